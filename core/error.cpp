@@ -1,0 +1,113 @@
+#include "core/error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvorin::core {
+namespace {
+
+// A text as a double-quoted, escaped literal.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u{";
+                    if (c >= 0x10) out += hex[c >> 4];
+                    out += hex[c & 15];
+                    out += '}';
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+const char* kind_name(IoErrorKind kind) {
+    switch (kind) {
+        case IoErrorKind::not_found: return "NotFound";
+        case IoErrorKind::permission_denied: return "PermissionDenied";
+        case IoErrorKind::already_exists: return "AlreadyExists";
+        case IoErrorKind::invalid_data: return "InvalidData";
+        case IoErrorKind::unexpected_eof: return "UnexpectedEof";
+        case IoErrorKind::other: break;
+    }
+    return "Other";
+}
+
+std::string payload_debug(const EngineError::Variant& v) {
+    struct Visitor {
+        std::string operator()(const EngineError::Msg& m) const { return quoted(m.text); }
+        std::string operator()(const ImageError& e) const { return quoted(e.text); }
+        std::string operator()(const IoError& e) const {
+            if (e.inner) return std::string("Custom { kind: ") + kind_name(e.kind) + ", error: " + e.inner->debug() + " }";
+            if (e.os_code != 0)
+                return "Os { code: " + std::to_string(e.os_code) + ", kind: " + kind_name(e.kind) +
+                       ", message: " + quoted(e.text) + " }";
+            return std::string("Custom { kind: ") + kind_name(e.kind) + ", error: " + quoted(e.text) + " }";
+        }
+        std::string operator()(const JsonError& e) const {
+            return "Error(" + quoted(e.message) + ", line: " + std::to_string(e.line) +
+                   ", column: " + std::to_string(e.column) + ")";
+        }
+    };
+    return std::visit(Visitor{}, v);
+}
+
+}  // namespace
+
+IoError IoError::from_errno(int code) {
+    IoErrorKind kind = IoErrorKind::other;
+    if (code == ENOENT) kind = IoErrorKind::not_found;
+    else if (code == EACCES || code == EPERM || code == EROFS) kind = IoErrorKind::permission_denied;
+    else if (code == EEXIST) kind = IoErrorKind::already_exists;
+    std::string text = std::strerror(code);
+    return IoError{kind, text + " (os error " + std::to_string(code) + ")", code, nullptr};
+}
+
+IoError IoError::wrap(EngineError error) {
+    std::string text = error.display();
+    return IoError{IoErrorKind::other, std::move(text), 0, std::make_shared<const EngineError>(std::move(error))};
+}
+
+std::string EngineError::display() const {
+    struct Visitor {
+        std::string operator()(const Msg& m) const { return m.text; }
+        std::string operator()(const ImageError& e) const { return "couldn't read the picture: " + e.text; }
+        std::string operator()(const IoError& e) const { return e.text; }
+        std::string operator()(const JsonError& e) const {
+            if (e.line == 0) return e.message;
+            return e.message + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
+        }
+    };
+    return std::visit(Visitor{}, value_);
+}
+
+std::string EngineError::debug(bool pretty) const {
+    static constexpr const char* names[] = {"Msg", "Image", "Io", "Json"};
+    std::string payload = payload_debug(value_);
+    if (!pretty) return std::string(names[value_.index()]) + "(" + payload + ")";
+    return std::string(names[value_.index()]) + "(\n    " + payload + ",\n)";
+}
+
+std::string format_thousands(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    const std::size_t count = digits.size();
+    std::string out;
+    out.reserve(count + count / 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace kelvorin::core

@@ -1,0 +1,71 @@
+#include "core/palette.hpp"
+
+#include "core/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvorin::core {
+
+float srgb_to_linear(float value) {
+    const float v = value / 255.0f;
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    const float encoded = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+    return encoded * 255.0f;
+}
+
+Lab rgb_to_lab(Rgb c) {
+    const float r = srgb_to_linear(c.r), g = srgb_to_linear(c.g), b = srgb_to_linear(c.b);
+    const float x = (0.4124f * r + 0.3576f * g + 0.1805f * b) / 0.9505f;
+    const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    const float z = (0.0193f * r + 0.1192f * g + 0.9505f * b) / 1.089f;
+    const auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
+    const float fx = f(x), fy = f(y), fz = f(z);
+    return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
+}
+
+Rgb lab_to_rgb(Lab c) {
+    const float fy = (c.l + 16.0f) / 116.0f;
+    const float fx = fy + c.a / 500.0f;
+    const float fz = fy - c.b / 200.0f;
+    // The threshold is 0.206893, not 6/29: it is what the forward formula's 0.008856 gives.
+    const auto g = [](float t) { return t > 0.206893f ? t * t * t : (t - 16.0f / 116.0f) / 7.787f; };
+    const float x = 0.9505f * g(fx), y = g(fy), z = 1.089f * g(fz);
+    const float r = 3.2406254f * x - 1.537208f * y - 0.4986286f * z;
+    const float gr = -0.9689307f * x + 1.8757561f * y + 0.0415175f * z;
+    const float b = 0.0557101f * x - 0.2040211f * y + 1.0569959f * z;
+    return {linear_to_srgb(r), linear_to_srgb(gr), linear_to_srgb(b)};
+}
+
+const PaletteColors& builtin_palette(std::string_view id) {
+    for (const PaletteEntry& entry : BUILTIN_PALETTES)
+        if (entry.id == id) return entry.rgb;
+    return BUILTIN_PALETTES[0].rgb;
+}
+
+const PaletteColors& palette_colors(std::string_view palette, const std::optional<PaletteColors>& custom) {
+    if (palette == "custom" && custom) return *custom;
+    return builtin_palette(palette);
+}
+
+LabPalette palette_to_lab(const PaletteColors& palette) {
+    LabPalette out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = rgb_to_lab(palette_rgb(palette, i));
+    return out;
+}
+
+std::vector<Rgb> indices_to_rgb(std::span<const std::uint8_t> indices, const PaletteColors& palette) {
+    std::vector<Rgb> out;
+    out.reserve(indices.size());
+    for (std::uint8_t index : indices) {
+        ensure(index < 16, "indices_to_rgb: a colour index above 15");
+        out.push_back(palette_rgb(palette, index));
+    }
+    return out;
+}
+
+}  // namespace kelvorin::core

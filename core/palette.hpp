@@ -70,6 +70,8 @@ inline constexpr std::array<std::string_view, 16> C64_COLOR_NAMES{
 
 // One sRGB channel (0-255, not clamped) to linear light (0-1 for values inside the range).
 float srgb_to_linear(float value);
+// The linear light of every sRGB byte, built once on first use.
+const std::array<float, 256>& srgb_to_linear_table();
 // Linear light, clamped to 0-1, to an sRGB channel on the 0-255 scale (not rounded).
 float linear_to_srgb(float linear);
 

@@ -1,0 +1,47 @@
+// Framing a large photo onto a canvas: resampling and turning the source.
+#include "core/frame/resample.hpp"
+#include "core/parallel.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+using namespace kelvorin::core;
+
+RgbImage photo(std::size_t w, std::size_t h) {
+    std::mt19937 random(11);
+    RgbImage picture(w, h);
+    for (auto& p : picture.data)
+        p = {static_cast<float>(random() % 256), static_cast<float>(random() % 256), static_cast<float>(random() % 256)};
+    return picture;
+}
+
+void resample_region_bench(benchmark::State& state) {
+    const RgbImage source = photo(1280, 800);
+    const auto filter = ResampleFilter::from_index(static_cast<std::size_t>(state.range(0))).value();
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resample_region(source, {0, 0, 1280, 800}, 320, 200, filter, {0, 0, 0}).data.data());
+}
+
+void transform_source_bench(benchmark::State& state) {
+    const RgbImage source = photo(1280, 800);
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(transform_source(source, 30, false, false, {0, 0, 0}).data.data());
+}
+
+const auto all = static_cast<std::int64_t>(worker_count());
+
+}  // namespace
+
+BENCHMARK(resample_region_bench)
+    ->ArgNames({"filter", "threads"})
+    ->Args({ResampleFilter::lanczos, 1})
+    ->Args({ResampleFilter::lanczos, all})
+    ->Args({ResampleFilter::box, 1})
+    ->Args({ResampleFilter::box, all})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(transform_source_bench)->ArgNames({"threads"})->Arg(1)->Arg(all)->UseRealTime()->Unit(benchmark::kMillisecond);

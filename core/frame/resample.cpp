@@ -1,0 +1,341 @@
+#include "core/frame/resample.hpp"
+
+#include "core/parallel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace kelvorin::core {
+namespace {
+
+using Channels = std::array<float, 3>;
+
+Channels channels(Rgb c) { return {c.r, c.g, c.b}; }
+Rgb to_rgb(const Channels& c) { return {c[0], c[1], c[2]}; }
+
+double sinc(double x) {
+    if (x == 0) return 1;
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double lanczos3(double x) { return std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0; }
+double triangle_kernel(double x) { return std::max(0.0, 1 - std::fabs(x)); }
+
+// A floor that is safe to turn into an index: NaN and far-away values are pinned to the range.
+std::ptrdiff_t floor_index(double v) {
+    if (!(v > -1e15)) return std::numeric_limits<std::ptrdiff_t>::min() / 2;
+    if (!(v < 1e15)) return std::numeric_limits<std::ptrdiff_t>::max() / 2;
+    return static_cast<std::ptrdiff_t>(std::floor(v));
+}
+
+SampleTaps single_tap(std::size_t p) { return {{1.0f}, p, 0, 1}; }
+
+SampleTaps area_taps(std::size_t n, double c, double scale) {
+    const double lo = c - scale / 2, hi = c + scale / 2;
+    const std::ptrdiff_t sn = static_cast<std::ptrdiff_t>(n);
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, floor_index(lo));
+    const std::ptrdiff_t to = std::min<std::ptrdiff_t>(sn, floor_index(std::ceil(hi)));
+    std::vector<double> weights;
+    std::size_t first = 0;
+    double sum = 0;
+    for (std::ptrdiff_t p = from; p < to; ++p) {
+        const double overlap = std::max(0.0, std::min(hi, static_cast<double>(p + 1)) - std::max(lo, static_cast<double>(p)));
+        if (overlap <= 1e-9) {
+            if (weights.empty()) continue;
+            break;
+        }
+        if (weights.empty()) first = static_cast<std::size_t>(p);
+        weights.push_back(overlap);
+        sum += overlap;
+    }
+    if (!(sum > 0)) return single_tap(static_cast<std::size_t>(floor_index(c)));
+    SampleTaps taps{{}, first, 0, weights.size()};
+    for (double w : weights) taps.weights.push_back(static_cast<float>(w / sum));
+    return taps;
+}
+
+SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter filter) {
+    const bool lanczos = filter == ResampleFilter::lanczos || filter == ResampleFilter::lanczosclean;
+    const double s = (lanczos ? 3.0 : 1.0) * stretch;
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, floor_index(c - s + 0.5));
+    const std::ptrdiff_t to = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(n), floor_index(c + s + 0.5));
+    SampleTaps taps;
+    taps.first = static_cast<std::size_t>(from);
+    std::vector<double> weights;
+    double sum = 0;
+    std::optional<std::size_t> core_first, core_last;
+    for (std::ptrdiff_t p = from; p < to; ++p) {
+        const double offset = static_cast<double>(p) + 0.5 - c;
+        const double w = lanczos ? lanczos3(offset / stretch) : triangle_kernel(offset / stretch);
+        if (std::fabs(offset) < stretch) {
+            if (!core_first) core_first = weights.size();
+            core_last = weights.size();
+        }
+        weights.push_back(w);
+        sum += w;
+    }
+    for (double w : weights) taps.weights.push_back(static_cast<float>(sum != 0 ? w / sum : w));
+    taps.core_start = core_first.value_or(0);
+    taps.core_end = core_last ? *core_last + 1 : weights.size();
+    return taps;
+}
+
+// The weighted sum of values[first + k] over the taps.
+template <class Values>
+float weighted(const SampleTaps& taps, const Values& values) {
+    float sum = 0;
+    for (std::size_t k = 0; k < taps.weights.size(); ++k) sum += taps.weights[k] * values(taps.first + k);
+    return sum;
+}
+
+// The lowest and highest of values over the core taps.
+template <class Values>
+std::pair<float, float> core_range(const SampleTaps& taps, const Values& values) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+    for (std::size_t k = taps.core_start; k < taps.core_end; ++k) {
+        const float v = values(taps.first + k);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
+
+// The source rows any vertical tap reads: [first, end).
+std::pair<std::size_t, std::size_t> rows_read(const std::vector<SampleTaps>& down) {
+    std::size_t first = std::numeric_limits<std::size_t>::max(), end = 0;
+    for (const SampleTaps& t : down) {
+        if (t.weights.empty()) continue;
+        first = std::min(first, t.first);
+        end = std::max(end, t.first + t.weights.size());
+    }
+    return first < end ? std::pair{first, end} : std::pair{std::size_t{0}, std::size_t{0}};
+}
+
+float cubic(float t) {
+    t = std::fabs(t);
+    if (t < 1) return 1.5f * t * t * t - 2.5f * t * t + 1;
+    if (t < 2) return -0.5f * t * t * t + 2.5f * t * t - 4 * t + 2;
+    return 0;
+}
+
+RgbImage quarter_turn(const RgbImage& picture) {
+    RgbImage out(picture.h, picture.w);
+    for (std::size_t y = 0; y < out.h; ++y)
+        for (std::size_t x = 0; x < out.w; ++x) out.at(x, y) = picture.at(y, picture.h - 1 - x);
+    return out;
+}
+
+}  // namespace
+
+RgbImage transform_source(const RgbImage& picture, double degrees, bool flip_h, bool flip_v, Rgb matte) {
+    RgbImage flipped = picture;
+    if (flip_h)
+        for (std::size_t y = 0; y < flipped.h; ++y) std::ranges::reverse(flipped.row(y));
+    if (flip_v)
+        for (std::size_t y = 0; y < flipped.h / 2; ++y) std::ranges::swap_ranges(flipped.row(y), flipped.row(flipped.h - 1 - y));
+
+    const double a = reduce_angle(degrees);
+    if (a == 0) return flipped;
+    for (int quarter = 1; quarter <= 3; ++quarter) {
+        if (std::fabs(a - 90.0 * quarter) >= 1e-9) continue;
+        for (int i = 0; i < quarter; ++i) flipped = quarter_turn(flipped);
+        return flipped;
+    }
+
+    const RotatedSize size = rotated_size(flipped.w, flipped.h, a);
+    RgbImage out(size.w, size.h, matte);
+    if (flipped.data.empty()) return out;
+    const double theta = a * 0.017453292519943295;
+    const double cos_t = std::cos(theta), sin_t = std::sin(theta);
+    const double w = static_cast<double>(flipped.w), h = static_cast<double>(flipped.h);
+    const std::ptrdiff_t last_x = static_cast<std::ptrdiff_t>(flipped.w) - 1, last_y = static_cast<std::ptrdiff_t>(flipped.h) - 1;
+    parallel_for(out.h, [&](std::size_t y) {
+        for (std::size_t x = 0; x < out.w; ++x) {
+            const double dx = static_cast<double>(x) + 0.5 - static_cast<double>(out.w) / 2;
+            const double dy = static_cast<double>(y) + 0.5 - static_cast<double>(out.h) / 2;
+            const double sx = w / 2 + dx * cos_t + dy * sin_t - 0.5;
+            const double sy = h / 2 - dx * sin_t + dy * cos_t - 0.5;
+            if (!(sx >= -0.5 && sx <= w - 0.5 && sy >= -0.5 && sy <= h - 0.5)) continue;
+            const std::ptrdiff_t ix = floor_index(sx), iy = floor_index(sy);
+            const float fx = static_cast<float>(sx - static_cast<double>(ix)), fy = static_cast<float>(sy - static_cast<double>(iy));
+            const std::array<float, 4> wx{cubic(fx + 1), cubic(fx), cubic(1 - fx), cubic(2 - fx)};
+            const std::array<float, 4> wy{cubic(fy + 1), cubic(fy), cubic(1 - fy), cubic(2 - fy)};
+            Channels sum{};
+            for (std::ptrdiff_t j = 0; j < 4; ++j) {
+                const std::size_t row = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(iy - 1 + j, 0, last_y));
+                for (std::ptrdiff_t i = 0; i < 4; ++i) {
+                    const std::size_t col = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(ix - 1 + i, 0, last_x));
+                    const float weight = wx[static_cast<std::size_t>(i)] * wy[static_cast<std::size_t>(j)];
+                    const Channels c = channels(flipped.at(col, row));
+                    for (std::size_t ch = 0; ch < 3; ++ch) sum[ch] += weight * c[ch];
+                }
+            }
+            for (float& v : sum) v = std::clamp(v, 0.0f, 255.0f);
+            out.at(x, y) = to_rgb(sum);
+        }
+    });
+    return out;
+}
+
+std::vector<SampleTaps> axis_resample_taps(std::size_t n, double start, double end, std::size_t m,
+                                           ResampleFilter filter) {
+    std::vector<SampleTaps> taps(m);
+    if (m == 0) return taps;
+    const double scale = (end - start) / static_cast<double>(m);
+    const double stretch = std::max(scale, 1.0);
+    for (std::size_t i = 0; i < m; ++i) {
+        const double c = (static_cast<double>(i) + 0.5) * scale + start;
+        if (!(c >= 0 && c < static_cast<double>(n))) continue;
+        switch (filter) {
+            case ResampleFilter::box:
+            case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
+            case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
+            case ResampleFilter::lanczos:
+            case ResampleFilter::lanczosclean:
+            case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
+        }
+    }
+    return taps;
+}
+
+RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
+                         ResampleFilter filter, Rgb matte) {
+    if (filter != ResampleFilter::lanczos) return resample_region_filtered(picture, rect, w, h, filter, matte, true);
+
+    const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
+    const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
+    const auto [row0, row_end] = rows_read(down);
+
+    // Per source row read and output column: linear sum, linear sum held to the core, sRGB sum.
+    struct Sums {
+        Channels p, k, g;
+    };
+    std::vector<Sums> buffer((row_end - row0) * w);
+    parallel_for(row_end - row0, [&](std::size_t r) {
+        const auto row = picture.row(row0 + r);
+        std::vector<Channels> linear(row.size());
+        for (std::size_t x = 0; x < row.size(); ++x)
+            linear[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)};
+        for (std::size_t x = 0; x < w; ++x) {
+            const SampleTaps& t = across[x];
+            if (t.weights.empty()) continue;
+            Sums& s = buffer[r * w + x];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const auto lin = [&](std::size_t i) { return linear[i][c]; };
+                s.p[c] = weighted(t, lin);
+                const auto [lo, hi] = core_range(t, lin);
+                s.k[c] = std::clamp(s.p[c], lo, hi);
+                s.g[c] = weighted(t, [&](std::size_t i) { return channels(row[i])[c]; });
+            }
+        }
+    });
+
+    RgbImage out(w, h, matte);
+    parallel_for(h, [&](std::size_t y) {
+        const SampleTaps& t = down[y];
+        if (t.weights.empty()) return;
+        for (std::size_t x = 0; x < w; ++x) {
+            if (across[x].weights.empty()) continue;
+            const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
+            Channels pixel;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float lp = linear_to_srgb(std::max(0.0f, weighted(t, [&](std::size_t r) { return at(r).p[c]; })));
+                const auto k = [&](std::size_t r) { return at(r).k[c]; };
+                const auto [lo, hi] = core_range(t, k);
+                const float kc = linear_to_srgb(std::max(0.0f, std::clamp(weighted(t, k), lo, hi)));
+                const float gc = std::clamp(weighted(t, [&](std::size_t r) { return at(r).g[c]; }), 0.0f, 255.0f);
+                pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
+            }
+            out.at(x, y) = to_rgb(pixel);
+        }
+    });
+    return out;
+}
+
+RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
+                                  ResampleFilter filter, Rgb matte, bool linear) {
+    const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
+    const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
+    const auto [row0, row_end] = rows_read(down);
+    const bool clean = filter == ResampleFilter::lanczosclean;
+
+    std::vector<Channels> buffer((row_end - row0) * w);
+    parallel_for(row_end - row0, [&](std::size_t r) {
+        const auto row = picture.row(row0 + r);
+        std::vector<Channels> values(row.size());
+        for (std::size_t x = 0; x < row.size(); ++x)
+            values[x] = linear ? Channels{srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)}
+                               : channels(row[x]);
+        for (std::size_t x = 0; x < w; ++x) {
+            const SampleTaps& t = across[x];
+            if (t.weights.empty()) continue;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const auto value = [&](std::size_t i) { return values[i][c]; };
+                float sum = weighted(t, value);
+                if (clean) {
+                    const auto [lo, hi] = core_range(t, value);
+                    sum = std::clamp(sum, lo, hi);
+                }
+                buffer[r * w + x][c] = sum;
+            }
+        }
+    });
+
+    RgbImage out(w, h, matte);
+    parallel_for(h, [&](std::size_t y) {
+        const SampleTaps& t = down[y];
+        if (t.weights.empty()) return;
+        for (std::size_t x = 0; x < w; ++x) {
+            if (across[x].weights.empty()) continue;
+            Channels pixel;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const auto value = [&](std::size_t r) { return buffer[(r - row0) * w + x][c]; };
+                float sum = weighted(t, value);
+                if (clean) {
+                    const auto [lo, hi] = core_range(t, value);
+                    sum = std::clamp(sum, lo, hi);
+                }
+                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+            }
+            out.at(x, y) = to_rgb(pixel);
+        }
+    });
+    return out;
+}
+
+MajorityVote majority_downscale_masked(const IndexImage& picture, std::size_t w,
+                                       std::optional<std::span<const std::uint8_t>> mask) {
+    ensure(picture.w == 6 * w, "majority_downscale_masked: the picture is not six times the width");
+    ensure(!mask || mask->size() == picture.data.size(), "majority_downscale_masked: the mask is not the picture's size");
+    const std::size_t h = picture.h / 6;
+    MajorityVote vote{IndexImage(w, h), IndexImage(w, h)};
+    const auto most = [](const std::array<std::size_t, 16>& tally) {
+        std::size_t best = 0;
+        for (std::size_t c = 1; c < 16; ++c)
+            if (tally[c] > tally[best]) best = c;
+        return best;
+    };
+    parallel_for(h, [&](std::size_t y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            std::array<std::size_t, 16> unmasked{}, masked{};
+            for (std::size_t j = 0; j < 6; ++j)
+                for (std::size_t i = 0; i < 6; ++i) {
+                    const std::size_t index = (6 * y + j) * picture.w + 6 * x + i;
+                    const std::uint8_t colour = picture.data[index] & 0x0f;
+                    (mask && (*mask)[index] != 0 ? masked : unmasked)[colour]++;
+                }
+            const std::size_t u = most(unmasked), m = most(masked);
+            std::size_t total = 0;
+            for (std::size_t n : masked) total += n;
+            const bool masked_wins = unmasked[u] < total || (unmasked[u] == total && total > 0 && m < u);
+            vote.colors.at(x, y) = static_cast<std::uint8_t>(masked_wins ? m : u);
+            vote.flags.at(x, y) = masked_wins ? 1 : 0;
+        }
+    });
+    return vote;
+}
+
+}  // namespace kelvorin::core

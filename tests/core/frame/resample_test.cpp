@@ -1,0 +1,182 @@
+#include "core/frame/resample.hpp"
+
+#include "core/parallel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kelvorin::core {
+namespace {
+
+const Rgb matte{10, 20, 30};
+
+RgbImage grey_ramp(std::size_t w, std::size_t h) {
+    RgbImage picture(w, h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const float v = static_cast<float>((x * 37 + y * 11) % 256);
+            picture.at(x, y) = {v, 255 - v, static_cast<float>(y % 256)};
+        }
+    return picture;
+}
+
+TEST(AxisResampleTaps, NearestUpscaleTakesTheSamePixelTwice) {
+    const auto taps = axis_resample_taps(2, 0, 2, 4, ResampleFilter::nearest);
+    ASSERT_EQ(taps.size(), 4u);
+    const std::size_t want[] = {0, 0, 1, 1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(taps[i].first, want[i]);
+        EXPECT_EQ(taps[i].weights, std::vector<float>{1.0f});
+    }
+    RgbImage two(2, 2);
+    two.at(0, 0) = {1, 1, 1};
+    two.at(1, 0) = {2, 2, 2};
+    two.at(0, 1) = {3, 3, 3};
+    two.at(1, 1) = {4, 4, 4};
+    const RgbImage big = resample_region(two, {0, 0, 2, 2}, 4, 4, ResampleFilter::nearest, matte);
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 4; ++x) EXPECT_EQ(big.at(x, y), two.at(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(AxisResampleTaps, WeightsSumToOneAndSamplesOutsideHaveNone) {
+    for (ResampleFilter filter : {ResampleFilter::lanczos, ResampleFilter::box, ResampleFilter::bilinear,
+                                  ResampleFilter::nearest, ResampleFilter::majority, ResampleFilter::lanczosclean}) {
+        const auto taps = axis_resample_taps(100, -20, 120, 35, filter);
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            const double c = (i + 0.5) * 4 - 20;
+            if (c < 0 || c >= 100) {
+                EXPECT_TRUE(taps[i].weights.empty()) << filter.name() << " " << i;
+                continue;
+            }
+            ASSERT_FALSE(taps[i].weights.empty()) << filter.name() << " " << i;
+            float sum = 0;
+            for (float w : taps[i].weights) sum += w;
+            EXPECT_NEAR(sum, 1.0f, 1e-5f);
+            EXPECT_LE(taps[i].first + taps[i].weights.size(), 100u);
+            EXPECT_LT(taps[i].core_start, taps[i].core_end);
+            EXPECT_LE(taps[i].core_end, taps[i].weights.size());
+        }
+    }
+}
+
+TEST(ResampleRegion, FitModeLeavesMatteOutsideTheSource) {
+    const RgbImage source(10, 10, Rgb{200, 200, 200});
+    const RgbImage out = resample_region(source, {-5, 0, 15, 10}, 20, 10, ResampleFilter::lanczos, matte);
+    EXPECT_EQ(out.at(0, 5), matte);
+    EXPECT_EQ(out.at(4, 5), matte);
+    EXPECT_NEAR(out.at(10, 5).r, 200.0f, 0.01f);
+    EXPECT_EQ(out.at(19, 5), matte);
+}
+
+TEST(ResampleRegion, AveragesInLinearLight) {
+    RgbImage stripes(8, 4);
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 8; ++x) stripes.at(x, y) = x % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    for (ResampleFilter filter : {ResampleFilter::box, ResampleFilter::majority}) {
+        const RgbImage half = resample_region(stripes, {0, 0, 8, 4}, 4, 4, filter, matte);
+        for (const Rgb& p : half.data) {
+            EXPECT_NEAR(p.r, 187.5f, 0.1f) << filter.name();
+            EXPECT_NEAR(p.b, 187.5f, 0.1f) << filter.name();
+        }
+    }
+}
+
+TEST(ResampleRegion, LanczosRingingIsBounded) {
+    RgbImage edge(8, 1);
+    for (std::size_t x = 0; x < 8; ++x) edge.at(x, 0) = x < 4 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    const CropRect all{0, 0, 8, 1};
+    const RgbImage clean = resample_region(edge, all, 64, 1, ResampleFilter::lanczosclean, matte);
+    for (std::size_t x = 1; x < clean.w; ++x) EXPECT_GE(clean.at(x, 0).r, clean.at(x - 1, 0).r) << x;
+    EXPECT_EQ(clean.at(0, 0).r, 0.0f);
+    EXPECT_NEAR(clean.at(63, 0).r, 255.0f, 1e-3f);
+
+    const RgbImage linear = resample_region(edge, all, 64, 1, ResampleFilter::lanczos, matte);
+    const RgbImage plain = resample_region_filtered(edge, all, 64, 1, ResampleFilter::lanczos, matte, false);
+    float linear_low = 255, linear_high = 0, plain_low = 255, plain_high = 0;
+    for (std::size_t x = 0; x < 64; ++x) {
+        linear_low = std::min(linear_low, linear.at(x, 0).r);
+        linear_high = std::max(linear_high, linear.at(x, 0).r);
+        plain_low = std::min(plain_low, plain.at(x, 0).r);
+        plain_high = std::max(plain_high, plain.at(x, 0).r);
+        EXPECT_GE(linear.at(x, 0).r, 0.0f);
+        EXPECT_LE(linear.at(x, 0).r, 255.0f);
+    }
+    EXPECT_GE(linear_low, plain_low);
+    EXPECT_LE(linear_high, plain_high);
+}
+
+TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {
+    const RgbImage source = transform_source(grey_ramp(181, 97), 0, false, false, matte);
+    for (ResampleFilter filter : {ResampleFilter::lanczos, ResampleFilter::box, ResampleFilter::lanczosclean}) {
+        RgbImage one;
+        {
+            const ThreadCap cap(1);
+            one = resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte);
+        }
+        EXPECT_EQ(one, resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte)) << filter.name();
+    }
+    RgbImage turned;
+    {
+        const ThreadCap cap(1);
+        turned = transform_source(source, 30, true, false, matte);
+    }
+    EXPECT_EQ(turned, transform_source(source, 30, true, false, matte));
+}
+
+TEST(TransformSource, FlipsComeBeforeQuarterTurns) {
+    RgbImage picture(3, 2);
+    for (std::size_t i = 0; i < 6; ++i) picture.data[i] = {float(i), 0, 0};
+    // Mirrored: rows (2 1 0) (5 4 3); a quarter turn clockwise puts the bottom row on the left.
+    const RgbImage turned = transform_source(picture, 90, true, false, matte);
+    ASSERT_EQ(turned.w, 2u);
+    ASSERT_EQ(turned.h, 3u);
+    const float want[] = {5, 2, 4, 1, 3, 0};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(turned.data[i].r, want[i]) << i;
+
+    const RgbImage half = transform_source(picture, 180, false, false, matte);
+    EXPECT_EQ(half, transform_source(transform_source(picture, 90, false, false, matte), 90, false, false, matte));
+    EXPECT_EQ(half, transform_source(picture, 0, true, true, matte));
+    EXPECT_EQ(transform_source(picture, -270, false, false, matte), transform_source(picture, 90, false, false, matte));
+    EXPECT_EQ(transform_source(picture, 360, false, false, matte), picture);
+}
+
+TEST(TransformSource, ArbitraryAngleLeavesMatteCorners) {
+    const RgbImage square(100, 100, Rgb{255, 128, 0});
+    const RgbImage turned = transform_source(square, 45, false, false, matte);
+    ASSERT_EQ(turned.w, 142u);
+    ASSERT_EQ(turned.h, 142u);
+    EXPECT_EQ(turned.at(0, 0), matte);
+    EXPECT_EQ(turned.at(141, 141), matte);
+    EXPECT_NEAR(turned.at(71, 71).g, 128.0f, 1e-3f);
+}
+
+TEST(MajorityDownscale, TiesAndMaskedTallies) {
+    IndexImage block(6, 6);
+    for (std::size_t i = 0; i < 36; ++i) block.data[i] = i < 18 ? 5 : 3;
+    const MajorityVote plain = majority_downscale_masked(block, 1, std::nullopt);
+    EXPECT_EQ(plain.colors.data[0], 3);  // a tie goes to the lower colour
+    EXPECT_EQ(plain.flags.data[0], 0);
+
+    std::vector<std::uint8_t> mask(36, 0);
+    IndexImage mixed(6, 6, 9);
+    for (std::size_t i = 0; i < 20; ++i) {
+        mask[i] = 1;
+        mixed.data[i] = i < 12 ? 7 : 2;
+    }
+    const MajorityVote masked = majority_downscale_masked(mixed, 1, mask);
+    EXPECT_EQ(masked.colors.data[0], 7);
+    EXPECT_EQ(masked.flags.data[0], 1);
+
+    // 18 masked against 18 unmasked: the masked colour wins only when it is the lower number.
+    std::vector<std::uint8_t> half_mask(36, 0);
+    for (std::size_t i = 0; i < 18; ++i) half_mask[i] = 1;
+    EXPECT_EQ(majority_downscale_masked(block, 1, half_mask).colors.data[0], 3);
+    EXPECT_EQ(majority_downscale_masked(block, 1, half_mask).flags.data[0], 0);
+    IndexImage swapped(6, 6);
+    for (std::size_t i = 0; i < 36; ++i) swapped.data[i] = i < 18 ? 3 : 5;
+    EXPECT_EQ(majority_downscale_masked(swapped, 1, half_mask).flags.data[0], 1);
+}
+
+}  // namespace
+}  // namespace kelvorin::core

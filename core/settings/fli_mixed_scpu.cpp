@@ -1,0 +1,20 @@
+#include "core/settings/fli_mixed_scpu.hpp"
+
+#include "core/error.hpp"
+
+namespace kelvorin::core {
+
+void Fli::set_slot_colour(std::size_t slot, OptionalColor colour) {
+    ensure(slot < slots, "FLI colour slot out of range");
+    if (slot == d025_slot) {
+        d025 = colour;
+    } else if (slot == d026_slot) {
+        d026 = colour;
+    } else {
+        owns.resize(band_slots);
+        owns[slot] = colour;
+    }
+    if (slot < picked.size()) picked[slot] = std::nullopt;
+}
+
+}  // namespace kelvorin::core

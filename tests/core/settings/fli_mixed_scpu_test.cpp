@@ -42,5 +42,21 @@ TEST(Fli, SetSlotColour) {
     EXPECT_THROW(longer.set_slot_colour(38, 1), kelvorin::Panic);
 }
 
+TEST(Fli, SlotColourIsTheFixedElseThePicked) {
+    Fli fli;
+    fli.d026 = 2;
+    fli.owns = {std::nullopt, 3};
+    fli.picked = std::vector<OptionalColor>(37, 9);
+    fli.picked[0] = std::nullopt;
+    EXPECT_EQ(fli.slot_colour(0), std::nullopt);     // the converter's choice
+    EXPECT_EQ(fli.slot_colour(1), OptionalColor{3});  // fixed wins over picked
+    EXPECT_EQ(fli.slot_colour(2), OptionalColor{9});  // past the end of owns: picked
+    EXPECT_EQ(fli.slot_colour(36), OptionalColor{9});
+    EXPECT_EQ(fli.slot_colour(37), OptionalColor{2});  // past the end of picked: fixed
+    fli.d026.reset();
+    EXPECT_EQ(fli.slot_colour(37), std::nullopt);
+    EXPECT_THROW((void)fli.slot_colour(38), kelvorin::Panic);
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -2,6 +2,7 @@
 // (format ecm), the character formats (hireschars, mcchars, ecmchars) and the sprite sheet.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,13 @@ struct Ecm {
     EcmMode mode = EcmMode::ecm; // 64 characters in extended colour mode, or 256 plain ones
     std::uint64_t reserved = 0;  // characters left blank at the start for the user's program
 
+    // How the charset-logo converter reads the record: the blank and the full character always
+    // follow the characters kept free, so at most capacity − 2 are kept free, and the limit lies
+    // between the free characters plus those two and the capacity.
+    std::uint64_t capacity() const { return mode == EcmMode::ecm ? 64 : 256; }
+    std::uint64_t kept_free() const { return std::min(reserved, capacity() - 2); }
+    std::uint64_t character_limit() const { return std::min(std::max(limit, kept_free() + 2), capacity()); }
+
     static constexpr std::array<std::string_view, 7> keys{"shape", "cut",  "limit",   "reduce",
                                                           "clean", "mode", "reserved"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
@@ -37,6 +45,16 @@ struct Chars {
     std::uint64_t limit = 256;   // characters the picture is fitted into when `reduce` is on
     bool reduce = true;
     std::uint64_t reserved = 0;  // characters left blank at the start for the user's program
+
+    // How the character converters read the record: the blank character follows the characters
+    // kept free, so at most capacity − 1 are kept free; a limit at or below them gives them plus
+    // the blank.
+    static std::uint64_t capacity(Format format) { return format == Format::ecmchars ? 64 : 256; }
+    std::uint64_t kept_free(Format format) const { return std::min(reserved, capacity(format) - 1); }
+    std::uint64_t character_limit(Format format) const {
+        const std::uint64_t free = kept_free(format);
+        return limit > free ? std::min(limit, capacity(format)) : free + 1;
+    }
 
     static constexpr std::array<std::string_view, 5> keys{"colors", "per_char", "limit", "reduce", "reserved"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }

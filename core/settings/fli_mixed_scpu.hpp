@@ -52,6 +52,9 @@ struct Fli {
     // Fixes (or, with an absent colour, unfixes) one slot, clearing what a tool picked for it.
     // `slot` must be below 38.
     void set_slot_colour(std::size_t slot, OptionalColor colour);
+    // The slot's colour as decided so far: the fixed one, else the picked one; absent leaves it to
+    // the converter. `slot` must be below 38.
+    OptionalColor slot_colour(std::size_t slot) const;
 
     static constexpr std::array<std::string_view, 5> keys{"d025", "d026", "owns", "picked", "bg"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }

@@ -31,9 +31,7 @@ bool FormatClocks::offers(Clock clock) const {
 
 OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {
     // ecm up to hires240: pictures without a border of their own.
-    if (settings.format.index() >= Format(Format::ecm).index() &&
-        settings.format.index() <= Format(Format::hires240).index())
-        return std::nullopt;
+    if (settings.format >= Format::ecm && settings.format <= Format::hires240) return std::nullopt;
     if (settings.border) return static_cast<ColorNumber>(*settings.border & 15);
     switch (settings.format) {
         case Format::koala:

@@ -69,7 +69,7 @@ const PaletteColors& builtin_palette(std::string_view id) {
     return BUILTIN_PALETTES[0].rgb;
 }
 
-const PaletteColors& palette_colors(std::string_view palette, const std::optional<PaletteColors>& custom) {
+PaletteColors palette_colors(std::string_view palette, const std::optional<PaletteColors>& custom) {
     if (palette == "custom" && custom) return *custom;
     return builtin_palette(palette);
 }

@@ -84,7 +84,7 @@ const PaletteColors& builtin_palette(std::string_view id);
 
 // The palette a settings record names: its custom colours when the name is exactly "custom" and
 // it has them, otherwise the built-in palette of that name.
-const PaletteColors& palette_colors(std::string_view palette, const std::optional<PaletteColors>& custom);
+PaletteColors palette_colors(std::string_view palette, const std::optional<PaletteColors>& custom);
 
 LabPalette palette_to_lab(const PaletteColors& palette);
 

@@ -4,6 +4,10 @@
 
 namespace kelvorin::core {
 
+PaletteColors Settings::palette_colors() const {
+    return core::palette_colors(palette, custom_palette ? std::optional(custom_palette->rgb) : std::nullopt);
+}
+
 std::uint16_t Settings::allowed_mask() const {
     std::uint16_t mask = 0;
     for (std::size_t i = 0; i < allowed.size(); ++i)

@@ -93,6 +93,9 @@ struct Settings {
     Settings effective() const;
     // Bit i set when colour i is allowed; every bit when none is.
     std::uint16_t allowed_mask() const;
+    // The 16 colours the conversion measures with: the custom ones under the name "custom", else the
+    // built-in palette of that name.
+    PaletteColors palette_colors() const;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -194,3 +194,21 @@ TEST(Settings, ExportBorderColour) {
 
 }  // namespace
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(SettingsPalette, CustomOnlyWhenNamedAndPresent) {
+    Settings s;
+    s.palette = "custom";
+    EXPECT_EQ(s.palette_colors(), BUILTIN_PALETTES[0].rgb);
+    Palette mine;
+    mine.rgb[3] = {9, 8, 7};
+    s.custom_palette = mine;
+    EXPECT_EQ(s.palette_colors(), mine.rgb);
+    s.palette = "pepto";
+    EXPECT_EQ(s.palette_colors(), BUILTIN_PALETTES[1].rgb);
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -56,7 +56,9 @@ std::string unexpected_text(const Number& number) {
         case Number::Kind::negative_integer: return "integer `" + std::to_string(number.i) + "`";
         case Number::Kind::floating: break;
     }
-    if (!std::isfinite(number.f)) return std::string("floating point `") + (std::isnan(number.f) ? "NaN" : number.f > 0 ? "inf" : "-inf") + "`";
+    // Our reader never makes a number that is not finite; a tree built by code might.
+    if (std::isnan(number.f)) return "floating point `NaN`";
+    if (std::isinf(number.f)) return number.f > 0 ? "floating point `inf`" : "floating point `-inf`";
     return "floating point `" + f64_text(number.f) + "`";
 }
 

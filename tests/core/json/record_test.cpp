@@ -59,7 +59,20 @@ struct Panel {
     std::vector<CurvePoint> curve;
 };
 
+// A record whose missing keys come from a default other than its members' own.
+struct Sheet {
+    std::array<std::uint8_t, 4> colors{};
+    bool automatic = false;
+};
+
 }  // namespace
+
+template <>
+struct json::Description<Sheet> {
+    static constexpr std::string_view name = "Sheet";
+    static constexpr std::array fields{json::field<&Sheet::colors>("colors"), json::field<&Sheet::automatic>("auto")};
+    static Sheet initial() { return Sheet{{4, 0, 12, 1}, true}; }
+};
 
 template <>
 struct json::Description<Spot> {
@@ -406,6 +419,37 @@ TEST(JsonRecord, WhatIsWrittenReadsBack) {
         EXPECT_TRUE(json::strictly_equal(json::to_value(*from_text), tree));
         EXPECT_TRUE(std::signbit(from_text->zoom));
     }
+}
+
+TEST(JsonRecord, MissingKeysComeFromTheInitialRecord) {
+    for (const auto& input : {std::string("{}"), std::string("[]"), std::string(R"({"auto": true})")}) {
+        auto sheet = json::from_text<Sheet>(input);
+        ASSERT_TRUE(sheet) << input;
+        EXPECT_EQ(sheet->colors, (std::array<std::uint8_t, 4>{4, 0, 12, 1}));
+        EXPECT_TRUE(sheet->automatic);
+    }
+    auto sheet = json::from_value<Sheet>(*json::parse(R"([[1, 2, 3, 4]])"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->colors, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_TRUE(sheet->automatic);
+}
+
+TEST(JsonRecord, EntryWritersPutOneKeyIntoTheOpenObject) {
+    const Sheet sheet{{1, 2, 3, 4}, false};
+    json::TextWriter writer(json::Layout::indented);
+    writer.begin_object();
+    json::write_entry(writer, "kelvorin", std::uint32_t{1});
+    json::write_entry(writer, "sheet", sheet);
+    json::write_entry(writer, "mixed", std::optional<Sheet>{});
+    writer.end_object();
+    EXPECT_EQ(writer.text(),
+              "{\n  \"kelvorin\": 1,\n  \"sheet\": {\n    \"colors\": [\n      1,\n      2,\n      3,\n"
+              "      4\n    ],\n    \"auto\": false\n  },\n  \"mixed\": null\n}");
+
+    json::Value object = json::Value::object();
+    json::put_entry(object, "sheet", sheet);
+    json::put_entry(object, "clock", Clock(Clock::mhz48));
+    EXPECT_EQ(json::compact_text(object), R"({"clock":"48","sheet":{"auto":false,"colors":[1,2,3,4]}})");
 }
 
 TEST(JsonRecord, FieldIndexAnswersToKeysAndAliases) {

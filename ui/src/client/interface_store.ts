@@ -162,6 +162,7 @@ export function createInterfaceStore(deps: FlowDeps) {
   const { send, inTurn } = deps;
 
   let pendingEdits: PendingEdit[] = [];
+  let drainHanded = false;
   let confirmedSettings: Settings | null = null;
   let documentGeneration = 0;
   const resetHooks: (() => void)[] = [];
@@ -281,7 +282,11 @@ export function createInterfaceStore(deps: FlowDeps) {
     } else {
       pendingEdits.push({ settings, label, merge, settle });
     }
-    if (wasEmpty) void inTurn(drainSettings);
+    // An edit made while the drain runs joins it.
+    if (wasEmpty && !drainHanded) {
+      drainHanded = true;
+      void inTurn(drainSettings);
+    }
   }
 
   /** One chain job sends every pending edit; edits made meanwhile join it. */
@@ -314,6 +319,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       }
       if (reply.history_note) say(reply.history_note);
     }
+    drainHanded = false;
     const message = get().message;
     if (message && settingsErrorAt !== null && message.at === settingsErrorAt) set({ message: null });
     render();
@@ -322,6 +328,8 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   async function settingsFailed(edit: PendingEdit, error: unknown): Promise<void> {
     pendingEdits = [];
+    // An edit made from here on starts a drain of its own, after this one.
+    drainHanded = false;
     say(settingsFailureMessage(edit.label, messageOf(error)), "error");
     settingsErrorAt = get().message?.at ?? null;
     try {

@@ -91,3 +91,22 @@ export interface Commands {
 export type CommandName = keyof Commands;
 export type ArgsOf<N extends CommandName> = Commands[N]["args"];
 export type ReplyOf<N extends CommandName> = Commands[N]["reply"];
+
+/** Every command name, in the command layer's order. */
+export const COMMAND_NAMES = [
+  "init", "state", "render", "refine", "unrefine", "set_settings", "new", "open_file", "open_file_bytes",
+  "open_source", "open_source_bytes", "open_project", "save_project", "remove_source", "undo", "redo", "goto",
+  "paint", "sketch_paint", "sketch_clear", "clear_edits", "bake", "trace_conversion", "recolor_clashes",
+  "resolve", "resolve_preview", "set_guides", "source_preview", "framed_preview", "transparent_mask",
+  "auto_tone", "tone_histogram", "apply_preset", "save_preset", "delete_preset", "preset_for_new",
+  "presets_set_aside", "save_selection", "save_selections", "load_selection", "rename_selection",
+  "delete_selection", "export_targets", "export", "run_vice", "vice_find", "run_ultimate", "ultimate_info",
+  "crt_signal", "charset_set", "charset_merge", "dither_piece", "ecm_snap", "ks_check", "bitmap_only",
+  "sheet_roles", "set_sheet_roles", "place_sprites", "sprites_for", "fli_for", "fli_colors", "fli_fit", "text",
+  "fonts", "recovery", "recover", "discard_recovery", "autosave", "read_clipboard", "check_update",
+] as const satisfies readonly CommandName[];
+
+// Fails to compile when a command of the map is missing from the list.
+type Missing = Exclude<CommandName, (typeof COMMAND_NAMES)[number]>;
+const everyCommandListed: Missing extends never ? true : Missing = true;
+void everyCommandListed;

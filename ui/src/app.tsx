@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { attachPictureCanvas } from "./canvas/picture_canvas";
 import { messageOf } from "./client/command";
 import type { InterfaceStore } from "./client/interface_store";
-import { useStore } from "./client/use_store";
+import { useStore } from "./view/use_store";
 
 function watchPointer(store: InterfaceStore): () => void {
   const down = () => store.setPointerDown(true);

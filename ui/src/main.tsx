@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { App } from "./app";
-import { interfaceStore } from "./client/page";
+import { interfaceStore } from "./page_store";
 import "./style.css";
 
 const root = document.getElementById("root");

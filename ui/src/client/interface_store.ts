@@ -244,6 +244,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     loadSourcePreview();
   }
 
+  /** Sends a document command through the chain and installs its reply; never call it from a chain job. */
   async function apply<N extends CommandName>(command: N, args?: ArgsOf<N>, body?: Uint8Array): Promise<boolean> {
     if (REPLACING.has(command)) set({ message: null });
     try {
@@ -351,6 +352,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     return encodePixelEdits(edits);
   }
 
+  /** Sends one paint request through the chain; a chain job paints with `paintIn` instead. */
   async function paint(
     edits: readonly PixelEdit[],
     label: string,
@@ -602,6 +604,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     return pendingPieces.some((p) => p.holds());
   }
 
+  /** Places what the holders hold; call it before handing a job to the chain, not from one. */
   async function placePendingPieces(): Promise<void> {
     for (let pass = 0; pass < PIECE_PASSES && hasPendingPieces(); pass++) {
       for (const holder of [...pendingPieces]) if (holder.holds()) await holder.place();

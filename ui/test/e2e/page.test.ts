@@ -115,7 +115,7 @@ describe("against the fake engine", () => {
 
   it("carries a long settings record with non-ASCII text in its header", async () => {
     const lines = settings();
-    lines.lines.bg = Array.from({ length: 4000 }, (_, i) => i % 16);
+    lines.lines.bg = Array.from({ length: 8000 }, (_, i) => i % 16);
     const e = scriptedEngine();
     await open(e);
     await booted();
@@ -128,7 +128,7 @@ describe("against the fake engine", () => {
     await expect.poll(() => engine.names("set_settings").length).toBe(1);
     const args = engine.received.find((r) => r.name === "set_settings")!.args as any;
     expect(args.label).toBe("Line colors “ä” 100%");
-    expect(args.settings.lines.bg).toHaveLength(4000);
+    expect(args.settings.lines.bg).toHaveLength(8000);
   });
 
   it("shows a failed settings edit in the status bar and asks the real settings back", async () => {

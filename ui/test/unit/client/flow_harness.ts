@@ -110,9 +110,10 @@ export function makeFlow(overrides: Partial<FlowDeps> = {}) {
   let autoRefine = true;
   let changes = 0;
   const redraws: FakeBitmap[] = [];
+  const inTurn = createTurnChain();
   const store = createInterfaceStore({
     send: engine.send,
-    inTurn: createTurnChain(),
+    inTurn,
     now: () => timers.now,
     setTimer: timers.setTimer,
     clearTimer: timers.clearTimer,
@@ -133,6 +134,8 @@ export function makeFlow(overrides: Partial<FlowDeps> = {}) {
     engine,
     timers,
     store,
+    /** The store's own chain, for jobs that stand for other parts of the interface. */
+    inTurn,
     redraws,
     changes: () => changes,
     setAutoRefine: (on: boolean) => (autoRefine = on),

@@ -367,28 +367,32 @@ describe("document commands", () => {
     expect(flow.store.get().message?.kind).toBe("error");
   });
 
-  it("lets a job in the chain paint and render in its own turn without waiting on the chain", async () => {
+  it("lets a job in the chain paint, render and paint again in its own turn, as the sprite commit does", async () => {
     const flow = await booted();
     flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 1 } }));
-    const inTurn = (flow.store as unknown as { _inTurn?: unknown })._inTurn;
-    expect(inTurn).toBeUndefined();
-    const commit = async () => {
+    // A settings edit queues its drain first; the commit runs after it, on the same chain.
+    flow.store.updateSettings((s) => (s.tone.hue = 10), "Hue");
+    const commit = flow.inTurn(async () => {
       const first = await flow.store.paintIn([[0, 1]], "Pencil", [4, 2], false, { pins: [] });
       const pic = await flow.store.renderInTurn();
       const second = await flow.store.paintIn([[1, 2]], "Pencil", [4, 2], false, { amend: true, step: 1 });
       return [first, pic?.w, second];
-    };
-    // The store's own chain: a settings edit queues its drain there first, then the commit follows it.
-    flow.store.updateSettings((s) => (s.tone.hue = 10), "Hue");
-    const result = await Promise.race([
-      (async () => {
-        await settle();
-        return commit();
-      })(),
-      new Promise((resolve) => setTimeout(() => resolve("hung"), 2000)),
-    ]);
-    expect(result).toEqual([{ ...stateReply(), step: 1 }, 4, { ...stateReply(), step: 1 }]);
+    });
+    const hung = new Promise((resolve) => setTimeout(() => resolve("hung"), 2000));
+    expect(await Promise.race([commit, hung])).toEqual([{ ...stateReply(), step: 1 }, 4, { ...stateReply(), step: 1 }]);
     expect(flow.engine.ofName("paint")[1]?.args).toMatchObject({ amend: true, step: 1, label: "Pencil" });
+    await settle();
+    // The render the drain asked for waited for the commit to end.
+    expect(flow.engine.names()).toEqual(["set_settings", "paint", "render", "paint", "render"]);
+  });
+
+  it("would hang a job that waited on the chain: the chain runs it only after that job", async () => {
+    const flow = await booted();
+    const job = flow.inTurn(async () => {
+      const waiting = flow.inTurn(() => "inner");
+      return Promise.race([waiting, new Promise((resolve) => setTimeout(() => resolve("still waiting"), 50))]);
+    });
+    expect(await job).toBe("still waiting");
   });
 
   it("finds a stroke stale when the document was replaced or the picture changed size", async () => {
@@ -410,20 +414,6 @@ describe("document commands", () => {
     expect(flow.store.hasPendingPieces()).toBe(true);
     await flow.store.placePendingPieces();
     expect(flow.store.hasPendingPieces()).toBe(false);
-  });
-});
-
-describe("the chain inside a job", () => {
-  it("a job that waited on the chain would hang: renderInTurn is the road, and it resolves", async () => {
-    const flow = await booted();
-    // What the sprite commit does: it runs as a chain job, and renders between its paints.
-    const { createTurnChain } = await import("../../../src/client/turn");
-    const chain = createTurnChain();
-    const job = chain(async () => {
-      await flow.store.renderInTurn();
-      return "done";
-    });
-    await expect(job).resolves.toBe("done");
   });
 });
 

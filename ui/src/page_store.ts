@@ -1,11 +1,11 @@
 // The page's one InterfaceStore, wired to the real command client, chain, timers and storage.
 
-import { emitEvent } from "../platform";
-import { canvasBitmaps } from "../canvas/source_bitmaps";
-import { send_command } from "./command";
-import { createInterfaceStore, type InterfaceStore } from "./interface_store";
-import { autoRefineOn } from "./prefs";
-import { run_in_turn } from "./turn";
+import { emitEvent } from "./platform";
+import { canvasBitmaps } from "./canvas/source_bitmaps";
+import { send_command } from "./client/command";
+import { createInterfaceStore, type InterfaceStore } from "./client/interface_store";
+import { autoRefineOn } from "./client/prefs";
+import { run_in_turn } from "./client/turn";
 
 export const interfaceStore: InterfaceStore = createInterfaceStore({
   send: send_command,

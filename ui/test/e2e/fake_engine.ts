@@ -1,5 +1,6 @@
-// A stand-in for the command layer: serves the built page and answers `/call` from the same
-// origin with scripted replies, delays and errors, and keeps a log of what it was sent.
+// A stand-in for the command layer: serves the built page and answers `/call` (and the shell's
+// "/ipc/" paths) from the same origin with scripted replies, delays and errors, and keeps a log of
+// what it was sent.
 
 import { readFile } from "node:fs/promises";
 import { createServer, type IncomingMessage, type Server } from "node:http";
@@ -8,6 +9,8 @@ import { extname, join, normalize } from "node:path";
 import { frame } from "../fixtures/records";
 
 export interface Received {
+  /** "/call" from a browser, "/ipc/call" or "/ipc/off_thread" from inside the shell. */
+  path: string;
   name: string;
   args: unknown;
   body: number;
@@ -43,6 +46,8 @@ async function bodyOf(request: IncomingMessage): Promise<Buffer> {
 
 export class FakeEngine {
   readonly received: Received[] = [];
+  /** Events the page emitted to the shell's windows. */
+  readonly events: string[] = [];
   private scripts = new Map<string, Script>();
   private server: Server | null = null;
 
@@ -88,7 +93,13 @@ export class FakeEngine {
 
   private async answer(request: IncomingMessage): Promise<{ status: number; type: string; body: Buffer | Uint8Array }> {
     const url = new URL(request.url ?? "/", "http://127.0.0.1");
-    if (request.method === "POST" && url.pathname === "/call") return this.command(request);
+    if (request.method === "POST" && ["/call", "/ipc/call", "/ipc/off_thread"].includes(url.pathname)) {
+      return this.command(request, url.pathname);
+    }
+    if (request.method === "POST" && url.pathname === "/ipc/emit") {
+      this.events.push(String(request.headers["x-event"] ?? ""));
+      return { status: 204, type: "text/plain", body: Buffer.alloc(0) };
+    }
     if (url.pathname === "/favicon.ico") return { status: 204, type: "image/x-icon", body: Buffer.alloc(0) };
     const path = normalize(url.pathname === "/" ? "/index.html" : url.pathname);
     if (path.includes("..")) return { status: 404, type: "text/plain", body: Buffer.from("not found") };
@@ -100,7 +111,7 @@ export class FakeEngine {
     }
   }
 
-  private async command(request: IncomingMessage) {
+  private async command(request: IncomingMessage, path: string) {
     const name = String(request.headers["x-cmd"] ?? "");
     const header = request.headers["x-args"];
     let args: Record<string, unknown> = {};
@@ -110,7 +121,7 @@ export class FakeEngine {
       args = {};
     }
     const body = await bodyOf(request);
-    this.received.push({ name, args, body: body.length });
+    this.received.push({ path, name, args, body: body.length });
     const script = this.scripts.get(name);
     const answer = script ? script(args, body) : { error: `unknown command ${name}` };
     if (answer.delay) await new Promise((resolve) => setTimeout(resolve, answer.delay));

@@ -24,10 +24,12 @@ function scriptedEngine(): FakeEngine {
   return e;
 }
 
-async function open(e: FakeEngine): Promise<void> {
+async function open(e: FakeEngine, inShell = false): Promise<void> {
   engine = e;
   const port = await engine.start();
   page = await browser.context.newPage();
+  // What the shell's user script does before the page's own scripts run.
+  if (inShell) await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
   pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
   page.on("console", (message) => {
@@ -76,6 +78,7 @@ describe("against the fake engine", () => {
   it("boots with init, state and render, and keeps the shown plane of w × h entries", async () => {
     await open(scriptedEngine());
     await booted();
+    expect(engine.received.map((r) => r.path)).toEqual(["/call", "/call", "/call"]);
     expect(engine.names()).toEqual(["init", "state", "render"]);
     const pic = await page.evaluate(() => {
       const p = (globalThis as any).__kelvorin.get().pic;
@@ -151,6 +154,18 @@ describe("against the fake engine", () => {
     await page.evaluate(() => (globalThis as any).__kelvorin.render());
     await expect.poll(() => page.locator(".render-error").innerText()).toContain("The conversion failed.");
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.w)).toBe(W);
+  });
+
+  it("inside the shell sends every command through the shell's call path", async () => {
+    await open(scriptedEngine(), true);
+    await booted();
+    expect(engine.received.map((r) => `${r.path} ${r.name}`)).toEqual([
+      "/ipc/call init",
+      "/ipc/call state",
+      "/ipc/call render",
+    ]);
+    await expect.poll(() => engine.events).toEqual(["kelvorin-changed"]);
+    expect(pageErrors).toEqual([]);
   });
 
   it("shows the start-failure card when the engine refuses init", async () => {

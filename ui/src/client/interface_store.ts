@@ -163,6 +163,7 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   let pendingEdits: PendingEdit[] = [];
   let drainHanded = false;
+  let drainNumber = 0;
   let confirmedSettings: Settings | null = null;
   let documentGeneration = 0;
   const resetHooks: (() => void)[] = [];
@@ -275,7 +276,6 @@ export function createInterfaceStore(deps: FlowDeps) {
     settingsChanged = true;
     cancelRefine();
 
-    const wasEmpty = pendingEdits.length === 0;
     const newest = pendingEdits.at(-1);
     if (newest && merge && newest.label === label) {
       newest.settings = settings;
@@ -283,15 +283,29 @@ export function createInterfaceStore(deps: FlowDeps) {
     } else {
       pendingEdits.push({ settings, label, merge, settle });
     }
-    // An edit made while the drain runs joins it.
-    if (wasEmpty && !drainHanded) {
+    // An edit made while the drain runs joins it; edits are pending only while a drain is handed in.
+    if (!drainHanded) {
       drainHanded = true;
-      void inTurn(drainSettings);
+      const number = ++drainNumber;
+      inTurn(() => drainSettings(number)).catch((error: unknown) => say(messageOf(error), "error"));
     }
   }
 
   /** One chain job sends every pending edit; edits made meanwhile join it. */
-  async function drainSettings(): Promise<void> {
+  async function drainSettings(number: number): Promise<void> {
+    // Once this drain stops taking edits, the next edit hands in a drain of its own; a failed
+    // edit may have handed in a newer one already, which this one must leave alone.
+    const done = () => {
+      if (drainNumber === number) drainHanded = false;
+    };
+    try {
+      await sendPendingEdits(done);
+    } finally {
+      done();
+    }
+  }
+
+  async function sendPendingEdits(done: () => void): Promise<void> {
     while (pendingEdits.length > 0) {
       // An edit leaves the list the moment it is sent, so it is never changed afterwards.
       const edit = pendingEdits.shift()!;
@@ -320,7 +334,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       }
       if (reply.history_note) say(reply.history_note);
     }
-    drainHanded = false;
+    done();
     const message = get().message;
     if (message && settingsErrorAt !== null && message.at === settingsErrorAt) set({ message: null });
     render();
@@ -560,8 +574,8 @@ export function createInterfaceStore(deps: FlowDeps) {
     }
 
     const framing = framingOf((confirmedSettings ?? doc.settings).frame);
-    inTurn(() => send("source_preview", { max: SOURCE_PREVIEW_MAX })).then(
-      (reply) => {
+    inTurn(() => send("source_preview", { max: SOURCE_PREVIEW_MAX }))
+      .then((reply) => {
         const { w, h, full } = reply.json;
         const bitmap = deps.bitmaps.fromRgba(w, h, reply.bytes.subarray(0, w * h * 4));
         previewCache = { key, bitmap, framing, full };
@@ -571,12 +585,11 @@ export function createInterfaceStore(deps: FlowDeps) {
           return;
         }
         set({ sourceImage: bitmap, sourceSize: full });
-      },
-      () => {
+      })
+      .catch(() => {
         previewKeyShown = null;
         set({ sourceImage: null, sourceSize: null });
-      },
-    );
+      });
   }
 
   // Helpers other parts of the interface call.

@@ -136,6 +136,32 @@ describe("settings edits", () => {
     expect(flow.engine.names()).toEqual(["set_settings", "state", "undo", "render", "render"]);
   });
 
+  it("sends an edit made while the failed edit's state is on its way, and keeps showing it", async () => {
+    const flow = await booted();
+    flow.engine.on("set_settings", () => ({ error: "nope" }));
+    const releaseState = flow.engine.hold("state");
+    flow.store.updateSettings(brighten(0.5), "Brightness");
+    await settle();
+    flow.engine.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never }) }));
+    flow.store.updateSettings(brighten(0.2), "Brightness");
+    releaseState();
+    await settle();
+    expect(flow.engine.names().slice(0, 3)).toEqual(["set_settings", "state", "set_settings"]);
+    expect(flow.store.get().doc?.settings.tone.brightness).toBe(0.2);
+  });
+
+  it("reports a reply it cannot read and takes edits again afterwards", async () => {
+    const flow = await booted();
+    flow.engine.on("set_settings", () => ({ json: null }));
+    flow.store.updateSettings(brighten(0.5), "Brightness");
+    await settle();
+    expect(flow.store.get().message?.kind).toBe("error");
+    flow.engine.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never }) }));
+    flow.store.updateSettings(brighten(0.2), "Brightness");
+    await settle();
+    expect(flow.engine.names("set_settings")).toHaveLength(2);
+  });
+
   it("clears the failure's message after the next edit that works, but not a newer message", async () => {
     const flow = await booted();
     flow.engine.on("set_settings", () => ({ error: "nope" }));

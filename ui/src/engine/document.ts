@@ -110,12 +110,12 @@ export interface PresetForNewArgs {
   name: string | null;
 }
 
-/** A selection's size and pixel shape; the mask travels as w × h bytes. */
+/** A selection's size and pixel shape [x, y]; the mask travels as w × h bytes. */
 export interface SelectionArgs {
   name: string;
   w: number;
   h: number;
-  px: number;
+  px: [number, number];
 }
 
 export interface SaveSelectionsArgs {
@@ -124,7 +124,7 @@ export interface SaveSelectionsArgs {
   label: string;
   w: number;
   h: number;
-  px: number;
+  px: [number, number];
 }
 
 export interface RenameSelectionArgs {

@@ -2,38 +2,37 @@
 // state after every change, the rendered picture, and the replies of the document and file commands.
 
 import type { ColorIndex, FormatId, OptionalColor, Rgb, Settings } from "./settings";
-import type { Guide } from "./document";
+import type { Guide, PresetGroup } from "./document";
 
 export type FormatGroup = "standard" | "enhanced" | "borders" | "elements" | "ultimate" | "supercpu";
 export type CellKind = "none" | "free" | "background" | "special";
 
-export interface FormatSize {
-  kind: "fixed" | "free";
-  step_w: number;
-  max_w: number;
-  step_h: number;
-  max_h: number;
-}
+/** A free size carries its steps and limits; a fixed one only its kind. */
+export type FormatSize =
+  | { kind: "fixed" }
+  | { kind: "free"; step_w: number; max_w: number; step_h: number; max_h: number };
 
-export interface FormatCells {
-  kind: CellKind;
-  cw: number;
-  ch: number;
-  colors: number;
-}
+/** Cells with a colour limit carry their size and how many colours one may hold. */
+export type FormatCells =
+  | { kind: "none" | "special" }
+  | { kind: "free" | "background"; cw: number; ch: number; colors: number };
 
-/** One format of the catalogue; look it up by `id`. */
+/** One format of the catalogue, which is not in the formats' own order: look it up by `id`. */
 export interface FormatInfo {
   id: FormatId;
   name: string;
   group: FormatGroup;
   summary: string;
-  video?: "pal" | "ntsc";
-  twin?: FormatId;
+  video: "pal" | "ntsc" | null;
+  twin: FormatId | null;
+  /** The default canvas size in picture pixels. */
+  w: number;
+  h: number;
   size: FormatSize;
-  /** The pixel shape. */
-  px: number;
+  /** The shape of one picture pixel in hires pixels, [width, height]. */
+  px: [number, number];
   raced: boolean;
+  /** Turbo clocks of the viewer; empty for the C64's own. */
   clocks: number[];
   border: boolean;
   line_bg: boolean;
@@ -54,6 +53,8 @@ export interface InitReply {
   palettes: PaletteInfo[];
   color_names: string[];
   dithers: string[];
+  /** The default settings (without `clock_choice`). */
+  defaults: Settings;
   version: string;
 }
 
@@ -84,30 +85,38 @@ export interface HistoryEntry {
 
 export interface SelectionInfo {
   name: string;
+  /** The size of its mask. */
   w: number;
   h: number;
-  px: number;
+  /** The pixel shape of the format it was drawn on, [x, y]. */
+  px: [number, number];
 }
 
 export interface PresetInfo {
   name: string;
-  groups: string[];
-  usable: boolean;
+  groups: PresetGroup[];
+  /** The groups this document can take: without a source only "colors" and "format". */
+  usable: PresetGroup[];
+  /** Applying it would change nothing now. */
   in_use: boolean;
 }
 
 export interface PresetsState {
   list: PresetInfo[];
   for_new: string | null;
-  /** Why the presets file can't be read; the interface then offers `presets_set_aside`. */
-  error: string | null;
+  /**
+   * Present only when the presets file can't be read (then `list` is empty and `for_new` null);
+   * the interface offers `presets_set_aside`, after which the reply has no `error` and no presets.
+   */
+  error?: string;
 }
 
 /** The document after every change; the interface installs it whole. */
 export interface StateReply {
   settings: Settings;
   source: SourceInfo | null;
-  see_through: boolean;
+  /** null without a source. */
+  see_through: boolean | null;
   imported: ImportedInfo | null;
   source_lost: LostSource | null;
   missing_source?: string | null;
@@ -144,7 +153,7 @@ export interface ScreenInfo {
   top: number;
   left: number;
   top_pal: number;
-  frame_lines: number;
+  frame_lines?: number;
 }
 
 export interface ClashCell {
@@ -258,18 +267,21 @@ export interface RenderReply {
   px: [number, number];
   palette: Rgb[];
   bg: OptionalColor;
-  /** Not a number when the format has no border of its own. */
-  border: ColorIndex | null | string;
-  lines: { border: OptionalColor[] | null; strip: OptionalColor[] | null };
+  /** null when the format has no border of its own. */
+  border: ColorIndex | null;
+  lines: { border: OptionalColor[] | null; strip: number[] | null };
   frame: FrameLayout;
-  screen?: ScreenInfo;
-  crop: [number, number, number, number];
+  screen: ScreenInfo;
+  /** In source pixels; a value that is not finite is null. */
+  crop: [number | null, number | null, number | null, number | null];
+  /** Pixels the conversion's edge mask marks as hard edges, or null. */
+  edges: number | null;
   src_size: [number, number];
   clash: ClashCell[];
   used: number[];
   usage: Usage;
-  packed?: Packed;
-  report?: FormatReport | null;
+  packed: Packed | null;
+  report: FormatReport | null;
   note?: string | null;
   refined: boolean;
   has_sketch: boolean;

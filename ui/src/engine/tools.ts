@@ -19,7 +19,8 @@ export interface DitherPieceCells {
 export interface DitherPieceArgs {
   w: number;
   h: number;
-  px: number;
+  /** The pixel shape [x, y]; 0 counts as 1. */
+  px: [number, number];
   method: string;
   amount: number;
   palette: Rgb[];

@@ -59,7 +59,7 @@ export interface Commands {
   export: { args: E.ExportArgs; reply: E.ExportReply };
   run_vice: { args: R.RunViceArgs; reply: R.RunViceReply };
   vice_find: { args: R.ViceFindArgs; reply: R.ViceFindReply };
-  run_ultimate: { args: R.HostArgs; reply: Empty };
+  run_ultimate: { args: R.HostArgs; reply: R.RunUltimateReply };
   ultimate_info: { args: R.HostArgs; reply: R.UltimateInfoReply };
   crt_signal: { args: C.CrtSignalArgs; reply: C.CrtSignalReply };
   charset_set: { args: T.CharsetSetArgs; reply: S.StateReply & T.PixelsChanged };

@@ -115,7 +115,7 @@ export interface SelectionArgs {
   name: string;
   w: number;
   h: number;
-  px: [number, number];
+  px?: [number, number];
 }
 
 export interface SaveSelectionsArgs {

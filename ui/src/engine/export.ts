@@ -37,7 +37,12 @@ export interface ExportArgs {
 }
 
 export interface ExportReply {
+  /** The proposed file name. */
   name: string;
   /** Cells recoloured to fit, when any. */
-  clash?: number | null;
+  clash: number | null;
+  /** Where the file was written, with `path`. */
+  path?: string;
+  /** The file's length, when it was made. */
+  size?: number;
 }

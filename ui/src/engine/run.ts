@@ -34,3 +34,7 @@ export interface UltimateInfoReply {
   turbo_control: string | null;
   [key: string]: unknown;
 }
+
+export interface RunUltimateReply {
+  ms: number;
+}

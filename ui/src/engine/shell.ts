@@ -351,13 +351,22 @@ export interface SourcePreviewReply {
 /** Either a copied file's path, or a picture's bytes beside the reply. */
 export interface ClipboardReply {
   path?: string;
+  /** With the picture's bytes: its name, or null for a bitmap (sent as PNG). */
   name?: string | null;
+}
+
+export interface RecoveryNote {
+  edits: number;
+  imported: string | null;
+  path: string | null;
+  source: string | null;
 }
 
 export interface RecoveryCopy {
   id: string;
   minutes_ago: number | null;
-  meta: { path: string | null; source: string | null; edits: number; imported?: string | null };
+  /** null when the copy's note can't be read. */
+  meta: RecoveryNote | null;
 }
 
 export interface RecoveryReply {
@@ -376,13 +385,8 @@ export interface AutosaveReply {
   saved: boolean;
 }
 
-export interface UpdateReply {
-  status: "newer" | "latest" | "failed";
-  current: string;
-  version?: string | null;
-  date?: string | null;
-  download?: string | null;
-  whats_new?: string | null;
-  why?: string | null;
-  reached: boolean;
-}
+/** "newer" carries the manifest's facts, "latest" the version, "failed" why and whether the site answered. */
+export type UpdateReply =
+  | { status: "newer"; current: string; version: string; date: string | null; download: string | null; whats_new: string | null }
+  | { status: "latest"; current: string; version: string }
+  | { status: "failed"; current: string; reached: boolean; why: string };

@@ -263,6 +263,26 @@ describe("renders", () => {
   });
 });
 
+describe("the clash message after new settings", () => {
+  it.each([
+    ["an imported file", { edits: 0, imported: { name: "pic.koa", path: null, read_as: "koala" } }, 3,
+      "Applied dither: Soft The new settings leave 3 more cells of pic.koa clashing (outlined red); Undo goes back."],
+    ["hand edits, one cell", { edits: 4 }, 1,
+      "Applied dither: Soft The new settings leave 1 more cell clashing with your hand edits (outlined red); Undo goes back."],
+    ["no edits", { edits: 0 }, 2, "Applied dither: Soft"],
+  ])("after a preset, with %s", async (_, extra, n, text) => {
+    const flow = await booted();
+    flow.engine.on("apply_preset", () => ({ json: stateReply({ ...extra, note: "Applied dither: Soft" }) }));
+    flow.engine.on("render", () => ({
+      json: renderJson(4, 2, { clash: Array.from({ length: n }, (_, i) => ({ cx: i, cy: 0 })) }),
+      bytes: renderPlanes(4, 2),
+    }));
+    await flow.store.apply("apply_preset", { name: "Soft" });
+    await settle();
+    expect(flow.store.get().message?.text).toBe(text);
+  });
+});
+
 describe("automatic refine", () => {
   async function refinable() {
     const flow = await booted((f) => f.engine.on("state", () => ({ json: withSource() })));

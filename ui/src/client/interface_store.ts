@@ -1,0 +1,662 @@
+// The interface's main state and its command flow. The interface keeps no document of its own: it
+// shows the last state reply, with only the settings edits still on their way laid over it, and
+// the last rendered picture.
+
+import type { ArgsOf, CommandName } from "../engine/commands";
+import type { PixelEdit } from "../engine/document";
+import { encodePixelEdits } from "../engine/document";
+import type { FormatId, Settings } from "../engine/settings";
+import type { FormatInfo, InitReply, RenderReply, StateReply } from "../engine/shell";
+import { messageOf, type Reply, type SendCommand } from "./command";
+import { decodeRender, type Pic } from "./picture";
+import { mergeSettings, settingsFailureMessage } from "./settings_merge";
+import {
+  framingOf,
+  previewFullKey,
+  previewKey,
+  redrawPlan,
+  rotatedSize,
+  type Framing,
+  type PreviewBitmap,
+  type PreviewBitmaps,
+} from "./source_preview";
+import { createStore, type Store } from "./store";
+import type { RunInTurn } from "./turn";
+import { thousands } from "./words";
+
+export type View = "result" | "source" | "compare" | "crt";
+export type MessageKind = "info" | "error";
+
+export interface Message {
+  text: string;
+  kind: MessageKind;
+  at: number;
+}
+
+export interface InterfaceState {
+  view: View;
+  primary: number;
+  secondary: number;
+  zoom: number;
+  fit: boolean;
+  pan: [number, number];
+  grid: boolean;
+  cells: boolean;
+  markEdits: boolean;
+  showBase: boolean;
+  comparePos: number;
+  viewport: [number, number];
+  dropping: boolean;
+  init: InitReply | null;
+  doc: StateReply | null;
+  pic: Pic | null;
+  sourceImage: PreviewBitmap | null;
+  sourceSize: [number, number] | null;
+  busy: boolean;
+  message: Message | null;
+  renderError: string | null;
+  welcomed: boolean;
+}
+
+export function initialInterfaceState(): InterfaceState {
+  return {
+    view: "result",
+    primary: 1,
+    secondary: 0,
+    zoom: 3,
+    fit: true,
+    pan: [0, 0],
+    grid: false,
+    cells: false,
+    markEdits: false,
+    showBase: false,
+    comparePos: 0.5,
+    viewport: [800, 600],
+    dropping: false,
+    init: null,
+    doc: null,
+    pic: null,
+    sourceImage: null,
+    sourceSize: null,
+    busy: false,
+    message: null,
+    renderError: null,
+    welcomed: false,
+  };
+}
+
+/** What the command flow needs from the page; tests hand in their own. */
+export interface FlowDeps {
+  send: SendCommand;
+  inTurn: RunInTurn;
+  now(): number;
+  setTimer(run: () => void, ms: number): unknown;
+  clearTimer(timer: unknown): void;
+  autoRefine(): boolean;
+  /** Tells the other windows that the picture changed. */
+  pictureChanged(): void;
+  bitmaps: PreviewBitmaps;
+  /** Key names in messages, as the platform writes them. */
+  adaptKeys(text: string): string;
+}
+
+/** A holder of unplaced work: a floating piece, a paste, a transform in progress. */
+export interface PendingPieces {
+  holds(): boolean;
+  place(): void | Promise<void>;
+}
+
+/** The picture a stroke was drawn on. */
+export interface StrokePicture {
+  doc: number;
+  w: number;
+  h: number;
+}
+
+interface PendingEdit {
+  settings: Settings;
+  label: string;
+  merge: boolean;
+  settle: boolean;
+}
+
+interface CachedPreview {
+  key: string;
+  bitmap: PreviewBitmap;
+  framing: Framing;
+  full: [number, number];
+}
+
+/** Commands whose reply is a new document, unless they only replace the source (`keep`). */
+const REPLACING: ReadonlySet<string> = new Set(["open_file", "open_file_bytes", "open_project", "recover", "new"]);
+
+/** Formats whose fast conversion an automatic refine improves. */
+const REFINABLE: ReadonlySet<FormatId> = new Set(["koala", "hires", "hiresfli", "koalafli", "afli", "fli", "koalascpu"]);
+
+const REFINE_DELAY_MS = 700;
+const SOURCE_PREVIEW_MAX = 2048;
+const PIECE_PASSES = 3;
+
+export const STALE_STROKE = "The picture changed before this stroke landed, so it wasn't painted. Draw it again.";
+
+export function showsWelcome(state: InterfaceState): boolean {
+  const doc = state.doc;
+  return (
+    doc !== null &&
+    !state.welcomed &&
+    doc.source === null &&
+    doc.edits === 0 &&
+    doc.history.length === 0 &&
+    state.view !== "crt"
+  );
+}
+
+function cells(n: number): string {
+  return n === 1 ? "cell" : "cells";
+}
+
+export type InterfaceStore = ReturnType<typeof createInterfaceStore>;
+
+export function createInterfaceStore(deps: FlowDeps) {
+  const store: Store<InterfaceState> = createStore(initialInterfaceState());
+  const { send, inTurn } = deps;
+
+  let pendingEdits: PendingEdit[] = [];
+  let drainHanded = false;
+  let drainNumber = 0;
+  let confirmedSettings: Settings | null = null;
+  let documentGeneration = 0;
+  const resetHooks: (() => void)[] = [];
+  const pendingPieces: PendingPieces[] = [];
+  let renderRunning = false;
+  let renderAgain = false;
+  let refineTimer: unknown = null;
+  let deferredRefine: (() => void) | null = null;
+  let pointerDown = false;
+  let paintCount = 0;
+  let settingsChanged = false;
+  let presetNote: string | null = null;
+  let refinedRender = false;
+  let lastRenderNote: string | null = null;
+  let lastRenderNoteGeneration = -1;
+  let settingsErrorAt: number | null = null;
+  let lastAt = 0;
+  let previewCache: CachedPreview | null = null;
+  let previewKeyShown: string | null = null;
+
+  const get = store.get;
+  const set = store.set;
+
+  function say(text: string, kind: MessageKind = "info"): void {
+    // Strictly increasing, so that a message can be told from the one before it by its time alone.
+    lastAt = Math.max(deps.now(), lastAt + 1);
+    set({ message: { text: deps.adaptKeys(text), kind, at: lastAt } });
+  }
+
+  function withNewestPending(reply: StateReply): StateReply {
+    const newest = pendingEdits.at(-1);
+    return newest ? { ...reply, settings: structuredClone(newest.settings) } : reply;
+  }
+
+  // Boot.
+
+  async function boot(): Promise<void> {
+    const init = (await send("init")).json;
+    const doc = (await send("state")).json;
+    confirmedSettings = doc.settings;
+    set({ init, doc });
+    render();
+    loadSourcePreview();
+  }
+
+  // Document commands.
+
+  function appliedReply(command: string, args: unknown, reply: StateReply): void {
+    const previous = confirmedSettings;
+    confirmedSettings = reply.settings;
+    const keep = typeof args === "object" && args !== null && (args as { keep?: unknown }).keep === true;
+    const replaced = REPLACING.has(command) && !keep;
+    if (replaced) {
+      documentGeneration++;
+      previewCache = null;
+      previewKeyShown = null;
+      for (const hook of resetHooks) hook();
+    } else if (previous) {
+      for (const edit of pendingEdits) {
+        edit.settings = mergeSettings(edit.settings, previous, reply.settings) as Settings;
+      }
+    }
+    set({ doc: replaced ? reply : withNewestPending(reply) });
+
+    const note = reply.note || null;
+    if (reply.missing_source) {
+      say(`The source picture ${reply.missing_source} wasn't found.${note ? ` ${note}` : ""}`, "error");
+    } else if (note) {
+      say(note);
+    }
+    if (reply.history_note) say(note ? `${note} ${reply.history_note}` : reply.history_note);
+
+    set({ welcomed: true });
+    if (command === "apply_preset") {
+      settingsChanged = true;
+      presetNote = note;
+    }
+    render();
+    loadSourcePreview();
+  }
+
+  /** Sends a document command through the chain and installs its reply; never call it from a chain job. */
+  async function apply<N extends CommandName>(command: N, args?: ArgsOf<N>, body?: Uint8Array): Promise<boolean> {
+    if (REPLACING.has(command)) set({ message: null });
+    try {
+      await inTurn(async () => {
+        const reply = await send(command, args ?? ({} as ArgsOf<N>), body);
+        appliedReply(command, args ?? {}, reply.json as StateReply);
+      });
+      return true;
+    } catch (error) {
+      say(messageOf(error), "error");
+      return false;
+    }
+  }
+
+  function newPicture(format: FormatId): Promise<boolean> {
+    set({ fit: true, pan: [0, 0] });
+    return apply("new", { format });
+  }
+
+  // Settings edits.
+
+  function updateSettings(edit: (settings: Settings) => void, label: string, merge = false, settle = false): void {
+    const doc = get().doc;
+    if (!doc) return;
+    const settings = structuredClone(doc.settings);
+    edit(settings);
+    set({ doc: { ...doc, settings: structuredClone(settings) } });
+    settingsChanged = true;
+    cancelRefine();
+
+    const newest = pendingEdits.at(-1);
+    if (newest && merge && newest.label === label) {
+      newest.settings = settings;
+      newest.settle ||= settle;
+    } else {
+      pendingEdits.push({ settings, label, merge, settle });
+    }
+    // An edit made while the drain runs joins it; edits are pending only while a drain is handed in.
+    if (!drainHanded) {
+      drainHanded = true;
+      const number = ++drainNumber;
+      inTurn(() => drainSettings(number)).catch((error: unknown) => say(messageOf(error), "error"));
+    }
+  }
+
+  /** One chain job sends every pending edit; edits made meanwhile join it. */
+  async function drainSettings(number: number): Promise<void> {
+    // Once this drain stops taking edits, the next edit hands in a drain of its own; a failed
+    // edit may have handed in a newer one already, which this one must leave alone.
+    const done = () => {
+      if (drainNumber === number) drainHanded = false;
+    };
+    try {
+      await sendPendingEdits(done);
+    } finally {
+      done();
+    }
+  }
+
+  async function sendPendingEdits(done: () => void): Promise<void> {
+    while (pendingEdits.length > 0) {
+      // An edit leaves the list the moment it is sent, so it is never changed afterwards.
+      const edit = pendingEdits.shift()!;
+      let reply: StateReply;
+      try {
+        reply = (
+          await send("set_settings", {
+            settings: edit.settings,
+            label: edit.label,
+            merge: edit.merge,
+            settle: edit.settle,
+          })
+        ).json;
+      } catch (error) {
+        await settingsFailed(edit, error);
+        return;
+      }
+      confirmedSettings = reply.settings;
+      for (const later of pendingEdits) {
+        later.settings = mergeSettings(later.settings, edit.settings, reply.settings) as Settings;
+      }
+      set({ doc: withNewestPending(reply) });
+      if (reply.note) {
+        say(reply.note);
+        presetNote = reply.note;
+      }
+      if (reply.history_note) say(reply.history_note);
+    }
+    done();
+    const message = get().message;
+    if (message && settingsErrorAt !== null && message.at === settingsErrorAt) set({ message: null });
+    render();
+    loadSourcePreview();
+  }
+
+  async function settingsFailed(edit: PendingEdit, error: unknown): Promise<void> {
+    pendingEdits = [];
+    // An edit made from here on starts a drain of its own, after this one.
+    drainHanded = false;
+    say(settingsFailureMessage(edit.label, messageOf(error)), "error");
+    settingsErrorAt = get().message?.at ?? null;
+    try {
+      // This runs inside the drain's own turn: waiting on the chain here would never end.
+      const state = (await send("state")).json;
+      if (pendingEdits.length === 0) {
+        confirmedSettings = state.settings;
+        set({ doc: state });
+      }
+    } catch {
+      // The panels keep showing the edit; the next reply that works puts them right.
+    }
+    render();
+  }
+
+  // Painting.
+
+  function strokeBody(edits: readonly PixelEdit[]): Uint8Array {
+    return encodePixelEdits(edits);
+  }
+
+  /** Sends one paint request through the chain; a chain job paints with `paintIn` instead. */
+  async function paint(
+    edits: readonly PixelEdit[],
+    label: string,
+    size: [number, number],
+    refined: boolean,
+  ): Promise<number | null | undefined> {
+    if (edits.length === 0) return undefined;
+    refinedRender = false;
+    paintCount++;
+    const args = { label, size, refined };
+    try {
+      return await inTurn(async () => {
+        const reply = (await send("paint", args, strokeBody(edits))).json;
+        appliedReply("paint", args, reply);
+        return reply.step ?? null;
+      });
+    } catch (error) {
+      say(messageOf(error), "error");
+      render();
+      return undefined;
+    }
+  }
+
+  /** Sent directly: its callers run inside their own chain job and order their requests themselves. */
+  async function paintIn(
+    edits: readonly PixelEdit[],
+    label: string,
+    size: [number, number],
+    refined: boolean,
+    extra: Record<string, unknown> = {},
+  ): Promise<Record<string, unknown> | false> {
+    if (edits.length === 0) return {};
+    refinedRender = false;
+    paintCount++;
+    try {
+      const reply = await send("paint", { ...extra, label, size, refined }, strokeBody(edits));
+      return reply.json as unknown as Record<string, unknown>;
+    } catch (error) {
+      say(messageOf(error), "error");
+      return false;
+    }
+  }
+
+  // Renders.
+
+  function installRender(reply: Reply<RenderReply>): Pic {
+    const previousClashes = get().pic?.clash?.length ?? 0;
+    const pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    set({ pic, renderError: null });
+    deps.pictureChanged();
+
+    const note = pic.note || null;
+    if (note && !(lastRenderNote && lastRenderNoteGeneration === documentGeneration)) say(note);
+    lastRenderNote = note;
+    lastRenderNoteGeneration = documentGeneration;
+
+    const doc = get().doc;
+    const more = (pic.clash?.length ?? 0) - previousClashes;
+    if (doc && more > 0) {
+      if (refinedRender && doc.edits > 0) {
+        say(
+          `Refining to Best leaves ${thousands(more)} more ${cells(more)} clashing with your hand edits ` +
+            "(outlined red); Quality: Fast keeps the fast conversion.",
+        );
+      } else if (settingsChanged && (doc.edits > 0 || doc.imported)) {
+        const what = doc.imported
+          ? `${cells(more)} of ${doc.imported.name} clashing`
+          : `${cells(more)} clashing with your hand edits`;
+        say(`${presetNote ? `${presetNote} ` : ""}The new settings leave ${thousands(more)} more ${what} (outlined red); Undo goes back.`);
+      }
+    }
+    settingsChanged = false;
+    presetNote = null;
+    refinedRender = false;
+    considerRefine(pic);
+    return pic;
+  }
+
+  /** Asks for a render: at most one runs, and any number asked meanwhile make one more. */
+  function render(): void {
+    if (renderRunning) {
+      renderAgain = true;
+      return;
+    }
+    renderRunning = true;
+    set({ busy: true });
+    cancelRefine();
+    void inTurn(async () => {
+      try {
+        installRender(await send("render"));
+      } catch (error) {
+        set({ renderError: messageOf(error) });
+      } finally {
+        renderRunning = false;
+        set({ busy: false });
+        if (renderAgain) {
+          renderAgain = false;
+          render();
+        }
+      }
+    });
+  }
+
+  /**
+   * Renders now, for a job that already holds the chain's turn (a sprite commit renders between
+   * its paints); `render` would queue behind that very job. Gives the new picture, or null.
+   */
+  async function renderInTurn(): Promise<Pic | null> {
+    try {
+      return installRender(await send("render"));
+    } catch (error) {
+      set({ renderError: messageOf(error) });
+      return null;
+    }
+  }
+
+  // Automatic refine.
+
+  function cancelRefine(): void {
+    if (refineTimer !== null) deps.clearTimer(refineTimer);
+    refineTimer = null;
+    deferredRefine = null;
+  }
+
+  function considerRefine(pic: Pic): void {
+    const doc = get().doc;
+    if (
+      deps.autoRefine() &&
+      !pic.refined &&
+      doc &&
+      !doc.refine_held &&
+      doc.source &&
+      REFINABLE.has(doc.settings.format) &&
+      doc.settings.quality !== "best"
+    ) {
+      scheduleRefine();
+    }
+  }
+
+  function scheduleRefine(): void {
+    cancelRefine();
+    refineTimer = deps.setTimer(refineDue, REFINE_DELAY_MS);
+  }
+
+  function refineDue(): void {
+    refineTimer = null;
+    if (pointerDown) {
+      deferredRefine = scheduleRefine;
+      return;
+    }
+    const paintsBefore = paintCount;
+    inTurn(() => send("refine")).then(
+      (reply) => {
+        if (reply.json.refined !== true) return;
+        if (paintCount === paintsBefore) refinedRender = true;
+        render();
+      },
+      () => {
+        // A failed or declined refine leaves the fast picture.
+      },
+    );
+  }
+
+  /** The window tells the flow when a pointer button goes down or comes up anywhere. */
+  function setPointerDown(down: boolean): void {
+    pointerDown = down;
+    if (!down && deferredRefine) {
+      const run = deferredRefine;
+      deferredRefine = null;
+      run();
+    }
+  }
+
+  // Source preview.
+
+  function clearPreview(): void {
+    previewCache = null;
+    previewKeyShown = null;
+    set({ sourceImage: null, sourceSize: null });
+  }
+
+  function loadSourcePreview(): void {
+    const doc = get().doc;
+    const source = doc?.source;
+    if (!doc || !source) {
+      clearPreview();
+      return;
+    }
+    const frame = doc.settings.frame;
+    const key = previewKey(source, frame);
+    const fullKey = previewFullKey(source, frame);
+    if (fullKey === previewKeyShown) return;
+    previewKeyShown = fullKey;
+
+    const cached = previewCache;
+    if (cached && cached.key === key) {
+      const [w, h] = rotatedSize(source.w, source.h, cached.framing.rotate);
+      if (w === cached.full[0] && h === cached.full[1]) {
+        const next = framingOf(frame);
+        const plan = redrawPlan([source.w, source.h], cached, next);
+        const bitmap = deps.bitmaps.redraw(cached.bitmap, plan, frame.matte);
+        if (previewKeyShown === fullKey) set({ sourceImage: bitmap, sourceSize: rotatedSize(source.w, source.h, next.rotate) });
+        return;
+      }
+    }
+
+    const framing = framingOf((confirmedSettings ?? doc.settings).frame);
+    inTurn(() => send("source_preview", { max: SOURCE_PREVIEW_MAX }))
+      .then((reply) => {
+        const { w, h, full } = reply.json;
+        const bitmap = deps.bitmaps.fromRgba(w, h, reply.bytes.subarray(0, w * h * 4));
+        previewCache = { key, bitmap, framing, full };
+        if (previewKeyShown !== fullKey) {
+          previewKeyShown = null;
+          loadSourcePreview();
+          return;
+        }
+        set({ sourceImage: bitmap, sourceSize: full });
+      })
+      .catch(() => {
+        previewKeyShown = null;
+        set({ sourceImage: null, sourceSize: null });
+      });
+  }
+
+  // Helpers other parts of the interface call.
+
+  function formatInfo(id: string): FormatInfo | undefined {
+    return get().init?.formats.find((f) => f.id === id);
+  }
+
+  function strokeIsStale(picture: StrokePicture): boolean {
+    const pic = get().pic;
+    const stale = picture.doc !== documentGeneration || !pic || picture.w !== pic.w || picture.h !== pic.h;
+    if (stale) say(STALE_STROKE, "error");
+    return stale;
+  }
+
+  function registerPendingPieces(holder: PendingPieces): () => void {
+    pendingPieces.push(holder);
+    return () => {
+      const at = pendingPieces.indexOf(holder);
+      if (at >= 0) pendingPieces.splice(at, 1);
+    };
+  }
+
+  function hasPendingPieces(): boolean {
+    return pendingPieces.some((p) => p.holds());
+  }
+
+  /** Places what the holders hold; call it before handing a job to the chain, not from one. */
+  async function placePendingPieces(): Promise<void> {
+    for (let pass = 0; pass < PIECE_PASSES && hasPendingPieces(); pass++) {
+      for (const holder of [...pendingPieces]) if (holder.holds()) await holder.place();
+    }
+  }
+
+  function onDocumentReplaced(hook: () => void): () => void {
+    resetHooks.push(hook);
+    return () => {
+      const at = resetHooks.indexOf(hook);
+      if (at >= 0) resetHooks.splice(at, 1);
+    };
+  }
+
+  return {
+    get,
+    set,
+    subscribe: store.subscribe,
+    say,
+    boot,
+    apply,
+    appliedReply,
+    updateSettings,
+    paint,
+    paintIn,
+    newPicture,
+    render,
+    renderInTurn,
+    loadSourcePreview,
+    setPointerDown,
+    formatInfo,
+    strokeIsStale,
+    hasPendingPieces,
+    placePendingPieces,
+    registerPendingPieces,
+    onDocumentReplaced,
+    /** Raised each time a command replaces the document. */
+    documentGeneration: () => documentGeneration,
+    /** The settings of the last reply that carried settings. */
+    confirmedSettings: () => confirmedSettings,
+  };
+}

@@ -1,0 +1,178 @@
+import { existsSync, readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
+import { launchBrowser, type Browser } from "./browser";
+import { FakeEngine } from "./fake_engine";
+
+const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+const W = 40;
+const H = 25;
+
+let browser: Browser;
+let engine: FakeEngine;
+let page: Page;
+let pageErrors: string[];
+
+function scriptedEngine(): FakeEngine {
+  const e = new FakeEngine(dist);
+  e.on("init", () => ({ json: initReply() }));
+  e.on("state", () => ({ json: stateReply() }));
+  e.on("render", () => ({ json: renderJson(W, H), bytes: renderPlanes(W, H) }));
+  e.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never }) }));
+  return e;
+}
+
+async function open(e: FakeEngine, inShell = false): Promise<void> {
+  engine = e;
+  const port = await engine.start();
+  page = await browser.context.newPage();
+  // What the shell's user script does before the page's own scripts run.
+  if (inShell) await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
+  pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") pageErrors.push(message.text());
+  });
+  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+}
+
+async function booted(): Promise<void> {
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+}
+
+beforeAll(async () => {
+  if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await page?.close();
+  await engine?.stop();
+});
+
+describe("the built page", () => {
+  it("loads one module script and one style sheet from /assets/ into #root, with no inline script", () => {
+    const html = readFileSync(`${dist}index.html`, "utf8");
+    const scripts = [...html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)];
+    expect(scripts).toHaveLength(1);
+    expect(scripts[0]![1]).toMatch(/type="module"/);
+    expect(scripts[0]![1]).toMatch(/src="\/assets\/[^"]+\.js"/);
+    expect(scripts[0]![2]!.trim()).toBe("");
+    expect([...html.matchAll(/<link\b[^>]*rel="stylesheet"[^>]*>/g)].map((m) => m[0])).toEqual([
+      expect.stringMatching(/href="\/assets\/[^"]+\.css"/),
+    ]);
+    expect(html).not.toMatch(/<style\b/);
+    expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
+    expect(html).toMatch(/<html lang="en">/);
+  });
+});
+
+describe("against the fake engine", () => {
+  it("boots with init, state and render, and keeps the shown plane of w × h entries", async () => {
+    await open(scriptedEngine());
+    await booted();
+    expect(engine.received.map((r) => r.path)).toEqual(["/call", "/call", "/call"]);
+    expect(engine.names()).toEqual(["init", "state", "render"]);
+    const pic = await page.evaluate(() => {
+      const p = (globalThis as any).__kelvorin.get().pic;
+      return { w: p.w, h: p.h, shown: p.shown.length, base: p.base.length, first: Array.from(p.shown.slice(0, 3)) };
+    });
+    expect(pic).toEqual({ w: W, h: H, shown: W * H, base: W * H, first: [0, 1, 2] });
+    await expect.poll(() => page.locator("canvas.picture").evaluate((c: HTMLCanvasElement) => [c.width, c.height])).toEqual([W, H]);
+    await expect.poll(() => page.locator(".status-bar").innerText()).toContain("Multicolor bitmap");
+    expect(pageErrors).toEqual([]);
+  });
+
+  it("sends two merged settings edits made during a slow reply as exactly two requests", async () => {
+    const e = scriptedEngine();
+    e.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never }), delay: 700 }));
+    await open(e);
+    await booted();
+    await page.evaluate(async () => {
+      const store = (globalThis as any).__kelvorin;
+      const brightness = (value: number) => (s: any) => {
+        s.tone.brightness = value;
+      };
+      store.updateSettings(brightness(0.1), "Brightness", true);
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      store.updateSettings(brightness(0.2), "Brightness", true);
+      store.updateSettings(brightness(0.3), "Brightness", true);
+    });
+    await page.waitForFunction(() => {
+      const store = (globalThis as any).__kelvorin.get();
+      return store.doc.settings.tone.brightness === 0.3 && !store.busy;
+    });
+    // The page shows the newest edit before the second reply; the drain's render follows that reply.
+    await expect.poll(() => engine.names("render").length, { timeout: 10_000 }).toBe(2);
+    const sent = engine.received.filter((r) => r.name === "set_settings");
+    expect(sent.map((r) => (r.args as any).settings.tone.brightness)).toEqual([0.1, 0.3]);
+    expect(engine.names()).toEqual(["init", "state", "render", "set_settings", "set_settings", "render"]);
+  });
+
+  it("carries a long settings record with non-ASCII text in its header", async () => {
+    const lines = settings();
+    lines.lines.bg = Array.from({ length: 8000 }, (_, i) => i % 16);
+    const e = scriptedEngine();
+    await open(e);
+    await booted();
+    await page.evaluate((bg) => {
+      (globalThis as any).__kelvorin.updateSettings((s: any) => {
+        s.lines.bg = bg;
+        s.frame.matte = "#ffffff";
+      }, "Line colors “ä” 100%");
+    }, lines.lines.bg);
+    await expect.poll(() => engine.names("set_settings").length).toBe(1);
+    const args = engine.received.find((r) => r.name === "set_settings")!.args as any;
+    expect(args.label).toBe("Line colors “ä” 100%");
+    expect(args.settings.lines.bg).toHaveLength(8000);
+  });
+
+  it("shows a failed settings edit in the status bar and asks the real settings back", async () => {
+    const e = scriptedEngine();
+    e.on("set_settings", () => ({ error: "settings: w: invalid value: integer `-3`, expected u16" }));
+    await open(e);
+    await booted();
+    await page.evaluate(() => (globalThis as any).__kelvorin.updateSettings((s: any) => (s.w = -3), "Scale"));
+    await expect
+      .poll(() => page.locator(".status-message.error").innerText())
+      .toBe("Scale: -3 isn't a value it can take (a whole number, 0 or more). The settings went back to the last ones that worked.");
+    await expect.poll(() => engine.names().slice(3)).toEqual(["set_settings", "state", "render"]);
+    expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().doc.settings.w)).toBe(160);
+  });
+
+  it("keeps the last picture and shows why when a render fails", async () => {
+    await open(scriptedEngine());
+    await booted();
+    engine.on("render", () => ({ error: "The conversion failed.", delay: 50 }));
+    await page.evaluate(() => (globalThis as any).__kelvorin.render());
+    await expect.poll(() => page.locator(".render-error").innerText()).toContain("The conversion failed.");
+    expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.w)).toBe(W);
+  });
+
+  it("inside the shell sends every command through the shell's call path", async () => {
+    await open(scriptedEngine(), true);
+    await booted();
+    expect(engine.received.map((r) => `${r.path} ${r.name}`)).toEqual([
+      "/ipc/call init",
+      "/ipc/call state",
+      "/ipc/call render",
+    ]);
+    await expect.poll(() => engine.events).toEqual(["kelvorin-changed"]);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it("shows the start-failure card when the engine refuses init", async () => {
+    const e = scriptedEngine();
+    e.on("init", () => ({ error: "The engine is not ready." }));
+    await open(e);
+    await expect.poll(() => page.locator(".empty-card").innerText()).toContain("Kelvorin couldn't start");
+    expect(await page.locator(".empty-card").innerText()).toContain("The engine is not ready.");
+  });
+});

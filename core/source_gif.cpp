@@ -19,7 +19,7 @@ struct GifSource {
 int read_bytes(GifFileType* gif, GifByteType* out, int count) {
     auto* source = static_cast<GifSource*>(gif->UserData);
     const std::size_t n = std::min<std::size_t>(count < 0 ? 0 : count, source->bytes.size() - source->pos);
-    std::memcpy(out, source->bytes.data() + source->pos, n);
+    if (n > 0) std::memcpy(out, source->bytes.data() + source->pos, n);
     source->pos += n;
     return static_cast<int>(n);
 }

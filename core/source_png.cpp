@@ -31,7 +31,7 @@ void ignore_warning(png_structp, png_const_charp) {}
 void read_bytes(png_structp png, png_bytep out, std::size_t count) {
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
     if (count > state->bytes.size() - state->pos) png_error(png, "the PNG data ends too early");
-    std::memcpy(out, state->bytes.data() + state->pos, count);
+    if (count > 0) std::memcpy(out, state->bytes.data() + state->pos, count);
     state->pos += count;
 }
 

@@ -37,7 +37,7 @@ int read_bytes(void* user, char* out, int size) {
     auto& source = *static_cast<StbSource*>(user);
     const std::size_t n = std::min<std::size_t>(size < 0 ? 0 : size, source.bytes.size() - source.pos);
     if (n == 0 && size > 0) source.ran_out = true;
-    std::memcpy(out, source.bytes.data() + source.pos, n);
+    if (n > 0) std::memcpy(out, source.bytes.data() + source.pos, n);
     source.pos += n;
     return static_cast<int>(n);
 }

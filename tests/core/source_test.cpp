@@ -47,11 +47,13 @@ const std::pair<const char*, int> FIXTURES[] = {
     {"rgba.png", 0},     {"grey16.png", 0},   {"palette.png", 0},  {"picture.gif", 0},  {"picture.bmp", 0},
     {"picture.webp", 0}, {"picture.tiff", 0}, {"palette.tiff", 0}, {"orient6.jpg", 3},  {"orient1.png", 0},
     {"orient2.png", 0},  {"orient3.png", 0},  {"orient4.png", 0},  {"orient5.png", 0},  {"orient6.png", 0},
-    {"orient7.png", 0},  {"orient8.png", 0},
+    {"orient7.png", 0},  {"orient8.png", 0},  {"orient6.webp", 0}, {"orient6.tiff", 0}, {"orient8.tiff", 0},
+    {"cmyk.jpg", 3},
 };
 
 TEST(SourceDecode, EveryFormatGivesWhatPillowGives) {
-    for (const auto& [name, tolerance] : FIXTURES) {
+    // Each fixture in its own lambda, so a failed assertion stops only that one.
+    for (const auto& [name, tolerance] : FIXTURES) [&, name = name, tolerance = tolerance] {
         SCOPED_TRACE(name);
         const Expected want = expected_for(name);
         const auto got = SourcePicture::decode(read_file(fixture(name)));
@@ -67,7 +69,7 @@ TEST(SourceDecode, EveryFormatGivesWhatPillowGives) {
         }
         EXPECT_LE(worst, tolerance);
         EXPECT_EQ(got->has_alpha, any_transparent);
-    }
+    }();
 }
 
 TEST(SourceDecode, QuarterTurnedJpegComesUpright) {

@@ -41,6 +41,18 @@ def write_expected(path, decoded):
         f.write(decoded.tobytes())
 
 
+# What turns a picture stored with each EXIF orientation upright, as ImageOps.exif_transpose does.
+EXIF_TRANSPOSE = {
+    2: Image.Transpose.FLIP_LEFT_RIGHT,
+    3: Image.Transpose.ROTATE_180,
+    4: Image.Transpose.FLIP_TOP_BOTTOM,
+    5: Image.Transpose.TRANSPOSE,
+    6: Image.Transpose.ROTATE_270,
+    7: Image.Transpose.TRANSVERSE,
+    8: Image.Transpose.ROTATE_90,
+}
+
+
 def exif_with_orientation(value):
     exif = Image.Exif()
     exif[0x0112] = value
@@ -77,6 +89,23 @@ def main():
     photo = src.convert("RGB").resize((24, 16))
     path = save("orient6.jpg", photo, quality=95, exif=exif_with_orientation(6))
     write_expected(path, ImageOps.exif_transpose(Image.open(path)))
+
+    # The orientation tag of the other formats that carry one, TIFF both through the plain reader
+    # and through libtiff's RGBA reader (a palette picture). Pillow turns a TIFF upright as it
+    # loads it, and exif_transpose would turn it once more; these are lossless, so the expected
+    # picture is the one written, turned once.
+    for name, im, options in [
+        ("orient6.webp", src.crop((0, 0, 7, 5)), {"lossless": True, "exact": True}),
+        ("orient6.tiff", src.convert("RGB").crop((0, 0, 7, 5)), {}),
+        ("orient8.tiff", src.convert("RGB").crop((0, 0, 7, 5)).quantize(8), {}),
+    ]:
+        value = int(name[6])
+        path = save(name, im, exif=exif_with_orientation(value), **options)
+        write_expected(path, im.convert("RGBA").transpose(EXIF_TRANSPOSE[value]))
+
+    # Adobe's inverted CMYK.
+    path = save("cmyk.jpg", src.convert("RGB").convert("CMYK"), quality=95)
+    write_expected(path, Image.open(path))
 
     # Every orientation on a tiny PNG, so the eight transforms are checked exactly.
     tiny = src.crop((1, 1, 6, 4))

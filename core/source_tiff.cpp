@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace kelvorin::core::codec {
 namespace {
@@ -134,20 +133,19 @@ Result<void> read_through_rgba(TIFF* tiff, const TiffSource& source, Decoded& ou
     if (!TIFFRGBAImageBegin(&image, tiff, 0, reason))
         return std::unexpected(ImageError{std::string("unsupported TIFF: ") + reason});
     image.req_orientation = image.orientation;  // rows as stored: no flips of libtiff's own
-    std::vector<std::uint32_t> raster;
-    bool ok = true;
-    try {
-        raster.resize(std::size_t{out.w} * out.h);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (ok) ok = TIFFRGBAImageGet(&image, raster.data(), out.w, out.h) == 1;
+    // libtiff writes packed 32-bit pixels; they go straight into the picture's own bytes (whose
+    // storage is aligned for them) and are unpacked in place, so no second buffer is needed.
+    ensure(reinterpret_cast<std::uintptr_t>(out.rgba.data()) % alignof(std::uint32_t) == 0,
+           "TIFF: picture bytes not aligned for 32-bit pixels");
+    auto* raster = reinterpret_cast<std::uint32_t*>(out.rgba.data());
+    const bool ok = TIFFRGBAImageGet(&image, raster, out.w, out.h) == 1;
     const bool alpha = image.alpha != 0;
     TIFFRGBAImageEnd(&image);
     if (!ok) return std::unexpected(tiff_error(source, "unreadable picture data"));
-    for (std::size_t i = 0; i < raster.size(); ++i) {
-        const std::uint32_t v = raster[i];
+    for (std::size_t i = 0; i < std::size_t{out.w} * out.h; ++i) {
         std::uint8_t* p = out.rgba.data() + i * 4;
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, 4);
         const std::uint32_t a = TIFFGetA(v);
         p[0] = alpha ? unpremultiply(TIFFGetR(v), a) : static_cast<std::uint8_t>(TIFFGetR(v));
         p[1] = alpha ? unpremultiply(TIFFGetG(v), a) : static_cast<std::uint8_t>(TIFFGetG(v));

@@ -238,5 +238,38 @@ TEST(DetectScreenshot, TransparentPixelsOpenTheirCellsToTheFill) {
     EXPECT_EQ(match->frame_place, (std::array<double, 4>{0, 0, 1, 1}));
 }
 
+TEST(DetectScreenshot, DamagedScreenshotsNeverBreakIt) {
+    // Screenshots scaled, framed, cut and spoiled at random: whatever comes back keeps its rules.
+    Lcg random{99};
+    const Indexed bases[] = {hires_picture(5), koala_picture(0, 1, 11), blank(160, 200, 3)};
+    const std::pair<std::size_t, std::size_t> frames[] = {{384, 272}, {384, 247}, {384, 240}, {403, 284}, {504, 312}};
+    for (int trial = 0; trial < 80; ++trial) {
+        Indexed p = bases[random.next() % 3];
+        if (random.next() % 2) {
+            const auto [fw, fh] = frames[random.next() % 5];
+            p = in_frame(p, fw, fh, random.next() % (fw - p.w + 1), random.next() % (fh - p.h + 1), 1);
+        }
+        for (int spoil = random.next() % 4; spoil > 0; --spoil) p.at(random.next() % p.w, random.next() % p.h) = random.next() % 16;
+        const std::size_t k = 1 + random.next() % 3;
+        SourcePicture source = to_source(scaled(p, k), BUILTIN_PALETTES[random.next() % 5].rgb);
+        if (random.next() % 3 == 0)
+            for (std::size_t i = random.next() % 64; i < source.rgba.size() / 4; i += 1 + random.next() % 5000)
+                source.rgba[i * 4 + 3] = 0;
+        const auto match = detect_c64_screenshot(source);
+        if (!match) continue;
+        SCOPED_TRACE(trial);
+        EXPECT_GE(match->scale, 1u);
+        EXPECT_LE(match->scale, 8u);
+        EXPECT_EQ(match->multicolor, match->format == Format::koala);
+        EXPECT_TRUE(match->format == Format::hires || match->format == Format::koala);
+        EXPECT_EQ(match->background.has_value(), match->multicolor);
+        EXPECT_LT(match->fill_color, 16);
+        EXPECT_LE(match->picture_w, match->multicolor ? 160u : 320u);
+        EXPECT_LE(match->picture_h, 200u);
+        EXPECT_LT(match->frame_place[0], match->frame_place[2]);
+        EXPECT_LT(match->frame_place[1], match->frame_place[3]);
+    }
+}
+
 }  // namespace
 }  // namespace kelvorin::core

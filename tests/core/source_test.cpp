@@ -48,7 +48,8 @@ const std::pair<const char*, int> FIXTURES[] = {
     {"picture.webp", 0}, {"picture.tiff", 0}, {"palette.tiff", 0}, {"orient6.jpg", 3},  {"orient1.png", 0},
     {"orient2.png", 0},  {"orient3.png", 0},  {"orient4.png", 0},  {"orient5.png", 0},  {"orient6.png", 0},
     {"orient7.png", 0},  {"orient8.png", 0},  {"orient6.webp", 0}, {"orient6.tiff", 0}, {"orient8.tiff", 0},
-    {"cmyk.jpg", 3},
+    {"cmyk.jpg", 3},     {"flat.gif", 0},     {"grey-alpha.png", 0}, {"bilevel.png", 0}, {"palette.bmp", 0},
+    {"progressive.jpg", 3},
 };
 
 TEST(SourceDecode, EveryFormatGivesWhatPillowGives) {

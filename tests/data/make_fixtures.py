@@ -66,7 +66,12 @@ def main():
     for name, im, options in [
         ("rgba.png", src, {}),
         ("palette.png", src.convert("RGB").quantize(16), {"transparency": bytes([0, 128] + [255] * 14)}),
-        ("picture.gif", src.convert("RGB").quantize(32), {"transparency": 3}),
+        ("picture.gif", src.convert("RGB").quantize(32), {"transparency": 3}),  # interlaced
+        ("flat.gif", src.convert("RGB").quantize(32), {"interlace": False}),
+        ("grey-alpha.png", src.convert("LA"), {}),
+        ("bilevel.png", src.convert("1"), {}),
+        ("palette.bmp", src.convert("RGB").quantize(16), {}),
+        ("progressive.jpg", src.convert("RGB"), {"progressive": True, "quality": 90}),
         ("picture.bmp", src.convert("RGB"), {}),
         ("picture.webp", src, {"lossless": True, "exact": True}),
         ("picture.tiff", src, {"compression": "tiff_lzw"}),

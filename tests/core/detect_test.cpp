@@ -238,6 +238,24 @@ TEST(DetectScreenshot, TransparentPixelsOpenTheirCellsToTheFill) {
     EXPECT_EQ(match->frame_place, (std::array<double, 4>{0, 0, 1, 1}));
 }
 
+TEST(DetectScreenshot, ViceTableRowsAndTheirBoostedTwins) {
+    ASSERT_EQ(VICE_PALETTES.size(), 43u);
+    EXPECT_EQ(VICE_PALETTES[0].id, "c64hq");
+    EXPECT_EQ(VICE_PALETTES[0].rgb[0], (std::array<std::uint8_t, 3>{0x0a, 0x0a, 0x0a}));
+    EXPECT_EQ(VICE_PALETTES[21].id, "vice");
+    EXPECT_EQ(VICE_PALETTES[42].rgb[15], (std::array<std::uint8_t, 3>{0xcd, 0xd1, 0xc9}));
+    // Rows 22-42 are rows 0-21 without "frodo", in the same order, renamed.
+    std::size_t twin = 22;
+    for (std::size_t i = 0; i < 22; ++i) {
+        if (VICE_PALETTES[i].id == "frodo") continue;
+        ASSERT_LT(twin, 43u);
+        EXPECT_EQ(VICE_PALETTES[twin].id, std::string(VICE_PALETTES[i].id) + "-boosted");
+        EXPECT_EQ(VICE_PALETTES[twin].name, std::string(VICE_PALETTES[i].name) + ", at VICE's default settings");
+        ++twin;
+    }
+    EXPECT_EQ(twin, 43u);
+}
+
 TEST(DetectScreenshot, DamagedScreenshotsNeverBreakIt) {
     // Screenshots scaled, framed, cut and spoiled at random: whatever comes back keeps its rules.
     Lcg random{99};

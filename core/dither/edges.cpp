@@ -38,7 +38,13 @@ std::optional<std::vector<std::uint8_t>> build_edge_mask(const RgbImage& picture
     std::vector<std::uint8_t> marks(n);
     for (std::size_t i = 0; i < n; ++i) marks[i] = std::sqrt(sum[i]) / 4.0f > threshold ? 1 : 0;
 
-    for (std::uint32_t pass = 0; pass < grow; ++pass) {
+    grow_edge_marks(marks, w, h, grow);
+    return marks;
+}
+
+void grow_edge_marks(std::vector<std::uint8_t>& marks, std::size_t w, std::size_t h, std::uint32_t passes) {
+    ensure(marks.size() == w * h, "grow_edge_marks: the list does not fit the picture");
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
         const std::vector<std::uint8_t> before = marks;
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x) {
@@ -49,7 +55,6 @@ std::optional<std::vector<std::uint8_t>> build_edge_mask(const RgbImage& picture
                     marks[i] = 1;
             }
     }
-    return marks;
 }
 
 }  // namespace kelvorin::core

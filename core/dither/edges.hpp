@@ -15,4 +15,7 @@ namespace kelvorin::core {
 // pixel across and down. No list when protect <= 0 or the picture is empty.
 std::optional<std::vector<std::uint8_t>> build_edge_mask(const RgbImage& picture, float protect, std::uint32_t grow);
 
+// Widens the marks of a w x h list by one pixel left, right, up and down, `passes` times.
+void grow_edge_marks(std::vector<std::uint8_t>& marks, std::size_t w, std::size_t h, std::uint32_t passes);
+
 }  // namespace kelvorin::core

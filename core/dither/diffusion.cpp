@@ -149,14 +149,7 @@ LabBox LabBox::empty() {
     return {inf, -inf, inf, -inf, inf, -inf};
 }
 
-void LabBox::add(const Lab& c) {
-    min_l = std::min(min_l, c.l);
-    max_l = std::max(max_l, c.l);
-    min_a = std::min(min_a, c.a);
-    max_a = std::max(max_a, c.a);
-    min_b = std::min(min_b, c.b);
-    max_b = std::max(max_b, c.b);
-}
+void LabBox::add(const Lab& c) { join({c.l, c.l, c.a, c.a, c.b, c.b}); }
 
 void LabBox::join(const LabBox& o) {
     min_l = std::min(min_l, o.min_l);

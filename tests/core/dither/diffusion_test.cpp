@@ -1,5 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
+#include "tests/core/dither/colodore.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +10,6 @@
 
 namespace kelvorin::core {
 namespace {
-
-const LabPalette& colodore_lab() {
-    static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    return lab;
-}
 
 float weight_sum(std::span<const DiffusionTap> taps) {
     return std::accumulate(taps.begin(), taps.end(), 0.0f, [](float s, const DiffusionTap& t) { return s + t.weight; });

@@ -2,17 +2,14 @@
 
 #include "core/parallel.hpp"
 
+#include "tests/core/dither/colodore.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace kelvorin::core {
 namespace {
-
-const LabPalette& colodore_lab() {
-    static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    return lab;
-}
 
 Dither with_method(DitherMethod method, WidePixels wide = WidePixels::diagonal, float strength = 1.0f) {
     Dither d;

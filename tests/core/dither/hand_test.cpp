@@ -2,6 +2,8 @@
 
 #include "core/dither/pair_mix.hpp"
 
+#include "tests/core/dither/colodore.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +11,6 @@
 
 namespace kelvorin::core {
 namespace {
-
-const LabPalette& colodore_lab() {
-    static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    return lab;
-}
 
 std::vector<std::uint8_t> hand(const RgbImage& picture, DitherMethod method, float strength, float spread,
                                OptionalMasks masks = std::nullopt, std::size_t pw = 1, std::size_t ph = 1,

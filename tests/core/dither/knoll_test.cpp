@@ -1,16 +1,13 @@
 #include "core/dither/knoll.hpp"
 
+#include "tests/core/dither/colodore.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace kelvorin::core {
 namespace {
-
-const LabPalette& colodore_lab() {
-    static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    return lab;
-}
 
 const LinearPalette& colodore_linear() {
     static const LinearPalette linear = linear_palette(colodore_lab());

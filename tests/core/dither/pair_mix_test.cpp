@@ -1,5 +1,7 @@
 #include "core/dither/pair_mix.hpp"
 
+#include "tests/core/dither/colodore.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,6 @@
 
 namespace kelvorin::core {
 namespace {
-
-const LabPalette& colodore_lab() {
-    static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    return lab;
-}
 
 TEST(PairMixTable, EndsArePaletteColoursAndMixesLieBetween) {
     const PairMixTable table = build_pair_mix_table(colodore_lab(), 4, 0.0f);

@@ -22,7 +22,7 @@ struct ThresholdMatrix {
     std::size_t levels = 0;
 
     // The matrix tiles the picture from its top-left corner, in the picture's own pixels.
-    float threshold(std::size_t x, std::size_t y) const { return values[(y % height) * width + (x % width)]; }
+    float threshold(std::size_t x, std::size_t y) const { return values.at((y % height) * width + (x % width)); }
 };
 
 // The matrix of a pattern kind (numbered as the dither methods: 1 bayer2 … 4 blue, 5 pair2, 6 pair4;

@@ -201,6 +201,15 @@ TEST(DitherErrorDiffusion, FlatAreasComeOutNoiseFree) {
         const auto out = dither_error_diffusion(picture, colodore_lab(), std::vector(1024, two), std::nullopt, floyd,
                                                 1.0f, true, linear);
         EXPECT_GT(std::ranges::count(out.indices, 15), 0) << linear;
+        // Nor are they when other cells run the pre-pass: only the three-colour half stays clean.
+        std::vector<ColorMask> halves(1024, three);
+        for (std::size_t i = 0; i < 1024; ++i)
+            if (i % 32 >= 16) halves[i] = two;
+        const auto mixed = dither_error_diffusion(picture, colodore_lab(), halves, std::nullopt, floyd, 1.0f, true, linear);
+        std::size_t light_left = 0, light_right = 0;
+        for (std::size_t i = 0; i < 1024; ++i) (i % 32 < 16 ? light_left : light_right) += mixed.indices[i] == 15;
+        EXPECT_EQ(light_left, 0u) << linear;
+        EXPECT_GT(light_right, 0u) << linear;
     }
 }
 

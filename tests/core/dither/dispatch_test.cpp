@@ -186,6 +186,19 @@ TEST(DitherPicture, EdgePixelsUnderPairMixesTakeTheNearestColour) {
             << method.name();
 }
 
+TEST(DitherPicture, EmptyAndThinPictures) {
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 5}, {5, 0}, {1, 1}, {1, 7}, {7, 1}}) {
+        const RgbImage picture = soft_picture(w, h, 14);
+        const std::vector<std::uint8_t> edges(w * h, 1);
+        for (DitherMethod method : all_methods()) {
+            EXPECT_EQ(dither_picture(picture, colodore_lab(), with_method(method), std::nullopt, std::nullopt, 2, 1).size(),
+                      w * h);
+            EXPECT_EQ(dither_picture_unscaled(picture, colodore_lab(), with_method(method), std::nullopt, edges).size(),
+                      w * h);
+        }
+    }
+}
+
 TEST(DitherPicture, ShortListsAreABrokenInvariant) {
     const RgbImage picture = soft_picture(8, 8, 10);
     const std::vector<ColorMask> short_masks(10, ALL_COLORS);

@@ -237,6 +237,8 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     const ThresholdMatrix* pattern = nullptr;
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
+    // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
+    const std::vector<Lab> source_lab = pattern ? lab_picture(picture) : std::vector<Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
@@ -259,7 +261,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             if (pattern) {
                 offset = (pattern->threshold(x, y) - 0.5f) * kernel.pattern_weight;
                 if (offset != 0) {  // true for NaN too
-                    const Lab lab = rgb_to_lab(picture.data[i]);
+                    const Lab& lab = source_lab[i];
                     const std::uint8_t first = nearest_allowed_color(lab, m, palette);
                     pair = static_cast<ColorMask>(1u << first);
                     const auto others = static_cast<ColorMask>(m & ~(1u << first));

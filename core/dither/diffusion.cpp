@@ -1,0 +1,365 @@
+#include "core/dither/diffusion.hpp"
+
+#include "core/parallel.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+
+namespace kelvorin::core {
+
+namespace {
+
+constexpr float f(int numerator, int denominator) {
+    return static_cast<float>(numerator) / static_cast<float>(denominator);
+}
+
+using Taps = std::vector<DiffusionTap>;
+
+// The published kernels, in tap order; index 0 is floyd, 1-7 atkinson to sierra2.
+const std::array<std::shared_ptr<const Taps>, 8>& stored_tables() {
+    static const std::array<std::shared_ptr<const Taps>, 8> tables{
+        std::make_shared<const Taps>(Taps{{1, 0, f(7, 16)}, {-1, 1, f(3, 16)}, {0, 1, f(5, 16)}, {1, 1, f(1, 16)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(1, 8)}, {2, 0, f(1, 8)}, {-1, 1, f(1, 8)}, {0, 1, f(1, 8)},
+                                          {1, 1, f(1, 8)}, {0, 2, f(1, 8)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(1, 2)}, {-1, 1, f(1, 4)}, {0, 1, f(1, 4)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(7, 48)}, {2, 0, f(5, 48)}, {-2, 1, f(3, 48)}, {-1, 1, f(5, 48)},
+                                          {0, 1, f(7, 48)}, {1, 1, f(5, 48)}, {2, 1, f(3, 48)}, {-2, 2, f(1, 48)},
+                                          {-1, 2, f(3, 48)}, {0, 2, f(5, 48)}, {1, 2, f(3, 48)}, {2, 2, f(1, 48)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(8, 42)}, {2, 0, f(4, 42)}, {-2, 1, f(2, 42)}, {-1, 1, f(4, 42)},
+                                          {0, 1, f(8, 42)}, {1, 1, f(4, 42)}, {2, 1, f(2, 42)}, {-2, 2, f(1, 42)},
+                                          {-1, 2, f(2, 42)}, {0, 2, f(4, 42)}, {1, 2, f(2, 42)}, {2, 2, f(1, 42)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(8, 32)}, {2, 0, f(4, 32)}, {-2, 1, f(2, 32)}, {-1, 1, f(4, 32)},
+                                          {0, 1, f(8, 32)}, {1, 1, f(4, 32)}, {2, 1, f(2, 32)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(5, 32)}, {2, 0, f(3, 32)}, {-2, 1, f(2, 32)}, {-1, 1, f(4, 32)},
+                                          {0, 1, f(5, 32)}, {1, 1, f(4, 32)}, {2, 1, f(2, 32)}, {-1, 2, f(2, 32)},
+                                          {0, 2, f(3, 32)}, {1, 2, f(2, 32)}}),
+        std::make_shared<const Taps>(Taps{{1, 0, f(4, 16)}, {2, 0, f(3, 16)}, {-2, 1, f(1, 16)}, {-1, 1, f(2, 16)},
+                                          {0, 1, f(3, 16)}, {1, 1, f(2, 16)}, {2, 1, f(1, 16)}}),
+    };
+    return tables;
+}
+
+const std::shared_ptr<const Taps>& stored_table(std::uint8_t method) {
+    const bool own = method >= DitherMethod::atkinson && method <= DitherMethod::sierra2;
+    return stored_tables()[own ? method - DitherMethod::floyd : 0];
+}
+
+Taps fitted_taps(const Taps& stored, std::size_t pixel_width, std::size_t pixel_height) {
+    const auto w = static_cast<float>(pixel_width), h = static_cast<float>(pixel_height);
+    Taps fitted = stored;
+    float stored_sum = 0, fitted_sum = 0;
+    for (DiffusionTap& tap : fitted) {
+        const auto dx = static_cast<float>(tap.dx), dy = static_cast<float>(tap.dy);
+        stored_sum += tap.weight;
+        tap.weight = tap.weight * std::sqrt(dx * dx + dy * dy) / std::sqrt((w * dx) * (w * dx) + (h * dy) * (h * dy));
+        fitted_sum += tap.weight;
+    }
+    for (DiffusionTap& tap : fitted) tap.weight *= stored_sum / fitted_sum;
+    return fitted;
+}
+
+// Each cache behind a lock of its own; entries are never dropped.
+struct FittedCache {
+    std::mutex lock;
+    std::map<std::tuple<std::uint8_t, std::size_t, std::size_t>, std::shared_ptr<const Taps>> entries;
+};
+
+struct PatternCache {
+    std::mutex lock;
+    std::map<std::tuple<std::uint8_t, std::uint8_t, std::size_t, std::size_t, std::uint8_t>, DiffusionKernel> entries;
+};
+
+FittedCache& fitted_cache() {
+    static FittedCache cache;
+    return cache;
+}
+
+PatternCache& pattern_cache() {
+    static PatternCache cache;
+    return cache;
+}
+
+float clamp_to(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+WorkColor to_work(const Lab& c) { return {c.l, c.a, c.b}; }
+Lab work_lab(const WorkColor& c) { return {c[0], c[1], c[2]}; }
+
+// A picture's pixels in the working space.
+std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
+    std::vector<WorkColor> out(picture.data.size());
+    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
+    });
+    return out;
+}
+
+std::vector<Lab> lab_picture(const RgbImage& picture) {
+    std::vector<Lab> out(picture.data.size());
+    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) out[i] = rgb_to_lab(picture.data[i]);
+    });
+    return out;
+}
+
+}  // namespace
+
+std::span<const DiffusionTap> stored_diffusion_taps(std::uint8_t method) { return *stored_table(method); }
+
+DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_width, std::size_t pixel_height) {
+    ensure(pixel_width > 0 && pixel_height > 0, "build_diffusion_kernel: a pixel has no size");
+    if (pixel_width == pixel_height) return {stored_table(method), nullptr, 0.0f, false};
+    FittedCache& cache = fitted_cache();
+    const std::lock_guard guard(cache.lock);
+    auto& entry = cache.entries[{method, pixel_width, pixel_height}];
+    if (!entry) entry = std::make_shared<const Taps>(fitted_taps(*stored_table(method), pixel_width, pixel_height));
+    return {entry, nullptr, 0.6f, pixel_width > pixel_height};
+}
+
+DiffusionKernel get_diffusion_kernel(const Dither& dither, std::size_t pixel_width, std::size_t pixel_height) {
+    // The base kernel is taken before the second lock, so the two locks are never held together.
+    const DiffusionKernel base = build_diffusion_kernel(dither.method.index(), pixel_width, pixel_height);
+    if (dither.pattern == DitherPattern::off) return base;
+    PatternCache& cache = pattern_cache();
+    const std::lock_guard guard(cache.lock);
+    const auto key = std::make_tuple(dither.method.index(), dither.pattern.index(), pixel_width, pixel_height,
+                                     dither.wide.index());
+    if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
+    Taps taps = *base.taps;
+    for (DiffusionTap& tap : taps) tap.weight *= 0.9f;
+    // Patterns made for 2 x 1 pixels would stretch on other wide shapes; blue noise fits any.
+    const bool square_pattern = pixel_width > pixel_height && pixel_width != 2 * pixel_height &&
+                                dither.pattern != DitherPattern::blue;
+    const ThresholdMatrix matrix = build_dither_matrix(dither.pattern.index(), square_pattern ? 1 : pixel_width,
+                                                       square_pattern ? 1 : pixel_height, dither.wide);
+    DiffusionKernel kernel{std::make_shared<const Taps>(std::move(taps)),
+                           std::make_shared<const ThresholdMatrix>(matrix), 1.0f, base.wide};
+    cache.entries.emplace(key, kernel);
+    return kernel;
+}
+
+LabBox LabBox::empty() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {inf, -inf, inf, -inf, inf, -inf};
+}
+
+void LabBox::add(const Lab& c) { join({c.l, c.l, c.a, c.a, c.b, c.b}); }
+
+void LabBox::join(const LabBox& o) {
+    min_l = std::min(min_l, o.min_l);
+    max_l = std::max(max_l, o.max_l);
+    min_a = std::min(min_a, o.min_a);
+    max_a = std::max(max_a, o.max_a);
+    min_b = std::min(min_b, o.min_b);
+    max_b = std::max(max_b, o.max_b);
+}
+
+LabBox LabBox::of_mask(ColorMask mask, const LabPalette& palette) {
+    LabBox box = empty();
+    for (std::size_t i = 0; i < 16; ++i)
+        if (mask >> i & 1) box.add(palette[i]);
+    return box;
+}
+
+DiffusionPalette::DiffusionPalette(const LabPalette& palette, bool linear_light) : lab(palette), linear(linear_light) {
+    if (linear) {
+        const LinearPalette lin = linear_palette(palette);
+        for (std::size_t i = 0; i < 16; ++i) work[i] = lin[i];
+    } else {
+        for (std::size_t i = 0; i < 16; ++i) work[i] = to_work(palette[i]);
+    }
+}
+
+std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
+                                                   OptionalEdges skip) {
+    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
+    if (w == 0 || h == 0) return {};
+    ensure(!skip || skip->size() >= n, "error_diffusion_color_masks: a skip entry is missing for some pixel");
+    const std::vector<Lab> lab = lab_picture(picture);
+    constexpr std::size_t reach = 4;
+
+    std::vector<LabBox> rows(n, LabBox::empty());
+    parallel_for(h, [&](std::size_t y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            LabBox box = LabBox::empty();
+            for (std::size_t k = x >= reach ? x - reach : 0; k <= std::min(w - 1, x + reach); ++k)
+                if (!skip || (*skip)[y * w + k] == 0) box.add(lab[y * w + k]);
+            rows[y * w + x] = box;
+        }
+    });
+
+    std::vector<ColorMask> out(n, 0);
+    parallel_for(h, [&](std::size_t y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            LabBox box = LabBox::empty();
+            for (std::size_t k = y >= reach ? y - reach : 0; k <= std::min(h - 1, y + reach); ++k)
+                box.join(rows[k * w + x]);
+            // Written so that a NaN width counts as not flat.
+            const bool flat =
+                box.max_l - box.min_l < 1.0f && box.max_a - box.min_a < 1.0f && box.max_b - box.min_b < 1.0f;
+            if (!flat) continue;
+            ColorMask mask = 0;
+            for (std::size_t c = 0; c < 16; ++c)
+                if (squared_distance(palette[c], lab[y * w + x]) <= 5.29f) mask = static_cast<ColorMask>(mask | 1u << c);
+            out[y * w + x] = mask;
+        }
+    });
+    return out;
+}
+
+DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                       OptionalEdges edges, const DiffusionKernel& kernel, float strength,
+                                       bool serpentine, bool linear) {
+    const bool two_colour_cells =
+        masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
+                                     [](ColorMask m) { return std::popcount(m) <= 2; });
+    const std::vector<ColorMask> prepass = two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
+                                                            : error_diffusion_color_masks(picture, palette);
+    return diffuse_error(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass);
+}
+
+DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                              OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
+                              bool linear, std::span<const ColorMask> prepass) {
+    const PixelLists lists(picture, masks, edges, "diffuse_error");
+    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
+    ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
+    const DiffusionPalette work_palette(palette, linear);
+    const std::vector<WorkColor> source = working_colors(picture, linear);
+    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), source};
+
+    const ThresholdMatrix* pattern = nullptr;
+    if (kernel.pattern_weight > 0)
+        pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
+    // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
+    const std::vector<Lab> source_lab = pattern ? lab_picture(picture) : std::vector<Lab>();
+    const std::span<const DiffusionTap> taps =
+        kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
+
+    std::unordered_map<ColorMask, LabBox> boxes;
+    for (std::size_t y = 0; y < h; ++y) {
+        const bool reversed = serpentine && y % 2 == 1;
+        for (std::size_t step = 0; step < w; ++step) {
+            const std::size_t x = reversed ? w - 1 - step : step;
+            const std::size_t i = y * w + x;
+            const ColorMask m0 = lists.mask(i);
+            ColorMask m = m0;
+            if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
+            // A pixel with no colour to take gets colour 0 and passes no error on.
+            if (m == 0) continue;
+            auto found = boxes.find(m);
+            if (found == boxes.end()) found = boxes.emplace(m, LabBox::of_mask(m, palette)).first;
+
+            float offset = 0;
+            ColorMask pair = 0;
+            if (pattern) {
+                offset = (pattern->threshold(x, y) - 0.5f) * kernel.pattern_weight;
+                if (offset != 0) {  // true for NaN too
+                    const Lab& lab = source_lab[i];
+                    const std::uint8_t first = nearest_allowed_color(lab, m, palette);
+                    pair = static_cast<ColorMask>(1u << first);
+                    const auto others = static_cast<ColorMask>(m & ~(1u << first));
+                    if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
+                } else {
+                    offset = 0;
+                }
+            }
+            const DiffusionChoice choice =
+                clamp_color_lab(work_palette, out.work[i], found->second, m, palette, offset, pair, source[i]);
+            out.indices[i] = choice.index;
+
+            if (lists.edge(i)) continue;
+            for (const DiffusionTap& tap : taps) {
+                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
+                if (tap.dy < 0 || ty >= h) continue;
+                const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
+                if (tx < 0 || tx >= static_cast<std::int64_t>(w)) continue;
+                const std::size_t t = ty * w + static_cast<std::size_t>(tx);
+                if (lists.edge(t)) continue;
+                const bool strict = lists.mask(t) != m0 || kernel.wide;
+                const WorkColor& error = strict ? choice.strict_error : choice.relaxed_error;
+                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += error[c] * strength * tap.weight;
+            }
+        }
+    }
+    return out;
+}
+
+DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
+                                ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
+                                const WorkColor& source) {
+    const float source_l =
+        palette.linear
+            ? lightness_of_luminance(0.2126f * source[0] + 0.7152f * source[1] + 0.0722f * source[2])
+            : source[0];
+    const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
+    const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
+                     clamp_to(c.b, box.min_b, box.max_b)};
+    Lab relaxed = strict;
+    if (box.min_l <= source_l && source_l <= box.max_l) {
+        const float y_min = luminance_of_lightness(box.min_l), y_max = luminance_of_lightness(box.max_l);
+        const float range = y_max - y_min;
+        const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
+        relaxed = {lightness_of_luminance(clamp_to(luminance_of_lightness(c.l), y_min - range, y_max + range)),
+                   clamp_to(c.a, box.min_a - half_a, box.max_a + half_a),
+                   clamp_to(c.b, box.min_b - half_b, box.max_b + half_b)};
+    }
+
+    std::uint8_t index = 0;
+    if (pattern_offset == 0) {
+        index = nearest_allowed_color(strict, allowed, choose);
+    } else {
+        constexpr std::uint8_t none = 16;
+        std::uint8_t best = none, second = none;
+        float best_d = std::numeric_limits<float>::infinity(), second_d = best_d;
+        for (std::uint8_t k = 0; k < 16; ++k) {
+            if (!(allowed >> k & 1)) continue;
+            const float d = squared_distance(strict, choose[k]);
+            if (best == none || d < best_d) {
+                second = best;
+                second_d = best_d;
+                best = k;
+                best_d = d;
+            } else if (second == none || d < second_d) {
+                second = k;
+                second_d = d;
+            }
+        }
+        index = best == none ? 0 : best;
+        if (second != none && (pair >> second & 1)) {
+            const bool best_dark = choose[best].l < choose[second].l || (choose[best].l == choose[second].l && best < second);
+            const std::uint8_t dark = best_dark ? best : second, light = best_dark ? second : best;
+            const Lab& d = choose[dark];
+            const Lab& l = choose[light];
+            const float sl = l.l - d.l, sa = l.a - d.a, sb = l.b - d.b;
+            const float t = ((strict.l - d.l) * sl + (strict.a - d.a) * sa + (strict.b - d.b) * sb) /
+                            std::max(sl * sl + sa * sa + sb * sb, 1e-6f);
+            const std::uint8_t pick = t > pattern_offset + 0.5f ? light : dark;
+            index = pick;
+            if (pick != best) {
+                const float jump = luminance_of_lightness(strict.l) - luminance_of_lightness(choose[pick].l);
+                const float room = jump < 0 ? luminance_of_lightness(source_l) - luminance_of_lightness(box.min_l)
+                                            : luminance_of_lightness(box.max_l) - luminance_of_lightness(source_l);
+                // A pattern pick may not jump further in lightness than the source leaves room for.
+                if (std::abs(jump) > 4.0f * std::max(room, 0.0f)) index = best;
+            }
+        }
+    }
+
+    const WorkColor strict_work = palette.linear ? lab_to_linear(strict) : to_work(strict);
+    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
+    DiffusionChoice choice{index, {}, {}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        choice.strict_error[k] = strict_work[k] - palette.work[index][k];
+        choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
+    }
+    return choice;
+}
+
+}  // namespace kelvorin::core

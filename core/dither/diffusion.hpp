@@ -1,0 +1,103 @@
+// Error diffusion for the eight kernels: floyd, atkinson, sierra, jjn, stucki, burkes, sierra3 and
+// sierra2.
+//
+// Each pixel picks among the colours its mask allows, and its error spreads over later pixels. Three
+// rules keep C64 cells clean: the colour quantised is first clamped into the Lab box of the allowed
+// colours, so error never piles up beyond what the cell can show; a pre-pass keeps flat areas that
+// already match a palette colour free of noise; and a kernel with a pattern weight lets a threshold
+// matrix steer the choice between the two nearest colours. The scan is sequential; the working
+// buffer and the pre-pass are built in parallel.
+#pragma once
+
+#include "core/dither/linear_light.hpp"
+#include "core/dither/pixel_lists.hpp"
+#include "core/dither/threshold.hpp"
+#include "core/image.hpp"
+#include "core/quantize.hpp"
+#include "core/settings/tone_dither.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core {
+
+struct DiffusionTap {
+    std::int32_t dx;  // columns ahead in the scan direction, negative behind
+    std::int32_t dy;  // rows below
+    float weight;     // share of the error
+};
+
+struct DiffusionKernel {
+    std::shared_ptr<const std::vector<DiffusionTap>> taps;
+    // The pattern's thresholds; absent means a built-in blue-noise table when the weight is positive.
+    std::shared_ptr<const ThresholdMatrix> matrix;
+    float pattern_weight = 0;  // 0 none, 0.6 a kernel fitted to a non-square pixel, 1 a pattern set
+    bool wide = false;         // the pixel is wider than tall
+};
+
+// The published taps of a method number: 8-14 atkinson … sierra2, every other number floyd.
+std::span<const DiffusionTap> stored_diffusion_taps(std::uint8_t method);
+
+// Square pixels get the stored taps; other shapes get taps reweighted by their length on the real
+// pixel, kept in a process-wide cache.
+DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_width, std::size_t pixel_height);
+
+// As build_diffusion_kernel, or with a pattern set, 0.9 of its taps and the pattern's matrix.
+DiffusionKernel get_diffusion_kernel(const Dither& dither, std::size_t pixel_width, std::size_t pixel_height);
+
+// The smallest and largest L*, a* and b* over a set of Lab colours; empty is (+inf, -inf).
+struct LabBox {
+    float min_l, max_l, min_a, max_a, min_b, max_b;
+
+    static LabBox empty();
+    void add(const Lab& c);
+    void join(const LabBox& other);
+    static LabBox of_mask(ColorMask mask, const LabPalette& palette);
+};
+
+using WorkColor = std::array<float, 3>;
+
+struct DiffusionPalette {
+    LabPalette lab;
+    std::array<WorkColor, 16> work;  // linear light, or the Lab colours again
+    bool linear = false;
+
+    DiffusionPalette(const LabPalette& palette, bool linear_light);
+};
+
+struct DiffusionChoice {
+    std::uint8_t index = 0;
+    WorkColor strict_error{};
+    WorkColor relaxed_error{};
+};
+
+struct DiffusionOutput {
+    std::vector<std::uint8_t> indices;
+    std::vector<WorkColor> work;  // each pixel's source colour in the working space plus all error it received
+};
+
+// Per pixel, the palette colours within 2.3 of it where its 9 x 9 neighbourhood is flat to within 1
+// in L*, a* and b*; 0 elsewhere. Pixels whose skip byte is set are left out of the neighbourhoods.
+std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
+                                                   OptionalEdges skip = std::nullopt);
+
+DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                       OptionalEdges edges, const DiffusionKernel& kernel, float strength,
+                                       bool serpentine, bool linear);
+
+// The scan itself, with the pre-pass given (one entry a pixel, 0 where nothing narrows).
+DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                              OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
+                              bool linear, std::span<const ColorMask> prepass);
+
+// The colour of one pixel: the working colour clamped into the box of the allowed colours `allowed`
+// (strictly, and relaxed around the box), then the nearest allowed colour, or with a pattern offset
+// the dark or light one of the two nearest when both are in `pair`.
+DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
+                                ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
+                                const WorkColor& source);
+
+}  // namespace kelvorin::core

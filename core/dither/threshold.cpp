@@ -1,0 +1,246 @@
+#include "core/dither/threshold.hpp"
+
+#include "core/dither/total_order.hpp"
+#include "core/error.hpp"
+
+#include <array>
+#include <cmath>
+#include <mutex>
+
+namespace kelvorin::core {
+
+namespace {
+
+constexpr std::size_t BLUE_CELLS = BLUE_NOISE_SIZE * BLUE_NOISE_SIZE;
+constexpr std::size_t BLUE_SEED_CELLS = 409;
+// The relaxation converges in far fewer swaps; the cap only guards against a cycle.
+constexpr std::size_t BLUE_MAX_SWAPS = 100'000;
+
+// Thresholds (rank + 0.5) / levels for tables whose ranks are already levels.
+ThresholdMatrix fixed_matrix(std::size_t width, std::size_t height, std::size_t levels,
+                             std::span<const std::uint8_t> ranks) {
+    ThresholdMatrix m{{}, width, height, levels};
+    m.values.reserve(ranks.size());
+    for (std::uint8_t rank : ranks) m.values.push_back((static_cast<float>(rank) + 0.5f) / static_cast<float>(levels));
+    return m;
+}
+
+constexpr std::array<std::uint8_t, 16> DIAGONAL_A{0, 2, 1, 3, 2, 0, 3, 1, 1, 3, 0, 2, 3, 1, 2, 0};
+constexpr std::array<std::uint8_t, 16> DIAGONAL_B{0, 8, 6, 12, 10, 2, 14, 4, 7, 13, 1, 9, 15, 5, 11, 3};
+
+ThresholdMatrix rows_matrix(std::size_t columns, std::size_t rows) {
+    return matrix_from_ranks(columns, rows, row_ranks(columns, rows), columns * rows);
+}
+
+ThresholdMatrix diagonal_matrix(std::size_t levels) {
+    return matrix_from_ranks(8, 8, diagonal_rank_table(), levels);
+}
+
+std::size_t reverse_bits(std::size_t value, std::size_t dimension) {
+    std::size_t bits = 0;
+    while ((std::size_t{1} << bits) < dimension) ++bits;
+    std::size_t out = 0;
+    for (std::size_t b = 0; b < bits; ++b)
+        if (value >> b & 1) out |= std::size_t{1} << (bits - 1 - b);
+    return out;
+}
+
+// The set cell of greatest energy; the last wins ties.
+std::size_t tightest_cluster(std::span<const bool> set, std::span<const float> energy) {
+    std::size_t best = BLUE_CELLS;
+    for (std::size_t c = 0; c < BLUE_CELLS; ++c)
+        if (set[c] && (best == BLUE_CELLS || !total_less(energy[c], energy[best]))) best = c;
+    ensure(best < BLUE_CELLS, "build_blue_noise: no set cell left");
+    return best;
+}
+
+// The clear cell of least energy; the first wins ties.
+std::size_t largest_void(std::span<const bool> set, std::span<const float> energy) {
+    std::size_t best = BLUE_CELLS;
+    for (std::size_t c = 0; c < BLUE_CELLS; ++c)
+        if (!set[c] && (best == BLUE_CELLS || total_less(energy[c], energy[best]))) best = c;
+    ensure(best < BLUE_CELLS, "build_blue_noise: no clear cell left");
+    return best;
+}
+
+}  // namespace
+
+ThresholdMatrix bayer_matrix(std::size_t n) {
+    std::vector<std::uint64_t> ranks{0};
+    std::size_t s = 1;
+    while (s < n) {
+        std::vector<std::uint64_t> next(4 * s * s);
+        const std::size_t size = 2 * s;
+        for (std::size_t y = 0; y < s; ++y)
+            for (std::size_t x = 0; x < s; ++x) {
+                const std::uint64_t m = ranks[y * s + x];
+                next[y * size + x] = 4 * m;
+                next[y * size + x + s] = 4 * m + 2;
+                next[(y + s) * size + x] = 4 * m + 3;
+                next[(y + s) * size + x + s] = 4 * m + 1;
+            }
+        ranks = std::move(next);
+        s = size;
+    }
+    return matrix_from_ranks(s, s, ranks, s * s);
+}
+
+ThresholdMatrix matrix_from_ranks(std::size_t width, std::size_t height, std::span<const std::uint64_t> ranks,
+                                  std::size_t levels) {
+    ensure(width > 0 && height > 0 && levels > 0 && ranks.size() == width * height,
+           "matrix_from_ranks: the ranks do not fill the matrix");
+    ThresholdMatrix m{{}, width, height, levels};
+    m.values.reserve(ranks.size());
+    const std::uint64_t cells = width * height;
+    for (std::uint64_t rank : ranks)
+        m.values.push_back((static_cast<float>(levels * rank / cells) + 0.5f) / static_cast<float>(levels));
+    return m;
+}
+
+std::vector<std::uint64_t> row_ranks(std::size_t columns, std::size_t rows) {
+    std::vector<std::uint64_t> ranks;
+    ranks.reserve(columns * rows);
+    for (std::size_t f = 0; f < rows; ++f)
+        for (std::size_t k = 0; k < columns; ++k)
+            ranks.push_back(columns * reverse_bits(f, rows) + reverse_bits(k, columns));
+    return ranks;
+}
+
+std::vector<std::uint64_t> build_diagonal_ranks(std::size_t width, std::size_t height, float horizontal_scale,
+                                                float sigma) {
+    const std::size_t cells = width * height;
+    std::vector<float> energy(cells, 0.0f);
+    std::vector<bool> assigned(cells, false);
+    std::vector<std::uint64_t> ranks(cells, 0);
+    const float g = sigma * 2.0f * sigma;
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    for (std::size_t j = 0; j < cells; ++j) {
+        std::size_t pick = cells;
+        for (std::size_t c = 0; c < cells; ++c)
+            if (!assigned[c] && (pick == cells || total_less(energy[c], energy[pick]))) pick = c;
+        assigned[pick] = true;
+        ranks[pick] = j;
+        const auto x0 = static_cast<float>(pick % width), y0 = static_cast<float>(pick / width);
+        for (std::size_t c = 0; c < cells; ++c) {
+            const auto x = static_cast<float>(c % width), y = static_cast<float>(c / width);
+            for (int i = -2; i <= 2; ++i)
+                for (int k = -2; k <= 2; ++k) {
+                    const float dx = (x - x0 + static_cast<float>(i) * w) * horizontal_scale;
+                    const float dy = y - y0 + static_cast<float>(k) * h;
+                    energy[c] += std::exp(-(dx * dx + dy * dy) / g);
+                }
+        }
+    }
+    return ranks;
+}
+
+void add_energy(std::span<float> energy, std::span<const EnergyTap> taps, std::size_t cell, float factor) {
+    ensure(energy.size() == BLUE_CELLS && cell < BLUE_CELLS, "add_energy: not a cell of the 64 x 64 torus");
+    const auto n = static_cast<int>(BLUE_NOISE_SIZE);
+    const int x = static_cast<int>(cell % BLUE_NOISE_SIZE), y = static_cast<int>(cell / BLUE_NOISE_SIZE);
+    for (const EnergyTap& tap : taps) {
+        const int tx = ((x + tap.dx) % n + n) % n, ty = ((y + tap.dy) % n + n) % n;
+        energy[static_cast<std::size_t>(ty * n + tx)] += factor * tap.weight;
+    }
+}
+
+ThresholdMatrix build_blue_noise(float horizontal_scale) {
+    const int reach = static_cast<int>(std::ceil(6.0f / horizontal_scale));
+    std::vector<EnergyTap> taps;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float sx = horizontal_scale * static_cast<float>(dx), sy = static_cast<float>(dy);
+            taps.push_back({dx, dy, std::exp(-(sx * sx + sy * sy) / 4.5f)});
+        }
+
+    std::array<bool, BLUE_CELLS> pattern{};
+    std::uint64_t state = 1541;
+    for (std::size_t count = 0; count < BLUE_SEED_CELLS;) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t cell = (state >> 33) & 4095;
+        if (!pattern[cell]) {
+            pattern[cell] = true;
+            ++count;
+        }
+    }
+
+    std::vector<float> energy(BLUE_CELLS, 0.0f);
+    for (std::size_t c = 0; c < BLUE_CELLS; ++c)
+        if (pattern[c]) add_energy(energy, taps, c, 1.0f);
+
+    for (std::size_t swap = 0; swap < BLUE_MAX_SWAPS; ++swap) {
+        const std::size_t cluster = tightest_cluster(pattern, energy);
+        pattern[cluster] = false;
+        add_energy(energy, taps, cluster, -1.0f);
+        const std::size_t hole = largest_void(pattern, energy);
+        pattern[hole] = true;
+        add_energy(energy, taps, hole, 1.0f);
+        if (hole == cluster) break;
+    }
+
+    std::vector<std::uint64_t> ranks(BLUE_CELLS, 0);
+    {
+        std::array<bool, BLUE_CELLS> copy = pattern;
+        std::vector<float> copy_energy = energy;
+        for (std::size_t r = BLUE_SEED_CELLS; r-- > 0;) {
+            const std::size_t cluster = tightest_cluster(copy, copy_energy);
+            ranks[cluster] = r;
+            copy[cluster] = false;
+            add_energy(copy_energy, taps, cluster, -1.0f);
+        }
+    }
+    for (std::size_t r = BLUE_SEED_CELLS; r < BLUE_CELLS; ++r) {
+        const std::size_t hole = largest_void(pattern, energy);
+        ranks[hole] = r;
+        pattern[hole] = true;
+        add_energy(energy, taps, hole, 1.0f);
+    }
+    return matrix_from_ranks(BLUE_NOISE_SIZE, BLUE_NOISE_SIZE, ranks, BLUE_CELLS);
+}
+
+const ThresholdMatrix& blue_noise_square_table() {
+    static const ThresholdMatrix table = build_blue_noise(1.0f);
+    return table;
+}
+
+const ThresholdMatrix& blue_noise_wide_table() {
+    static const ThresholdMatrix table = build_blue_noise(2.0f);
+    return table;
+}
+
+const std::vector<std::uint64_t>& diagonal_rank_table() {
+    static const std::vector<std::uint64_t> table = build_diagonal_ranks(8, 8, 2.0f, 1.5f);
+    return table;
+}
+
+ThresholdMatrix build_dither_matrix(std::uint8_t kind, std::size_t pixel_width, std::size_t pixel_height,
+                                    WidePixels wide) {
+    const bool is_wide = pixel_width > pixel_height;
+    const WidePixels mode = is_wide ? wide : WidePixels(WidePixels::classic);
+    switch (kind) {
+        case DitherMethod::bayer2:
+            if (mode == WidePixels::diagonal) return fixed_matrix(4, 4, 4, DIAGONAL_A);
+            if (mode == WidePixels::rows) return rows_matrix(1, 4);
+            return bayer_matrix(2);
+        case DitherMethod::bayer8:
+            if (mode == WidePixels::diagonal) return diagonal_matrix(64);
+            if (mode == WidePixels::rows) return rows_matrix(8, 8);
+            return bayer_matrix(8);
+        case DitherMethod::blue:
+            return is_wide ? blue_noise_wide_table() : blue_noise_square_table();
+        case DitherMethod::pair2:
+            if (mode == WidePixels::diagonal) return diagonal_matrix(8);
+            if (mode == WidePixels::rows) return rows_matrix(2, 4);
+            return bayer_matrix(2);
+        case DitherMethod::pair4:
+            if (mode == WidePixels::diagonal) return diagonal_matrix(16);
+            if (mode == WidePixels::rows) return rows_matrix(4, 4);
+            return bayer_matrix(4);
+        default:  // bayer4 and every kind without a matrix of its own
+            if (mode == WidePixels::diagonal) return fixed_matrix(4, 4, 16, DIAGONAL_B);
+            if (mode == WidePixels::rows) return rows_matrix(4, 4);
+            return bayer_matrix(4);
+    }
+}
+
+}  // namespace kelvorin::core

@@ -1,0 +1,249 @@
+#include "core/dither/diffusion.hpp"
+
+#include "tests/core/dither/colodore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace kelvorin::core {
+namespace {
+
+float weight_sum(std::span<const DiffusionTap> taps) {
+    return std::accumulate(taps.begin(), taps.end(), 0.0f, [](float s, const DiffusionTap& t) { return s + t.weight; });
+}
+
+std::vector<float> weights(const DiffusionKernel& kernel) {
+    std::vector<float> out;
+    for (const DiffusionTap& tap : *kernel.taps) out.push_back(tap.weight);
+    return out;
+}
+
+// One tap straight ahead with the whole error, to watch where the error goes.
+DiffusionKernel ahead_kernel(bool wide = false) {
+    return {std::make_shared<const std::vector<DiffusionTap>>(std::vector<DiffusionTap>{{1, 0, 1.0f}}), nullptr, 0.0f,
+            wide};
+}
+
+Dither with_method(DitherMethod method, DitherPattern pattern = DitherPattern::off) {
+    Dither d;
+    d.method = method;
+    d.pattern = pattern;
+    return d;
+}
+
+TEST(StoredDiffusionTaps, PublishedKernels) {
+    const auto fs = stored_diffusion_taps(DitherMethod::floyd);
+    ASSERT_EQ(fs.size(), 4u);
+    const DiffusionTap expected[] = {{1, 0, 7.0f / 16}, {-1, 1, 3.0f / 16}, {0, 1, 5.0f / 16}, {1, 1, 1.0f / 16}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fs[i].dx, expected[i].dx);
+        EXPECT_EQ(fs[i].dy, expected[i].dy);
+        EXPECT_EQ(fs[i].weight, expected[i].weight);
+    }
+    const struct {
+        DitherMethod method;
+        std::size_t taps;
+        float first, sum;
+    } table[] = {
+        {DitherMethod::atkinson, 6, 1.0f / 8, 0.75f}, {DitherMethod::sierra, 3, 1.0f / 2, 1.0f},
+        {DitherMethod::jjn, 12, 7.0f / 48, 1.0f},     {DitherMethod::stucki, 12, 8.0f / 42, 1.0f},
+        {DitherMethod::burkes, 7, 8.0f / 32, 1.0f},   {DitherMethod::sierra3, 10, 5.0f / 32, 1.0f},
+        {DitherMethod::sierra2, 7, 4.0f / 16, 1.0f},
+    };
+    for (const auto& row : table) {
+        const auto taps = stored_diffusion_taps(row.method.index());
+        EXPECT_EQ(taps.size(), row.taps) << row.method.name();
+        EXPECT_EQ(taps[0].weight, row.first) << row.method.name();
+        EXPECT_NEAR(weight_sum(taps), row.sum, 1e-6f) << row.method.name();
+    }
+    for (std::uint8_t number : {0, 1, 6, 7, 15, 16, 200})
+        EXPECT_EQ(stored_diffusion_taps(number).data(), fs.data()) << int(number);
+}
+
+TEST(BuildDiffusionKernel, SquarePixelsUseTheStoredTable) {
+    const DiffusionKernel k = build_diffusion_kernel(DitherMethod::floyd, 1, 1);
+    EXPECT_EQ(k.taps->data(), stored_diffusion_taps(DitherMethod::floyd).data());
+    EXPECT_EQ(k.pattern_weight, 0.0f);
+    EXPECT_FALSE(k.wide);
+    EXPECT_EQ(k.matrix, nullptr);
+}
+
+TEST(BuildDiffusionKernel, FittedToWidePixels) {
+    const DiffusionKernel k = build_diffusion_kernel(DitherMethod::floyd, 2, 1);
+    const std::vector<float> fitted = weights(k);
+    const float expected[] = {0.3173f, 0.1720f, 0.4533f, 0.0573f};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(fitted[i], expected[i], 5e-5f);
+    EXPECT_EQ(k.pattern_weight, 0.6f);
+    EXPECT_TRUE(k.wide);
+    EXPECT_EQ(k.matrix, nullptr);
+    EXPECT_EQ(build_diffusion_kernel(DitherMethod::floyd, 2, 1).taps, k.taps);  // shared from the cache
+
+    const DiffusionKernel pattern = get_diffusion_kernel(with_method(DitherMethod::floyd, DitherPattern::bayer4), 2, 1);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(weights(pattern)[i], fitted[i] * 0.9f);
+    EXPECT_EQ(pattern.pattern_weight, 1.0f);
+    ASSERT_NE(pattern.matrix, nullptr);
+    EXPECT_EQ(pattern.matrix->values,
+              build_dither_matrix(DitherMethod::bayer4, 2, 1, WidePixels::diagonal).values);
+    EXPECT_EQ(get_diffusion_kernel(with_method(DitherMethod::floyd, DitherPattern::bayer4), 2, 1).matrix,
+              pattern.matrix);
+
+    EXPECT_NEAR(weight_sum(*build_diffusion_kernel(DitherMethod::atkinson, 2, 1).taps), 0.75f, 1e-6f);
+    EXPECT_FALSE(build_diffusion_kernel(DitherMethod::jjn, 1, 2).wide);
+    EXPECT_EQ(get_diffusion_kernel(with_method(DitherMethod::jjn), 1, 1).taps->data(),
+              stored_diffusion_taps(DitherMethod::jjn).data());
+}
+
+TEST(GetDiffusionKernel, PatternMatrixOnOtherWideShapesIsSquare) {
+    const DiffusionKernel four = get_diffusion_kernel(with_method(DitherMethod::floyd, DitherPattern::bayer2), 4, 1);
+    EXPECT_EQ(four.matrix->values, bayer_matrix(2).values);
+    const DiffusionKernel blue = get_diffusion_kernel(with_method(DitherMethod::floyd, DitherPattern::blue), 4, 1);
+    EXPECT_EQ(blue.matrix->values, blue_noise_wide_table().values);
+}
+
+TEST(DiffuseError, SerpentineRowsRunBack) {
+    RgbImage picture(4, 2, Rgb{100, 100, 100});
+    const std::vector<ColorMask> prepass(8, 0);
+    const std::vector<ColorMask> masks(8, 1 << 0 | 1 << 1);
+    for (bool serpentine : {false, true}) {
+        const DiffusionOutput out = diffuse_error(picture, colodore_lab(), masks, std::nullopt, ahead_kernel(), 1.0f,
+                                                  serpentine, false, prepass);
+        const WorkColor source = out.work[0];
+        // The first pixel of a row receives nothing from its own row.
+        EXPECT_EQ(out.work[serpentine ? 7 : 4], source);
+        EXPECT_NE(out.work[serpentine ? 4 : 7], source);
+    }
+}
+
+TEST(DiffuseError, EdgePixelsNeitherGiveNorReceive) {
+    RgbImage picture(4, 1, Rgb{100, 100, 100});
+    const std::vector<ColorMask> prepass(4, 0);
+    const std::vector<ColorMask> masks(4, 1 << 0 | 1 << 1);
+    const std::vector<std::uint8_t> edges{0, 1, 0, 0};
+    const DiffusionOutput out =
+        diffuse_error(picture, colodore_lab(), masks, edges, ahead_kernel(), 1.0f, false, false, prepass);
+    EXPECT_EQ(out.work[1], out.work[0]);  // received nothing
+    EXPECT_EQ(out.work[2], out.work[0]);  // nothing came from the edge pixel
+    EXPECT_NE(out.work[3], out.work[0]);
+    EXPECT_EQ(out.indices[1], nearest_allowed_color(rgb_to_lab(picture.data[1]), masks[1], colodore_lab()));
+}
+
+TEST(DiffuseError, SameCellGetsTheRelaxedErrorOthersTheStrict) {
+    // Red inside the lightness range of blue and yellow, but far out in a*: the clamps differ.
+    RgbImage picture(2, 1, Rgb{255, 0, 0});
+    const std::vector<ColorMask> prepass(2, 0);
+    const ColorMask cell = 1 << 6 | 1 << 7;
+    const DiffusionPalette palette(colodore_lab(), false);
+    const WorkColor source{rgb_to_lab(picture.data[0]).l, rgb_to_lab(picture.data[0]).a, rgb_to_lab(picture.data[0]).b};
+    const DiffusionChoice choice =
+        clamp_color_lab(palette, source, LabBox::of_mask(cell, colodore_lab()), cell, colodore_lab(), 0, 0, source);
+    ASSERT_NE(choice.strict_error, choice.relaxed_error);
+    const auto received = [&](const std::vector<ColorMask>& masks, bool wide) {
+        const auto out = diffuse_error(picture, colodore_lab(), masks, std::nullopt, ahead_kernel(wide), 1.0f, false,
+                                       false, prepass);
+        WorkColor error;
+        for (std::size_t c = 0; c < 3; ++c) error[c] = out.work[1][c] - source[c];
+        return error;
+    };
+    const auto near = [](const WorkColor& a, const WorkColor& b) {
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(a[c] - b[c]) > 1e-3f) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(received({cell, cell}, false), choice.relaxed_error));
+    EXPECT_TRUE(near(received({cell, cell | 1}, false), choice.strict_error));
+    EXPECT_TRUE(near(received({cell, cell}, true), choice.strict_error));
+}
+
+TEST(ClampColorLab, ErrorIsMeasuredFromTheBoxEdge) {
+    const ColorMask greys = 1 << 11 | 1 << 12;  // L* about 31 and 51
+    const LabBox box = LabBox::of_mask(greys, colodore_lab());
+    const DiffusionPalette palette(colodore_lab(), false);
+    const WorkColor bright{90, box.max_a, box.max_b};
+    const DiffusionChoice choice = clamp_color_lab(palette, bright, box, greys, colodore_lab(), 0, 0, bright);
+    EXPECT_EQ(choice.index, 12);
+    EXPECT_EQ(choice.strict_error[0], box.max_l - colodore_lab()[12].l);
+    const WorkColor mid{colodore_lab()[11].l + 1, 0, 0};
+    EXPECT_EQ(clamp_color_lab(palette, mid, box, greys, colodore_lab(), 0, 0, mid).index, 11);
+}
+
+TEST(ErrorDiffusionColorMasks, FlatAreasNearOnePaletteColour) {
+    const Lab near_grey{colodore_lab()[12].l + 1.5f, colodore_lab()[12].a, colodore_lab()[12].b};
+    RgbImage picture(12, 12, lab_to_rgb(near_grey));
+    picture.at(11, 11) = {255, 0, 0};
+    const auto masks = error_diffusion_color_masks(picture, colodore_lab());
+    EXPECT_EQ(masks[0], 1 << 12);
+    EXPECT_EQ(masks[11 * 12 + 11], 0);  // the red pixel's box is not flat
+    EXPECT_EQ(masks[7 * 12 + 7], 0);    // nor is any box that reaches it
+    EXPECT_EQ(masks[6 * 12 + 6], 1 << 12);
+    std::vector<std::uint8_t> skip(144, 0);
+    skip[11 * 12 + 11] = 1;
+    EXPECT_EQ(error_diffusion_color_masks(picture, colodore_lab(), skip)[7 * 12 + 7], 1 << 12);
+    EXPECT_TRUE(error_diffusion_color_masks(RgbImage(0, 5), colodore_lab()).empty());
+}
+
+TEST(DitherErrorDiffusion, FlatAreasComeOutNoiseFree) {
+    // A flat grey 2 L* above colour 12, that alone within 2.3: plain diffusion would scatter light grey in it.
+    const Lab near_grey{colodore_lab()[12].l + 2.0f, colodore_lab()[12].a, colodore_lab()[12].b};
+    const RgbImage picture(32, 32, lab_to_rgb(near_grey));
+    const ColorMask three = 1 << 11 | 1 << 12 | 1 << 15;
+    const ColorMask two = 1 << 12 | 1 << 15;
+    const DiffusionKernel floyd = build_diffusion_kernel(DitherMethod::floyd, 1, 1);
+    for (bool linear : {false, true}) {
+        for (const auto& masks : {std::optional<std::vector<ColorMask>>(), std::optional(std::vector(1024, three))}) {
+            const OptionalMasks view = masks ? OptionalMasks(*masks) : std::nullopt;
+            const auto out = dither_error_diffusion(picture, colodore_lab(), view, std::nullopt, floyd, 1.0f, true, linear);
+            EXPECT_EQ(std::ranges::count(out.indices, 12), 1024) << linear;
+        }
+        // Two-colour cells are never narrowed: the diffusion mixes in the light grey.
+        const auto out = dither_error_diffusion(picture, colodore_lab(), std::vector(1024, two), std::nullopt, floyd,
+                                                1.0f, true, linear);
+        EXPECT_GT(std::ranges::count(out.indices, 15), 0) << linear;
+        // Nor are they when other cells run the pre-pass: only the three-colour half stays clean.
+        std::vector<ColorMask> halves(1024, three);
+        for (std::size_t i = 0; i < 1024; ++i)
+            if (i % 32 >= 16) halves[i] = two;
+        const auto mixed = dither_error_diffusion(picture, colodore_lab(), halves, std::nullopt, floyd, 1.0f, true, linear);
+        std::size_t light_left = 0, light_right = 0;
+        for (std::size_t i = 0; i < 1024; ++i) (i % 32 < 16 ? light_left : light_right) += mixed.indices[i] == 15;
+        EXPECT_EQ(light_left, 0u) << linear;
+        EXPECT_GT(light_right, 0u) << linear;
+    }
+}
+
+TEST(DitherErrorDiffusion, WideKernelsFollowBlueNoiseWithoutAPattern) {
+    const RgbImage picture(64, 16, Rgb{100, 100, 100});  // between colours 11 and 12
+    const std::vector<ColorMask> masks(64 * 16, 1 << 11 | 1 << 12);
+    DiffusionKernel wide = build_diffusion_kernel(DitherMethod::floyd, 2, 1);
+    const auto with_pattern = dither_error_diffusion(picture, colodore_lab(), masks, std::nullopt, wide, 1.0f, true, true);
+    wide.pattern_weight = 0;
+    const auto without = dither_error_diffusion(picture, colodore_lab(), masks, std::nullopt, wide, 1.0f, true, true);
+    EXPECT_NE(with_pattern.indices, without.indices);
+}
+
+}  // namespace
+}  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(ClampColorLab, PatternOffsetPicksDarkOrLight) {
+    const ColorMask bw = 1 << 0 | 1 << 1;
+    const LabBox box = LabBox::of_mask(bw, colodore_lab());
+    const DiffusionPalette palette(colodore_lab(), false);
+    const WorkColor k{60, 0, 0};  // nearer white, 0.6 of the way from black
+    const auto pick = [&](float offset, ColorMask pair, const WorkColor& source) {
+        return clamp_color_lab(palette, k, box, bw, colodore_lab(), offset, pair, source).index;
+    };
+    EXPECT_EQ(pick(0.0f, bw, k), 1);
+    EXPECT_EQ(pick(0.2f, bw, k), 0);     // 0.6 is not above 0.7: the dark colour
+    EXPECT_EQ(pick(-0.2f, bw, k), 1);
+    EXPECT_EQ(pick(0.2f, 1 << 1, k), 1);  // the second colour is not in the pair: the nearest
+    // A source at the top of the box leaves no room to fall to black.
+    EXPECT_EQ(pick(0.2f, bw, WorkColor{99.9f, 0, 0}), 1);
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -1,0 +1,85 @@
+#include "core/dither/pair_mix.hpp"
+
+#include "tests/core/dither/colodore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvorin::core {
+namespace {
+
+TEST(PairMixTable, EndsArePaletteColoursAndMixesLieBetween) {
+    const PairMixTable table = build_pair_mix_table(colodore_lab(), 4, 0.0f);
+    ASSERT_EQ(table.mixes.size(), 136u * 5);
+    ASSERT_EQ(table.distances.size(), 136u);
+    for (const auto& [a, b] : ColorPairTable::pairs()) {
+        const std::size_t p = ColorPairTable::index(a, b);
+        EXPECT_EQ(table.mix(p, 0), colodore_lab()[a]);
+        EXPECT_EQ(table.mix(p, 4), colodore_lab()[b]);
+        const float dl = colodore_lab()[a].l - colodore_lab()[b].l, da = colodore_lab()[a].a - colodore_lab()[b].a,
+                    db = colodore_lab()[a].b - colodore_lab()[b].b;
+        EXPECT_EQ(table.distances[p], dl * dl + da * da + db * db);
+    }
+    // Black and white half and half in linear light: sRGB 188, L* about 76.
+    const Lab half = table.mix(ColorPairTable::index(0, 1), 2);
+    EXPECT_NEAR(half.l, 76.07f, 0.05f);
+    EXPECT_NEAR(half.a, 0.0f, 0.01f);
+}
+
+TEST(PickPairMix, MasksAndExactColours) {
+    const PairMixTable table = build_pair_mix_table(colodore_lab(), 4, 0.0f);
+    const Lab orange = rgb_to_lab({255, 128, 0});
+    const PairMixPick single = pick_pair_mix(table, orange, 1 << 6, 0.15f);
+    EXPECT_EQ(single.first, 6);
+    EXPECT_EQ(single.second, 6);
+    EXPECT_EQ(single.level, 0u);
+    const PairMixPick none = pick_pair_mix(table, orange, 0, 0.15f);
+    EXPECT_EQ(none.first, 0);
+    EXPECT_EQ(none.second, 0);
+    EXPECT_TRUE(std::isinf(none.error));
+    for (std::uint8_t c = 0; c < 16; ++c) {
+        const PairMixPick exact = pick_pair_mix(table, colodore_lab()[c], ALL_COLORS, 0.15f);
+        EXPECT_EQ(exact.error, 0.0f);
+        for (float t : {0.03f, 0.5f, 0.97f}) EXPECT_EQ(shows_second(exact, table.levels, t) ? exact.second : exact.first, c);
+    }
+}
+
+TEST(PickPairMix, SpreadChargesFarPairs) {
+    const PairMixTable table = build_pair_mix_table(colodore_lab(), 4, 0.0f);
+    const Lab grey188 = table.mix(ColorPairTable::index(0, 1), 2);
+    const PairMixPick free = pick_pair_mix(table, grey188, ALL_COLORS, 0.0f);
+    EXPECT_EQ(free.error, 0.0f);  // spread 0: the nearest mix, however far apart its colours
+    const PairMixPick charged = pick_pair_mix(table, grey188, ALL_COLORS, 1.0f);
+    EXPECT_FALSE(charged.first == 0 && charged.second == 1 && charged.level == 2);
+}
+
+TEST(PickPairMix, WidePixelsChargeUnevenMixes) {
+    const PairMixTable square = build_pair_mix_table(colodore_lab(), 8, 0.0f);
+    const PairMixTable wide = build_pair_mix_table(colodore_lab(), 8, 0.3f);
+    const std::size_t p = ColorPairTable::index(11, 12);
+    const Lab eighth = square.mix(p, 1);
+    const ColorMask mask = 1 << 11 | 1 << 12;
+    const PairMixPick on_square = pick_pair_mix(square, eighth, mask, 0.15f);
+    const PairMixPick on_wide = pick_pair_mix(wide, eighth, mask, 0.15f);
+    // u = 7/64, times 1.9 on wide pixels.
+    EXPECT_NEAR(on_square.error, square.distances[p] * 0.15f * 7.0f / 64.0f, 1e-3f);
+    EXPECT_GT(on_wide.error, on_square.error);
+}
+
+TEST(DitherPairMix, LevelsShowOnTheirShareOfThresholdsAndEdgesStayPlain) {
+    const ThresholdMatrix matrix = bayer_matrix(4);
+    const PairMixTable table = build_pair_mix_table(colodore_lab(), 16, 0.0f);
+    const std::size_t p = ColorPairTable::index(11, 12);
+    RgbImage picture(4, 4, lab_to_rgb(table.mix(p, 5)));
+    const std::vector<ColorMask> masks(16, 1 << 11 | 1 << 12);
+    const auto out = dither_pair_mix(picture, colodore_lab(), masks, std::nullopt, matrix, 0.15f, 1, 1);
+    EXPECT_EQ(std::ranges::count(out, 12), 5);
+    std::vector<std::uint8_t> edges(16, 1);
+    for (std::uint8_t c : dither_pair_mix(picture, colodore_lab(), masks, edges, matrix, 0.15f, 1, 1))
+        EXPECT_EQ(c, nearest_allowed_color(rgb_to_lab(picture.data[0]), masks[0], colodore_lab()));
+}
+
+}  // namespace
+}  // namespace kelvorin::core

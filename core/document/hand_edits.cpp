@@ -56,6 +56,11 @@ void Document::paint_amend(std::string label, std::span<const PixelEdit> list, s
 void Document::paint_with_settings(std::string label, std::span<const PixelEdit> list, const Settings& wanted) {
     const Settings s = fit_requested(wanted);
     if (s == settings) return apply_pixel_edits(std::move(label), list);
+    if (s.w != settings.w || s.h != settings.h) {
+        // A new canvas size needs the layers carried over before the edits land on it.
+        set_settings(s, label, false);
+        return paint_amend(std::move(label), list, undo.back().number);
+    }
 
     EditLayer before = edits;
     EditLayer after = edits;

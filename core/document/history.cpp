@@ -78,7 +78,7 @@ std::vector<std::uint64_t> estimate_step_costs(const std::deque<UndoStep>& undo)
     std::unordered_set<const void*> seen;
     const auto picture_cost = [&](const std::optional<Source>& s) -> std::uint64_t {
         if (!s || !s->picture || !seen.insert(s->picture.get()).second) return 0;
-        return s->picture->rgba.size();
+        return std::uint64_t{4} * s->picture->w * s->picture->h;
     };
     const auto masks_cost = [&](const std::vector<SavedSelection>& list) {
         std::uint64_t sum = 0;

@@ -177,7 +177,7 @@ bool Document::replace_source(std::optional<Source> next, std::string label) {
         std::shared_ptr<const SourcePicture> shared = shared_in(source, *next->picture);
         for (auto it = undo.begin(); !shared && it != undo.end(); ++it)
             shared = find_shared_source_picture(*next->picture, *it);
-        for (auto it = redo.rbegin(); !shared && it != redo.rend(); ++it)
+        for (auto it = redo.begin(); !shared && it != redo.end(); ++it)
             shared = find_shared_source_picture(*next->picture, *it);
         if (shared) next->picture = std::move(shared);
     }

@@ -214,3 +214,33 @@ bool Document::replace_source(std::optional<Source> next, std::string label) {
 }
 
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+
+void set_palette_from_file(Settings& settings, const PaletteColors& colours) {
+    for (const PaletteEntry& entry : BUILTIN_PALETTES)
+        if (entry.rgb == colours) {
+            settings.palette = std::string(entry.id);
+            return;
+        }
+    settings.palette = "custom";
+    settings.custom_palette = Palette{colours};
+}
+
+bool file_border_applies(Format format) { return format < Format::ecm || format > Format::hires240; }
+
+Document Document::from_imported_file(const Settings& implied, const IndexImage& pixels, std::string read_as,
+                                      std::shared_ptr<const ConversionPipeline> pipeline) {
+    Document d;
+    d.settings = implied.effective();
+    EditLayer own(d.settings.w, d.settings.h);
+    if (pixels.w == own.w && pixels.h == own.h)
+        for (std::size_t i = 0; i < own.data.size(); ++i) own.data[i] = pixels.data[i] & 0x0F;
+    d.imported = ImportFile{"", std::move(read_as), d.settings, std::make_shared<const EditLayer>(own)};
+    d.edits = std::move(own);
+    d.sketch = SketchLayer(d.settings.w, d.settings.h);
+    d.pipeline = std::move(pipeline);
+    return d;
+}
+
+}  // namespace kelvorin::core

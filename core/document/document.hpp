@@ -180,6 +180,12 @@ bool equal_border_aside(const Settings& a, const Settings& b);
 // The estimated bytes of each step, newest first, each shared picture and mask counted once.
 std::vector<std::uint64_t> estimate_step_costs(const std::deque<UndoStep>& undo);
 
+// The palette setting of a C64 file's 16 colours: the built-in palette they equal byte for byte, else
+// "custom" with those colours.
+void set_palette_from_file(Settings& settings, const PaletteColors& colours);
+// Whether a file's border colour becomes the setting: not for the formats ecm to hires240.
+bool file_border_applies(Format format);
+
 // A picture identical to `picture` that the step already holds (before side first).
 std::shared_ptr<const SourcePicture> find_shared_source_picture(const SourcePicture& picture, const UndoStep& step);
 
@@ -206,6 +212,12 @@ struct Document {
 
     // A blank document of the format at its default size. (`Document::new`.)
     static Document blank(Format format, std::shared_ptr<const ConversionPipeline> pipeline = {});
+
+    // A document of an opened C64 picture file: its own pixels are the edit layer. `implied` is the
+    // default record with the file's format and size and the groups the file carries (palette through
+    // set_palette_from_file, border only where file_border_applies); the caller names the file.
+    static Document from_imported_file(const Settings& implied, const IndexImage& pixels, std::string read_as,
+                                       std::shared_ptr<const ConversionPipeline> pipeline = {});
 
     // --- history ---
     void push_step(UndoStep step);

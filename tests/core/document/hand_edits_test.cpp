@@ -173,3 +173,42 @@ TEST(HandEdits, ClearEditsReturnsToTheOpenedFile) {
 
 }  // namespace
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(ImportedFile, PixelsBecomeTheEditLayer) {
+    Settings s;
+    s.format = Format::hires;
+    s.w = 320;
+    s.h = 200;
+    set_palette_from_file(s, builtin_palette("pepto"));
+    EXPECT_EQ(s.palette, "pepto");
+    EXPECT_FALSE(s.custom_palette);
+    IndexImage pixels(320, 200, 3);
+    pixels.data[1] = 0x1e;  // only colours 0-15 are kept
+    const Document d = Document::from_imported_file(s, pixels, "Art Studio");
+    EXPECT_EQ(d.edits.data[0], 3);
+    EXPECT_EQ(d.edits.data[1], 0x0e);
+    ASSERT_TRUE(d.imported);
+    EXPECT_EQ(*d.imported->picture, d.edits);
+    EXPECT_EQ(d.imported->read_as, "Art Studio");
+    EXPECT_TRUE(d.undo.empty());
+    EXPECT_FALSE(d.dirty);
+    // Of another size the pixels are left out: nothing edited.
+    const Document other = Document::from_imported_file(s, IndexImage(10, 10, 1), "raw");
+    EXPECT_FALSE(other.edits.any_edited());
+
+    PaletteColors odd = builtin_palette("pepto");
+    odd[15][0] ^= 1;
+    set_palette_from_file(s, odd);
+    EXPECT_EQ(s.palette, "custom");
+    EXPECT_EQ(s.custom_palette->rgb, odd);
+    EXPECT_TRUE(file_border_applies(Format::fli));
+    EXPECT_FALSE(file_border_applies(Format::ecm));
+    EXPECT_FALSE(file_border_applies(Format::hires240));
+    EXPECT_TRUE(file_border_applies(Format::koalascpu));
+}
+
+}  // namespace
+}  // namespace kelvorin::core

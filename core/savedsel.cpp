@@ -207,3 +207,39 @@ Result<SavedSelection> selection_mask_from_text(std::string name, std::size_t w,
 }
 
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+
+std::vector<SelectionFile> selection_files(std::span<const SavedSelection> selections) {
+    std::vector<SelectionFile> out;
+    out.reserve(selections.size());
+    for (const SavedSelection& s : selections)
+        out.push_back({s.name, s.w, s.h, {s.px.x, s.px.y}, selection_mask_to_text(s)});
+    return out;
+}
+
+ReadSelections read_selection_files(std::span<const SelectionFile> files) {
+    ReadSelections read;
+    std::size_t left_out = 0;
+    for (const SelectionFile& f : files) {
+        const auto name = clean_selection_name(f.name);
+        const auto same_name = [&](const SavedSelection& s) { return names_match(s.name, *name); };
+        if (!name || std::ranges::any_of(read.selections, same_name)) {
+            ++left_out;
+            continue;
+        }
+        // Numbers far past the limits are held where the checks still refuse them.
+        const auto side = [](std::uint64_t v) { return static_cast<std::size_t>(std::min<std::uint64_t>(v, 1u << 20)); };
+        auto selection = selection_mask_from_text(*name, side(f.w), side(f.h), {side(f.px[0]), side(f.px[1])}, f.mask);
+        if (!selection) {
+            ++left_out;
+            continue;
+        }
+        read.selections.push_back(std::move(*selection));
+    }
+    if (left_out == 1) read.note = "A saved selection couldn't be read and was left out.";
+    if (left_out > 1) read.note = "Some saved selections couldn't be read and were left out.";
+    return read;
+}
+
+}  // namespace kelvorin::core

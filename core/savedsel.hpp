@@ -8,8 +8,10 @@
 #include "core/error.hpp"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,5 +53,25 @@ bool names_match(std::string_view a, std::string_view b);
 std::string selection_mask_to_text(const SavedSelection& selection);
 Result<SavedSelection> selection_mask_from_text(std::string name, std::size_t w, std::size_t h, PixelShape px,
                                                 std::string_view text);
+
+// The stored form of a saved selection in a project file.
+struct SelectionFile {
+    std::string name;
+    std::uint64_t w = 0;
+    std::uint64_t h = 0;
+    std::array<std::uint64_t, 2> px{};
+    std::string mask;  // the mask text
+    friend bool operator==(const SelectionFile&, const SelectionFile&) = default;
+};
+
+std::vector<SelectionFile> selection_files(std::span<const SavedSelection> selections);
+
+// The selections a project kept, in file order; an entry that can't be read, or whose name an
+// earlier entry already has, is left out and the note says so.
+struct ReadSelections {
+    std::vector<SavedSelection> selections;
+    std::optional<std::string> note;
+};
+ReadSelections read_selection_files(std::span<const SelectionFile> files);
 
 }  // namespace kelvorin::core

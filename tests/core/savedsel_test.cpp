@@ -128,3 +128,30 @@ TEST(SavedSelection, CopiesShareTheMask) {
 
 }  // namespace
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(SelectionFiles, WrittenAndReadBack) {
+    const SavedSelection sky = *SavedSelection::make("Sky", 4, 1, {2, 1}, std::vector<std::uint8_t>{1, 1, 0, 1});
+    const std::vector<SelectionFile> files = selection_files(std::vector<SavedSelection>{sky});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], (SelectionFile{"Sky", 4, 1, {2, 1}, "0,2,1,1"}));
+    const ReadSelections back = read_selection_files(files);
+    EXPECT_EQ(back.selections, std::vector<SavedSelection>{sky});
+    EXPECT_EQ(back.note, std::nullopt);
+}
+
+TEST(SelectionFiles, DamagedEntriesAreLeftOutWithANote) {
+    const std::vector<SelectionFile> one_bad{{" Sky ", 4, 1, {1, 1}, "4"}, {"sky", 4, 1, {1, 1}, "2,2"}};
+    const ReadSelections read = read_selection_files(one_bad);
+    ASSERT_EQ(read.selections.size(), 1u);
+    EXPECT_EQ(read.selections[0].name, "Sky");
+    EXPECT_EQ(read.note, "A saved selection couldn't be read and was left out.");
+    const std::vector<SelectionFile> two_bad{
+        {"  ", 4, 1, {1, 1}, "4"}, {"a", 4, 1, {1, 1}, "5"}, {"b", 1ull << 40, 1, {1, 1}, "4"}, {"c", 4, 1, {9, 1}, "4"}};
+    EXPECT_EQ(read_selection_files(two_bad).note, "Some saved selections couldn't be read and were left out.");
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -257,6 +257,29 @@ TEST(CarryOver, FullBorderShiftMovesColumnsToo) {
     EXPECT_EQ(back.rows[32], (PixelRange{0, 1}));
 }
 
+TEST(CarryOver, SixteenColourFullScreenMapsByScreenPosition) {
+    Settings small;
+    small.format = Format::hires16;
+    small.w = 320;
+    small = small.effective();
+    Settings full = small;
+    full.format = Format::hires16full;
+    full = full.effective();
+    ASSERT_EQ(full.w, 384u);
+    const ScreenPlacer place = [](Format f, std::size_t, std::size_t) {
+        return f == Format::hires16full ? ScreenPosition{31, -32} : ScreenPosition{51, 0};
+    };
+    const LayerMap map = layer_scale_map(small, full, std::nullopt, place);
+    EXPECT_TRUE(map.rows[19].empty());
+    EXPECT_EQ(map.rows[20], (PixelRange{0, 1}));
+    EXPECT_TRUE(map.columns[31].empty());
+    EXPECT_EQ(map.columns[32], (PixelRange{0, 1}));
+    EXPECT_TRUE(map.columns[383 - 31].empty());
+    EXPECT_FALSE(map.scaled);
+    // Without the placement service the pixel-shape map stands in.
+    EXPECT_EQ(layer_scale_map(small, full, std::nullopt).columns[0], (PixelRange{0, 1}));
+}
+
 TEST(CarryOver, RescaleEditLayerOfAnUneditedPictureIsBlank) {
     Settings koala;
     koala = koala.effective();

@@ -32,7 +32,6 @@ std::vector<float> edge_factors(std::size_t n, const Kernel& k) {
     return factors;
 }
 
-float f_lab(float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; }
 
 // Blurred opponent channels back in Lab, one a pixel.
 std::vector<Lab> filtered_lab(const std::vector<Opponent>& opponent, std::size_t w, std::size_t h,
@@ -51,8 +50,7 @@ std::vector<float> lab_errors(const std::vector<Lab>& fa, const std::vector<Lab>
     std::vector<float> errors(std::min(fa.size(), fb.size()));
     parallel_for_ranges(errors.size(), 4096, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const float dl = fa[i].l - fb[i].l, da = fa[i].a - fb[i].a, db = fa[i].b - fb[i].b;
-            errors[i] = std::sqrt(dl * dl + da * da + db * db);
+            errors[i] = std::sqrt(squared_distance(fa[i], fb[i]));
         }
     });
     return errors;
@@ -152,7 +150,7 @@ Lab opponent_to_lab(const std::array<Plane, 3>& planes, std::size_t index) {
     const float x = 0.62655443f * o1 - 1.8671777f * o2 - 0.15315638f * o3;
     const float y = 1.3698554f * o1 + 0.93475586f * o2 + 0.43622902f * o3;
     const float z = 1.5056506f * o1 + 1.4213238f * o2 + 2.5360212f * o3;
-    const float fx = f_lab(x / 0.9505f), fy = f_lab(y), fz = f_lab(z / 1.089f);
+    const float fx = lab_f(x / 0.9505f), fy = lab_f(y), fz = lab_f(z / 1.089f);
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 

@@ -40,27 +40,33 @@ float linear_to_srgb(float linear) {
     return encoded * 255.0f;
 }
 
-Lab rgb_to_lab(Rgb c) {
-    const float r = srgb_to_linear(c.r), g = srgb_to_linear(c.g), b = srgb_to_linear(c.b);
-    const float x = (0.4124f * r + 0.3576f * g + 0.1805f * b) / 0.9505f;
-    const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    const float z = (0.0193f * r + 0.1192f * g + 0.9505f * b) / 1.089f;
-    const auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
-    const float fx = f(x), fy = f(y), fz = f(z);
+float lab_f(float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; }
+
+// The threshold is 0.206893, not 6/29: it is what the forward formula's 0.008856 gives.
+float lab_f_inverse(float f) { return f > 0.206893f ? f * f * f : (f - 16.0f / 116.0f) / 7.787f; }
+
+Lab linear_to_lab(const LinearRgb& c) {
+    const float x = (0.4124f * c[0] + 0.3576f * c[1] + 0.1805f * c[2]) / 0.9505f;
+    const float y = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    const float z = (0.0193f * c[0] + 0.1192f * c[1] + 0.9505f * c[2]) / 1.089f;
+    const float fx = lab_f(x), fy = lab_f(y), fz = lab_f(z);
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
-Rgb lab_to_rgb(Lab c) {
+LinearRgb lab_to_linear(const Lab& c) {
     const float fy = (c.l + 16.0f) / 116.0f;
     const float fx = fy + c.a / 500.0f;
     const float fz = fy - c.b / 200.0f;
-    // The threshold is 0.206893, not 6/29: it is what the forward formula's 0.008856 gives.
-    const auto g = [](float t) { return t > 0.206893f ? t * t * t : (t - 16.0f / 116.0f) / 7.787f; };
-    const float x = 0.9505f * g(fx), y = g(fy), z = 1.089f * g(fz);
-    const float r = 3.2406254f * x - 1.537208f * y - 0.4986286f * z;
-    const float gr = -0.9689307f * x + 1.8757561f * y + 0.0415175f * z;
-    const float b = 0.0557101f * x - 0.2040211f * y + 1.0569959f * z;
-    return {linear_to_srgb(r), linear_to_srgb(gr), linear_to_srgb(b)};
+    const float x = 0.9505f * lab_f_inverse(fx), y = lab_f_inverse(fy), z = 1.089f * lab_f_inverse(fz);
+    return {3.2406254f * x - 1.537208f * y - 0.4986286f * z, -0.9689307f * x + 1.8757561f * y + 0.0415175f * z,
+            0.0557101f * x - 0.2040211f * y + 1.0569959f * z};
+}
+
+Lab rgb_to_lab(Rgb c) { return linear_to_lab({srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}); }
+
+Rgb lab_to_rgb(Lab c) {
+    const LinearRgb linear = lab_to_linear(c);
+    return {linear_to_srgb(linear[0]), linear_to_srgb(linear[1]), linear_to_srgb(linear[2])};
 }
 
 const PaletteColors& builtin_palette(std::string_view id) {

@@ -75,6 +75,22 @@ const std::array<float, 256>& srgb_to_linear_table();
 // Linear light, clamped to 0-1, to an sRGB channel on the 0-255 scale (not rounded).
 float linear_to_srgb(float linear);
 
+// Linear-light red, green and blue, 0-1 inside the gamut.
+using LinearRgb = std::array<float, 3>;
+
+// The CIELAB companding function and its inverse (thresholds 0.008856 and 0.206893).
+float lab_f(float t);
+float lab_f_inverse(float f);
+
+// Linear light to Lab and back, unclamped, so accumulated error may leave the gamut.
+Lab linear_to_lab(const LinearRgb& c);
+LinearRgb lab_to_linear(const Lab& c);
+
+inline float squared_distance(const Lab& p, const Lab& q) {
+    const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
+    return dl * dl + da * da + db * db;
+}
+
 Lab rgb_to_lab(Rgb c);
 // Colours outside the sRGB gamut are clamped per channel in linear light.
 Rgb lab_to_rgb(Lab c);

@@ -12,8 +12,7 @@ std::uint8_t nearest_allowed_color(const Lab& lab, ColorMask mask, const LabPale
     float best_distance = std::numeric_limits<float>::infinity();
     for (std::uint8_t i = 0; i < 16; ++i) {
         if (!(mask >> i & 1)) continue;
-        const float dl = lab.l - palette[i].l, da = lab.a - palette[i].a, db = lab.b - palette[i].b;
-        const float d = dl * dl + da * da + db * db;
+        const float d = squared_distance(lab, palette[i]);
         if (d < best_distance) {
             best = i;
             best_distance = d;

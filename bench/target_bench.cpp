@@ -37,17 +37,7 @@ void build_target(benchmark::State& state) {
     if (state.range(0) == 2) s.frame.filter = ResampleFilter::majority;
     const Settings eff = s.effective();
     const PreparedSource prepared = *prepare_source(photo(), eff, std::nullopt);
-    const PaletteColors& palette = conversion_palette(eff);
-    const ConvertContext context{eff,
-                                 *prepared.picture,
-                                 palette,
-                                 prepared.alpha.get(),
-                                 prepared.shrunk_w,
-                                 prepared.shrunk_h,
-                                 prepared_crop_rect(prepared, eff),
-                                 palette_to_lab(palette),
-                                 eff.allowed_mask(),
-                                 false};
+    const ConvertContext context = prepared_context(prepared, eff, conversion_palette(eff));
     const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) benchmark::DoNotOptimize(build_target_picture(context, 320, 200).data.data());
 }

@@ -24,20 +24,8 @@ std::vector<std::uint8_t> uncovered_mask(const ConvertContext& context, std::siz
 }
 
 std::vector<std::uint8_t> build_transparent_mask(const PreparedSource& prepared, const Settings& settings) {
-    ensure(prepared.picture != nullptr, "build_transparent_mask: the prepared source has no picture");
     const Settings eff = settings.effective();
-    const PaletteColors& palette = conversion_palette(eff);
-    const ConvertContext context{eff,
-                                 *prepared.picture,
-                                 palette,
-                                 prepared.alpha.get(),
-                                 prepared.shrunk_w,
-                                 prepared.shrunk_h,
-                                 prepared_crop_rect(prepared, eff),
-                                 palette_to_lab(palette),
-                                 eff.allowed_mask(),
-                                 false};
-    return uncovered_mask(context, eff.w, eff.h);
+    return uncovered_mask(prepared_context(prepared, eff, conversion_palette(eff)), eff.w, eff.h);
 }
 
 std::vector<Lab> covered_lab_pixels(const Settings& settings, const PreparedSource& prepared) {

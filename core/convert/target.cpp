@@ -107,6 +107,20 @@ std::vector<float> frame_coverage(std::size_t box_w, std::size_t box_h, const Rg
     return coverage_from_geometry(box_w, box_h, base_w, base_h, rect, angle, out_w, out_h, filter);
 }
 
+ConvertContext prepared_context(const PreparedSource& prepared, const Settings& eff, const PaletteColors& palette) {
+    ensure(prepared.picture != nullptr, "prepared source without a picture");
+    return {eff,
+            *prepared.picture,
+            palette,
+            prepared.alpha.get(),
+            prepared.shrunk_w,
+            prepared.shrunk_h,
+            prepared_crop_rect(prepared, eff),
+            palette_to_lab(palette),
+            eff.allowed_mask(),
+            false};
+}
+
 RgbImage finish_target_picture(const ConvertContext& context, RgbImage picture) {
     const Settings& eff = context.settings;
     if (eff.tone == Tone{}) return picture;

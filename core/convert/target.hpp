@@ -26,6 +26,9 @@ std::vector<float> frame_coverage(std::size_t box_w, std::size_t box_h, const Rg
                                   std::size_t base_h, const CropRect& rect, double angle, std::size_t out_w,
                                   std::size_t out_h, ResampleFilter filter);
 
+// The context a conversion frames `prepared` with under `eff`; `palette` must outlive it.
+ConvertContext prepared_context(const PreparedSource& prepared, const Settings& eff, const PaletteColors& palette);
+
 // The tone applied to a resampled picture, with the matte kept where the source does not reach.
 RgbImage finish_target_picture(const ConvertContext& context, RgbImage picture);
 

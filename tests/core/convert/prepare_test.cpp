@@ -4,6 +4,8 @@
 #include "core/parallel.hpp"
 #include "core/source_matte.hpp"
 
+#include "tests/core/convert/source_pictures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,23 +17,7 @@
 namespace kelvorin::core {
 namespace {
 
-// A picture with detail everywhere, so shrinking and turning show.
-SourcePicture generated(std::uint32_t w, std::uint32_t h, bool transparent = false) {
-    SourcePicture p;
-    p.w = w;
-    p.h = h;
-    p.rgba.resize(std::size_t{w} * h * 4);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* q = &p.rgba[(std::size_t{y} * w + x) * 4];
-            q[0] = static_cast<std::uint8_t>((x * 7 + y * 3) & 255);
-            q[1] = static_cast<std::uint8_t>((x ^ y) & 255);
-            q[2] = static_cast<std::uint8_t>((x / 16 + y / 16) * 40 & 255);
-            q[3] = transparent ? static_cast<std::uint8_t>(x < w / 2 ? 255 : (x * 5 + y) & 255) : 255;
-        }
-    p.has_alpha = transparent;
-    return p;
-}
+using namespace testing_pictures;
 
 Settings settings_for(Format format) {
     Settings s;
@@ -71,11 +57,11 @@ float largest_difference(const RgbImage& a, const RgbImage& b) {
 
 class LargePhoto : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { photo = new SourcePicture(generated(4000, 2500)); }
-    static void TearDownTestSuite() { delete photo; }
-    static SourcePicture* photo;
+    static void SetUpTestSuite() { large = new SourcePicture(photo(4000, 2500)); }
+    static void TearDownTestSuite() { delete large; }
+    static SourcePicture* large;
 };
-SourcePicture* LargePhoto::photo = nullptr;
+SourcePicture* LargePhoto::large = nullptr;
 
 TEST_F(LargePhoto, PreShrinksByTheLargestPowerOfTwoTheScreenAllows) {
     const Settings hires = settings_for(Format::hires);
@@ -93,7 +79,7 @@ TEST_F(LargePhoto, PreShrinksByTheLargestPowerOfTwoTheScreenAllows) {
     EXPECT_EQ(preshrink_factor(hires.effective(), 4000, 1), 1u);
     EXPECT_EQ(preshrink_factor(hires.effective(), 1, 4000), 1u);
 
-    const PreparedSource p = prepare(*photo, hires);
+    const PreparedSource p = prepare(*large, hires);
     EXPECT_EQ(p.key.factor, 2u);
     EXPECT_EQ(p.picture->w, 2000u);
     EXPECT_EQ(p.picture->h, 1250u);
@@ -109,7 +95,7 @@ TEST_F(LargePhoto, PreShrinksByTheLargestPowerOfTwoTheScreenAllows) {
 
 TEST_F(LargePhoto, ZoomWithinTheFactorReusesThePreparedPicture) {
     Settings s = settings_for(Format::hires);
-    const PreparedSource first = prepare(*photo, s);
+    const PreparedSource first = prepare(*large, s);
     const SharedRgbImage picture = first.picture;
 
     s.frame.zoom = 1.2;  // s = 10.4: still factor 2
@@ -118,7 +104,7 @@ TEST_F(LargePhoto, ZoomWithinTheFactorReusesThePreparedPicture) {
     s.dither.method = DitherMethod::floyd;
     s.palette = "pepto";
     EXPECT_TRUE(first.is_current(s));
-    const PreparedSource second = prepare(*photo, s, first);
+    const PreparedSource second = prepare(*large, s, first);
     EXPECT_EQ(second.picture, picture);  // the same picture, not a copy of it
     EXPECT_EQ(second.shrunk_cache.size(), 1u);
     EXPECT_EQ(second.turned_cache.size(), 1u);
@@ -126,19 +112,19 @@ TEST_F(LargePhoto, ZoomWithinTheFactorReusesThePreparedPicture) {
 
 TEST_F(LargePhoto, ALargerFactorIsDerivedFromTheLargestCachedDivisor) {
     Settings s = settings_for(Format::hires);
-    PreparedSource p = prepare(*photo, s);  // factor 2
+    PreparedSource p = prepare(*large, s);  // factor 2
     s.frame.zoom = 0.7;                     // s = 17.9: factor 4
     EXPECT_FALSE(p.is_current(s));
-    p = prepare(*photo, s, std::move(p));
+    p = prepare(*large, s, std::move(p));
     EXPECT_EQ(p.key.factor, 4u);
     EXPECT_EQ(shrunk_factors(p), (std::vector<std::size_t>{2, 4}));
     EXPECT_EQ(turned_factors(p), (std::vector<std::size_t>{2, 4}));
     const auto four = p.shrunk_cache[1];
     // Derived from factor 2, it matches a direct shrink by 4 up to rounding.
-    EXPECT_LT(largest_difference(*four->picture, shrink_source(*photo, 4, 0)), 0.05f);
+    EXPECT_LT(largest_difference(*four->picture, shrink_source(*large, 4, 0)), 0.05f);
 
     s.frame.zoom = 0.35;  // s = 35.7: factor 8, from the factor-4 entry
-    p = prepare(*photo, s, std::move(p));
+    p = prepare(*large, s, std::move(p));
     EXPECT_EQ(p.key.factor, 8u);
     EXPECT_EQ(shrunk_factors(p), (std::vector<std::size_t>{2, 4, 8}));
     EXPECT_EQ(*p.picture, shrink_further(*four, 2, 4000, 2500).picture);
@@ -149,13 +135,13 @@ TEST_F(LargePhoto, ALargerFactorIsDerivedFromTheLargestCachedDivisor) {
     // Back to zoom 1: the factor-2 turn is still cached and nothing is made.
     const SharedRgbImage two = p.turned_cache[0].picture;
     s.frame.zoom = 1;
-    p = prepare(*photo, s, std::move(p));
+    p = prepare(*large, s, std::move(p));
     EXPECT_EQ(p.picture, two);
     EXPECT_EQ(shrunk_factors(p), (std::vector<std::size_t>{2, 4, 8}));
 }
 
 TEST(PrepareSource, TurningAgainReusesTheShrunkPicture) {
-    const SourcePicture source = generated(64, 40);
+    const SourcePicture source = photo(64, 40);
     Settings s = settings_for(Format::hires);
     PreparedSource p = prepare(source, s);
     ASSERT_EQ(p.key.factor, 1u);
@@ -197,7 +183,7 @@ TEST(PrepareSource, TurningAgainReusesTheShrunkPicture) {
 }
 
 TEST(PrepareSource, AnotherMatteEmptiesBothCaches) {
-    const SourcePicture source = generated(64, 40, true);
+    const SourcePicture source = photo(64, 40, true);
     Settings s = settings_for(Format::hires);
     s.frame.rotate = 10;
     PreparedSource p = prepare(source, s);
@@ -215,7 +201,7 @@ TEST(PrepareSource, AnotherMatteEmptiesBothCaches) {
 }
 
 TEST(PrepareSource, EcmTurnsAgainOnBlackButKeepsTheShrink) {
-    const SourcePicture source = generated(64, 40);
+    const SourcePicture source = photo(64, 40);
     Settings s = settings_for(Format::koala);
     s.frame.matte = "#00ff00";
     s.frame.rotate = 30;
@@ -235,7 +221,7 @@ TEST(PrepareSource, EcmTurnsAgainOnBlackButKeepsTheShrink) {
 }
 
 TEST(PrepareSource, TransparencyTravelsAsAnAlphaPlaneAndTurnedCornersAreTransparent) {
-    const SourcePicture source = generated(64, 40, true);
+    const SourcePicture source = photo(64, 40, true);
     Settings s = settings_for(Format::hires);
     s.frame.rotate = 30;
     const PreparedSource p = prepare(source, s);
@@ -281,7 +267,7 @@ TEST(ShrinkSource, AveragesInLinearLightAndLaysPartlyTransparentPixelsOnTheMatte
 }
 
 TEST(ShrinkFurther, WeighsNarrowEdgeBlocksByTheSourcePixelsTheyHold) {
-    const SourcePicture source = generated(203, 101, true);
+    const SourcePicture source = photo(203, 101, true);
     const auto cached = std::make_shared<ShrunkSource>();
     cached->factor = 4;
     cached->picture = std::make_shared<const RgbImage>(shrink_source(source, 4, 0x808080));
@@ -294,7 +280,7 @@ TEST(ShrinkFurther, WeighsNarrowEdgeBlocksByTheSourcePixelsTheyHold) {
 }
 
 TEST(PrepareSource, SameResultWithOneWorkerAndEight) {
-    const SourcePicture source = generated(900, 700, true);
+    const SourcePicture source = photo(900, 700, true);
     Settings s = settings_for(Format::hires);
     s.frame.rotate = 17;
     s.frame.flip_v = true;
@@ -323,7 +309,7 @@ std::size_t mapped_bytes() {
 // Prepares a picture larger than the memory left to the process, and exits 0 when that is a message.
 void prepare_beyond_memory() {
     ThreadCap one(1);
-    const SourcePicture big = generated(6000, 4000);
+    const SourcePicture big = photo(6000, 4000);
     Settings s = settings_for(Format::hires);
     s.frame.filter = ResampleFilter::nearest;  // factor 1: the whole picture as floats
     const Settings eff = s.effective();

@@ -3,6 +3,8 @@
 #include "core/convert/target.hpp"
 #include "core/settings/settings.hpp"
 
+#include "tests/core/convert/source_pictures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,23 +14,7 @@
 namespace kelvorin::core {
 namespace {
 
-SourcePicture generated(std::uint32_t w, std::uint32_t h,
-                        const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& pixel) {
-    SourcePicture p;
-    p.w = w;
-    p.h = h;
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const auto c = pixel(x, y);
-            p.rgba.insert(p.rgba.end(), c.begin(), c.end());
-            if (c[3] != 255) p.has_alpha = true;
-        }
-    return p;
-}
-
-SourcePicture flat(std::uint32_t w, std::uint32_t h, std::uint8_t grey, std::uint8_t alpha = 255) {
-    return generated(w, h, [=](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{grey, grey, grey, alpha}; });
-}
+using namespace testing_pictures;
 
 Settings hires(FrameMode mode) {
     Settings s;
@@ -110,9 +96,7 @@ TEST(SourcePreviews, SpriteSheetsTakeTheBoxCoverageEvenWithTheMajorityFilter) {
     koala.format = Format::koala;
     const PreparedSource pk = prepared(source, koala);
     const Settings ek = koala.effective();
-    const PaletteColors& palette = conversion_palette(ek);
-    const ConvertContext context{ek, *pk.picture, palette, nullptr, pk.shrunk_w, pk.shrunk_h,
-                                 prepared_crop_rect(pk, ek), palette_to_lab(palette), ALL_COLORS, false};
+    const ConvertContext context = prepared_context(pk, ek, conversion_palette(ek));
     EXPECT_EQ(build_transparent_mask(pk, koala), build_majority_picture(context, ek.w, ek.h).flags.data);
 }
 

@@ -4,6 +4,8 @@
 #include "core/source_matte.hpp"
 #include "core/tone.hpp"
 
+#include "tests/core/convert/source_pictures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,27 +14,7 @@
 namespace kelvorin::core {
 namespace {
 
-SourcePicture generated(std::uint32_t w, std::uint32_t h, const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& pixel) {
-    SourcePicture p;
-    p.w = w;
-    p.h = h;
-    p.rgba.resize(std::size_t{w} * h * 4);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const auto c = pixel(x, y);
-            std::copy(c.begin(), c.end(), p.rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * w + x) * 4));
-            if (c[3] != 255) p.has_alpha = true;
-        }
-    return p;
-}
-
-SourcePicture photo(std::uint32_t w, std::uint32_t h) {
-    return generated(w, h, [](std::uint32_t x, std::uint32_t y) {
-        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>((x * 7 + y * 3) & 255),
-                                           static_cast<std::uint8_t>((x ^ y) & 255),
-                                           static_cast<std::uint8_t>(((x / 16 + y / 16) * 40) & 255), 255};
-    });
-}
+using namespace testing_pictures;
 
 // The source prepared for `settings` and the context a conversion would frame it with.
 struct Framed {
@@ -44,18 +26,7 @@ struct Framed {
         prepared = *prepare_source(source, eff, std::nullopt);
         palette = conversion_palette(eff);
     }
-    ConvertContext context() const {
-        return {eff,
-                *prepared.picture,
-                palette,
-                prepared.alpha.get(),
-                prepared.shrunk_w,
-                prepared.shrunk_h,
-                prepared_crop_rect(prepared, eff),
-                palette_to_lab(palette),
-                eff.allowed_mask(),
-                false};
-    }
+    ConvertContext context() const { return prepared_context(prepared, eff, palette); }
     RgbImage target() const { return build_target_picture(context(), eff.w, eff.h); }
     std::vector<float> coverage(ResampleFilter filter = ResampleFilter::box) const {
         const ConvertContext c = context();

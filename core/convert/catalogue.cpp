@@ -127,6 +127,46 @@ const FormatInfo& describe_format(Format format) {
 
 namespace {
 
+nlohmann::json size_json(const CanvasSize& size) {
+    if (size.kind == CanvasSize::Kind::fixed) return {{"kind", "fixed"}};
+    return {{"kind", "free"}, {"max_w", size.max_w}, {"max_h", size.max_h}, {"step_w", size.step_w}, {"step_h", size.step_h}};
+}
+
+nlohmann::json cells_json(const CellRule& cells) {
+    constexpr std::array<std::string_view, 4> kinds{"none", "free", "background", "special"};
+    nlohmann::json out = {{"kind", kinds.at(static_cast<std::size_t>(cells.kind))}};
+    if (cells.kind == CellRule::Kind::free || cells.kind == CellRule::Kind::background) {
+        out["cw"] = cells.cw;
+        out["ch"] = cells.ch;
+        out["colors"] = cells.colors;
+    }
+    return out;
+}
+
+}  // namespace
+
+nlohmann::json format_info_json(const FormatInfo& info) {
+    return {{"id", info.id.name()},
+            {"name", info.name},
+            {"group", FORMAT_GROUP_NAMES.at(static_cast<std::size_t>(info.group))},
+            {"w", info.w},
+            {"h", info.h},
+            {"px", {info.px.w, info.px.h}},
+            {"size", size_json(info.size)},
+            {"cells", cells_json(info.cells)},
+            {"raced", info.raced},
+            {"clocks", info.clocks},
+            {"band", info.band},
+            {"video", info.video ? nlohmann::json(*info.video) : nlohmann::json(nullptr)},
+            {"twin", info.twin ? nlohmann::json(info.twin->name()) : nlohmann::json(nullptr)},
+            {"line_bg", info.line_bg},
+            {"line_border", info.line_border},
+            {"border", info.border},
+            {"summary", info.summary}};
+}
+
+namespace {
+
 std::int64_t floor_half(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 // A placement without video facts.

@@ -62,6 +62,10 @@ struct FormatInfo {
 // The row of `format`.
 const FormatInfo& describe_format(Format format);
 
+// The row as the start-up catalogue sends it: every field by its name; `size` and `cells` as objects
+// with their `kind`, `video` and `twin` null when absent.
+nlohmann::json format_info_json(const FormatInfo& info);
+
 // Where a picture's top-left pixel lies on the C64 screen, and its video facts.
 struct ScreenPlacement {
     std::uint32_t top = 0;   // raster line of the first picture line

@@ -172,6 +172,22 @@ TEST(DescribeFormat, CanvasAgreesWithFittedSettings) {
     }
 }
 
+TEST(FormatInfoJson, EveryFieldByName) {
+    EXPECT_EQ(format_info_json(describe_format(Format::koala)).dump(),
+              R"j({"band":0,"border":true,"cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clocks":[],"group":"standard",)j"
+              R"j("h":200,"id":"koala","line_bg":true,"line_border":true,"name":"Multicolor bitmap (Koala)","px":[2,1],)j"
+              R"j("raced":false,"size":{"kind":"fixed"},"summary":"160 × 200 wide pixels: one background color for the whole )j"
+              R"j(picture and three more in each 4 × 8 cell. Any C64.","twin":null,"video":null,"w":160})j");
+    const nlohmann::json mixed = format_info_json(describe_format(Format::mixed));
+    EXPECT_EQ(mixed["size"].dump(), R"({"kind":"free","max_h":200,"max_w":384,"step_h":1,"step_w":64})");
+    EXPECT_EQ(mixed["cells"].dump(), R"({"kind":"none"})");
+    EXPECT_EQ(mixed["clocks"].dump(), "[64,48]");
+    const nlohmann::json ntsc = format_info_json(describe_format(Format::hiresfull_ntsc));
+    EXPECT_EQ(ntsc["twin"], "hiresfull");
+    EXPECT_EQ(ntsc["video"], "ntsc");
+    EXPECT_EQ(ntsc["cells"].dump(), R"({"kind":"special"})");
+}
+
 struct PlacementCase {
     Format format;
     std::size_t w, h;

@@ -105,7 +105,8 @@ std::uint32_t megahertz(Clock clock) { return clock == Clock::mhz48 ? 48 : 64; }
 FormatInfo info_of(const Row& row) {
     const PixelFactors factors = pixel_factors(row.id);
     std::vector<std::uint32_t> clocks;
-    for (Clock clock : FormatClocks::of(row.id).list()) clocks.push_back(megahertz(clock));
+    const FormatClocks offered = FormatClocks::of(row.id);
+    for (Clock clock : offered.list()) clocks.push_back(megahertz(clock));
     return {row.id,          row.name,    row.group, row.w,       row.h,           {factors.across, factors.down},
             row.size,        row.cells,   row.raced, std::move(clocks), factors.band, row.video,
             row.twin,        row.line_bg, row.line_border, row.border, row.summary};

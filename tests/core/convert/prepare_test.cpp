@@ -181,6 +181,24 @@ TEST(PrepareSource, TurningAgainReusesTheShrunkPicture) {
     EXPECT_EQ(p.picture->at(0, 0), shrunk->picture->at(63, 0));
 }
 
+TEST(PrepareSource, TheFullSizePictureIsLetGoOnceAShrunkOneIsWanted) {
+    const SourcePicture source = photo(1000, 700);
+    Settings s = settings_for(Format::hires);
+    PreparedSource p = prepare(source, s);
+    EXPECT_EQ(shrunk_factors(p), std::vector<std::size_t>{1});
+    s.frame.zoom = 0.25;  // s = 12.5: factor 2, made from the source again
+    p = prepare(source, s, std::move(p));
+    EXPECT_EQ(shrunk_factors(p), std::vector<std::size_t>{2});
+    EXPECT_EQ(*p.picture, shrink_source(source, 2, 0));
+    EXPECT_EQ(turned_factors(p), (std::vector<std::size_t>{1, 2}));
+    // Back at factor 1 the turn is still cached, though its shrink is gone.
+    s.frame.zoom = 1;
+    const SharedRgbImage full = p.turned_cache[0].picture;
+    p = prepare(source, s, std::move(p));
+    EXPECT_EQ(p.picture, full);
+    EXPECT_EQ(shrunk_factors(p), std::vector<std::size_t>{2});
+}
+
 TEST(PrepareSource, AnotherMatteEmptiesBothCaches) {
     const SourcePicture source = photo(64, 40, true);
     Settings s = settings_for(Format::hires);

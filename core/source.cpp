@@ -253,6 +253,11 @@ Result<std::vector<std::uint8_t>> SourcePicture::encode_png() const {
     return codec::encode_png(rgba, w, h, has_alpha);
 }
 
+Rgb matte_rgb(RgbTriple matte) {
+    return {static_cast<float>(matte & 0xff), static_cast<float>((matte >> 8) & 0xff),
+            static_cast<float>((matte >> 16) & 0xff)};
+}
+
 RgbImage SourcePicture::alpha_image() const {
     ensure(rgba.size() == std::size_t{w} * h * 4, "SourcePicture: pixel count differs from its size");
     RgbImage out(w, h);
@@ -265,8 +270,7 @@ RgbImage SourcePicture::alpha_image() const {
 
 RgbImage SourcePicture::flatten_on(RgbTriple matte) const {
     ensure(rgba.size() == std::size_t{w} * h * 4, "SourcePicture: pixel count differs from its size");
-    const float mr = static_cast<float>(matte & 0xff), mg = static_cast<float>((matte >> 8) & 0xff),
-                mb = static_cast<float>((matte >> 16) & 0xff);
+    const Rgb m = matte_rgb(matte);
     RgbImage out(w, h);
     const bool alpha = has_alpha;
     parallel_for_ranges(out.data.size(), 1 << 14, [&](std::size_t begin, std::size_t end) {
@@ -279,7 +283,7 @@ RgbImage SourcePicture::flatten_on(RgbTriple matte) const {
             }
             const float a = static_cast<float>(p[3]) / 255.0f;
             const float rest = 1.0f - a;
-            out.data[i] = {rest * mr + a * r, rest * mg + a * g, rest * mb + a * b};
+            out.data[i] = {rest * m.r + a * r, rest * m.g + a * g, rest * m.b + a * b};
         }
     });
     return out;

@@ -52,4 +52,7 @@ std::optional<RgbTriple> parse_hex_color_opt(std::string_view text);
 // As parse_hex_color_opt, with black for anything that is not a colour.
 RgbTriple parse_hex_color(std::string_view text);
 
+// The colour's three channels as floats on the 0-255 scale.
+Rgb matte_rgb(RgbTriple matte);
+
 }  // namespace kelvorin::core

@@ -4,7 +4,7 @@
 #include "core/frame/resample.hpp"
 #include "core/palette.hpp"
 #include "core/parallel.hpp"
-#include "core/source_matte.hpp"
+#include "core/source.hpp"
 
 #include <fmt/format.h>
 
@@ -35,8 +35,8 @@ std::shared_ptr<const ShrunkSource> shrunk_from_source(const SourcePicture& sour
     entry->factor = factor;
     entry->matte = matte;
     if (factor == 1) {
-        entry->picture = std::make_shared<const RgbImage>(flatten_on(source, matte));
-        if (source.has_alpha) entry->alpha = std::make_shared<const RgbImage>(alpha_image(source));
+        entry->picture = std::make_shared<const RgbImage>(source.flatten_on(matte));
+        if (source.has_alpha) entry->alpha = std::make_shared<const RgbImage>(source.alpha_image());
     } else {
         entry->picture = std::make_shared<const RgbImage>(shrink_source(source, factor, matte));
         if (source.has_alpha) entry->alpha = std::make_shared<const RgbImage>(shrink_source_alpha(source, factor));

@@ -3,7 +3,7 @@
 #include "core/convert/target.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
-#include "core/source_matte.hpp"
+#include "core/source.hpp"
 #include "core/tone.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/parallel.hpp"
 #include "core/quantize.hpp"
-#include "core/source_matte.hpp"
+#include "core/source.hpp"
 #include "core/tone.hpp"
 
 #include <algorithm>

@@ -359,3 +359,27 @@ TEST(ParseHexColor, ColoursAndNotColours) {
 
 }  // namespace
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(SourceMatte, LaysEachPixelOnTheMatteByItsAlpha) {
+    SourcePicture red;
+    red.w = 3;
+    red.h = 1;
+    red.rgba = {255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 51};
+    red.has_alpha = true;
+    const RgbImage flat = red.flatten_on(0x00ff00);
+    EXPECT_EQ(flat.data[0], (Rgb{0, 255, 0}));
+    EXPECT_EQ(flat.data[1], (Rgb{255, 0, 0}));
+    EXPECT_NEAR(flat.data[2].r, 51, 1e-4);
+    EXPECT_NEAR(flat.data[2].g, 204, 1e-4);
+    EXPECT_EQ(flat.data[2].b, 0);
+    const RgbImage alpha = red.alpha_image();
+    EXPECT_EQ(alpha.data[0], (Rgb{0, 0, 0}));
+    EXPECT_EQ(alpha.data[2], (Rgb{51, 51, 51}));
+    EXPECT_EQ(matte_rgb(0x336699), (Rgb{0x99, 0x66, 0x33}));
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -1,7 +1,7 @@
 #include "core/convert/target.hpp"
 
 #include "core/parallel.hpp"
-#include "core/source_matte.hpp"
+#include "core/source.hpp"
 #include "core/tone.hpp"
 
 #include "tests/core/convert/source_pictures.hpp"

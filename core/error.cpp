@@ -4,10 +4,8 @@
 #include <cstring>
 
 namespace kelvorin::core {
-namespace {
 
-// A text as a double-quoted, escaped literal.
-std::string quoted(const std::string& text) {
+std::string debug_quoted(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
@@ -31,6 +29,8 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+
 const char* kind_name(IoErrorKind kind) {
     switch (kind) {
         case IoErrorKind::not_found: return "NotFound";
@@ -45,17 +45,17 @@ const char* kind_name(IoErrorKind kind) {
 
 std::string payload_debug(const EngineError::Variant& v) {
     struct Visitor {
-        std::string operator()(const EngineError::Msg& m) const { return quoted(m.text); }
-        std::string operator()(const ImageError& e) const { return quoted(e.text); }
+        std::string operator()(const EngineError::Msg& m) const { return debug_quoted(m.text); }
+        std::string operator()(const ImageError& e) const { return debug_quoted(e.text); }
         std::string operator()(const IoError& e) const {
             if (e.inner) return std::string("Custom { kind: ") + kind_name(e.kind) + ", error: " + e.inner->debug() + " }";
             if (e.os_code != 0)
                 return "Os { code: " + std::to_string(e.os_code) + ", kind: " + kind_name(e.kind) +
-                       ", message: " + quoted(e.text) + " }";
-            return std::string("Custom { kind: ") + kind_name(e.kind) + ", error: " + quoted(e.text) + " }";
+                       ", message: " + debug_quoted(e.text) + " }";
+            return std::string("Custom { kind: ") + kind_name(e.kind) + ", error: " + debug_quoted(e.text) + " }";
         }
         std::string operator()(const JsonError& e) const {
-            return "Error(" + quoted(e.message) + ", line: " + std::to_string(e.line) +
+            return "Error(" + debug_quoted(e.message) + ", line: " + std::to_string(e.line) +
                    ", column: " + std::to_string(e.column) + ")";
         }
     };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace kelvorin {
@@ -92,6 +93,10 @@ private:
 
 template <class T>
 using Result = std::expected<T, EngineError>;
+
+// A text as a double-quoted literal with its quotes, backslashes and control characters escaped,
+// as debug forms and messages show it.
+std::string debug_quoted(std::string_view text);
 
 // 1234567 → "1,234,567", whatever the locale.
 std::string format_thousands(std::uint64_t n);

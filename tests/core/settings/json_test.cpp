@@ -1,0 +1,394 @@
+#include "core/settings/json.hpp"
+
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace kelvorin::core {
+namespace {
+
+std::string message_of(const JsonError& error) { return EngineError(error).display(); }
+
+// Reading `input` as settings from a parsed tree (the command channel parses its arguments keeping
+// the last of repeated keys): the message, or "" when it reads.
+std::string tree_message(const std::string& input) {
+    auto tree = json::parse(input);
+    if (!tree) return message_of(tree.error());
+    auto settings = Settings::from_json_value(*tree);
+    return settings ? "" : message_of(settings.error());
+}
+
+// The same straight from the text, as the project file reads its `settings` entry.
+std::string text_message(const std::string& input) {
+    json::TextReader reader(input);
+    auto settings = Settings::from_json(reader);
+    if (!settings) return message_of(settings.error());
+    auto end = reader.finish();
+    return end ? "" : message_of(end.error());
+}
+
+// A PNG note holding `input`'s entries: the entries a note carries go to their byte readers, the
+// others are skipped as the note's own.
+std::string note_message(const std::string& input) {
+    json::TextReader reader(input);
+    auto step = [&]() -> json::JsonResult<void> {
+        KELVORIN_JSON_TRY(reader.begin_object());
+        for (;;) {
+            auto key = reader.next_key();
+            if (!key) return std::unexpected(key.error());
+            if (!*key) break;
+            const std::string& k = **key;
+            if (k == "ks") KELVORIN_JSON_TRY(KoalaSprites::from_json_bytes(reader));
+            else if (k == "mixed") KELVORIN_JSON_TRY(Mixed::from_json_bytes(reader));
+            else if (k == "sheet") KELVORIN_JSON_TRY(SpriteSheet::from_json_bytes(reader));
+            else if (k == "chars") KELVORIN_JSON_TRY(Chars::from_json_bytes(reader));
+            else if (k == "lines") KELVORIN_JSON_TRY(LineColors::from_json_bytes(reader));
+            else if (k == "clock") KELVORIN_JSON_TRY(Clock::from_json_bytes(reader));
+            else KELVORIN_JSON_TRY(reader.skip_value());
+        }
+        KELVORIN_JSON_TRY(reader.end_object());
+        return reader.finish();
+    }();
+    return step ? "" : message_of(step.error());
+}
+
+std::string repeated(std::string_view element, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += (i ? ", " : "") + std::string(element);
+    return out;
+}
+
+// The note reader is run on a case only when it names what the note reader says; `same_as_text`
+// stands for the text reader's message, which the byte readers share.
+const std::string not_a_note = "(not read as a note)";
+const std::string same_as_text = "(as the text reader)";
+
+struct Case {
+    std::string input;
+    std::string tree;  // "" reads
+    std::string text;  // "" reads
+    std::string note = not_a_note;
+};
+
+TEST(SettingsJson, MessagesOfEverySource) {
+    const std::string formats = Format::expected_names();
+    const std::string sixteen = repeated("true", 16);
+    const std::string palette16 = repeated("[1, 2, 3]", 16);
+    // 23 elements that read well, as the array form of the default record.
+    const std::string positional =
+        R"("koala", 160, 200, {}, {}, "colodore", null, [)" + sixteen +
+        R"(], {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, null, "fast", "64", null)";
+    const Case cases[] = {
+        // the whole record
+        {"{}", "", "", same_as_text},
+        {"[]", "", ""},
+        {R"(["hires", 320, 200])", "", ""},
+        {"[" + positional + "]", "", ""},
+        {"[" + positional + ", 0]", "invalid length 24, expected fewer elements in array",
+         "trailing characters at line 1 column 215"},
+        {R"("koala")", "invalid type: string \"koala\", expected struct Settings",
+         "invalid type: string \"koala\", expected struct Settings at line 1 column 7"},
+        {"null", "invalid type: null, expected struct Settings",
+         "invalid type: null, expected struct Settings at line 1 column 4"},
+        {"", "EOF while parsing a value at line 1 column 0", "EOF while parsing a value at line 1 column 0"},
+        // keys: exact, unknown ones skipped at any level and however often
+        {R"({"Format": "hires", "zoom": "wide", "frame": {"Zoom": 3, "x": 1, "x": [{"y": null}]}})", "", ""},
+        {R"({"w": 1, "w": 2})", "", "duplicate field `w` at line 1 column 12"},
+        {R"({"frame": {"zoom": 1, "zoom": 2}})", "", "duplicate field `zoom` at line 1 column 28"},
+        // the first failure: byte order in a tree, text order in text
+        {R"({"w": -1, "h": -2})", "invalid value: integer `-2`, expected usize",
+         "invalid value: integer `-1`, expected usize at line 1 column 8"},
+        // enumerations
+        {R"({"format": "Koala"})", "unknown variant `Koala`, expected " + formats,
+         "unknown variant `Koala`, expected " + formats + " at line 1 column 18"},
+        {R"({"format": {"hires": null}})", "", ""},
+        {R"({"format": {"hires": 1}})", "invalid type: integer `1`, expected unit",
+         "invalid type: integer `1`, expected unit at line 1 column 22"},
+        {R"({"format": {}})", "invalid value: map, expected map with a single key", "expected value at line 1 column 13"},
+        {R"({"format": {"hires": null, "koala": null}})", "invalid value: map, expected map with a single key",
+         "expected value at line 1 column 25"},
+        {R"({"format": 1})", "invalid type: integer `1`, expected string or map", "expected value at line 1 column 12"},
+        {R"({"format": null})", "invalid type: null, expected string or map", "expected value at line 1 column 12"},
+        {R"({"format": ["hires"]})", "invalid type: sequence, expected string or map",
+         "expected value at line 1 column 12"},
+        {R"({"quality": "Best"})", "unknown variant `Best`, expected `fast` or `best`",
+         "unknown variant `Best`, expected `fast` or `best` at line 1 column 18"},
+        {R"({"dither": {"pattern": "x"}})",
+         "unknown variant `x`, expected one of `none`, `off`, `bayer2`, `bayer4`, `bayer8`, `blue`",
+         "unknown variant `x`, expected one of `none`, `off`, `bayer2`, `bayer4`, `bayer8`, `blue` at line 1 column 26"},
+        {R"({"dither": {"pattern": "none", "method": "none"}})", "", ""},
+        {R"({"clock": {"48": null}})", "", "", same_as_text},
+        {R"({"clock": 64})", "invalid type: integer `64`, expected string or map", "expected value at line 1 column 11",
+         same_as_text},
+        {R"({"clock": "32"})", "unknown variant `32`, expected `64` or `48`",
+         "unknown variant `32`, expected `64` or `48` at line 1 column 14", same_as_text},
+        {R"({"clock": {"48": 1}})", "invalid type: integer `1`, expected unit",
+         "invalid type: integer `1`, expected unit at line 1 column 18", same_as_text},
+        {R"({"clock": {}})", "invalid value: map, expected map with a single key", "expected value at line 1 column 12",
+         same_as_text},
+        {R"({"clock_choice": null})", "", ""},
+        {R"({"clock_choice": "48"})", "", ""},
+        {R"({"scpu": {"vic": "C64"}})", "unknown variant `C64`, expected `c64` or `c64c`",
+         "unknown variant `C64`, expected `c64` or `c64c` at line 1 column 22"},
+        {R"({"ks": {"kinds": "Hires"}})", "unknown variant `Hires`, expected one of `both`, `hires`, `mc`",
+         "unknown variant `Hires`, expected one of `both`, `hires`, `mc` at line 1 column 24", same_as_text},
+        {R"({"ks": {"pins": [{"x": 1, "y": 2, "kind": "MC"}]}})",
+         "unknown variant `MC`, expected one of `auto`, `hires`, `mc`",
+         "unknown variant `MC`, expected one of `auto`, `hires`, `mc` at line 1 column 46", same_as_text},
+        // integers
+        {R"({"w": 160.0})", "invalid type: floating point `160.0`, expected usize",
+         "invalid type: floating point `160.0`, expected usize at line 1 column 11"},
+        {R"({"w": 1e2})", "invalid type: floating point `100.0`, expected usize",
+         "invalid type: floating point `100.0`, expected usize at line 1 column 9"},
+        {R"({"w": -1})", "invalid value: integer `-1`, expected usize",
+         "invalid value: integer `-1`, expected usize at line 1 column 8"},
+        {R"({"w": null})", "invalid type: null, expected usize", "invalid type: null, expected usize at line 1 column 10"},
+        {R"({"w": "160"})", "invalid type: string \"160\", expected usize",
+         "invalid type: string \"160\", expected usize at line 1 column 11"},
+        {R"({"w": 18446744073709551615})", "", ""},
+        {R"({"w": 18446744073709551616})", "invalid type: floating point `1.8446744073709552e+19`, expected usize",
+         "invalid type: floating point `1.8446744073709552e+19`, expected usize at line 1 column 26"},
+        {R"({"border": null})", "", ""},
+        {R"({"border": 16})", "", ""},
+        {R"({"border": 256})", "invalid value: integer `256`, expected u8",
+         "invalid value: integer `256`, expected u8 at line 1 column 14"},
+        {R"({"border": 300})", "invalid value: integer `300`, expected u8",
+         "invalid value: integer `300`, expected u8 at line 1 column 14"},
+        {R"({"edges": {"grow": 4294967296}})", "invalid value: integer `4294967296`, expected u32",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 29"},
+        {R"({"cells": {"bg": 21}})", "", ""},
+        {R"({"cells": {"reserve": -1}})", "invalid value: integer `-1`, expected u8",
+         "invalid value: integer `-1`, expected u8 at line 1 column 24"},
+        // floats
+        {R"({"dither": {"strength": 1}})", "", ""},
+        {R"({"dither": {"spread": null}})", "invalid type: null, expected f32",
+         "invalid type: null, expected f32 at line 1 column 26"},
+        {R"({"tone": {"brightness": null}})", "invalid type: null, expected f32",
+         "invalid type: null, expected f32 at line 1 column 28"},
+        {R"({"tone": {"brightness": 1e39}})", "", ""},
+        {R"({"frame": {"zoom": null}})", "invalid type: null, expected f64",
+         "invalid type: null, expected f64 at line 1 column 23"},
+        {R"({"frame": {"rotate": true}})", "invalid type: boolean `true`, expected f64",
+         "invalid type: boolean `true`, expected f64 at line 1 column 25"},
+        {R"({"ks": {"blend": "0.5"}})", "invalid type: string \"0.5\", expected f32",
+         "invalid type: string \"0.5\", expected f32 at line 1 column 22", same_as_text},
+        // booleans and strings
+        {R"({"dither": {"serpentine": 1}})", "invalid type: integer `1`, expected a boolean",
+         "invalid type: integer `1`, expected a boolean at line 1 column 27"},
+        {R"({"frame": {"flip_h": 1}})", "invalid type: integer `1`, expected a boolean",
+         "invalid type: integer `1`, expected a boolean at line 1 column 22"},
+        {R"({"ks": {"zone_dma": 1}})", "invalid type: integer `1`, expected a boolean",
+         "invalid type: integer `1`, expected a boolean at line 1 column 21", same_as_text},
+        {R"({"palette": 3})", "invalid type: integer `3`, expected a string",
+         "invalid type: integer `3`, expected a string at line 1 column 13"},
+        {R"({"frame": {"matte": "red"}})", "", ""},
+        {R"({"frame": {"matte": "say \"hi\"\\"}})", "", ""},
+        {R"({"frame": {"matte": null}})", "invalid type: null, expected a string",
+         "invalid type: null, expected a string at line 1 column 24"},
+        // fixed-length arrays
+        {R"({"allowed": [)" + repeated("true", 15) + "]}", "invalid length 15, expected an array of length 16",
+         "invalid length 15, expected an array of length 16 at line 1 column 102"},
+        {R"({"allowed": [)" + repeated("true", 17) + "]}", "invalid length 17, expected fewer elements in array",
+         "trailing characters at line 1 column 110"},
+        {R"({"allowed": [1, )" + repeated("true", 15) + "]}", "invalid type: integer `1`, expected a boolean",
+         "invalid type: integer `1`, expected a boolean at line 1 column 14"},
+        {R"({"allowed": [0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1]})",
+         "invalid type: integer `0`, expected a boolean", "invalid type: integer `0`, expected a boolean at line 1 column 14"},
+        {R"({"allowed": null})", "invalid type: null, expected an array of length 16",
+         "invalid type: null, expected an array of length 16 at line 1 column 16"},
+        {R"({"frame": {"pan": [0.2]}})", "invalid length 1, expected an array of length 2",
+         "invalid length 1, expected an array of length 2 at line 1 column 23"},
+        {R"({"frame": {"pan": [0.2, 0.3, 0.4]}})", "invalid length 3, expected fewer elements in array",
+         "trailing characters at line 1 column 30"},
+        {R"({"frame": {"place": null}})", "", ""},
+        {R"({"frame": {"place": [0.1, 0, 0.9, 1]}})", "", ""},
+        {R"({"frame": {"place": [0, 0, 1]}})", "invalid length 3, expected an array of length 4",
+         "invalid length 3, expected an array of length 4 at line 1 column 29"},
+        {R"({"tone": {"curve": [[0.5]]}})", "invalid length 1, expected an array of length 2",
+         "invalid length 1, expected an array of length 2 at line 1 column 25"},
+        {R"({"tone": {"curve": [[0, 0.5, 1]]}})", "invalid length 3, expected fewer elements in array",
+         "trailing characters at line 1 column 30"},
+        {R"({"tone": {"curve": [{"x": 0, "y": 1}]}})", "invalid type: map, expected an array of length 2",
+         "invalid type: map, expected an array of length 2 at line 1 column 20"},
+        {R"({"tone": {"contrast": 2, "curve": [[0, 0.1], [1, 0.9]]}})", "", ""},
+        {R"({"chars": {"colors": [null, 6]}})", "invalid length 2, expected an array of length 4",
+         "invalid length 2, expected an array of length 4 at line 1 column 30", same_as_text},
+        {R"({"chars": {"colors": [null, 6, null, null]}})", "", "", same_as_text},
+        {R"({"chars": {"colors": [0, null, null, 300]}})", "invalid value: integer `300`, expected u8",
+         "invalid value: integer `300`, expected u8 at line 1 column 40", same_as_text},
+        {R"({"chars": {"colors": [0, null, null, 20]}})", "", "", same_as_text},
+        {R"({"sprites": {"colors": [4, 0, 12, null]}})", "invalid type: null, expected u8",
+         "invalid type: null, expected u8 at line 1 column 38"},
+        {R"({"sheet": {"colors": [4, 0, 12, null]}})", "", "", "invalid type: null, expected u8 at line 1 column 36"},
+        {R"({"sheet": {"matches": ["#ff00ff", "#000000", "#808080"]}})", "", "",
+         "invalid length 3, expected an array of length 4 at line 1 column 55"},
+        {R"({"sheet": {"matches": [1, 2, 3, 4]}})", "", "", "invalid type: integer `1`, expected a string at line 1 column 24"},
+        {R"({"sprites": {"clear": 7, "owns": []}})", "", ""},
+        {R"({"sprites": {"owns": [256]}})", "invalid value: integer `256`, expected u8",
+         "invalid value: integer `256`, expected u8 at line 1 column 25"},
+        // lists
+        {R"({"fli": {"owns": [null, 3], "picked": [5]}})", "", ""},
+        {R"({"fli": {"owns": null}})", "invalid type: null, expected a sequence",
+         "invalid type: null, expected a sequence at line 1 column 21"},
+        {R"({"fli": {"d025": null, "d026": 300}})", "invalid value: integer `300`, expected u8",
+         "invalid value: integer `300`, expected u8 at line 1 column 34"},
+        {R"({"lines": {"bg": [null, null]}})", "", "", same_as_text},
+        {R"({"lines": {"bg": 5}})", "invalid type: integer `5`, expected a sequence",
+         "invalid type: integer `5`, expected a sequence at line 1 column 18", same_as_text},
+        {R"({"lines": {"border": [1, null, 300]}})", "invalid value: integer `300`, expected u8",
+         "invalid value: integer `300`, expected u8 at line 1 column 34", same_as_text},
+        {R"({"lines": [[1], [null]]})", "", "", same_as_text},
+        {R"({"lines": [[], [], []]})", "invalid length 3, expected fewer elements in array",
+         "trailing characters at line 1 column 20", same_as_text},
+        {R"({"ks": {"pins": null}})", "invalid type: null, expected a sequence",
+         "invalid type: null, expected a sequence at line 1 column 20", same_as_text},
+        {R"({"ks": {"zones": null}})", "invalid type: null, expected a sequence",
+         "invalid type: null, expected a sequence at line 1 column 21", same_as_text},
+        // records inside
+        {R"({"frame": null})", "invalid type: null, expected struct FrameSettings",
+         "invalid type: null, expected struct FrameSettings at line 1 column 14"},
+        {R"({"frame": ["fit", 2]})", "", ""},
+        {R"({"frame": {"zoom": 2}})", "", ""},
+        {R"({"dither": null})", "invalid type: null, expected struct Dither",
+         "invalid type: null, expected struct Dither at line 1 column 15"},
+        {R"({"dither": ["floyd"]})", "", ""},
+        {R"({"dither": {"strength": 0.5}})", "", ""},
+        {R"({"dither": 7})", "invalid type: integer `7`, expected struct Dither",
+         "invalid type: integer `7`, expected struct Dither at line 1 column 12"},
+        {R"({"edges": [0.5, 2]})", "", ""},
+        {R"({"edges": [0.5, 2, 3]})", "invalid length 3, expected fewer elements in array",
+         "trailing characters at line 1 column 20"},
+        {R"({"tone": "bright"})", "invalid type: string \"bright\", expected struct Tone",
+         "invalid type: string \"bright\", expected struct Tone at line 1 column 17"},
+        {R"({"cells": true})", "invalid type: boolean `true`, expected struct Cells",
+         "invalid type: boolean `true`, expected struct Cells at line 1 column 14"},
+        {R"({"mixed": null})", "invalid type: null, expected struct Mixed",
+         "invalid type: null, expected struct Mixed at line 1 column 14", ""},
+        {R"({"mixed": [0, 200, "4x4"]})", "", "", same_as_text},
+        {R"({"mixed": [0, 200, "4x4", 1]})", "invalid length 4, expected fewer elements in array",
+         "trailing characters at line 1 column 27", same_as_text},
+        {R"({"mixed": {"y0": 64.0}})", "invalid type: floating point `64.0`, expected usize",
+         "invalid type: floating point `64.0`, expected usize at line 1 column 21", same_as_text},
+        {R"({"mixed": {"y1": -8}})", "invalid value: integer `-8`, expected usize",
+         "invalid value: integer `-8`, expected usize at line 1 column 19", same_as_text},
+        {R"({"mixed": {"chunky": "3x3"}})", "unknown variant `3x3`, expected one of `2x1`, `2x2`, `4x4`",
+         "unknown variant `3x3`, expected one of `2x1`, `2x2`, `4x4` at line 1 column 26", same_as_text},
+        {R"({"ecm": []})", "", ""},
+        {R"({"ecm": ["dark", 0.3]})", "", ""},
+        {R"({"ecm": {"shape": "round"}})", "unknown variant `round`, expected one of `auto`, `alpha`, `dark`, `light`",
+         "unknown variant `round`, expected one of `auto`, `alpha`, `dark`, `light` at line 1 column 25"},
+        {R"({"ecm": {"limit": -1}})", "invalid value: integer `-1`, expected usize",
+         "invalid value: integer `-1`, expected usize at line 1 column 20"},
+        {R"({"chars": null})", "invalid type: null, expected struct Chars",
+         "invalid type: null, expected struct Chars at line 1 column 14", ""},
+        {R"({"sprites": null})", "invalid type: null, expected struct SpriteSheet",
+         "invalid type: null, expected struct SpriteSheet at line 1 column 16"},
+        {R"({"sheet": null})", "", "", ""},
+        {R"({"ks": null})", "invalid type: null, expected struct KoalaSprites",
+         "invalid type: null, expected struct KoalaSprites at line 1 column 11", ""},
+        {R"({"lines": null})", "invalid type: null, expected struct LineColors",
+         "invalid type: null, expected struct LineColors at line 1 column 14", ""},
+        {R"({"clock": null})", "invalid type: null, expected string or map", "expected value at line 1 column 11", ""},
+        {R"({"fli": "none"})", "invalid type: string \"none\", expected struct Fli",
+         "invalid type: string \"none\", expected struct Fli at line 1 column 14"},
+        {R"({"scpu": []})", "", ""},
+        {R"({"scpu": ["c64c", 1]})", "invalid length 2, expected fewer elements in array",
+         "trailing characters at line 1 column 19"},
+        // sprite records
+        {R"({"ks": []})", "", "", same_as_text},
+        {R"({"ks": [10, "hires"]})", "", "", same_as_text},
+        {R"({"ks": {"avoid": [{"x": 10, "y": 20}]}})", "", "", same_as_text},
+        {R"({"ks": {"avoid": [], "zones": []}})", "duplicate field `zones`",
+         "duplicate field `zones` at line 1 column 28", same_as_text},
+        {R"({"ks": {"zones": [], "avoid": []}})", "duplicate field `zones`",
+         "duplicate field `zones` at line 1 column 28", same_as_text},
+        {R"({"ks": {"zones": [], "zones": []}})", "", "duplicate field `zones` at line 1 column 28", same_as_text},
+        {R"({"ks": {"auto": -1}})", "invalid value: integer `-1`, expected usize",
+         "invalid value: integer `-1`, expected usize at line 1 column 18", same_as_text},
+        {R"({"ks": {"auto": 1.5}})", "invalid type: floating point `1.5`, expected usize",
+         "invalid type: floating point `1.5`, expected usize at line 1 column 19", same_as_text},
+        {R"({"ks": {"auto": 100, "blend": 2, "d025": null, "d026": 20}})", "", "", same_as_text},
+        {R"({"ks": {"d025": 300}})", "invalid value: integer `300`, expected u8",
+         "invalid value: integer `300`, expected u8 at line 1 column 19", same_as_text},
+        {R"({"ks": {"pins": [{"y": 5}]}})", "missing field `x`", "missing field `x` at line 1 column 25", same_as_text},
+        {R"({"ks": {"pins": [{"x": 5}]}})", "missing field `y`", "missing field `y` at line 1 column 25", same_as_text},
+        {R"({"ks": {"pins": [{}]}})", "missing field `x`", "missing field `x` at line 1 column 19", same_as_text},
+        {R"({"ks": {"pins": [[8]]}})", "invalid length 1, expected struct Pin with 5 elements",
+         "invalid length 1, expected struct Pin with 5 elements at line 1 column 20", same_as_text},
+        {R"({"ks": {"pins": [[8, 20]]}})", "", "", same_as_text},
+        {R"({"ks": {"pins": [[8, 20, "mc", null, 1, 0]]}})", "invalid length 6, expected fewer elements in array",
+         "trailing characters at line 1 column 41", same_as_text},
+        {R"({"ks": {"pins": [{"x": "left", "y": 0}]}})", "invalid type: string \"left\", expected i32",
+         "invalid type: string \"left\", expected i32 at line 1 column 29", same_as_text},
+        {R"({"ks": {"pins": [{"x": 2147483648, "y": 0}]}})", "invalid value: integer `2147483648`, expected i32",
+         "invalid value: integer `2147483648`, expected i32 at line 1 column 33", same_as_text},
+        {R"({"ks": {"pins": [{"x": 0, "y": 0, "id": -1}]}})", "invalid value: integer `-1`, expected u32",
+         "invalid value: integer `-1`, expected u32 at line 1 column 42", same_as_text},
+        {R"({"ks": {"pins": [{"x": 0, "y": 0, "x": 1}]}})", "", "duplicate field `x` at line 1 column 37", same_as_text},
+        {R"({"ks": {"pins": [null]}})", "invalid type: null, expected struct Pin",
+         "invalid type: null, expected struct Pin at line 1 column 21", same_as_text},
+        {R"({"ks": {"zones": [[0, 0]]}})", "", "", same_as_text},
+        {R"({"ks": {"zones": [[0]]}})", "invalid length 1, expected struct Zone with 4 elements",
+         "invalid length 1, expected struct Zone with 4 elements at line 1 column 21", same_as_text},
+        {R"({"ks": {"zones": [[1, 2, 3, 4, 5]]}})", "invalid length 5, expected fewer elements in array",
+         "trailing characters at line 1 column 32", same_as_text},
+        {R"({"ks": {"zones": [{"x": 1}]}})", "missing field `y`", "missing field `y` at line 1 column 26", same_as_text},
+        {R"({"ks": {"zones": [{"y": 1, "w": 2, "h": 3}]}})", "missing field `x`",
+         "missing field `x` at line 1 column 42", same_as_text},
+        {R"({"ks": {"zones": ["here"]}})", "invalid type: string \"here\", expected struct Zone",
+         "invalid type: string \"here\", expected struct Zone at line 1 column 24", same_as_text},
+        {R"({"ks": {"zones": {"x": 1, "y": 2}}})", "invalid type: map, expected a sequence",
+         "invalid type: map, expected a sequence at line 1 column 17", same_as_text},
+        // palettes
+        {R"({"custom_palette": null})", "", ""},
+        {R"({"custom_palette": {}})", "missing field `rgb`", "missing field `rgb` at line 1 column 21"},
+        {R"({"custom_palette": []})", "invalid length 0, expected struct Palette with 1 element",
+         "invalid length 0, expected struct Palette with 1 element at line 1 column 21"},
+        {R"({"custom_palette": {"rgb": [)" + palette16 + R"(], "name": "mine"}})", "", ""},
+        {R"({"custom_palette": [[)" + palette16 + R"(]]})", "", ""},
+        {R"({"custom_palette": [[)" + palette16 + R"(], 1]})", "invalid length 2, expected fewer elements in array",
+         "trailing characters at line 1 column 199"},
+        {R"({"custom_palette": {"rgb": [)" + repeated("[1, 2, 3]", 15) + "]}}",
+         "invalid length 15, expected an array of length 16",
+         "invalid length 15, expected an array of length 16 at line 1 column 192"},
+        {R"({"custom_palette": {"rgb": [[1, 2]]}})", "invalid length 2, expected an array of length 3",
+         "invalid length 2, expected an array of length 3 at line 1 column 34"},
+        {R"({"custom_palette": {"rgb": [[1, 2, 256]]}})", "invalid value: integer `256`, expected u8",
+         "invalid value: integer `256`, expected u8 at line 1 column 38"},
+        {R"({"custom_palette": "pepto"})", "invalid type: string \"pepto\", expected struct Palette",
+         "invalid type: string \"pepto\", expected struct Palette at line 1 column 26"},
+        // the note's text is checked for UTF-8 wherever it is read
+        {"{\"sheet\": {\"matches\": [\"\xff\", \"#000000\", \"#808080\", \"#ffffff\"]}}",
+         "invalid unicode code point at line 1 column 26", "invalid unicode code point at line 1 column 26", same_as_text},
+        {"{\"ks\": {\"\xc3\": 1}}", "invalid unicode code point at line 1 column 11",
+         "invalid unicode code point at line 1 column 11", same_as_text},
+        // syntax
+        {R"({"w": 1)", "EOF while parsing an object at line 1 column 7", "EOF while parsing an object at line 1 column 7",
+         same_as_text},
+        {R"({"ks": {"auto": 1,}})", "trailing comma at line 1 column 19", "trailing comma at line 1 column 19",
+         same_as_text},
+        {R"({"w": 1} x)", "trailing characters at line 1 column 10", "trailing characters at line 1 column 10"},
+        {R"({"tone": {"curve": [[0, 1],]}})", "trailing comma at line 1 column 28", "trailing comma at line 1 column 28"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tree_message(c.input), c.tree) << c.input;
+        EXPECT_EQ(text_message(c.input), c.text) << c.input;
+        if (c.note != not_a_note) {
+            EXPECT_EQ(note_message(c.input), c.note == same_as_text ? c.text : c.note) << c.input;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin::core

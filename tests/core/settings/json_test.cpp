@@ -390,5 +390,173 @@ TEST(SettingsJson, MessagesOfEverySource) {
     }
 }
 
+// Reads `input` through both sources, which must agree.
+Settings read_both(const std::string& input) {
+    auto tree = json::parse(input);
+    EXPECT_TRUE(tree) << input;
+    auto from_tree = Settings::from_json_value(*tree);
+    json::TextReader reader(input);
+    auto from_text = Settings::from_json(reader);
+    EXPECT_TRUE(from_tree && from_text) << input;
+    Settings out;
+    if (from_tree && from_text) {
+        EXPECT_EQ(*from_tree, *from_text) << input;
+        out = std::move(*from_text);
+    }
+    return out;
+}
+
+TEST(SettingsJson, WhatReadsAndTheDefaultsMissingKeysTake) {
+    const Settings defaults;
+    EXPECT_EQ(read_both("{}"), defaults);
+    EXPECT_EQ(read_both("[]"), defaults);
+    EXPECT_EQ(read_both(R"({"Format": "hires", "zoom": "wide"})"), defaults);
+
+    Settings hires;
+    hires.format = Format::hires;
+    EXPECT_EQ(read_both(R"(["hires"])"), hires);
+    hires.w = 320;
+    EXPECT_EQ(read_both(R"(["hires", 320, 200])"), hires);
+    EXPECT_EQ(read_both(R"({"format": {"hires": null}, "w": 320})"), hires);
+
+    // A record given in part takes its own defaults for the rest, not the enclosing settings'.
+    const Settings dither = read_both(R"({"dither": {"strength": 0.5}})");
+    EXPECT_EQ(dither.dither, (Dither{DitherMethod::pair2, 0.5f, 0.15f, true, WidePixels::diagonal,
+                                     DitherPattern::off, 0.5f}));
+    EXPECT_EQ(read_both(R"({"dither": ["floyd"]})").dither.method, DitherMethod::floyd);
+    const Settings none = read_both(R"({"dither": {"pattern": "none", "method": "none"}})");
+    EXPECT_EQ(none.dither.pattern, DitherPattern::off);
+    EXPECT_EQ(none.dither.method, DitherMethod::none);
+    EXPECT_EQ(read_both(R"({"dither": {"strength": 1}})").dither.strength, 1.0f);
+
+    const Settings frame = read_both(R"({"frame": ["fit", 2]})");
+    EXPECT_EQ(frame.frame.mode, FrameMode::fit);
+    EXPECT_EQ(frame.frame.zoom, 2.0);
+    EXPECT_EQ(frame.frame.pan, (std::array<double, 2>{0.5, 0.5}));
+    EXPECT_EQ(read_both(R"({"frame": {"zoom": 2, "Zoom": 3}})").frame.zoom, 2.0);
+    EXPECT_EQ(read_both(R"({"frame": {"matte": "red"}})").frame.matte, "red");
+    EXPECT_EQ(read_both(R"({"frame": {"place": [0.1, 0, 0.9, 1]}})").frame.place,
+              (std::optional<std::array<double, 4>>({0.1, 0, 0.9, 1})));
+
+    const Settings tone = read_both(R"({"tone": {"contrast": 2, "curve": [[0, 0.1], [1, 0.9]], "Contrast": 5}})");
+    EXPECT_EQ(tone.tone.contrast, 2.0f);
+    EXPECT_EQ(tone.tone.gamma, 1.0f);
+    EXPECT_EQ(tone.tone.curve, (std::vector<CurvePoint>{{0, 0.1f}, {1, 0.9f}}));
+    EXPECT_TRUE(std::isinf(read_both(R"({"tone": {"brightness": 1e39}})").tone.brightness));
+
+    EXPECT_EQ(read_both(R"({"edges": [0.5, 2]})").edges, (Edges{0.5f, 2}));
+    EXPECT_EQ(read_both(R"({"edges": [0.5]})").edges, (Edges{0.5f, 0}));
+    EXPECT_EQ(read_both(R"({"cells": {"bg": 21}})").cells.bg, OptionalColor(21));
+    EXPECT_EQ(read_both(R"({"border": 16})").border, OptionalColor(16));
+    EXPECT_EQ(read_both(R"({"border": null, "clock_choice": null})"), defaults);
+    EXPECT_EQ(read_both(R"({"clock": {"48": null}})").clock, Clock::mhz48);
+
+    const Settings mixed = read_both(R"({"mixed": [0, 200, "4x4"], "scpu": ["c64c"]})");
+    EXPECT_EQ(mixed.mixed, (Mixed{0, 200, Chunky::c4x4}));
+    EXPECT_EQ(mixed.scpu.vic, VicModel::c64c);
+
+    const Settings ecm = read_both(R"({"ecm": ["dark", 0.3], "chars": {"colors": [null, 6, null, null]}})");
+    EXPECT_EQ(ecm.ecm, (Ecm{EcmShape::dark, 0.3f, 64, true, true, EcmMode::ecm, 0}));
+    EXPECT_EQ(ecm.chars.colors, (std::array<OptionalColor, 4>{std::nullopt, 6, std::nullopt, std::nullopt}));
+    EXPECT_EQ(ecm.chars.limit, 256u);
+    EXPECT_EQ(read_both(R"({"ecm": {"mode": "charset"}})").ecm.limit, 64u);
+
+    const Settings sheet = read_both(R"({"sprites": {"colors": [4, 0, 5, 1], "clear": 7}})");
+    EXPECT_EQ(sheet.sprites.owns, std::vector<std::uint8_t>(8, 12));
+    EXPECT_EQ(sheet.sprites.clear, 7);
+    EXPECT_TRUE(read_both(R"({"sprites": {"owns": []}})").sprites.owns.empty());
+
+    const Settings ks = read_both(R"({"ks": {"avoid": [{"x": 10, "y": 20}], "pins": [[8, 20], {"x": -3, "y": 5,
+        "kind": {"mc": null}, "own": 200, "id": 4294967295}]}})");
+    EXPECT_EQ(ks.ks.zones, (std::vector<Zone>{{10, 20, 24, 21}}));
+    EXPECT_EQ(ks.ks.pins, (std::vector<Pin>{{8, 20, PinKind::automatic, std::nullopt, 0},
+                                            {-3, 5, PinKind::mc, 200, 4294967295u}}));
+    const Settings counted = read_both(R"({"ks": [10, "hires"]})");
+    EXPECT_EQ(counted.ks.auto_, 10u);
+    EXPECT_EQ(counted.ks.kinds, SpriteKinds::hires);
+    EXPECT_EQ(counted.ks.blend, 0.5f);
+    EXPECT_EQ(read_both(R"({"ks": {"zones": [[0, 0]]}})").ks.zones, (std::vector<Zone>{{0, 0, 24, 21}}));
+
+    const Settings fli = read_both(R"({"fli": {"owns": [null, 3], "picked": [5], "d025": null}})");
+    EXPECT_EQ(fli.fli.owns, (std::vector<OptionalColor>{std::nullopt, 3}));
+    EXPECT_EQ(fli.fli.picked, (std::vector<OptionalColor>{5}));
+    EXPECT_EQ(read_both(R"({"lines": {"bg": [null, null]}})").lines.bg, (std::vector<OptionalColor>(2)));
+    EXPECT_EQ(read_both(R"({"lines": [[1], [null, 2]]})").lines,
+              (LineColors{{1}, {std::nullopt, 2}}));
+
+    PaletteColors rgb{};
+    rgb[15] = {255, 128, 0};
+    const std::string rows = "[[0, 0, 0]" + repeated("[0, 0, 0]", 14).insert(0, ", ") + ", [255, 128, 0]]";
+    EXPECT_EQ(read_both(R"({"custom_palette": {"rgb": )" + rows + R"(, "name": 1}})").custom_palette, Palette{rgb});
+    EXPECT_EQ(read_both(R"({"custom_palette": [)" + rows + "]}").custom_palette, Palette{rgb});
+}
+
+TEST(SettingsJson, RecordReadersOfTheirOwnValues) {
+    auto palette = Palette::from_json_value(nullptr);
+    ASSERT_TRUE(palette);
+    EXPECT_FALSE(*palette);
+    EXPECT_EQ(Palette::from_json_value(json::Value::array()).error().message,
+              "invalid length 0, expected struct Palette with 1 element");
+    EXPECT_EQ(Palette::from_json_value(*json::parse("[[], 1]")).error().message,
+              "invalid length 0, expected an array of length 16");
+
+    auto lines = LineColors::from_json_value(*json::parse(R"({"bg": [1, null], "other": "x"})"));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (LineColors{{1, std::nullopt}, {}}));
+    EXPECT_EQ(LineColors::from_json_value(nullptr).error().message, "invalid type: null, expected struct LineColors");
+
+    auto dither = Dither::from_json_value(*json::parse(R"(["floyd", 0.5, 0.25, false, "rows", "blue", 1])"));
+    ASSERT_TRUE(dither);
+    EXPECT_EQ(*dither, (Dither{DitherMethod::floyd, 0.5f, 0.25f, false, WidePixels::rows, DitherPattern::blue, 1.0f}));
+    EXPECT_EQ(Dither::from_json_value("floyd").error().message,
+              "invalid type: string \"floyd\", expected struct Dither");
+
+    // The zone list is read where the reader stands, and the reader is left right after it.
+    json::TextReader reader(R"(  [{"x": 1, "y": 2, "note": [1]}, [3, 4, 5, 6]] , 7)");
+    auto zones = Zone::from_json(reader);
+    ASSERT_TRUE(zones);
+    EXPECT_EQ(*zones, (std::vector<Zone>{{1, 2, 24, 21}, {3, 4, 5, 6}}));
+    EXPECT_TRUE(reader.next_is(','));
+    for (const auto& [input, message] : std::vector<std::pair<std::string, std::string>>{
+             {"", "EOF while parsing a value at line 1 column 0"},
+             {"  {}", "invalid type: map, expected a sequence at line 1 column 2"},
+             {"[[1]]", "invalid length 1, expected struct Zone with 4 elements at line 1 column 4"},
+             {"[{\"x\": 1, \"x\": 2, \"y\": 3}]", "duplicate field `x` at line 1 column 13"},
+         }) {
+        json::TextReader r(input);
+        auto z = Zone::from_json(r);
+        ASSERT_FALSE(z) << input;
+        EXPECT_EQ(message_of(z.error()), message) << input;
+    }
+}
+
+TEST(SettingsJson, CommandArgumentAndPresetFailuresNameTheirSource) {
+    auto args = json::parse(R"({"settings": {"format": "hires", "w": 1, "w": 320}})");
+    ASSERT_TRUE(args);
+    auto settings = arg_settings(*args);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->w, 320u);  // the command channel's parse keeps the last of repeated keys
+
+    for (const auto& input : {std::string("{}"), std::string(R"({"settings": null})"), std::string("null"),
+                              std::string("[1]")}) {
+        auto missing = arg_settings(*json::parse(input));
+        ASSERT_FALSE(missing) << input;
+        EXPECT_EQ(missing.error().display(), "settings: invalid type: null, expected struct Settings") << input;
+    }
+    EXPECT_EQ(arg_settings(*json::parse(R"({"settings": {"w": -1}})")).error().display(),
+              "settings: invalid value: integer `-1`, expected usize");
+
+    const Settings defaults;
+    json::Value merged = defaults.to_json_value();
+    merged["w"] = "wide";
+    auto preset = settings_from_preset_value("Bright", merged);
+    ASSERT_FALSE(preset);
+    EXPECT_EQ(preset.error().display(),
+              "the preset Bright doesn't fit these settings: invalid type: string \"wide\", expected usize");
+    merged["w"] = 320;
+    ASSERT_TRUE(settings_from_preset_value("Bright", merged));
+    EXPECT_EQ(settings_from_preset_value("Bright", merged)->w, 320u);
+}
+
 }  // namespace
 }  // namespace kelvorin::core

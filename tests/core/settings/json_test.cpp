@@ -558,5 +558,333 @@ TEST(SettingsJson, CommandArgumentAndPresetFailuresNameTheirSource) {
     EXPECT_EQ(settings_from_preset_value("Bright", merged)->w, 320u);
 }
 
+// The default record's project entry, every line of it.
+const std::string default_project_text = R"({
+  "settings": {
+    "format": "koala",
+    "w": 160,
+    "h": 200,
+    "frame": {
+      "mode": "fill",
+      "zoom": 1.0,
+      "pan": [
+        0.5,
+        0.5
+      ],
+      "rotate": 0.0,
+      "flip_h": false,
+      "flip_v": false,
+      "aspect": "square",
+      "filter": "lanczos",
+      "matte": "#000000"
+    },
+    "tone": {
+      "brightness": 0.0,
+      "contrast": 1.0,
+      "gamma": 1.0,
+      "saturation": 1.0,
+      "hue": 0.0,
+      "sharpen": 0.0,
+      "black": 0.0,
+      "curve": []
+    },
+    "palette": "colodore",
+    "custom_palette": null,
+    "allowed": [
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true
+    ],
+    "dither": {
+      "method": "pair2",
+      "strength": 1.0,
+      "spread": 0.15,
+      "serpentine": true,
+      "wide": "diagonal",
+      "pattern": "off",
+      "simplify": 0.5
+    },
+    "edges": {
+      "protect": 0.0,
+      "grow": 0
+    },
+    "cells": {
+      "bg": null,
+      "reserve": null
+    },
+    "mixed": {
+      "y0": 64,
+      "y1": 128,
+      "chunky": "2x2"
+    },
+    "ecm": {
+      "shape": "auto",
+      "cut": 0.5,
+      "limit": 64,
+      "reduce": true,
+      "clean": true,
+      "mode": "ecm",
+      "reserved": 0
+    },
+    "chars": {
+      "colors": [
+        null,
+        null,
+        null,
+        null
+      ],
+      "per_char": false,
+      "limit": 256,
+      "reduce": true,
+      "reserved": 0
+    },
+    "sprites": {
+      "colors": [
+        4,
+        0,
+        12,
+        1
+      ],
+      "clear": 0,
+      "matches": [
+        "#ff00ff",
+        "#000000",
+        "#808080",
+        "#ffffff"
+      ],
+      "owns": [
+        12,
+        12,
+        12,
+        12,
+        12,
+        12,
+        12,
+        12
+      ],
+      "auto": true
+    },
+    "ks": {
+      "auto": 64,
+      "kinds": "both",
+      "d025": null,
+      "d026": null,
+      "blend": 0.5,
+      "pins": [],
+      "zones": [],
+      "zone_dma": true
+    },
+    "fli": {
+      "d025": null,
+      "d026": null,
+      "owns": [],
+      "picked": [],
+      "bg": null
+    },
+    "scpu": {
+      "vic": "c64"
+    },
+    "lines": {
+      "bg": [],
+      "border": []
+    },
+    "border": null,
+    "quality": "fast",
+    "clock": "64"
+  }
+})";
+
+// The beginning of a project's settings entry as the project file's description shows it.
+const std::string project_text_begins = R"(  "settings": {
+    "format": "koala",
+    "w": 160,
+    "h": 200,
+    "frame": {
+      "mode": "fill",
+      "zoom": 1.0,
+      "pan": [
+        0.5,
+        0.5
+      ],
+      "rotate": 0.0,
+)";
+
+std::string project_text(const Settings& settings) {
+    json::TextWriter writer(json::Layout::indented);
+    writer.begin_object();
+    settings.to_json(writer);
+    writer.end_object();
+    return writer.take();
+}
+
+TEST(SettingsJson, ProjectTextOfTheDefaults) {
+    const Settings defaults;
+    const std::string text = project_text(defaults);
+    EXPECT_EQ(text, default_project_text);
+    EXPECT_EQ(text.substr(2, project_text_begins.size()), project_text_begins);
+
+    // Read back from inside the project object, the reader stops right after the record.
+    json::TextReader reader(text);
+    ASSERT_TRUE(reader.begin_object());
+    auto key = reader.next_key();
+    ASSERT_TRUE(key && *key && **key == "settings");
+    auto back = Settings::from_json(reader);
+    ASSERT_TRUE(back) << message_of(back.error());
+    EXPECT_EQ(*back, defaults);
+    ASSERT_TRUE(reader.end_object());
+    EXPECT_TRUE(reader.finish());
+}
+
+TEST(SettingsJson, TreeOfTheDefaultsKeepsItsKeysInByteOrder) {
+    const Settings defaults;
+    EXPECT_EQ(json::compact_text(defaults.to_json_value()),
+              R"({"allowed":[true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true],)"
+              R"("border":null,"cells":{"bg":null,"reserve":null},)"
+              R"("chars":{"colors":[null,null,null,null],"limit":256,"per_char":false,"reduce":true,"reserved":0},)"
+              R"("clock":"64","custom_palette":null,)"
+              R"("dither":{"method":"pair2","pattern":"off","serpentine":true,"simplify":0.5,)"
+              R"("spread":0.15000000596046448,"strength":1.0,"wide":"diagonal"},)"
+              R"("ecm":{"clean":true,"cut":0.5,"limit":64,"mode":"ecm","reduce":true,"reserved":0,"shape":"auto"},)"
+              R"("edges":{"grow":0,"protect":0.0},"fli":{"bg":null,"d025":null,"d026":null,"owns":[],"picked":[]},)"
+              R"("format":"koala","frame":{"aspect":"square","filter":"lanczos","flip_h":false,"flip_v":false,)"
+              R"("matte":"#000000","mode":"fill","pan":[0.5,0.5],"rotate":0.0,"zoom":1.0},"h":200,)"
+              R"("ks":{"auto":64,"blend":0.5,"d025":null,"d026":null,"kinds":"both","pins":[],"zone_dma":true,"zones":[]},)"
+              R"("lines":{"bg":[],"border":[]},"mixed":{"chunky":"2x2","y0":64,"y1":128},"palette":"colodore",)"
+              R"("quality":"fast","scpu":{"vic":"c64"},)"
+              R"("sprites":{"auto":true,"clear":0,"colors":[4,0,12,1],"matches":["#ff00ff","#000000","#808080","#ffffff"],)"
+              R"("owns":[12,12,12,12,12,12,12,12]},)"
+              R"("tone":{"black":0.0,"brightness":0.0,"contrast":1.0,"curve":[],"gamma":1.0,"hue":0.0,"saturation":1.0,)"
+              R"("sharpen":0.0},"w":160})");
+    // A 32-bit float is held as the double of its value: read back it is the same float.
+    const json::Value tree = defaults.to_json_value();
+    EXPECT_EQ(tree.at("dither").at("spread").get<double>(), static_cast<double>(0.15f));
+    EXPECT_NE(json::indented_text(tree).find("\"spread\": 0.15000000596046448,"), std::string::npos);
+    EXPECT_NE(project_text(defaults).find("\"spread\": 0.15,"), std::string::npos);
+}
+
+TEST(SettingsJson, ValueFormsOfTheWriters) {
+    Settings s;
+    s.frame.place = std::array<double, 4>{0.1, 0, 0.9, 1};
+    s.frame.rotate = -0.0;
+    s.frame.zoom = std::nan("");
+    s.tone.curve = {{0, std::numeric_limits<float>::infinity()}};
+    s.tone.brightness = 1e-6f;
+    s.tone.hue = 1e13f;
+    s.frame.pan = {1e-6, 1e13};
+    s.dither.pattern = *DitherPattern::from_name("none");
+    s.ks.pins = {{-3, 4, PinKind::hires, std::nullopt, 0}};
+    s.ks.zones = {{10, 20, 24, 21}};
+    s.frame.matte = "q\"b\\t\tn\nc\x01é";
+    s.clock_choice = Clock::mhz48;
+    json::TextWriter writer;
+    writer.begin_object();
+    s.to_json(writer);
+    writer.end_object();
+    const std::string text = writer.take();
+    for (const std::string_view part : {
+             R"("frame":{"mode":"fill","zoom":null,"pan":[1e-6,10000000000000.0],"place":[0.1,0.0,0.9,1.0],"rotate":-0.0,)",
+             R"("matte":"q\"b\\t\tn\nc\u0001é"})",
+             R"("tone":{"brightness":0.000001,"contrast":1.0,"gamma":1.0,"saturation":1.0,"hue":1e+13,)",
+             R"("curve":[[0.0,null]]})",
+             R"("pattern":"off")",
+             R"("pins":[{"x":-3,"y":4,"kind":"hires","own":null,"id":0}],"zones":[{"x":10,"y":20,"w":24,"h":21}])",
+             R"("clock":"64","clock_choice":"48"}})",
+         })
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    const json::Value tree = s.to_json_value();
+    EXPECT_EQ(tree.at("clock_choice"), "48");
+    EXPECT_TRUE(tree.at("frame").at("zoom").is_null());
+    EXPECT_EQ(json::compact_text(tree.at("frame").at("pan")), "[1e-6,10000000000000.0]");
+    EXPECT_EQ(json::compact_text(tree.at("tone").at("hue")), "9999999827968.0");
+
+    // Unset, the two optional keys are left out of both forms.
+    const Settings defaults;
+    EXPECT_FALSE(defaults.to_json_value().contains("clock_choice"));
+    EXPECT_FALSE(defaults.to_json_value().at("frame").contains("place"));
+    EXPECT_EQ(project_text(defaults).find("clock_choice"), std::string::npos);
+    EXPECT_EQ(project_text(defaults).find("place"), std::string::npos);
+
+    // A float beyond the 32-bit range reads as infinite, is written null and does not read back.
+    auto big = Settings::from_json_value(*json::parse(R"({"tone": {"brightness": 1e39}})"));
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->to_json_value().at("tone").at("brightness").is_null());
+    EXPECT_EQ(Settings::from_json_value(big->to_json_value()).error().message, "invalid type: null, expected f32");
+    const std::string big_text = project_text(*big);
+    json::TextReader reader(big_text);
+    ASSERT_TRUE(reader.begin_object() && reader.next_key());
+    EXPECT_EQ(message_of(Settings::from_json(reader).error()), "invalid type: null, expected f32 at line 21 column 24");
+}
+
+// A note's entries as the note writer lays them out, in its order.
+std::string note_text(const PaletteColors& colours, const std::optional<Mixed>& mixed, const std::optional<Clock>& clock,
+                      const std::optional<KoalaSprites>& ks, const std::optional<SpriteSheet>& sheet,
+                      const std::optional<Chars>& chars, const std::optional<std::array<std::uint64_t, 2>>& at,
+                      const std::optional<LineColors>& lines) {
+    json::TextWriter writer(json::Layout::compact);
+    writer.begin_object();
+    write_note_palette_compact(writer, colours);
+    Mixed::to_json_compact(writer, mixed);
+    if (clock) Clock::to_json_compact(writer, clock);
+    if (ks) KoalaSprites::to_json_compact(writer, ks);
+    if (sheet) SpriteSheet::to_json_compact(writer, sheet);
+    if (chars) Chars::to_json_compact(writer, chars);
+    if (at) write_note_at_compact(writer, at);
+    if (lines) LineColors::to_json_compact(writer, lines);
+    writer.end_object();
+    return writer.take();
+}
+
+TEST(SettingsJson, NoteEntriesAreCompact) {
+    PaletteColors colours{};
+    colours[1] = {255, 255, 255};
+    colours[15] = {149, 149, 149};
+    KoalaSprites ks;
+    ks.pins = {{-3, 4, PinKind::mc, 7, 2}};
+    ks.zones = {{10, 20, 24, 21}};
+    Chars chars;
+    chars.colors[2] = 6;
+    const std::string palette = R"("palette":[[0,0,0],[255,255,255],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],)"
+                                R"([0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[149,149,149]])";
+    EXPECT_EQ(note_text(colours, Mixed{}, Clock::mhz48, ks, SpriteSheet{}, chars, std::array<std::uint64_t, 2>{8, 16},
+                        LineColors{{std::nullopt, 3}, {}}),
+              "{" + palette + R"(,"mixed":{"y0":64,"y1":128,"chunky":"2x2"},"clock":"48",)"
+                  R"("ks":{"auto":64,"kinds":"both","d025":null,"d026":null,"blend":0.5,)"
+                  R"("pins":[{"x":-3,"y":4,"kind":"mc","own":7,"id":2}],"zones":[{"x":10,"y":20,"w":24,"h":21}],)"
+                  R"("zone_dma":true},)"
+                  R"("sheet":{"colors":[4,0,12,1],"clear":0,"matches":["#ff00ff","#000000","#808080","#ffffff"],)"
+                  R"("owns":[12,12,12,12,12,12,12,12],"auto":true},)"
+                  R"("chars":{"colors":[null,null,6,null],"per_char":false,"limit":256,"reduce":true,"reserved":0},)"
+                  R"("at":[8,16],"lines":{"bg":[null,3],"border":[]}})");
+    // Without a mixed record the note still carries the entry, as null; the others are left out.
+    EXPECT_EQ(note_text(colours, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt),
+              "{" + palette + R"(,"mixed":null})");
+    // Each entry writer, handed nothing, writes its key with null.
+    json::TextWriter writer;
+    writer.begin_object();
+    Clock::to_json_compact(writer, std::nullopt);
+    KoalaSprites::to_json_compact(writer, std::nullopt);
+    SpriteSheet::to_json_compact(writer, std::nullopt);
+    Chars::to_json_compact(writer, std::nullopt);
+    write_note_at_compact(writer, std::nullopt);
+    LineColors::to_json_compact(writer, std::nullopt);
+    writer.end_object();
+    EXPECT_EQ(writer.text(), R"({"clock":null,"ks":null,"sheet":null,"chars":null,"at":null,"lines":null})");
+    EXPECT_EQ(note_message(writer.text()), "");
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -886,5 +886,232 @@ TEST(SettingsJson, NoteEntriesAreCompact) {
     EXPECT_EQ(note_message(writer.text()), "");
 }
 
+// Random records of every field, all floats finite, texts valid UTF-8 with every kind of escape.
+class RandomSettings {
+public:
+    explicit RandomSettings(std::uint64_t seed) : random_(seed) {}
+
+    Settings next() {
+        Settings s;
+        s.format = pick<Format>();
+        s.w = size();
+        s.h = size();
+        s.frame.mode = pick<FrameMode>();
+        s.frame.zoom = f64();
+        s.frame.pan = {f64(), f64()};
+        if (chance()) s.frame.place = std::array<double, 4>{f64(), f64(), f64(), f64()};
+        s.frame.rotate = f64();
+        s.frame.flip_h = chance();
+        s.frame.flip_v = chance();
+        s.frame.aspect = pick<PixelAspect>();
+        s.frame.filter = pick<ResampleFilter>();
+        s.frame.matte = text();
+        for (float* f : {&s.tone.brightness, &s.tone.contrast, &s.tone.gamma, &s.tone.saturation, &s.tone.hue,
+                         &s.tone.sharpen, &s.tone.black})
+            *f = f32();
+        s.tone.curve.resize(count(5));
+        for (auto& p : s.tone.curve) p = {f32(), f32()};
+        s.palette = text();
+        if (chance()) {
+            s.custom_palette = Palette{};
+            for (auto& rgb : s.custom_palette->rgb)
+                for (auto& c : rgb) c = byte();
+        }
+        for (auto&& a : s.allowed) a = chance();
+        s.dither = {pick<DitherMethod>(), f32(), f32(), chance(), pick<WidePixels>(), pick<DitherPattern>(), f32()};
+        s.edges = {f32(), static_cast<std::uint32_t>(random_())};
+        s.cells = {colour(), colour()};
+        s.mixed = {size(), size(), pick<Chunky>()};
+        s.ecm = {pick<EcmShape>(), f32(), size(), chance(), chance(), pick<EcmMode>(), size()};
+        s.chars = {{colour(), colour(), colour(), colour()}, chance(), size(), chance(), size()};
+        s.sprites.colors = {byte(), byte(), byte(), byte()};
+        s.sprites.clear = byte();
+        for (auto& m : s.sprites.matches) m = text();
+        s.sprites.owns.resize(count(10));
+        for (auto& o : s.sprites.owns) o = byte();
+        s.sprites.auto_ = chance();
+        s.ks.auto_ = size();
+        s.ks.kinds = pick<SpriteKinds>();
+        s.ks.d025 = colour();
+        s.ks.d026 = colour();
+        s.ks.blend = f32();
+        s.ks.pins.resize(count(4));
+        for (auto& p : s.ks.pins)
+            p = {i32(), i32(), pick<PinKind>(), colour(), static_cast<std::uint32_t>(random_())};
+        s.ks.zones.resize(count(4));
+        for (auto& z : s.ks.zones) z = {i32(), i32(), i32(), i32()};
+        s.ks.zone_dma = chance();
+        s.fli = {colour(), colour(), colours(40), colours(40), colour()};
+        s.scpu.vic = pick<VicModel>();
+        s.lines = {colours(30), colours(30)};
+        s.border = colour();
+        s.quality = pick<Quality>();
+        s.clock = pick<Clock>();
+        if (chance()) s.clock_choice = pick<Clock>();
+        return s;
+    }
+
+    PaletteColors palette() {
+        PaletteColors out{};
+        for (auto& rgb : out)
+            for (auto& c : rgb) c = byte();
+        return out;
+    }
+    std::array<std::uint64_t, 2> pair() { return {size(), size()}; }
+    bool chance() { return random_() & 1; }
+
+private:
+    template <class E>
+    E pick() {
+        return *E::from_index(random_() % E::count());
+    }
+    std::size_t count(std::size_t most) { return random_() % (most + 1); }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(random_()); }
+    OptionalColor colour() { return chance() ? OptionalColor(byte()) : std::nullopt; }
+    std::vector<OptionalColor> colours(std::size_t most) {
+        std::vector<OptionalColor> out(count(most));
+        for (auto& c : out) c = colour();
+        return out;
+    }
+    std::uint64_t size() {
+        switch (random_() % 3) {
+            case 0: return random_() % 400;
+            case 1: return random_();
+            default: return std::numeric_limits<std::uint64_t>::max() - random_() % 3;
+        }
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(random_())); }
+    // Any finite value, by bit pattern (subnormals and the extremes included), or a plain one.
+    float f32() {
+        if (random_() % 4 == 0) return static_cast<float>(static_cast<int>(random_() % 2001) - 1000) / 8.0f;
+        for (;;) {
+            const auto bits = static_cast<std::uint32_t>(random_());
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (std::isfinite(f)) return f;
+        }
+    }
+    double f64() {
+        if (random_() % 4 == 0) return static_cast<double>(static_cast<int>(random_() % 2001) - 1000) / 16.0;
+        for (;;) {
+            const std::uint64_t bits = random_();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            if (std::isfinite(d)) return d;
+        }
+    }
+    std::string text() {
+        static const char* const pieces[] = {"a", "Z", "#", "0", " ", "\"", "\\", "/", "\n", "\t", "\x01", "\x1f",
+                                             "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\b", "\f", "\r"};
+        std::string out;
+        for (std::size_t i = count(8); i > 0; --i) out += pieces[random_() % std::size(pieces)];
+        return out;
+    }
+
+    std::mt19937_64 random_;
+};
+
+// The entries a note carries, read back by the byte readers.
+struct NoteEntries {
+    std::optional<KoalaSprites> ks;
+    std::optional<Mixed> mixed;
+    std::optional<SpriteSheet> sheet;
+    std::optional<Chars> chars;
+    std::optional<LineColors> lines;
+    std::optional<Clock> clock;
+};
+
+json::JsonResult<NoteEntries> read_note(std::string_view text) {
+    NoteEntries out;
+    json::TextReader reader(text);
+    KELVORIN_JSON_TRY(reader.begin_object());
+    for (;;) {
+        auto key = reader.next_key();
+        if (!key) return std::unexpected(key.error());
+        if (!*key) break;
+        auto into = [&](auto& field, auto read) -> json::JsonResult<void> {
+            auto value = read(reader);
+            if (!value) return std::unexpected(value.error());
+            field = std::move(*value);
+            return {};
+        };
+        const std::string& k = **key;
+        if (k == "ks") KELVORIN_JSON_TRY(into(out.ks, &KoalaSprites::from_json_bytes));
+        else if (k == "mixed") KELVORIN_JSON_TRY(into(out.mixed, &Mixed::from_json_bytes));
+        else if (k == "sheet") KELVORIN_JSON_TRY(into(out.sheet, &SpriteSheet::from_json_bytes));
+        else if (k == "chars") KELVORIN_JSON_TRY(into(out.chars, &Chars::from_json_bytes));
+        else if (k == "lines") KELVORIN_JSON_TRY(into(out.lines, &LineColors::from_json_bytes));
+        else if (k == "clock") KELVORIN_JSON_TRY(into(out.clock, &Clock::from_json_bytes));
+        else KELVORIN_JSON_TRY(reader.skip_value());
+    }
+    KELVORIN_JSON_TRY(reader.end_object());
+    KELVORIN_JSON_TRY(reader.finish());
+    return out;
+}
+
+// Every text written for one record: project entry, the tree printed both ways, and a note.
+struct WrittenForms {
+    std::string project;
+    std::string tree_compact;
+    std::string tree_indented;
+    std::string note;
+};
+
+WrittenForms write_all(const Settings& s, RandomSettings& random) {
+    const json::Value tree = s.to_json_value();
+    const bool with = random.chance();
+    return {project_text(s), json::compact_text(tree), json::indented_text(tree),
+            note_text(random.palette(), random.chance() ? std::optional(s.mixed) : std::nullopt,
+                      with ? std::optional(s.clock) : std::nullopt, with ? std::optional(s.ks) : std::nullopt,
+                      with ? std::optional(s.sprites) : std::nullopt, with ? std::optional(s.chars) : std::nullopt,
+                      with ? std::optional(random.pair()) : std::nullopt, with ? std::optional(s.lines) : std::nullopt)};
+}
+
+TEST(SettingsJson, RandomRecordsReadBackFromEveryForm) {
+    RandomSettings random(20261219);
+    for (int n = 0; n < 300; ++n) {
+        const Settings s = random.next();
+        const WrittenForms written = write_all(s, random);
+
+        // The value tree, as it is and printed as text.
+        auto from_tree = Settings::from_json_value(s.to_json_value());
+        ASSERT_TRUE(from_tree) << message_of(from_tree.error());
+        EXPECT_EQ(*from_tree, s);
+        for (const std::string* printed : {&written.tree_compact, &written.tree_indented}) {
+            auto parsed = json::parse(*printed);
+            ASSERT_TRUE(parsed) << message_of(parsed.error());
+            EXPECT_TRUE(json::strictly_equal(*parsed, s.to_json_value()));
+            auto again = Settings::from_json_value(*parsed);
+            ASSERT_TRUE(again) << message_of(again.error());
+            EXPECT_EQ(*again, s);
+        }
+
+        // The project text, inside its object; written again it is the same text, negative zeros included.
+        json::TextReader reader(written.project);
+        ASSERT_TRUE(reader.begin_object());
+        auto key = reader.next_key();
+        ASSERT_TRUE(key && *key);
+        auto from_text = Settings::from_json(reader);
+        ASSERT_TRUE(from_text) << message_of(from_text.error()) << "\n" << written.project;
+        EXPECT_EQ(*from_text, s);
+        EXPECT_EQ(project_text(*from_text), written.project);
+        EXPECT_TRUE(reader.end_object() && reader.finish());
+
+        // The note's entries.
+        auto note = read_note(written.note);
+        ASSERT_TRUE(note) << message_of(note.error()) << "\n" << written.note;
+        if (note->ks) {
+            EXPECT_EQ(*note->ks, s.ks);
+            EXPECT_EQ(*note->sheet, s.sprites);
+            EXPECT_EQ(*note->chars, s.chars);
+            EXPECT_EQ(*note->lines, s.lines);
+            EXPECT_EQ(*note->clock, s.clock);
+        }
+        if (note->mixed) {
+            EXPECT_EQ(*note->mixed, s.mixed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -1113,5 +1113,135 @@ TEST(SettingsJson, RandomRecordsReadBackFromEveryForm) {
     }
 }
 
+// Every value of a text in the order it stands, numbers by their bits and texts by their bytes, so
+// two readers can be compared exactly.
+json::JsonResult<void> canonical(json::TextReader& reader, std::string& out) {
+    auto hex = [&](std::string_view bytes) {
+        static constexpr char digits[] = "0123456789abcdef";
+        for (const char c : bytes) {
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        }
+    };
+    switch (reader.peek()) {
+        case json::Next::null: out += "null"; return reader.null();
+        case json::Next::boolean: {
+            auto b = reader.boolean();
+            if (!b) return std::unexpected(b.error());
+            out += *b ? "true" : "false";
+            return {};
+        }
+        case json::Next::number: {
+            auto n = reader.number();
+            if (!n) return std::unexpected(n.error());
+            if (n->kind == json::Number::Kind::unsigned_integer) out += "i:" + std::to_string(n->u);
+            else if (n->kind == json::Number::Kind::negative_integer) out += "i:" + std::to_string(n->i);
+            else {
+                std::uint64_t bits;
+                std::memcpy(&bits, &n->f, sizeof bits);
+                char buffer[24];
+                std::snprintf(buffer, sizeof buffer, "f:%016llx", static_cast<unsigned long long>(bits));
+                out += buffer;
+            }
+            return {};
+        }
+        case json::Next::string: {
+            auto text = reader.string();
+            if (!text) return std::unexpected(text.error());
+            out += "s:";
+            hex(*text);
+            return {};
+        }
+        case json::Next::array: {
+            KELVORIN_JSON_TRY(reader.begin_array());
+            out += '[';
+            for (bool first = true;; first = false) {
+                auto more = reader.next_element();
+                if (!more) return std::unexpected(more.error());
+                if (!*more) break;
+                if (!first) out += ',';
+                KELVORIN_JSON_TRY(canonical(reader, out));
+            }
+            out += ']';
+            return reader.end_array();
+        }
+        case json::Next::object: {
+            KELVORIN_JSON_TRY(reader.begin_object());
+            out += '{';
+            for (bool first = true;; first = false) {
+                auto key = reader.next_key();
+                if (!key) return std::unexpected(key.error());
+                if (!*key) break;
+                if (!first) out += ',';
+                out += "s:";
+                hex(**key);
+                out += ':';
+                KELVORIN_JSON_TRY(canonical(reader, out));
+            }
+            out += '}';
+            return reader.end_object();
+        }
+        default: return std::unexpected(reader.fail_next("expected value"));
+    }
+}
+
+// Python's json module as the outside judge: it must read every text we write, and read there
+// exactly the values, texts and key order that our reader reads.
+TEST(SettingsJson, PythonReadsEveryTextWeWrite) {
+    if (std::system("python3 -c 'import json, struct' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const auto dir = std::filesystem::temp_directory_path() / ("kelvorin-settings-json-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    std::vector<std::string> texts;
+    const Settings defaults;
+    RandomSettings random(7);
+    for (const WrittenForms& w : {write_all(defaults, random), write_all(random.next(), random)}) {
+        texts.insert(texts.end(), {w.project, w.tree_compact, w.tree_indented, w.note});
+    }
+    for (int n = 0; n < 60; ++n) {
+        const WrittenForms w = write_all(random.next(), random);
+        texts.insert(texts.end(), {w.project, w.tree_compact, w.tree_indented, w.note});
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::ofstream(dir / (std::to_string(i) + ".json"), std::ios::binary) << texts[i];
+        json::TextReader reader(texts[i]);
+        std::string line;
+        auto walked = canonical(reader, line);
+        ASSERT_TRUE(walked && reader.finish()) << texts[i];
+        expected += line + "\n";
+    }
+    std::ofstream(dir / "check.py") << R"(
+import json, struct, sys
+
+class Pairs(list):
+    pass
+
+def canonical(v):
+    if v is None: return "null"
+    if v is True: return "true"
+    if v is False: return "false"
+    if isinstance(v, int): return "i:%d" % v
+    if isinstance(v, float): return "f:" + struct.pack(">d", v).hex()
+    if isinstance(v, str): return "s:" + v.encode("utf-8").hex()
+    if isinstance(v, Pairs): return "{" + ",".join("s:" + k.encode("utf-8").hex() + ":" + canonical(x) for k, x in v) + "}"
+    return "[" + ",".join(canonical(x) for x in v) + "]"
+
+for i in range(int(sys.argv[1])):
+    with open("%d.json" % i, encoding="utf-8", errors="strict") as f:
+        print(canonical(json.loads(f.read(), object_pairs_hook=Pairs)))
+)";
+    const std::string command =
+        "cd '" + dir.string() + "' && python3 check.py " + std::to_string(texts.size()) + " 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -558,7 +558,8 @@ TEST(SettingsJson, CommandArgumentAndPresetFailuresNameTheirSource) {
     EXPECT_EQ(settings_from_preset_value("Bright", merged)->w, 320u);
 }
 
-// The default record's project entry, every line of it.
+// The default record's entry in a project file, every line of it; it begins as the project file's
+// own example does, up to "rotate".
 const std::string default_project_text = R"({
   "settings": {
     "format": "koala",
@@ -707,21 +708,6 @@ const std::string default_project_text = R"({
   }
 })";
 
-// The beginning of a project's settings entry as the project file's description shows it.
-const std::string project_text_begins = R"(  "settings": {
-    "format": "koala",
-    "w": 160,
-    "h": 200,
-    "frame": {
-      "mode": "fill",
-      "zoom": 1.0,
-      "pan": [
-        0.5,
-        0.5
-      ],
-      "rotate": 0.0,
-)";
-
 std::string project_text(const Settings& settings) {
     json::TextWriter writer(json::Layout::indented);
     writer.begin_object();
@@ -734,7 +720,6 @@ TEST(SettingsJson, ProjectTextOfTheDefaults) {
     const Settings defaults;
     const std::string text = project_text(defaults);
     EXPECT_EQ(text, default_project_text);
-    EXPECT_EQ(text.substr(2, project_text_begins.size()), project_text_begins);
 
     // Read back from inside the project object, the reader stops right after the record.
     json::TextReader reader(text);

@@ -307,6 +307,10 @@ TEST(SettingsJson, MessagesOfEverySource) {
          "trailing characters at line 1 column 19"},
         // sprite records
         {R"({"ks": []})", "", "", same_as_text},
+        {R"({"ks": {"other": 1, "other": [2, {"x": null}], "pins": [{"x": 1, "y": 2, "note": "a", "note": "b"}]}})",
+         "", "", same_as_text},
+        {R"({"sheet": {"colors": [4, 4, 12, 1], "owns": []}, "lines": {"other": {}}, "mixed": {"y0": 150, "y1": 100}})",
+         "", "", ""},
         {R"({"ks": [10, "hires"]})", "", "", same_as_text},
         {R"({"ks": {"avoid": [{"x": 10, "y": 20}]}})", "", "", same_as_text},
         {R"({"ks": {"avoid": [], "zones": []}})", "duplicate field `zones`",
@@ -774,6 +778,8 @@ TEST(SettingsJson, ValueFormsOfTheWriters) {
     s.ks.zones = {{10, 20, 24, 21}};
     s.frame.matte = "q\"b\\t\tn\nc\x01é";
     s.clock_choice = Clock::mhz48;
+    s.fli.owns = {std::nullopt, 3};
+    s.fli.picked = {5};
     json::TextWriter writer;
     writer.begin_object();
     s.to_json(writer);
@@ -786,6 +792,7 @@ TEST(SettingsJson, ValueFormsOfTheWriters) {
              R"("curve":[[0.0,null]]})",
              R"("pattern":"off")",
              R"("pins":[{"x":-3,"y":4,"kind":"hires","own":null,"id":0}],"zones":[{"x":10,"y":20,"w":24,"h":21}])",
+             R"("fli":{"d025":null,"d026":null,"owns":[null,3],"picked":[5],"bg":null})",
              R"("clock":"64","clock_choice":"48"}})",
          })
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;

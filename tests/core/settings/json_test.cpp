@@ -10,9 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
-#include <sstream>
 #include <unistd.h>
 
 namespace kelvorin::core {
@@ -38,29 +36,48 @@ std::string text_message(const std::string& input) {
     return end ? "" : message_of(end.error());
 }
 
-// A PNG note holding `input`'s entries: the entries a note carries go to their byte readers, the
-// others are skipped as the note's own.
+// A PNG note's entries read by their byte readers; the note's other entries are skipped as the
+// note's own.
+struct NoteEntries {
+    std::optional<KoalaSprites> ks;
+    std::optional<Mixed> mixed;
+    std::optional<SpriteSheet> sheet;
+    std::optional<Chars> chars;
+    std::optional<LineColors> lines;
+    std::optional<Clock> clock;
+};
+
+json::JsonResult<NoteEntries> read_note(std::string_view text) {
+    NoteEntries out;
+    json::TextReader reader(text);
+    KELVORIN_JSON_TRY(reader.begin_object());
+    for (;;) {
+        auto key = reader.next_key();
+        if (!key) return std::unexpected(key.error());
+        if (!*key) break;
+        auto into = [&](auto& field, auto read) -> json::JsonResult<void> {
+            auto value = read(reader);
+            if (!value) return std::unexpected(value.error());
+            field = std::move(*value);
+            return {};
+        };
+        const std::string& k = **key;
+        if (k == "ks") KELVORIN_JSON_TRY(into(out.ks, &KoalaSprites::from_json_bytes));
+        else if (k == "mixed") KELVORIN_JSON_TRY(into(out.mixed, &Mixed::from_json_bytes));
+        else if (k == "sheet") KELVORIN_JSON_TRY(into(out.sheet, &SpriteSheet::from_json_bytes));
+        else if (k == "chars") KELVORIN_JSON_TRY(into(out.chars, &Chars::from_json_bytes));
+        else if (k == "lines") KELVORIN_JSON_TRY(into(out.lines, &LineColors::from_json_bytes));
+        else if (k == "clock") KELVORIN_JSON_TRY(into(out.clock, &Clock::from_json_bytes));
+        else KELVORIN_JSON_TRY(reader.skip_value());
+    }
+    KELVORIN_JSON_TRY(reader.end_object());
+    KELVORIN_JSON_TRY(reader.finish());
+    return out;
+}
+
 std::string note_message(const std::string& input) {
-    json::TextReader reader(input);
-    auto step = [&]() -> json::JsonResult<void> {
-        KELVORIN_JSON_TRY(reader.begin_object());
-        for (;;) {
-            auto key = reader.next_key();
-            if (!key) return std::unexpected(key.error());
-            if (!*key) break;
-            const std::string& k = **key;
-            if (k == "ks") KELVORIN_JSON_TRY(KoalaSprites::from_json_bytes(reader));
-            else if (k == "mixed") KELVORIN_JSON_TRY(Mixed::from_json_bytes(reader));
-            else if (k == "sheet") KELVORIN_JSON_TRY(SpriteSheet::from_json_bytes(reader));
-            else if (k == "chars") KELVORIN_JSON_TRY(Chars::from_json_bytes(reader));
-            else if (k == "lines") KELVORIN_JSON_TRY(LineColors::from_json_bytes(reader));
-            else if (k == "clock") KELVORIN_JSON_TRY(Clock::from_json_bytes(reader));
-            else KELVORIN_JSON_TRY(reader.skip_value());
-        }
-        KELVORIN_JSON_TRY(reader.end_object());
-        return reader.finish();
-    }();
-    return step ? "" : message_of(step.error());
+    auto note = read_note(input);
+    return note ? "" : message_of(note.error());
 }
 
 std::string repeated(std::string_view element, std::size_t n) {
@@ -1002,44 +1019,6 @@ private:
 
     std::mt19937_64 random_;
 };
-
-// The entries a note carries, read back by the byte readers.
-struct NoteEntries {
-    std::optional<KoalaSprites> ks;
-    std::optional<Mixed> mixed;
-    std::optional<SpriteSheet> sheet;
-    std::optional<Chars> chars;
-    std::optional<LineColors> lines;
-    std::optional<Clock> clock;
-};
-
-json::JsonResult<NoteEntries> read_note(std::string_view text) {
-    NoteEntries out;
-    json::TextReader reader(text);
-    KELVORIN_JSON_TRY(reader.begin_object());
-    for (;;) {
-        auto key = reader.next_key();
-        if (!key) return std::unexpected(key.error());
-        if (!*key) break;
-        auto into = [&](auto& field, auto read) -> json::JsonResult<void> {
-            auto value = read(reader);
-            if (!value) return std::unexpected(value.error());
-            field = std::move(*value);
-            return {};
-        };
-        const std::string& k = **key;
-        if (k == "ks") KELVORIN_JSON_TRY(into(out.ks, &KoalaSprites::from_json_bytes));
-        else if (k == "mixed") KELVORIN_JSON_TRY(into(out.mixed, &Mixed::from_json_bytes));
-        else if (k == "sheet") KELVORIN_JSON_TRY(into(out.sheet, &SpriteSheet::from_json_bytes));
-        else if (k == "chars") KELVORIN_JSON_TRY(into(out.chars, &Chars::from_json_bytes));
-        else if (k == "lines") KELVORIN_JSON_TRY(into(out.lines, &LineColors::from_json_bytes));
-        else if (k == "clock") KELVORIN_JSON_TRY(into(out.clock, &Clock::from_json_bytes));
-        else KELVORIN_JSON_TRY(reader.skip_value());
-    }
-    KELVORIN_JSON_TRY(reader.end_object());
-    KELVORIN_JSON_TRY(reader.finish());
-    return out;
-}
 
 // Every text written for one record: project entry, the tree printed both ways, and a note.
 struct WrittenForms {

@@ -3,8 +3,12 @@
 // tree, indented project text, compact note text).
 //
 // Keys, their order, defaults, required keys and the `avoid` alias live in the descriptions below;
-// the readers and writers are the JSON layer's (core/json/record.hpp). The readers check kinds and
-// integer widths only: fitting what was read to a format is `Settings::effective`.
+// the readers and writers are the JSON layer's (core/json/record.hpp), so any record R of the
+// settings reads with json::from_value<R>(tree) or json::from_text<R>(reader) and writes with
+// json::to_value(r), json::put_entry(object, key, r) or json::write_entry(writer, key, r). The named
+// entry points (Settings::from_json_value and the others in the records' headers, and the ones
+// below) are the ones the rest of the program calls. The readers check kinds and integer widths
+// only: fitting what was read to a format is `Settings::effective`.
 //
 // What differs by source: a tree's messages carry no position, an array too long is "invalid
 // length {n}, expected fewer elements in array", and an enumeration of the wrong JSON type

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/error.hpp"
+#include "core/json/fwd.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,11 +20,6 @@
 #include <string_view>
 
 namespace kelvorin::core::json {
-
-using Value = nlohmann::json;
-
-template <class T>
-using JsonResult = std::expected<T, JsonError>;
 
 // A JSON number in one of its three kinds.
 struct Number {

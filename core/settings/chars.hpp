@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
 
@@ -58,6 +60,9 @@ struct Chars {
 
     static constexpr std::array<std::string_view, 5> keys{"colors", "per_char", "limit", "reduce", "reserved"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The PNG note's entry "chars", which may be null (core/settings/json.hpp).
+    static json::JsonResult<std::optional<Chars>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<Chars>& chars);
     friend bool operator==(const Chars&, const Chars&) = default;
 };
 
@@ -73,6 +78,9 @@ struct SpriteSheet {
 
     static constexpr std::array<std::string_view, 5> keys{"colors", "clear", "matches", "owns", "auto"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The PNG note's entry "sheet", which may be null (core/settings/json.hpp).
+    static json::JsonResult<std::optional<SpriteSheet>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<SpriteSheet>& sheet);
     friend bool operator==(const SpriteSheet&, const SpriteSheet&) = default;
 };
 

@@ -5,6 +5,8 @@
 // Other code tests formats by index range, so no list may be reordered.
 #pragma once
 
+#include "core/json/fwd.hpp"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -177,6 +179,9 @@ struct Clock : Enumeration<Clock> {
     enum Value : std::uint8_t { mhz64, mhz48 };
     static constexpr std::array<std::string_view, 2> names{"64", "48"};
     KELVORIN_ENUMERATION_BODY(Clock, mhz64)
+    // The PNG note's entry "clock", which may be null (core/settings/json.hpp).
+    static json::JsonResult<std::optional<Clock>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<Clock>& clock);
 };
 
 #undef KELVORIN_ENUMERATION_BODY

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
 
@@ -21,6 +23,10 @@ struct Mixed {
 
     static constexpr std::array<std::string_view, 3> keys{"y0", "y1", "chunky"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The PNG note's entry "mixed", which may be null (core/settings/json.hpp); it is written as null
+    // when the note has no record.
+    static json::JsonResult<std::optional<Mixed>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<Mixed>& mixed);
     friend bool operator==(const Mixed&, const Mixed&) = default;
 };
 

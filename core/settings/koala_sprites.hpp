@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
 
@@ -37,6 +39,9 @@ struct Zone {
 
     static constexpr std::array<std::string_view, 4> keys{"x", "y", "w", "h"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The list under "zones" (or "avoid") read from text at the reader's position
+    // (core/settings/json.hpp).
+    static json::JsonResult<std::vector<Zone>> from_json(json::TextReader& reader);
     friend bool operator==(const Zone&, const Zone&) = default;
 };
 
@@ -56,6 +61,9 @@ struct KoalaSprites {
     static constexpr std::size_t field_index(std::string_view key) {
         return key == "avoid" ? key_index(keys, "zones") : key_index(keys, key);
     }
+    // The PNG note's entry "ks", which may be null (core/settings/json.hpp).
+    static json::JsonResult<std::optional<KoalaSprites>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<KoalaSprites>& ks);
     friend bool operator==(const KoalaSprites&, const KoalaSprites&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/fwd.hpp"
 #include "core/settings/fields.hpp"
 
 namespace kelvorin::core {
@@ -40,6 +41,11 @@ struct LineColors {
 
     static constexpr std::array<std::string_view, 2> keys{"bg", "border"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // JSON forms (core/settings/json.hpp): the value of `lines`, and the PNG note's entry "lines",
+    // which may be null.
+    static json::JsonResult<LineColors> from_json_value(const json::Value& value);
+    static json::JsonResult<std::optional<LineColors>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<LineColors>& lines);
     friend bool operator==(const LineColors&, const LineColors&) = default;
 };
 

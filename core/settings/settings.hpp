@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/fwd.hpp"
 #include "core/palette.hpp"
 #include "core/settings/chars.hpp"
 #include "core/settings/enums.hpp"
@@ -33,6 +34,8 @@ struct Palette {
 
     static constexpr std::array<std::string_view, 1> keys{"rgb"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The value of `custom_palette`: null is no palette (core/settings/json.hpp).
+    static json::JsonResult<std::optional<Palette>> from_json_value(const json::Value& value);
     friend bool operator==(const Palette&, const Palette&) = default;
 };
 
@@ -88,6 +91,15 @@ struct Settings {
         "fli",    "scpu",  "lines", "border", "quality", "clock", "clock_choice"};
     // The key's field number; 23 for any other key, which readers skip.
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+
+    // JSON forms (core/settings/json.hpp). Reading from a tree gives messages without a position;
+    // reading text leaves the reader right after the record and adds where it stopped.
+    static json::JsonResult<Settings> from_json_value(const json::Value& value);
+    static json::JsonResult<Settings> from_json(json::TextReader& reader);
+    // The whole record as a tree; its objects keep their keys in byte order.
+    json::Value to_json_value() const;
+    // The entry "settings" of the object the writer has open, keys in declaration order.
+    void to_json(json::TextWriter& writer) const;
 
     // The copy a conversion uses, fitted to `format`. Never fails; fitting twice changes nothing more.
     Settings effective() const;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
 #include "core/tone.hpp"
@@ -41,6 +42,8 @@ struct Dither {
     static constexpr std::array<std::string_view, 7> keys{"method", "strength", "spread",  "serpentine",
                                                           "wide",   "pattern",  "simplify"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The value of `dither` (core/settings/json.hpp).
+    static json::JsonResult<Dither> from_json_value(const json::Value& value);
     friend bool operator==(const Dither&, const Dither&) = default;
 };
 

@@ -24,6 +24,13 @@ using RgbTriple = std::uint32_t;
 // The most memory a decoded picture may take: 512 MiB of RGBA bytes.
 inline constexpr std::uint64_t MAX_DECODED_BYTES = 512ull << 20;
 
+// A source picture's width and height.
+struct SourceSize {
+    std::size_t w = 0;
+    std::size_t h = 0;
+    friend bool operator==(const SourceSize&, const SourceSize&) = default;
+};
+
 struct SourcePicture {
     std::vector<std::uint8_t> rgba;  // w * h * 4 bytes: red, green, blue, alpha
     std::uint32_t w = 0;

@@ -12,6 +12,7 @@
 #include "core/palette.hpp"
 #include "core/quantize.hpp"
 #include "core/settings/settings.hpp"
+#include "core/source.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -81,12 +82,6 @@ const T* picture_as(const Picture& picture) {
 
 // A reference-counted picture object, shared by the conversion's copies (cache, undo, replies).
 using SharedPicture = std::shared_ptr<const Picture>;
-
-struct SourceSize {
-    std::size_t w = 0;
-    std::size_t h = 0;
-    friend bool operator==(const SourceSize&, const SourceSize&) = default;
-};
 
 // One converted picture.
 struct Conversion {

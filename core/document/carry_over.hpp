@@ -6,6 +6,7 @@
 #include "core/edits.hpp"
 #include "core/savedsel.hpp"
 #include "core/settings/settings.hpp"
+#include "core/source.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +38,6 @@ struct LayerMap {
     std::vector<PixelRange> columns;  // one per new column
     std::vector<PixelRange> rows;     // one per new row
     bool scaled = false;              // scaled through the source picture
-};
-
-struct SourceSize {
-    std::size_t w = 0;
-    std::size_t h = 0;
 };
 
 // What a settings change did to what the user placed on the old canvas.

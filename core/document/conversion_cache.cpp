@@ -1,6 +1,8 @@
 // The conversion cache and the prepared-source cache, refinement, and replacing the source picture.
 #include "core/document/document.hpp"
 
+#include "core/convert/preview.hpp"
+
 #include "core/frame/geometry.hpp"
 
 #include <algorithm>
@@ -132,6 +134,18 @@ std::shared_ptr<const PreparedSource> Document::prepared_source() {
     if (!source || !source->picture) return nullptr;
     bring_prepared_up_to_date(settings);
     return prepared;
+}
+
+std::optional<std::array<std::uint32_t, 64>> Document::tone_histogram() {
+    const auto from = prepared_source();
+    if (!from) return std::nullopt;
+    return compute_lightness_histogram(settings, *from);
+}
+
+std::optional<std::vector<std::uint8_t>> Document::source_transparency() {
+    const auto from = prepared_source();
+    if (!from) return std::nullopt;
+    return build_transparent_mask(*from, settings);
 }
 
 Result<IndexImage> Document::shown_image() {

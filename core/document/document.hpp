@@ -275,6 +275,10 @@ struct Document {
     // The cached conversion, converting when there is none.
     Result<std::shared_ptr<Conversion>> conversion();
     std::shared_ptr<const PreparedSource> prepared_source();
+    // 64 bins of the framed source's lightness; none without a source.
+    std::optional<std::array<std::uint32_t, 64>> tone_histogram();
+    // The canvas pixels the framed source leaves transparent (1 a pixel); none without a source.
+    std::optional<std::vector<std::uint8_t>> source_transparency();
     // The picture the C64 shows for the edited picture.
     Result<IndexImage> shown_image();
     Result<bool> refine();

@@ -248,3 +248,15 @@ TEST(SketchTrace, TracesTheShownPictureOnce) {
 
 }  // namespace
 }  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+TEST(ConversionCache, NoSourceNoHistogramNoMask) {
+    Fixture f(Format::koala, false);
+    EXPECT_FALSE(f.doc.tone_histogram());
+    EXPECT_FALSE(f.doc.source_transparency());
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -89,6 +89,9 @@ struct Window {
     int last_width = 0;
     int last_height = 0;
     std::pair<int, int> drop_at;
+    bool dragging = false;
+    unsigned drop_serial = 0;
+    unsigned leave_serial = 0;
 };
 
 // A request kept alive until its answer, which may come later (dialogs, worker threads).
@@ -357,6 +360,7 @@ private:
             write_window_state(*state_path_, w.label, state);
         }
         const std::string label = w.label;
+        w.view = nullptr;
         const auto it = std::ranges::find_if(windows_, [&](const auto& owned) { return owned.get() == &w; });
         if (it != windows_.end()) {
             closed_.push_back(std::move(*it));
@@ -377,6 +381,7 @@ private:
 
     // Hands a shell event to the page: the bridge listens for this DOM event on its global object.
     void deliver(Window& w, std::string_view event, const Json& payload, std::string_view source) {
+        if (w.view == nullptr) return;
         const Json detail{{"event", event}, {"payload", payload}, {"source", source}};
         const std::string script = "window.dispatchEvent(new CustomEvent(\"kelvorin-shell-event\", {detail: " +
                                    detail.dump(-1, ' ', true, Json::error_handler_t::replace) + "}));";
@@ -386,6 +391,7 @@ private:
     // --- the page's requests ---------------------------------------------------------------
 
     void serve(WebKitURISchemeRequest* request) {
+        const Pending hold(request);
         const char* raw_path = webkit_uri_scheme_request_get_path(request);
         const std::string path = raw_path == nullptr ? "/" : raw_path;
         const char* raw_method = webkit_uri_scheme_request_get_http_method(request);
@@ -499,6 +505,11 @@ private:
             return respond_json(request, monitor(target(w, args)));
         } else if (op == "webview|create_webview_window") {
             create_window(args);
+        } else if (op == "window|destroy" || op == "window|close") {
+            // Answered first: the request belongs to a web view that may be gone afterwards.
+            Window& closing = target(w, args);
+            respond_json(request, nullptr);
+            return window_action(closing, op, args);
         } else {
             window_action(target(w, args), op, args);
         }
@@ -728,18 +739,33 @@ private:
             return TRUE;
         }
         gdk_drag_status(context, GDK_ACTION_COPY, time);
-        w->shell->deliver(*w, "drag-over", Json{{"position", position(x, y)}}, w->label);
+        w->shell->deliver(*w, w->dragging ? "drag-over" : "drag-enter", Json{{"position", position(x, y)}}, w->label);
+        w->dragging = true;
         return TRUE;
     }
 
     static void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, Window* w) {
-        w->shell->deliver(*w, "drag-leave", nullptr, w->label);
         g_signal_stop_emission_by_name(widget, "drag-leave");
+        w->dragging = false;
+        // GTK leaves the widget just before a drop too; the page hears either the leave or the drop.
+        w->leave_serial = w->drop_serial;
+        g_idle_add(
+            +[](gpointer data) -> gboolean {
+                auto* w = static_cast<Window*>(data);
+                if (w->leave_serial == w->drop_serial && w->view != nullptr)
+                    w->shell->deliver(*w, "drag-leave", nullptr, w->label);
+                return G_SOURCE_REMOVE;
+            },
+            w);
     }
 
     static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, Window* w) {
-        if (!offers_files(context)) return TRUE;
+        if (!offers_files(context)) {
+            gtk_drag_finish(context, FALSE, FALSE, time);
+            return TRUE;
+        }
         w->drop_at = {x, y};
+        ++w->drop_serial;
         gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
         return TRUE;
     }

@@ -1,0 +1,115 @@
+// The page the shell's smoke test serves through KELVORIN_UI_DIR: it drives the shell through the
+// interface's own bridge and client, and reports what it saw in the window's title, which the test
+// reads from outside. The scenario comes from "scenario.json" beside it.
+import { CommandError, send_command } from "../../../ui/src/client/command";
+import {
+  createWindow,
+  currentWindow,
+  emitEvent,
+  invoke,
+  listen,
+  onCloseRequested,
+  openUrl,
+  windowLabel,
+} from "../../../ui/src/platform/index";
+
+const me = currentWindow();
+
+async function refused(run: () => Promise<unknown>): Promise<boolean> {
+  try {
+    await run();
+    return false;
+  } catch (error) {
+    return !(error instanceof CommandError);
+  }
+}
+
+async function commandError(run: () => Promise<unknown>): Promise<string> {
+  try {
+    await run();
+    return "";
+  } catch (error) {
+    return error instanceof CommandError ? error.message : "";
+  }
+}
+
+function frameError(raw: ArrayBuffer): string {
+  const bytes = new Uint8Array(raw);
+  const n = new DataView(raw).getUint32(0, true);
+  return (JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + n))) as { error?: string }).error ?? "";
+}
+
+async function basic(): Promise<string> {
+  const init = await send_command("init");
+  const formats = (init.json as { formats: string[] }).formats;
+  const checks: string[] = [String(formats.length)];
+
+  const outside = await refused(() =>
+    fetch("/ipc/shell", { method: "POST", body: JSON.stringify({ op: "window|set_size", args: {} }) }).then((r) => {
+      if (!r.ok) throw new Error("refused");
+    }),
+  );
+  const otherHost = await refused(() => openUrl("https://elsewhere.invalid/kelvorin/help"));
+  if (outside && otherHost) checks.push("refused-ok");
+
+  const offThread = await commandError(() => send_command("check_update"));
+  const render = frameError(await invoke("off_thread", { "x-cmd": "render", "x-args": "%7B%7D" }, new Uint8Array()));
+  const later = await commandError(() => send_command("state"));
+  if (
+    offThread === "check_update isn't available in this build yet." &&
+    render === "render doesn't run off the window's thread" &&
+    later === "state isn't available in this build yet."
+  )
+    checks.push("off-ok");
+
+  const heard = new Promise<boolean>((resolve) => {
+    void listen<{ n: number }>("smoke-ping", (event) => resolve(event.payload.n === 7 && event.source === "main"));
+    setTimeout(() => resolve(false), 3000);
+  });
+  await emitEvent("smoke-ping", { n: 7 });
+  if (await heard) checks.push("event-ok");
+
+  if (!(await me.isDecorated())) checks.push("undecorated-ok");
+
+  await onCloseRequested(() => {
+    void me.setTitle("closing").then(() => me.destroy());
+  });
+  await createWindow("stranger", { url: "index.html?stranger=1", title: "stranger", width: 400, height: 300 });
+  return checks.join(" ");
+}
+
+async function maximize(): Promise<string> {
+  const resized = new Promise<void>((resolve) => void listen("resized", () => resolve()));
+  await me.toggleMaximize();
+  await resized;
+  for (let i = 0; i < 50 && !(await me.isMaximized()); ++i) await new Promise((r) => setTimeout(r, 100));
+  return (await me.isMaximized()) ? "maximized-on" : "maximized-failed";
+}
+
+async function report(): Promise<string> {
+  return `maximized ${await me.isMaximized()}`;
+}
+
+async function stranger(): Promise<void> {
+  // A window the shell doesn't know: everything it asks for is refused, so its title stays.
+  await me.setTitle("stranger-allowed").catch(() => undefined);
+  await send_command("init").then(
+    () => me.setTitle("stranger-called"),
+    () => undefined,
+  );
+}
+
+async function main(): Promise<void> {
+  if (windowLabel() !== "main") return stranger();
+  const scenario = (await (await fetch("/scenario.json")).json()) as { name: string };
+  const run = { basic, maximize, report }[scenario.name] ?? (async () => "ready");
+  let title: string;
+  try {
+    title = await run();
+  } catch (error) {
+    title = `failed: ${error instanceof Error ? error.message : String(error)}`;
+  }
+  await me.setTitle(title);
+}
+
+void main();

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
+
+    shell_smoke.py <kelvorin> <built test page folder>
+
+Starts a window manager, then the program several times with the test page served through
+KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
+(Alt+F4 through the window manager) and checks exit codes and the window-state file.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM, PAGE = sys.argv[1], sys.argv[2]
+failures = []
+WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def windows():
+    """The program's top-level windows that have a title: {title: (id, width, height)}."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=10).stdout
+    found = {}
+    for line in out.splitlines():
+        m = WINDOW_LINE.match(line)
+        if m and m.group(2) != "kelvorin":
+            found[m.group(2)] = (m.group(1), int(m.group(3)), int(m.group(4)))
+    return found
+
+
+def wait_for(predicate, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        hit = predicate(windows())
+        if hit:
+            return hit
+        time.sleep(0.2)
+    return None
+
+
+def titled(prefix):
+    return lambda ws: next(((t, *v) for t, v in ws.items() if t.startswith(prefix)), None)
+
+
+def close(window_id):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10, capture_output=True)
+
+
+class Run:
+    def __init__(self, scenario, config, **env):
+        self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
+        shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
+        with open(os.path.join(self.folder, "scenario.json"), "w") as f:
+            json.dump({"name": scenario}, f)
+        environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1", GTK_A11Y="none")
+        environment.pop("KELVORIN_NO_WINDOW_STATE", None)
+        environment.update(env)
+        self.process = subprocess.Popen([PROGRAM], env=environment)
+
+    def finish(self, seconds=15):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return "still running"
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def state_file(config):
+    return os.path.join(config, "Kelvorin", ".window-state.json")
+
+
+def start_window_manager():
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 10
+    while time.time() < end:
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        if "window id" in out:
+            break
+        time.sleep(0.1)
+    return wm
+
+
+def basic(config):
+    run = Run("basic", config)
+    main = wait_for(lambda ws: titled("2")(ws) or titled("failed")(ws))
+    check(main is not None, "the page sets the title from init through the bridge")
+    if main is None:
+        run.finish(1)
+        return
+    title, wid, width, height = main
+    check(title == "29 refused-ok off-ok event-ok undecorated-ok", f"the page's checks pass (title {title!r})")
+    check((width, height) == (1440, 900), f"main opens at 1440 x 900 (got {width} x {height})")
+    hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+    check("minimum size: 960 by 600" in hints, "main's minimum size is 960 x 600")
+    stranger = wait_for(titled("stranger"), 10)
+    time.sleep(1.5)
+    stranger = titled("stranger")(windows())
+    check(stranger is not None and stranger[0] == "stranger",
+          f"a window the shell doesn't know may ask for nothing (title {stranger and stranger[0]!r})")
+    close(wid)
+    check(run.finish() == 0, "closing main (the page asked, then destroyed it) ends the program with 0, stranger still open")
+    try:
+        with open(state_file(config)) as f:
+            kept = json.load(f)["main"]
+        check(kept["width"] == 1440 and kept["height"] == 900 and kept["maximized"] is False,
+              f"the window state is kept ({kept})")
+    except (OSError, ValueError, KeyError) as error:
+        check(False, f"the window state is kept ({error})")
+
+
+def no_state(config):
+    run = Run("ready", config, KELVORIN_NO_WINDOW_STATE="")
+    ready = wait_for(titled("ready"))
+    check(ready is not None, "the page runs with KELVORIN_NO_WINDOW_STATE empty")
+    if ready:
+        close(ready[1])
+    check(run.finish() == 0, "closing main ends the program with 0")
+    check(not os.path.exists(os.path.join(config, "Kelvorin")), "with KELVORIN_NO_WINDOW_STATE empty no state is written")
+
+
+def maximized(config):
+    run = Run("maximize", config)
+    hit = wait_for(lambda ws: titled("maximized")(ws) or titled("failed")(ws))
+    check(hit is not None and hit[0] == "maximized-on", f"the page maximises its window ({hit and hit[0]!r})")
+    if hit:
+        close(hit[1])
+    check(run.finish() == 0, "closing the maximised main ends the program with 0")
+    run = Run("report", config)
+    hit = wait_for(titled("maximized"))
+    check(hit is not None and hit[0] == "maximized true", f"a window maximised at exit opens maximised ({hit and hit[0]!r})")
+    if hit:
+        close(hit[1])
+    check(run.finish() == 0, "and closes with 0")
+
+
+def main():
+    wm = start_window_manager()
+    try:
+        for scenario in (basic, no_state, maximized):
+            with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
+                scenario(config)
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -102,7 +102,7 @@ def basic(config):
         run.finish(1)
         return
     title, wid, width, height = main
-    check(title == "29 refused-ok off-ok event-ok undecorated-ok", f"the page's checks pass (title {title!r})")
+    check(title == "29 refused-ok off-ok event-ok undecorated-ok csp-ok", f"the page's checks pass (title {title!r})")
     check((width, height) == (1440, 900), f"main opens at 1440 x 900 (got {width} x {height})")
     hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
     check("minimum size: 960 by 600" in hints, "main's minimum size is 960 x 600")

@@ -71,6 +71,21 @@ async function basic(): Promise<string> {
 
   if (!(await me.isDecorated())) checks.push("undecorated-ok");
 
+  // The policy came with the page: no inline script ran, no text runs as code, no other origin is
+  // reached; the bridge object is there all the same, set by the shell's user script.
+  let evaluated = true;
+  try {
+    evaluated = new Function("return true")() as boolean;
+  } catch {
+    evaluated = false;
+  }
+  const elsewhere = await fetch("http://127.0.0.1:9/").then(
+    () => true,
+    () => false,
+  );
+  const inline = (globalThis as { __inlineRan?: boolean }).__inlineRan === true;
+  if (!inline && !evaluated && !elsewhere && windowLabel() === "main") checks.push("csp-ok");
+
   await onCloseRequested(() => {
     void me.setTitle("closing").then(() => me.destroy());
   });

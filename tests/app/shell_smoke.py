@@ -111,6 +111,13 @@ def basic(config):
     stranger = titled("stranger")(windows())
     check(stranger is not None and stranger[0] == "stranger",
           f"a window the shell doesn't know may ask for nothing (title {stranger and stranger[0]!r})")
+    preview = wait_for(titled("preview-ready"), 10)
+    check(preview is not None, "the page opens the preview window, which has main's grants")
+    if preview:
+        close(preview[1])
+        time.sleep(1)
+        check(run.process.poll() is None and titled("29")(windows()) is not None,
+              "closing the preview window leaves the program running")
     close(wid)
     check(run.finish() == 0, "closing main (the page asked, then destroyed it) ends the program with 0, stranger still open")
     try:

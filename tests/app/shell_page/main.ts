@@ -3,6 +3,7 @@
 // reads from outside. The scenario comes from "scenario.json" beside it.
 import { CommandError, send_command } from "../../../ui/src/client/command";
 import {
+  createPreviewWindow,
   createWindow,
   currentWindow,
   emitEvent,
@@ -90,6 +91,7 @@ async function basic(): Promise<string> {
     void me.setTitle("closing").then(() => me.destroy());
   });
   await createWindow("stranger", { url: "index.html?stranger=1", title: "stranger", width: 400, height: 300 });
+  await createPreviewWindow({ width: 500, height: 400 });
   return checks.join(" ");
 }
 
@@ -115,6 +117,7 @@ async function stranger(): Promise<void> {
 }
 
 async function main(): Promise<void> {
+  if (windowLabel() === "preview") return me.setTitle("preview-ready");
   if (windowLabel() !== "main") return stranger();
   const scenario = (await (await fetch("/scenario.json")).json()) as { name: string };
   const run = { basic, maximize, report }[scenario.name] ?? (async () => "ready");

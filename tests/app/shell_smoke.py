@@ -63,7 +63,10 @@ class Run:
         shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
         with open(os.path.join(self.folder, "scenario.json"), "w") as f:
             json.dump({"name": scenario}, f)
-        environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1", GTK_A11Y="none")
+        # The web view's own storage goes beside the test's configuration, not into the user's folders.
+        environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
+                           GTK_A11Y="none", XDG_DATA_HOME=os.path.join(config, "data"),
+                           XDG_CACHE_HOME=os.path.join(config, "cache"))
         environment.pop("KELVORIN_NO_WINDOW_STATE", None)
         environment.update(env)
         self.process = subprocess.Popen([PROGRAM], env=environment)
@@ -102,7 +105,7 @@ def basic(config):
         run.finish(1)
         return
     title, wid, width, height = main
-    check(title == "29 refused-ok off-ok event-ok undecorated-ok csp-ok", f"the page's checks pass (title {title!r})")
+    check(title == "29 refused-ok off-ok event-ok undecorated-ok csp-ok storage-ok", f"the page's checks pass (title {title!r})")
     check((width, height) == (1440, 900), f"main opens at 1440 x 900 (got {width} x {height})")
     hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
     check("minimum size: 960 by 600" in hints, "main's minimum size is 960 x 600")

@@ -42,7 +42,7 @@ function frameError(raw: ArrayBuffer): string {
 
 async function basic(): Promise<string> {
   const init = await send_command("init");
-  const formats = (init.json as { formats: string[] }).formats;
+  const formats = (init.json as unknown as { formats: string[] }).formats;
   const checks: string[] = [String(formats.length)];
 
   const outside = await refused(() =>
@@ -86,6 +86,14 @@ async function basic(): Promise<string> {
   );
   const inline = (globalThis as { __inlineRan?: boolean }).__inlineRan === true;
   if (!inline && !evaluated && !elsewhere && windowLabel() === "main") checks.push("csp-ok");
+
+  // The interface keeps its preferences in local storage, which needs an origin of its own.
+  try {
+    localStorage.setItem("kelvorin.smoke", "1");
+    if (localStorage.getItem("kelvorin.smoke") === "1") checks.push("storage-ok");
+  } catch {
+    // reported by the missing check
+  }
 
   await onCloseRequested(() => {
     void me.setTitle("closing").then(() => me.destroy());

@@ -704,7 +704,9 @@ private:
         const bool meta_or_alt = (modifiers & (GDK_META_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0;
         const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || ctrl_or_shift;
         const bool clicked = webkit_navigation_action_get_mouse_button(action) == 1 && !meta_or_alt;
-        if (new_window && clicked && w->shell->options_.link_opener && clicked_link_scheme_allowed(address)) {
+        // The same rule as the page's own requests: only the maker's pages leave for the browser.
+        if (new_window && clicked && w->shell->options_.link_opener && clicked_link_scheme_allowed(address) &&
+            link_allowed(address)) {
             try {
                 open_in_system(*w, address);
             } catch (const Refusal&) {

@@ -28,13 +28,13 @@ def check(ok, what):
 
 
 def windows():
-    """The program's top-level windows that have a title: {title: (id, width, height)}."""
+    """The program's top-level windows that have a title: [(title, id, width, height)]."""
     out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=10).stdout
-    found = {}
+    found = []
     for line in out.splitlines():
         m = WINDOW_LINE.match(line)
         if m and m.group(2) != "kelvorin":
-            found[m.group(2)] = (m.group(1), int(m.group(3)), int(m.group(4)))
+            found.append((m.group(2), m.group(1), int(m.group(3)), int(m.group(4))))
     return found
 
 
@@ -49,7 +49,7 @@ def wait_for(predicate, seconds=20):
 
 
 def titled(prefix):
-    return lambda ws: next(((t, *v) for t, v in ws.items() if t.startswith(prefix)), None)
+    return lambda ws: next((w for w in ws if w[0].startswith(prefix)), None)
 
 
 def close(window_id):
@@ -133,12 +133,13 @@ def basic(config):
 
 
 def no_state(config):
-    run = Run("ready", config, KELVORIN_NO_WINDOW_STATE="")
-    ready = wait_for(titled("ready"))
-    check(ready is not None, "the page runs with KELVORIN_NO_WINDOW_STATE empty")
-    if ready:
-        close(ready[1])
-    check(run.finish() == 0, "closing main ends the program with 0")
+    # Two instances at once: the program is not a single-instance application.
+    runs = [Run("ready", config, KELVORIN_NO_WINDOW_STATE=""), Run("ready", config, KELVORIN_NO_WINDOW_STATE="")]
+    ready = wait_for(lambda ws: [w for w in ws if w[0] == "ready"] if len([w for w in ws if w[0] == "ready"]) == 2 else None)
+    check(ready is not None, "two instances run side by side with KELVORIN_NO_WINDOW_STATE empty")
+    for window in ready or []:
+        close(window[1])
+    check([run.finish() for run in runs] == [0, 0], "closing each main ends its program with 0")
     check(not os.path.exists(os.path.join(config, "Kelvorin")), "with KELVORIN_NO_WINDOW_STATE empty no state is written")
 
 

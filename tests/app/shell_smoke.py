@@ -150,6 +150,13 @@ def maximized(config):
     if hit:
         close(hit[1])
     check(run.finish() == 0, "closing the maximised main ends the program with 0")
+    try:
+        with open(state_file(config)) as f:
+            kept = json.load(f)["main"]
+        check(kept["maximized"] is True and (kept["width"], kept["height"]) == (1440, 900),
+              f"a maximised window keeps its size from before ({kept})")
+    except (OSError, ValueError, KeyError) as error:
+        check(False, f"a maximised window keeps its size from before ({error})")
     run = Run("report", config)
     hit = wait_for(titled("maximized"))
     check(hit is not None and hit[0] == "maximized true", f"a window maximised at exit opens maximised ({hit and hit[0]!r})")

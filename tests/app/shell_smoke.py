@@ -52,6 +52,11 @@ def titled(prefix):
     return lambda ws: next((w for w in ws if w[0].startswith(prefix)), None)
 
 
+def press(window_id, key):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10, capture_output=True)
+
+
 def close(window_id):
     subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10, capture_output=True)
@@ -62,7 +67,7 @@ class Run:
         self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
         shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
         with open(os.path.join(self.folder, "scenario.json"), "w") as f:
-            json.dump({"name": scenario}, f)
+            json.dump({"name": scenario, "folder": config}, f)
         # The web view's own storage goes beside the test's configuration, not into the user's folders.
         environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
                            GTK_A11Y="none", XDG_DATA_HOME=os.path.join(config, "data"),
@@ -165,10 +170,29 @@ def maximized(config):
     check(run.finish() == 0, "and closes with 0")
 
 
+def dialogs(config):
+    run = Run("dialogs", config, KELVORIN_NO_WINDOW_STATE="1")
+    steps = (("Smoke open", "Escape"), ("Smoke save", "Return"), ("Kelvorin", "Escape"))
+    for waiting, (title, key) in zip(("waiting-open", "waiting-save", "waiting-confirm"), steps):
+        dialog = wait_for(lambda ws: titled(waiting)(ws) and next((w for w in ws if w[0] == title), None), 15)
+        check(dialog is not None, f"the page's question {title!r} shows as a native dialog")
+        if dialog is None:
+            run.finish(1)
+            return
+        press(dialog[1], key)
+    expected = f"dialogs null {config}/out.kelvorin false"
+    done = wait_for(titled("dialogs"), 15)
+    check(done is not None and done[0] == expected,
+          f"cancelled open gives null, save gives the path, a cancelled confirm false ({done and done[0]!r})")
+    if done:
+        close(done[1])
+    check(run.finish() == 0, "and the program ends with 0")
+
+
 def main():
     wm = start_window_manager()
     try:
-        for scenario in (basic, no_state, maximized):
+        for scenario in (basic, no_state, maximized, dialogs):
             with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
                 scenario(config)
     finally:

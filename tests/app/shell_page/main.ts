@@ -10,7 +10,9 @@ import {
   invoke,
   listen,
   onCloseRequested,
+  openDialog,
   openUrl,
+  saveDialog,
   windowLabel,
 } from "../../../ui/src/platform/index";
 
@@ -111,6 +113,17 @@ async function maximize(): Promise<string> {
   return (await me.isMaximized()) ? "maximized-on" : "maximized-failed";
 }
 
+// Each question waits for the test to answer it from outside, as a user would.
+async function dialogs(folder: string): Promise<string> {
+  await me.setTitle("waiting-open");
+  const opened = await openDialog({ title: "Smoke open", filters: [{ name: "Pictures", extensions: ["png"] }] });
+  await me.setTitle("waiting-save");
+  const saved = await saveDialog({ title: "Smoke save", defaultPath: `${folder}/out.kelvorin` });
+  await me.setTitle("waiting-confirm");
+  const confirmed = confirm("Go on?");
+  return `dialogs ${JSON.stringify(opened)} ${saved} ${confirmed}`;
+}
+
 async function report(): Promise<string> {
   return `maximized ${await me.isMaximized()}`;
 }
@@ -127,8 +140,10 @@ async function stranger(): Promise<void> {
 async function main(): Promise<void> {
   if (windowLabel() === "preview") return me.setTitle("preview-ready");
   if (windowLabel() !== "main") return stranger();
-  const scenario = (await (await fetch("/scenario.json")).json()) as { name: string };
-  const run = { basic, maximize, report }[scenario.name] ?? (async () => "ready");
+  const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder?: string };
+  const run =
+    { basic, maximize, report, dialogs: () => dialogs(scenario.folder ?? "/tmp") }[scenario.name] ??
+    (async () => "ready");
   let title: string;
   try {
     title = await run();

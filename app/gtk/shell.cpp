@@ -107,11 +107,16 @@ private:
     WebKitURISchemeRequest* request_;
 };
 
+// The bytes move into the response as they are: a render reply is megabytes and needs no copy.
 void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-             std::span<const std::uint8_t> bytes) {
-    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+             std::vector<std::uint8_t> bytes) {
+    auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+    const auto size = owned->size();
+    GBytes* data = g_bytes_new_with_free_func(owned->data(), size,
+                                              +[](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                              owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -125,8 +130,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
 }
 
 void respond_text(WebKitURISchemeRequest* request, int status, std::string_view text) {
-    respond(request, status, "text/plain; charset=utf-8",
-            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    respond(request, status, "text/plain; charset=utf-8", std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void respond_json(WebKitURISchemeRequest* request, const Json& value) {
@@ -193,6 +197,7 @@ public:
 
     std::expected<void, std::string> build() {
         if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("the display cannot be opened");
+        g_set_application_name(std::string(identity.product_name).c_str());
         app_ = gtk_application_new(std::string(identity.identifier).c_str(), G_APPLICATION_NON_UNIQUE);
         if (app_ == nullptr) return std::unexpected("the application cannot be created");
         g_signal_connect(app_, "activate", callback([](GtkApplication*, gpointer self) {
@@ -415,7 +420,7 @@ private:
         if (method != "GET" && method != "HEAD") return respond_text(request, 405, "Only pages are served here.");
         auto asset = find_asset(path, options_.ui_dir);
         if (!asset) return respond_text(request, 404, "No such file: " + path);
-        respond(request, 200, asset->content_type, asset->bytes);
+        respond(request, 200, asset->content_type, std::move(asset->bytes));
     }
 
     static void require(const Window& w, std::string_view operation) {
@@ -426,8 +431,8 @@ private:
     void route(Window& w, const std::string& what, WebKitURISchemeRequest* request) {
         if (what == "call") {
             const auto bytes = body(request);
-            const auto reply = options_.channel->call(header(request, "x-cmd"), header(request, "x-args"), bytes);
-            return respond(request, 200, "application/octet-stream", reply);
+            auto reply = options_.channel->call(header(request, "x-cmd"), header(request, "x-args"), bytes);
+            return respond(request, 200, "application/octet-stream", std::move(reply));
         }
         if (what == "off_thread") return off_thread(request);
         if (what == "open_url") {
@@ -475,7 +480,7 @@ private:
                 nullptr, G_PRIORITY_DEFAULT,
                 +[](gpointer data) -> gboolean {
                     auto* a = static_cast<Answer*>(data);
-                    respond(a->pending->get(), 200, "application/octet-stream", a->reply);
+                    respond(a->pending->get(), 200, "application/octet-stream", std::move(a->reply));
                     return G_SOURCE_REMOVE;
                 },
                 answer, +[](gpointer data) { delete static_cast<Answer*>(data); });

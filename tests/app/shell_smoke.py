@@ -18,6 +18,7 @@ import time
 
 PROGRAM, PAGE = sys.argv[1], sys.argv[2]
 failures = []
+started = []
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
 
 
@@ -33,7 +34,8 @@ def windows():
     found = []
     for line in out.splitlines():
         m = WINDOW_LINE.match(line)
-        if m and m.group(2) != "kelvorin":
+        # GTK's hidden 10 x 10 leader window carries the application's name; it is no window of ours.
+        if m and (m.group(3), m.group(4)) != ("10", "10"):
             found.append((m.group(2), m.group(1), int(m.group(3)), int(m.group(4))))
     return found
 
@@ -53,13 +55,15 @@ def titled(prefix):
 
 
 def press(window_id, key):
-    subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10, capture_output=True)
+    try:
+        subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10, capture_output=True)
+    except subprocess.TimeoutExpired:
+        print(f"xdotool timed out on {window_id}", flush=True)
 
 
 def close(window_id):
-    subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10, capture_output=True)
+    press(window_id, "alt+F4")
 
 
 class Run:
@@ -75,6 +79,7 @@ class Run:
         environment.pop("KELVORIN_NO_WINDOW_STATE", None)
         environment.update(env)
         self.process = subprocess.Popen([PROGRAM], env=environment)
+        started.append(self.process)
 
     def finish(self, seconds=15):
         try:
@@ -196,6 +201,10 @@ def main():
             with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
                 scenario(config)
     finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         wm.terminate()
         wm.wait(timeout=10)
     if failures:

@@ -90,6 +90,7 @@ struct Window {
     int last_height = 0;
     std::pair<int, int> drop_at;
     bool dragging = false;
+    bool receiving = false;
     unsigned drop_serial = 0;
     unsigned leave_serial = 0;
 };
@@ -600,6 +601,7 @@ private:
             .width = std::clamp(int_arg(args, "width").value_or(800), 100, 16384),
             .height = std::clamp(int_arg(args, "height").value_or(600), 100, 16384),
             .resizable = args.contains("resizable") ? bool_arg(args, "resizable") : true,
+            .file_drops = true,
         };
         Window& w = open_window(facts, page, std::nullopt, int_arg(args, "x"), int_arg(args, "y"));
         if (bool_arg(args, "always_on_top")) gtk_window_set_keep_above(w.window, TRUE);
@@ -728,7 +730,9 @@ private:
         return FALSE;
     }
 
-    static bool offers_files(GdkDragContext* context) {
+    // Files dragged in from another program; drags inside the page stay the web view's own.
+    static bool file_drag(GdkDragContext* context) {
+        if (gtk_drag_get_source_widget(context) != nullptr) return false;
         for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next) {
             gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
             const bool uris = g_strcmp0(name, "text/uri-list") == 0;
@@ -741,10 +745,7 @@ private:
     static Json position(int x, int y) { return Json{{"x", x}, {"y", y}}; }
 
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, Window* w) {
-        if (!offers_files(context)) {
-            gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
-            return TRUE;
-        }
+        if (!file_drag(context)) return FALSE;
         gdk_drag_status(context, GDK_ACTION_COPY, time);
         w->shell->deliver(*w, w->dragging ? "drag-over" : "drag-enter", Json{{"position", position(x, y)}}, w->label);
         w->dragging = true;
@@ -752,6 +753,7 @@ private:
     }
 
     static void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, Window* w) {
+        if (!w->dragging) return;
         g_signal_stop_emission_by_name(widget, "drag-leave");
         w->dragging = false;
         // GTK leaves the widget just before a drop too; the page hears either the leave or the drop.
@@ -759,26 +761,25 @@ private:
         g_idle_add(
             +[](gpointer data) -> gboolean {
                 auto* w = static_cast<Window*>(data);
-                if (w->leave_serial == w->drop_serial && w->view != nullptr)
-                    w->shell->deliver(*w, "drag-leave", nullptr, w->label);
+                if (w->leave_serial == w->drop_serial) w->shell->deliver(*w, "drag-leave", nullptr, w->label);
                 return G_SOURCE_REMOVE;
             },
             w);
     }
 
     static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, Window* w) {
-        if (!offers_files(context)) {
-            gtk_drag_finish(context, FALSE, FALSE, time);
-            return TRUE;
-        }
+        if (!file_drag(context)) return FALSE;
         w->drop_at = {x, y};
         ++w->drop_serial;
+        w->receiving = true;
         gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
         return TRUE;
     }
 
     static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
                                       GtkSelectionData* data, guint, guint time, Window* w) {
+        if (!w->receiving) return;
+        w->receiving = false;
         g_signal_stop_emission_by_name(widget, "drag-data-received");
         Json paths = Json::array();
         gchar** uris = gtk_selection_data_get_uris(data);

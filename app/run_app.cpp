@@ -2,6 +2,7 @@
 
 #include "app/shell_config.hpp"
 #include "app/standin_channel.hpp"
+#include "app/window_state.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ int run_app() {
     builder.add_dialogs();
     builder.add_link_opener();
     // Present with any value, the empty text included, it leaves the service out.
-    if (std::getenv("KELVORIN_NO_WINDOW_STATE") == nullptr) builder.add_window_state(".window-state.json");
+    if (std::getenv("KELVORIN_NO_WINDOW_STATE") == nullptr) builder.add_window_state(window_state_file_name);
     // The engine's command layer (its shared `App` and the dispatcher) takes the stand-in's place here.
     StandinChannel channel;
     builder.manage(channel);

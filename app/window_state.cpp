@@ -39,14 +39,14 @@ std::optional<int> int_at(const core::json::Value& object, const char* key) {
 
 }  // namespace
 
-std::optional<std::string> window_state_path() {
+std::optional<std::string> config_folder() {
     std::optional<std::string> base = absolute_env("XDG_CONFIG_HOME");
     if (!base) {
         const auto home = absolute_env("HOME");
         if (!home) return std::nullopt;
         base = *home + "/.config";
     }
-    return *base + "/Kelvorin/" + window_state_file_name;
+    return *base + "/Kelvorin";
 }
 
 std::optional<WindowState> read_window_state(const std::string& path, std::string_view label) {

@@ -18,8 +18,9 @@ struct WindowState {
 
 inline constexpr const char* window_state_file_name = ".window-state.json";
 
-// The file's path; none when neither XDG_CONFIG_HOME (absolute) nor HOME gives a folder.
-std::optional<std::string> window_state_path();
+// The program's configuration folder ($XDG_CONFIG_HOME/Kelvorin, else $HOME/.config/Kelvorin; an
+// empty or relative XDG_CONFIG_HOME is ignored); none when neither gives a folder.
+std::optional<std::string> config_folder();
 
 // The state kept for a window label; none when there is no file, it can't be read, or the sizes
 // are not usable.

@@ -206,11 +206,7 @@ public:
                          }),
                          this);
         if (options_.window_state_file) {
-            const auto path = window_state_path();
-            if (path) {
-                const auto slash = path->rfind('/');
-                state_path_ = path->substr(0, slash + 1) + *options_.window_state_file;
-            }
+            if (const auto folder = config_folder()) state_path_ = *folder + "/" + *options_.window_state_file;
         }
         return {};
     }

@@ -65,21 +65,21 @@ TEST_F(WindowStateFile, ABrokenFileIsReplaced) {
     EXPECT_TRUE(read_window_state(path_, "main"));
 }
 
-TEST(WindowStatePath, ConfigFolderFromTheEnvironment) {
+TEST(ConfigFolder, FromTheEnvironment) {
     const char* old_config = std::getenv("XDG_CONFIG_HOME");
     const char* old_home = std::getenv("HOME");
     const std::string saved_config = old_config ? old_config : "";
     const std::string saved_home = old_home ? old_home : "";
     setenv("HOME", "/home/u", 1);
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(window_state_path(), "/cfg/Kelvorin/.window-state.json");
+    EXPECT_EQ(config_folder(), "/cfg/Kelvorin");
     setenv("XDG_CONFIG_HOME", "relative", 1);
-    EXPECT_EQ(window_state_path(), "/home/u/.config/Kelvorin/.window-state.json");
+    EXPECT_EQ(config_folder(), "/home/u/.config/Kelvorin");
     setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(window_state_path(), "/home/u/.config/Kelvorin/.window-state.json");
+    EXPECT_EQ(config_folder(), "/home/u/.config/Kelvorin");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("HOME");
-    EXPECT_FALSE(window_state_path());
+    EXPECT_FALSE(config_folder());
     if (old_config) setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     if (old_home) setenv("HOME", saved_home.c_str(), 1);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
 
-    shell_smoke.py <kelvorin> <built test page folder>
+    shell_smoke.py <kelvorin> <built test page folder> <drag source program>
 
 Starts a window manager, then the program several times with the test page served through
 KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-PROGRAM, PAGE = sys.argv[1], sys.argv[2]
+PROGRAM, PAGE, DRAG_SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 started = []
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
@@ -194,10 +194,46 @@ def dialogs(config):
     check(run.finish() == 0, "and the program ends with 0")
 
 
+def xdo(*args):
+    subprocess.run(["xdotool", *args], timeout=10, capture_output=True)
+
+
+def drops(config):
+    run = Run("drops", config, KELVORIN_NO_WINDOW_STATE="1")
+    target = wait_for(titled("waiting-drop"))
+    paths = [os.path.join(config, "a b.png"), os.path.join(config, "c.kelvorin")]
+    source = subprocess.Popen([DRAG_SOURCE, *paths])
+    started.append(source)
+    found = wait_for(lambda ws: next((w for w in ws if w[0] == "drag-source"), None), 10)
+    out = subprocess.run(["xdotool", "search", "--name", "^drag-source$"], capture_output=True, text=True).stdout.split()
+    check(target is not None and bool(out), "the drop target and the drag source are up")
+    if target and out:
+        xdo("windowmove", "--sync", out[0], "0", "0")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", target[1]], capture_output=True, text=True).stdout
+        m = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        tx, ty = (int(m.group(1)) + 700, int(m.group(2)) + 400) if m else (900, 500)
+        xdo("mousemove", "--sync", "100", "100")
+        xdo("mousedown", "1")
+        for step in range(1, 11):
+            xdo("mousemove", "--sync", str(100 + (tx - 100) * step // 10), str(100 + (ty - 100) * step // 10))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdo("mouseup", "1")
+        done = wait_for(titled("drop "), 10)
+        expected = "drop enter,over,drop " + json.dumps(paths, separators=(",", ":"))
+        check(done is not None and done[0] == expected,
+              f"dropped files reach the page with all their paths in one drop ({done and done[0]!r})")
+        if done:
+            close(done[1])
+    source.terminate()
+    source.wait(timeout=10)
+    check(run.finish() == 0, "and the program ends with 0")
+
+
 def main():
     wm = start_window_manager()
     try:
-        for scenario in (basic, no_state, maximized, dialogs):
+        for scenario in (basic, no_state, maximized, dialogs, drops):
             with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
                 scenario(config)
     finally:

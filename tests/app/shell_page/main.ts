@@ -10,6 +10,7 @@ import {
   invoke,
   listen,
   onCloseRequested,
+  onFileDrop,
   openDialog,
   openUrl,
   saveDialog,
@@ -124,6 +125,16 @@ async function dialogs(folder: string): Promise<string> {
   return `dialogs ${JSON.stringify(opened)} ${saved} ${confirmed}`;
 }
 
+async function drops(): Promise<string> {
+  const seen: string[] = [];
+  return new Promise((resolve) => {
+    void onFileDrop((drop) => {
+      if (seen.at(-1) !== drop.type) seen.push(drop.type);
+      if (drop.type === "drop") resolve(`drop ${seen.join(",")} ${JSON.stringify(drop.paths)}`);
+    }).then(() => me.setTitle("waiting-drop"));
+  });
+}
+
 async function report(): Promise<string> {
   return `maximized ${await me.isMaximized()}`;
 }
@@ -142,7 +153,7 @@ async function main(): Promise<void> {
   if (windowLabel() !== "main") return stranger();
   const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder?: string };
   const run =
-    { basic, maximize, report, dialogs: () => dialogs(scenario.folder ?? "/tmp") }[scenario.name] ??
+    { basic, maximize, report, drops, dialogs: () => dialogs(scenario.folder ?? "/tmp") }[scenario.name] ??
     (async () => "ready");
   let title: string;
   try {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
 
-    shell_smoke.py <kelvorin> <built test page folder> <drag source program>
+    shell_smoke.py <kelvorin> <built test page folder> <drag source program> <the maker's host>
 
 Starts a window manager, then the program several times with the test page served through
 KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-PROGRAM, PAGE, DRAG_SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
+PROGRAM, PAGE, DRAG_SOURCE, SITE = sys.argv[1:5]
 failures = []
 started = []
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
@@ -71,7 +71,7 @@ class Run:
         self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
         shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
         with open(os.path.join(self.folder, "scenario.json"), "w") as f:
-            json.dump({"name": scenario, "folder": config}, f)
+            json.dump({"name": scenario, "folder": config, "site": SITE}, f)
         # The web view's own storage goes beside the test's configuration, not into the user's folders.
         environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
                            GTK_A11Y="none", XDG_DATA_HOME=os.path.join(config, "data"),
@@ -107,7 +107,24 @@ def start_window_manager():
     return wm
 
 
+def install_browser(config):
+    """A stand-in for the user's browser: writes the address it was given to a file."""
+    opened = os.path.join(config, "opened.txt")
+    script = os.path.join(config, "browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf %s "$1" > "{opened}"\n')
+    os.chmod(script, 0o755)
+    os.makedirs(os.path.join(config, "data", "applications"))
+    with open(os.path.join(config, "data", "applications", "kelvorin-test-browser.desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=Test browser\nExec={script} %u\n"
+                "MimeType=x-scheme-handler/https;\n")
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=kelvorin-test-browser.desktop\n")
+    return opened
+
+
 def basic(config):
+    opened = install_browser(config)
     run = Run("basic", config)
     main = wait_for(lambda ws: titled("2")(ws) or titled("failed")(ws))
     check(main is not None, "the page sets the title from init through the bridge")
@@ -115,7 +132,18 @@ def basic(config):
         run.finish(1)
         return
     title, wid, width, height = main
-    check(title == "29 refused-ok off-ok event-ok undecorated-ok csp-ok storage-ok", f"the page's checks pass (title {title!r})")
+    check(title == "29 refused-ok open-ok off-ok event-ok undecorated-ok csp-ok storage-ok",
+          f"the page's checks pass (title {title!r})")
+    for _ in range(50):
+        if os.path.exists(opened):
+            break
+        time.sleep(0.1)
+    try:
+        with open(opened) as f:
+            address = f.read()
+    except OSError:
+        address = None
+    check(address == f"https://{SITE}/kelvorin/help", f"the opener hands the maker's page to the browser ({address!r})")
     check((width, height) == (1440, 900), f"main opens at 1440 x 900 (got {width} x {height})")
     hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
     check("minimum size: 960 by 600" in hints, "main's minimum size is 960 x 600")

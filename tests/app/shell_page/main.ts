@@ -43,7 +43,7 @@ function frameError(raw: ArrayBuffer): string {
   return (JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + n))) as { error?: string }).error ?? "";
 }
 
-async function basic(): Promise<string> {
+async function basic(site: string): Promise<string> {
   const init = await send_command("init");
   const formats = (init.json as unknown as { formats: string[] }).formats;
   const checks: string[] = [String(formats.length)];
@@ -55,6 +55,11 @@ async function basic(): Promise<string> {
   );
   const otherHost = await refused(() => openUrl("https://elsewhere.invalid/kelvorin/help"));
   if (outside && otherHost) checks.push("refused-ok");
+  const opened = await openUrl(`https://${site}/kelvorin/help`).then(
+    () => true,
+    () => false,
+  );
+  if (opened) checks.push("open-ok");
 
   const offThread = await commandError(() => send_command("check_update"));
   const render = frameError(await invoke("off_thread", { "x-cmd": "render", "x-args": "%7B%7D" }, new Uint8Array()));
@@ -151,9 +156,11 @@ async function stranger(): Promise<void> {
 async function main(): Promise<void> {
   if (windowLabel() === "preview") return me.setTitle("preview-ready");
   if (windowLabel() !== "main") return stranger();
-  const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder?: string };
+  const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder: string; site: string };
   const run =
-    { basic, maximize, report, drops, dialogs: () => dialogs(scenario.folder ?? "/tmp") }[scenario.name] ??
+    { basic: () => basic(scenario.site), maximize, report, drops, dialogs: () => dialogs(scenario.folder) }[
+      scenario.name
+    ] ??
     (async () => "ready");
   let title: string;
   try {

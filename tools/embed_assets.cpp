@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         if (packed.empty()) out += "0";
         out += "\n};\n";
     }
-    out += "const EmbeddedAsset table[] = {\n";
+    if (!paths.empty()) out += "const EmbeddedAsset table[] = {\n";
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string name;
         for (char c : paths[i]) {
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         out += "    {\"" + name + "\", {" + array + ", " + "sizeof " + array +
                "}, " + std::to_string(sizes[i]) + "},\n";
     }
-    if (paths.empty()) out += "    {\"\", {}, 0},\n";
-    out += "};\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() {\n";
+    if (!paths.empty()) out += "};\n";
+    out += "}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() {\n";
     out += paths.empty() ? "    return {};\n" : "    return table;\n";
     out += "}\n\n}  // namespace kelvorin::app\n";
 

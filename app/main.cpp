@@ -1,7 +1,3 @@
-// Stands in for the program until its window exists: says so plainly and exits.
-#include <cstdio>
+#include "app/run_app.hpp"
 
-int main() {
-    std::puts("Kelvorin: the engine is being built; the program's window is not there yet.");
-    return 0;
-}
+int main() { return kelvorin::app::run_app(); }

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
+
+    shell_smoke.py <kelvorin> <built test page folder> <drag source program> <the maker's host>
+
+Starts a window manager, then the program several times with the test page served through
+KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
+(Alt+F4 through the window manager) and checks exit codes and the window-state file.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM, PAGE, DRAG_SOURCE, SITE = sys.argv[1:5]
+failures = []
+started = []
+WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def windows():
+    """The program's top-level windows that have a title: [(title, id, width, height)]."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=10).stdout
+    found = []
+    for line in out.splitlines():
+        m = WINDOW_LINE.match(line)
+        # GTK's hidden 10 x 10 leader window carries the application's name; it is no window of ours.
+        if m and (m.group(3), m.group(4)) != ("10", "10"):
+            found.append((m.group(2), m.group(1), int(m.group(3)), int(m.group(4))))
+    return found
+
+
+def wait_for(predicate, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        hit = predicate(windows())
+        if hit:
+            return hit
+        time.sleep(0.2)
+    return None
+
+
+def titled(prefix):
+    return lambda ws: next((w for w in ws if w[0].startswith(prefix)), None)
+
+
+def press(window_id, key):
+    try:
+        subprocess.run(["xdotool", "windowactivate", "--sync", window_id], timeout=10, capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10, capture_output=True)
+    except subprocess.TimeoutExpired:
+        print(f"xdotool timed out on {window_id}", flush=True)
+
+
+def close(window_id):
+    press(window_id, "alt+F4")
+
+
+class Run:
+    def __init__(self, scenario, config, **env):
+        self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
+        shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
+        with open(os.path.join(self.folder, "scenario.json"), "w") as f:
+            json.dump({"name": scenario, "folder": config, "site": SITE}, f)
+        # The web view's own storage goes beside the test's configuration, not into the user's folders.
+        environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
+                           GTK_A11Y="none", XDG_DATA_HOME=os.path.join(config, "data"),
+                           XDG_CACHE_HOME=os.path.join(config, "cache"))
+        environment.pop("KELVORIN_NO_WINDOW_STATE", None)
+        environment.update(env)
+        self.process = subprocess.Popen([PROGRAM], env=environment)
+        started.append(self.process)
+
+    def finish(self, seconds=15):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return "still running"
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def state_file(config):
+    return os.path.join(config, "Kelvorin", ".window-state.json")
+
+
+def start_window_manager():
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 10
+    while time.time() < end:
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        if "window id" in out:
+            break
+        time.sleep(0.1)
+    return wm
+
+
+def install_browser(config):
+    """A stand-in for the user's browser: writes the address it was given to a file."""
+    opened = os.path.join(config, "opened.txt")
+    script = os.path.join(config, "browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf %s "$1" > "{opened}"\n')
+    os.chmod(script, 0o755)
+    os.makedirs(os.path.join(config, "data", "applications"))
+    with open(os.path.join(config, "data", "applications", "kelvorin-test-browser.desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=Test browser\nExec={script} %u\n"
+                "MimeType=x-scheme-handler/https;\n")
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=kelvorin-test-browser.desktop\n")
+    return opened
+
+
+def basic(config):
+    opened = install_browser(config)
+    run = Run("basic", config)
+    main = wait_for(lambda ws: titled("2")(ws) or titled("failed")(ws))
+    check(main is not None, "the page sets the title from init through the bridge")
+    if main is None:
+        run.finish(1)
+        return
+    title, wid, width, height = main
+    check(title == "29 refused-ok open-ok off-ok event-ok undecorated-ok csp-ok storage-ok",
+          f"the page's checks pass (title {title!r})")
+    for _ in range(50):
+        if os.path.exists(opened):
+            break
+        time.sleep(0.1)
+    try:
+        with open(opened) as f:
+            address = f.read()
+    except OSError:
+        address = None
+    check(address == f"https://{SITE}/kelvorin/help", f"the opener hands the maker's page to the browser ({address!r})")
+    check((width, height) == (1440, 900), f"main opens at 1440 x 900 (got {width} x {height})")
+    hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+    check("minimum size: 960 by 600" in hints, "main's minimum size is 960 x 600")
+    stranger = wait_for(titled("stranger"), 10)
+    time.sleep(1.5)
+    stranger = titled("stranger")(windows())
+    check(stranger is not None and stranger[0] == "stranger",
+          f"a window the shell doesn't know may ask for nothing (title {stranger and stranger[0]!r})")
+    preview = wait_for(titled("preview-ready"), 10)
+    check(preview is not None, "the page opens the preview window, which has main's grants")
+    if preview:
+        close(preview[1])
+        time.sleep(1)
+        check(run.process.poll() is None and titled("29")(windows()) is not None,
+              "closing the preview window leaves the program running")
+    close(wid)
+    check(run.finish() == 0, "closing main (the page asked, then destroyed it) ends the program with 0, stranger still open")
+    try:
+        with open(state_file(config)) as f:
+            kept = json.load(f)["main"]
+        check(kept["width"] == 1440 and kept["height"] == 900 and kept["maximized"] is False,
+              f"the window state is kept ({kept})")
+    except (OSError, ValueError, KeyError) as error:
+        check(False, f"the window state is kept ({error})")
+
+
+def no_state(config):
+    # Two instances at once: the program is not a single-instance application.
+    runs = [Run("ready", config, KELVORIN_NO_WINDOW_STATE=""), Run("ready", config, KELVORIN_NO_WINDOW_STATE="")]
+    ready = wait_for(lambda ws: [w for w in ws if w[0] == "ready"] if len([w for w in ws if w[0] == "ready"]) == 2 else None)
+    check(ready is not None, "two instances run side by side with KELVORIN_NO_WINDOW_STATE empty")
+    for window in ready or []:
+        close(window[1])
+    check([run.finish() for run in runs] == [0, 0], "closing each main ends its program with 0")
+    check(not os.path.exists(os.path.join(config, "Kelvorin")), "with KELVORIN_NO_WINDOW_STATE empty no state is written")
+
+
+def maximized(config):
+    run = Run("maximize", config)
+    hit = wait_for(lambda ws: titled("maximized")(ws) or titled("failed")(ws))
+    check(hit is not None and hit[0] == "maximized-on", f"the page maximises its window ({hit and hit[0]!r})")
+    if hit:
+        close(hit[1])
+    check(run.finish() == 0, "closing the maximised main ends the program with 0")
+    try:
+        with open(state_file(config)) as f:
+            kept = json.load(f)["main"]
+        check(kept["maximized"] is True and (kept["width"], kept["height"]) == (1440, 900),
+              f"a maximised window keeps its size from before ({kept})")
+    except (OSError, ValueError, KeyError) as error:
+        check(False, f"a maximised window keeps its size from before ({error})")
+    run = Run("report", config)
+    hit = wait_for(titled("maximized"))
+    check(hit is not None and hit[0] == "maximized true", f"a window maximised at exit opens maximised ({hit and hit[0]!r})")
+    if hit:
+        close(hit[1])
+    check(run.finish() == 0, "and closes with 0")
+
+
+def dialogs(config):
+    run = Run("dialogs", config, KELVORIN_NO_WINDOW_STATE="1")
+    steps = (("Smoke open", "Escape"), ("Smoke save", "Return"), ("Kelvorin", "Escape"))
+    for waiting, (title, key) in zip(("waiting-open", "waiting-save", "waiting-confirm"), steps):
+        dialog = wait_for(lambda ws: titled(waiting)(ws) and next((w for w in ws if w[0] == title), None), 15)
+        check(dialog is not None, f"the page's question {title!r} shows as a native dialog")
+        if dialog is None:
+            run.finish(1)
+            return
+        press(dialog[1], key)
+    expected = f"dialogs null {config}/out.kelvorin false"
+    done = wait_for(titled("dialogs"), 15)
+    check(done is not None and done[0] == expected,
+          f"cancelled open gives null, save gives the path, a cancelled confirm false ({done and done[0]!r})")
+    if done:
+        close(done[1])
+    check(run.finish() == 0, "and the program ends with 0")
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], timeout=10, capture_output=True)
+
+
+def drops(config):
+    run = Run("drops", config, KELVORIN_NO_WINDOW_STATE="1")
+    target = wait_for(titled("waiting-drop"))
+    paths = [os.path.join(config, "a b.png"), os.path.join(config, "c.kelvorin")]
+    source = subprocess.Popen([DRAG_SOURCE, *paths])
+    started.append(source)
+    found = wait_for(lambda ws: next((w for w in ws if w[0] == "drag-source"), None), 10)
+    out = subprocess.run(["xdotool", "search", "--name", "^drag-source$"], capture_output=True, text=True).stdout.split()
+    check(target is not None and bool(out), "the drop target and the drag source are up")
+    if target and out:
+        xdo("windowmove", "--sync", out[0], "0", "0")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", target[1]], capture_output=True, text=True).stdout
+        m = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        tx, ty = (int(m.group(1)) + 700, int(m.group(2)) + 400) if m else (900, 500)
+        xdo("mousemove", "--sync", "100", "100")
+        xdo("mousedown", "1")
+        for step in range(1, 11):
+            xdo("mousemove", "--sync", str(100 + (tx - 100) * step // 10), str(100 + (ty - 100) * step // 10))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdo("mouseup", "1")
+        done = wait_for(titled("drop "), 10)
+        expected = "drop enter,over,drop " + json.dumps(paths, separators=(",", ":"))
+        check(done is not None and done[0] == expected,
+              f"dropped files reach the page with all their paths in one drop ({done and done[0]!r})")
+        if done:
+            close(done[1])
+    source.terminate()
+    source.wait(timeout=10)
+    check(run.finish() == 0, "and the program ends with 0")
+
+
+def main():
+    wm = start_window_manager()
+    try:
+        for scenario in (basic, no_state, maximized, dialogs, drops):
+            with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
+                scenario(config)
+    finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        wm.terminate()
+        wm.wait(timeout=10)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

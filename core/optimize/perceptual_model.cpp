@@ -4,7 +4,9 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kelvorin::core {
 namespace {
@@ -23,6 +25,21 @@ std::vector<float> inside_norms(std::size_t n, const Kernel& k) {
     }
     return norms;
 }
+
+// The cube root of a float from a bit estimate and two Halley steps in double precision: within an
+// ulp of std::cbrt and several times faster, and the error of every window pixel takes three.
+float cube_root(float t) {
+    if (!(t > 0.0f && t < 1e30f)) return std::cbrt(t);
+    const double x = t;
+    double y = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) / 3 + 0x2A9F7893782DA1CEull);
+    for (int step = 0; step < 2; ++step) {
+        const double y3 = y * y * y;
+        y = y * (y3 + 2.0 * x) / (2.0 * y3 + x);
+    }
+    return static_cast<float>(y);
+}
+
+float model_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 16.0f / 116.0f; }
 
 void check_pixels(std::span<const std::uint8_t> pixels) {
     for (std::uint8_t v : pixels) ensure(v < 16, "perceptual model: a colour index above 15");
@@ -88,7 +105,7 @@ float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) 
     const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3;
     const float y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3;
     const float z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
-    const float fx = lab_f(x / 0.9505f), fy = lab_f(y), fz = lab_f(z / 1.089f);
+    const float fx = model_f(x / 0.9505f), fy = model_f(y), fz = model_f(z / 1.089f);
     const float l = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
     const Lab& t = target_lab[i];
     return std::sqrt((l - t.l) * (l - t.l) + (a - t.a) * (a - t.a) + (b - t.b) * (b - t.b));

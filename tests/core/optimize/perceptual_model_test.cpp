@@ -31,6 +31,25 @@ TEST(PerceptualModel, RadiiOfEachPixelShape) {
     }
 }
 
+TEST(PerceptualModel, PixelErrorIsTheLabDistanceOfTheBlurredPixel) {
+    std::mt19937 random(9);
+    const RgbImage target = photo_like(30, 20);
+    const IndexImage rendering = random_rendering(30, 20, random);
+    const PerceptualModel model(target, rendering, palette(), 1, 1);
+    // Against the formulas with the library's cube root, over the whole range of lightness.
+    for (std::size_t i = 0; i < 600; ++i) {
+        for (const float shift : {0.0f, -0.2f, 0.5f, 3.0f}) {
+            const float o1 = model.planes[0][i] + shift, o2 = model.planes[1][i], o3 = model.planes[2][i];
+            const auto& m = model.inverse_opponent;
+            const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3, y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3,
+                        z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
+            const Lab lab{116 * lab_f(y) - 16, 500 * (lab_f(x / 0.9505f) - lab_f(y)), 200 * (lab_f(y) - lab_f(z / 1.089f))};
+            const float expected = std::sqrt(squared_distance(lab, model.target_lab[i]));
+            EXPECT_NEAR(model.pixel_error(i, shift, 0, 0), expected, 1e-4f * std::max(1.0f, expected));
+        }
+    }
+}
+
 TEST(PerceptualModel, AgreesWithTheMetricOnAWholeRendering) {
     std::mt19937 random(3);
     const RgbImage target = photo_like(40, 24);

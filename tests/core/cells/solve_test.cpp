@@ -78,7 +78,7 @@ std::vector<std::uint8_t> random_colors(std::mt19937& random, std::size_t n, Col
 
 TEST(SearchSharedColors, EqualsExhaustiveEnumerationTiesIncluded) {
     std::mt19937 random(11);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 800; ++round) {
         const std::size_t count = random() % 10;
         // Small whole costs make equal sums, and so the order of ties, common.
         std::vector<float> costs(count * PAIRS);
@@ -86,13 +86,13 @@ TEST(SearchSharedColors, EqualsExhaustiveEnumerationTiesIncluded) {
         const std::vector<std::uint8_t> fixed = random_colors(random, random() % 3, 0);
         ColorMask fixed_mask = 0;
         for (auto f : fixed) fixed_mask |= static_cast<ColorMask>(1u << f);
-        const std::vector<std::uint8_t> candidates = random_colors(random, random() % 9, fixed_mask);
+        const std::vector<std::uint8_t> candidates = random_colors(random, random() % 11, fixed_mask);
         std::optional<std::vector<std::uint8_t>> extra;
         if (random() % 2) {
             extra.emplace(count);
             for (auto& e : *extra) e = static_cast<std::uint8_t>(random() % 16);
         }
-        const std::size_t pick = random() % 5, keep = random() % 7;
+        const std::size_t pick = random() % 7, keep = random() % 10;
         const auto expected = search_by_enumeration(costs, fixed, extra, candidates, pick, keep);
         std::optional<std::span<const std::uint8_t>> extra_span;
         if (extra) extra_span = std::span<const std::uint8_t>(*extra);
@@ -177,6 +177,33 @@ TEST(BackgroundCandidates, MostCommonNearestFirstThenAscending) {
     EXPECT_EQ(list_background_candidates(pixels, palette(), 0xFFFF, 2), (std::vector<std::uint8_t>{9, 12}));
     EXPECT_TRUE(list_background_candidates(pixels, palette(), 0, 4).empty());
     EXPECT_THROW(rank_backgrounds(std::vector<float>(PAIRS), 1, 3, std::nullopt, 0xFFFF, {}), Panic);
+}
+
+TEST(RankBackgrounds, LinesAllOfOneColourCostWhatThatSharedBackgroundCosts) {
+    const RgbImage picture = photo_like(32, 16);
+    std::vector<Lab> lab;
+    for (const Rgb& c : picture.data) lab.push_back(rgb_to_lab(c));
+    const auto costs = compute_cell_pair_costs(lab, 32, 16, palette(), 4, 8, MixPlan::segment(), 0.15f);
+    const std::vector<std::uint8_t> candidates{0, 6, 11, 14};
+    for (const std::optional<std::uint8_t> reserve : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(1)}) {
+        const auto shared = rank_backgrounds(costs, 32, 3, reserve, 0xFFFF, candidates);
+        const auto lines = rank_backgrounds_with_lines(
+            costs, 4, 8, 8, 3, reserve, 0xFFFF, candidates,
+            [](std::uint8_t g) { return std::vector<std::uint8_t>(16, g); }, 1);
+        ASSERT_EQ(shared.size(), 4u);
+        ASSERT_EQ(lines.size(), 4u);
+        for (std::size_t t = 0; t < 4; ++t) {
+            EXPECT_EQ(lines[t].background, shared[t].background);
+            EXPECT_FLOAT_EQ(lines[t].error, shared[t].error);
+            if (t > 0) {
+                EXPECT_LE(shared[t - 1].error, shared[t].error);
+            }
+        }
+        for (const auto& list : lines.front().lists)
+            if (reserve) {
+                EXPECT_TRUE(list.front() >> *reserve & 1);
+            }
+    }
 }
 
 TEST(ExpandCellMasks, LinesAddTheirColour) {

@@ -1,5 +1,6 @@
 #include "core/optimize/refine.hpp"
 
+#include "core/dither/edges.hpp"
 #include "core/optimize/refine_diffused.hpp"
 #include "core/parallel.hpp"
 #include "tests/core/cells/photo.hpp"
@@ -19,10 +20,17 @@ struct Solved {
     CellSolution choices;
     IndexImage rendering;
 
-    explicit Solved(DitherMethod method, std::size_t w = 80, std::size_t h = 64) : target(photo_like(w, h, 21)) {
+    explicit Solved(DitherMethod method, std::size_t w = 80, std::size_t h = 64, bool with_lines = false)
+        : target(photo_like(w, h, 21)) {
         settings.format = Format::koala;
         settings.dither.method = method;
+        // Koala's canvas is 160 x 200 whatever the test picture's size: the line list has 200 entries.
+        if (with_lines) {
+            settings.lines.bg.assign(200, std::nullopt);
+            for (std::size_t y = 0; y < h; y += 5) settings.lines.bg[y] = static_cast<std::uint8_t>(y % 16);
+        }
         settings = settings.effective();
+
         std::vector<Lab> lab = lab_of_picture(target);
         choices = *solve_cells(lab, w, h, palette_lab(), CellConstraint{CellConstraint::Kind::background, 4, 8, 3},
                                settings, 0xFFFF, method, 2, 1, 32);
@@ -137,6 +145,40 @@ TEST(RefineCellsDiffused, NeverAboveTheFirstDiffusionAndSameWithOneWorker) {
         EXPECT_EQ(many.data, rediffuse_picture(solved.target, many_choices, setup, std::nullopt).indices);
         EXPECT_NEAR(e_many, mean_indexed_error(solved.target, many, palette(), {2, 1}), 1e-3);
     }
+}
+
+TEST(RefineCells, LineBackgroundsAndEdgesStayWhatTheDitherGives) {
+    Solved solved(DitherMethod::pair2, 80, 64, true);
+    ASSERT_TRUE(solved.choices.lines);
+    const auto edges = build_edge_mask(solved.target, 0.8f, 1);
+    ASSERT_TRUE(edges);
+    const OptionalEdges edge_span = std::span<const std::uint8_t>(*edges);
+    auto masks = expand_cell_masks_with_lines(solved.choices.masks, 80, 64, 4, 8, solved.choices.lines);
+    IndexImage rendering(dither_picture(solved.target, palette_lab(), solved.settings.dither,
+                                        std::span<const ColorMask>(masks), edge_span, 2, 1),
+                         80, 64);
+    const float before = PerceptualModel(solved.target, rendering, palette(), 2, 1).mean_error();
+    const DitherContext context(solved.settings.dither, palette_lab(), 2, 1);
+    CellSolution choices = solved.choices;
+    const float after =
+        refine_cells(solved.target, rendering, choices, context, palette(), palette_lab(), 2, 1, edge_span, 3);
+    EXPECT_LE(after, before);
+    masks = expand_cell_masks_with_lines(choices.masks, 80, 64, 4, 8, choices.lines);
+    EXPECT_EQ(rendering.data, dither_picture(solved.target, palette_lab(), solved.settings.dither,
+                                             std::span<const ColorMask>(masks), edge_span, 2, 1));
+
+    Solved diffused(DitherMethod::floyd, 80, 64, true);
+    IndexImage out = diffused.rendering;
+    CellSolution diffused_choices = diffused.choices;
+    const DiffusionSetup setup = make_diffusion_setup(diffused.target, diffused.settings.dither, palette_lab(), 2, 1);
+    const float start = PerceptualModel(diffused.target,
+                                        IndexImage(rediffuse_picture(diffused.target, diffused.choices, setup, edge_span).indices, 80, 64),
+                                        palette(), 2, 1)
+                            .mean_error();
+    EXPECT_LE(refine_cells_diffused(diffused.target, out, diffused_choices, diffused.settings.dither, palette(),
+                                    palette_lab(), 2, 1, edge_span, 3),
+              start);
+    EXPECT_EQ(out.data, rediffuse_picture(diffused.target, diffused_choices, setup, edge_span).indices);
 }
 
 TEST(DiffusedCellRenderer, CurrentMaskReproducesTheFullDiffusionOfACellWithoutIncomingChange) {

@@ -107,11 +107,13 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
             for (std::uint8_t f : fixed) add(f);
             for (std::size_t s = 0; s < depth; ++s) add(picked[s]);
 
+            // The pairs a pixel's extra colour forms with c, one index a pixel, found once a step.
+            const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
             auto pixel_min = [&](std::size_t p) {
                 const float* row = costs.data() + p * PAIRS;
                 float m = previous[p];
                 for (std::size_t k = 0; k < added_count; ++k) m = std::min(m, row[added[k]]);
-                if (extra) m = std::min(m, row[ColorPairTable::index((*extra)[p], c)]);
+                if (extra_colors) m = std::min(m, row[ColorPairTable::index(extra_colors[p], c)]);
                 return m;
             };
 

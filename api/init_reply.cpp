@@ -46,9 +46,10 @@ json::Value build_init_reply() {
     for (const auto name : core::DitherMethod::names) dithers.push_back(name);
     json::Value colors = json::Value::array();
     for (const auto name : COLOR_NAMES) colors.push_back(name);
+    const core::Settings defaults;
     return {
         {"color_names", std::move(colors)},
-        {"defaults", core::Settings{}.to_json_value()},
+        {"defaults", defaults.to_json_value()},
         {"dithers", std::move(dithers)},
         {"formats", std::move(formats)},
         {"palettes", std::move(palettes)},

@@ -1,5 +1,7 @@
 #include "api/app.hpp"
 
+#include "core/convert/pipeline.hpp"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -53,6 +55,6 @@ std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline() {
     return pipeline;
 }
 
-std::shared_ptr<const core::ConversionPipeline> default_pipeline() { return unavailable_pipeline(); }
+std::shared_ptr<const core::ConversionPipeline> default_pipeline() { return core::shared_conversion_pipeline(); }
 
 }  // namespace kelvorin::api

@@ -16,7 +16,7 @@ failures = []
 
 def check(what, got, expected):
     if got != expected:
-        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+        failures.append(f"{what}: got {repr(got)[:300]}, expected {repr(expected)[:300]}")
 
 
 def curl(port, name=None, args=None, raw_args=None, body=b"", headers=()):
@@ -76,21 +76,26 @@ with tempfile.TemporaryDirectory() as data:
         reply, _ = call(port, "goto", args={"done": 0})
         check("goto", reply.get("made"), 0)
 
-        # A change, then a command that fails with the document locked: the state still answers.
-        settings = dict(state["settings"], border=6)
-        changed, _ = call(port, "set_settings", {"settings": settings, "label": "Border"})
-        check("set_settings history", changed["history"], [{"done": True, "label": "Border"}])
+        # The blank koala picture.
         render, planes = call(port, "render")
-        if "error" in render:
-            check("render failure", render, {"error": "conversion isn't available in this build yet."})
-        else:
-            check("render keys", sorted(render), sorted([
-                "bg", "border", "clash", "crop", "edges", "frame", "h", "has_sketch", "lines", "ms", "note",
-                "packed", "palette", "px", "refined", "report", "screen", "src_size", "usage", "used", "w"]))
-            check("render planes", len(planes), 3 * 160 * 200)
+        check("render keys", sorted(render), sorted([
+            "bg", "border", "clash", "crop", "edges", "frame", "h", "has_sketch", "lines", "ms", "note",
+            "packed", "palette", "px", "refined", "report", "screen", "src_size", "usage", "used", "w"]))
+        check("render size", (render.get("w"), render.get("h")), (160, 200))
+        check("render planes", len(planes), 3 * 160 * 200)
+        check("render edit plane", planes[2 * 160 * 200:], b"\xff" * (160 * 200))
+        check("render shown is the conversion", planes[:160 * 200], planes[160 * 200:2 * 160 * 200])
+
+        # A change, then a render that fails while it holds the document: the state still answers
+        # and shows the document as the change left it.
+        settings = dict(state["settings"], format="fli")
+        changed, _ = call(port, "set_settings", {"settings": settings, "label": "Format"})
+        check("set_settings history", changed.get("history"), [{"done": True, "label": "Format"}])
+        failed, planes = call(port, "render")
+        check("failed render", ("error" in failed, planes), (True, b""))
         after, _ = call(port, "state")
-        check("state after a failure", after["settings"]["border"], 6)
-        check("undo", call(port, "undo")[0]["settings"]["border"], None)
+        check("state after a failure", after["settings"]["format"], "fli")
+        check("undo", call(port, "undo")[0]["settings"]["format"], "koala")
 
         # off_thread commands are routed as the shell routes them; render is not among them.
         reply, _ = call(port, "check_update")

@@ -1,0 +1,196 @@
+#include "core/cells/pairs.hpp"
+
+#include "core/dither/threshold.hpp"
+#include "core/error.hpp"
+#include "core/parallel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvorin::core {
+namespace {
+
+constexpr std::size_t PAIRS = ColorPairTable::count;
+
+// The level penalty f(1 − f), raised for uneven mixes on wide pixels.
+float level_penalty(float f, float factor) {
+    float u = f * (1.0f - f);
+    if (factor > 0 && u > 0) u *= 1.0f + factor * (0.5f / std::min(f, 1.0f - f) - 1.0f);
+    return u;
+}
+
+// The hand-shaded distance: chroma counts twice.
+float hand_distance(const Lab& p, const Lab& q) {
+    const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
+    return 2.0f * (da * da + db * db) + dl * dl;
+}
+
+float pair_level_cost(const PairMixTable& table, const Lab& p, std::size_t k, float w) {
+    const std::size_t levels = table.levels;
+    ensure(k < PAIRS && table.mixes.size() >= PAIRS * (levels + 1), "pair_cost: a pair outside the mix table");
+    const Lab* mixes = table.mixes.data() + k * (levels + 1);
+    float best = std::min(squared_distance(p, mixes[0]), squared_distance(p, mixes[levels]));
+    const float scaled = w * table.distances[k];
+    for (std::size_t l = 1; l < levels; ++l) {
+        const float f = static_cast<float>(l) / static_cast<float>(levels);
+        const float cost = squared_distance(p, mixes[l]) + scaled * level_penalty(f, table.wide_factor);
+        if (cost < best) best = cost;
+    }
+    return best;
+}
+
+float hand_cost(const PairMixTable& table, float threshold, const Lab& p, const Lab& a, const Lab& b,
+                std::size_t k, float w) {
+    const float pure = std::min(hand_distance(p, a), hand_distance(p, b));
+    const std::size_t levels = table.levels;
+    float mixed = std::numeric_limits<float>::infinity();
+    if (levels >= 2) {
+        ensure(k < PAIRS && table.mixes.size() >= PAIRS * (levels + 1), "pair_cost: a pair outside the mix table");
+        const Lab* mixes = table.mixes.data() + k * (levels + 1);
+        const float distance = table.distances[k];
+        // Colours far apart are mixed only half and half.
+        const bool middle_only = distance > 1600.0f && levels != 2;
+        const std::size_t first = middle_only ? levels / 2 : 1;
+        const std::size_t last = middle_only ? levels / 2 : levels - 1;
+        for (std::size_t l = first; l <= last; ++l) {
+            const float f = static_cast<float>(l) / static_cast<float>(levels);
+            const float cost = hand_distance(p, mixes[l]) + w * distance * level_penalty(f, table.wide_factor);
+            if (cost < mixed) mixed = cost;
+        }
+    }
+    const float gain = std::sqrt(pure) - std::sqrt(mixed);
+    return gain > threshold ? mixed : pure;
+}
+
+}  // namespace
+
+MixPlan MixPlan::pair(PairMixTable table) {
+    MixPlan plan(Kind::pair);
+    plan.table_ = std::move(table);
+    return plan;
+}
+
+MixPlan MixPlan::hand(PairMixTable table, float gain_threshold) {
+    MixPlan plan(Kind::hand);
+    plan.table_ = std::move(table);
+    plan.gain_threshold_ = gain_threshold;
+    return plan;
+}
+
+MixPlan MixPlan::for_method(const LabPalette& palette, DitherMethod method, std::size_t pixel_width,
+                            std::size_t pixel_height, WidePixels wide) {
+    const float factor = pair_mix_wide_factor(pixel_width, pixel_height);
+    switch (method) {
+        case DitherMethod::none:
+            return none();
+        case DitherMethod::pair2:
+        case DitherMethod::pair4: {
+            const ThresholdMatrix matrix = build_dither_matrix(method.index(), pixel_width, pixel_height, wide);
+            return pair(build_pair_mix_table(palette, matrix.levels, factor));
+        }
+        case DitherMethod::hand2:
+            return hand(build_pair_mix_table(palette, 2, factor), 6.0f);
+        case DitherMethod::hand4:
+            return hand(build_pair_mix_table(palette, 4, factor), 6.0f);
+        default:
+            return segment();
+    }
+}
+
+const MixPlan& MixPlan::for_window(std::span<const Lab> pixels, std::size_t width, std::size_t x0, std::size_t y0,
+                                   std::size_t rx, std::size_t ry) const {
+    static const MixPlan none_plan = none();
+    if (kind_ != Kind::flat_only || width == 0) return *this;
+    const std::size_t height = pixels.size() / width;
+    const std::size_t xa = x0 > rx ? x0 - rx : 0, xb = std::min(width, x0 + 2 * rx);
+    const std::size_t ya = y0 > ry ? y0 - ry : 0, yb = std::min(height, y0 + 2 * ry);
+    if (xa >= xb || ya >= yb) return none_plan;
+    const float n = static_cast<float>((xb - xa) * (yb - ya));
+    float ml = 0, ma = 0, mb = 0;
+    for (std::size_t y = ya; y < yb; ++y)
+        for (std::size_t x = xa; x < xb; ++x) {
+            const Lab& p = pixels[y * width + x];
+            ml += p.l / n;
+            ma += p.a / n;
+            mb += p.b / n;
+        }
+    float variance = 0;
+    for (std::size_t y = ya; y < yb; ++y)
+        for (std::size_t x = xa; x < xb; ++x) {
+            const Lab& p = pixels[y * width + x];
+            variance += (p.l - ml) * (p.l - ml) + (p.a - ma) * (p.a - ma) + (p.b - mb) * (p.b - mb);
+        }
+    variance /= n;
+    return variance < 2.25f ? *this : none_plan;
+}
+
+float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) {
+    if (a == b) return squared_distance(p, a);
+    const float dl = b.l - a.l, da = b.a - a.a, db = b.b - a.b;
+    const float length = dl * dl + da * da + db * db;
+    float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
+    return squared_distance(p, q) + w * length * t * (1.0f - t);
+}
+
+float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
+                         float w) const {
+    ensure(a < 16 && b < 16, "pair_cost: a colour number above 15");
+    const Lab& ca = palette[a];
+    const Lab& cb = palette[b];
+    switch (kind_) {
+        case Kind::none:
+            return std::min(squared_distance(p, ca), squared_distance(p, cb));
+        case Kind::segment:
+            return segment_cost(p, ca, cb, w);
+        case Kind::flat_only:
+            return std::min(squared_distance(p, ca), squared_distance(p, cb)) + 0.001f * segment_cost(p, ca, cb, w);
+        case Kind::pair:
+            return pair_level_cost(table_, p, k, w);
+        case Kind::hand:
+            return hand_cost(table_, gain_threshold_, p, ca, cb, k, w);
+    }
+    return 0;
+}
+
+std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w) {
+    const auto& pairs = ColorPairTable::pairs();
+    std::vector<float> costs(pixels.size() * PAIRS);
+    parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            float* out = costs.data() + i * PAIRS;
+            for (std::size_t k = 0; k < PAIRS; ++k) {
+                const Lab& a = palette[pairs[k][0]];
+                const Lab& b = palette[pairs[k][1]];
+                out[k] = mix && !(a == b) ? segment_cost(pixels[i], a, b, w)
+                                          : std::min(squared_distance(pixels[i], a), squared_distance(pixels[i], b));
+            }
+        }
+    });
+    return costs;
+}
+
+std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
+                                           const MixPlan& plan, float w) {
+    ensure(cw > 0 && ch > 0, "compute_cell_pair_costs: a cell of no pixels");
+    ensure(pixels.size() >= width * height, "compute_cell_pair_costs: the picture is not width x height");
+    const auto& pairs = ColorPairTable::pairs();
+    const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
+    std::vector<float> costs(across * down * per_cell);
+    parallel_for(across * down, [&](std::size_t c) {
+        const std::size_t column = c % across, row = c / across;
+        const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
+        float* out = costs.data() + c * per_cell;
+        for (std::size_t y = row * ch; y < (row + 1) * ch; ++y)
+            for (std::size_t x = column * cw; x < (column + 1) * cw; ++x) {
+                const Lab& p = pixels[y * width + x];
+                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette, k, pairs[k][0], pairs[k][1], w);
+            }
+    });
+    return costs;
+}
+
+}  // namespace kelvorin::core

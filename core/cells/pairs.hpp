@@ -1,0 +1,77 @@
+// Colour pairs and mix plans: how well one pixel can be shown by two palette colours, given how the
+// chosen dither method is able to mix them.
+//
+// A `MixPlan` turns a dither method into a rule for mixing a pair; `MixPlan::pair_cost` is the cost
+// of one pixel under one pair, and the two bulk routines lay out all 136 pair costs of every pixel
+// (in `ColorPairTable` order) either in pixel order or cell by cell, so that a cell's costs are one
+// contiguous slice the cell solvers sum over.
+#pragma once
+
+#include "core/dither/pair_mix.hpp"
+#include "core/palette.hpp"
+#include "core/quantize.hpp"
+#include "core/settings/enums.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core {
+
+class MixPlan {
+public:
+    enum class Kind : std::uint8_t {
+        none,       // the pair shows only its two colours; a pixel takes the nearer
+        segment,    // any mix on the straight Lab segment, penalised for mixing
+        pair,       // the discrete levels of the pair-mix dither
+        flat_only,  // the nearer colour plus a thousandth of the segment cost; only where flat
+        hand,       // the hand-shaded levels, mixing only when it gains more than the threshold
+    };
+
+    static MixPlan none() { return MixPlan(Kind::none); }
+    static MixPlan segment() { return MixPlan(Kind::segment); }
+    static MixPlan flat_only() { return MixPlan(Kind::flat_only); }
+    static MixPlan pair(PairMixTable table);
+    static MixPlan hand(PairMixTable table, float gain_threshold);
+
+    static MixPlan for_method(const LabPalette& palette, DitherMethod method, std::size_t pixel_width,
+                              std::size_t pixel_height, WidePixels wide);
+
+    // The plan itself, or the none plan where a flat-only cell's neighbourhood (the cell grown by
+    // rx, ry on every side, clipped to the picture) is not flat.
+    const MixPlan& for_window(std::span<const Lab> pixels, std::size_t width, std::size_t x0, std::size_t y0,
+                              std::size_t rx, std::size_t ry) const;
+
+    // The cost of pixel p under pair k = (a, b); symmetric in a and b; never allocates.
+    float pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
+                    float w) const;
+
+    Kind kind() const { return kind_; }
+    const PairMixTable& table() const { return table_; }
+    float gain_threshold() const { return gain_threshold_; }
+    void set_gain_threshold(float threshold) { gain_threshold_ = threshold; }
+
+private:
+    explicit MixPlan(Kind kind) : kind_(kind) {}
+
+    Kind kind_;
+    PairMixTable table_;
+    float gain_threshold_ = 0;
+};
+
+// The squared distance from p to the nearest point of the segment A-B, plus w · |B − A|² · t(1 − t)
+// for the mix t that point stands for.
+float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w);
+
+// 136 costs a pixel, pixels in the order given: the segment cost of each pair when `mix` is on and
+// its colours differ, otherwise the nearer colour's distance.
+std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w);
+
+// 136 costs a pixel of every whole cw x ch cell, cells row-major and each cell's pixels row by row,
+// under the plan each cell's window gives; a partial cell at the right or bottom edge is left out.
+std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
+                                           const MixPlan& plan, float w);
+
+}  // namespace kelvorin::core

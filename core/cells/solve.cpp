@@ -1,0 +1,445 @@
+#include "core/cells/solve.hpp"
+
+#include "core/dither/total_order.hpp"
+#include "core/error.hpp"
+#include "core/parallel.hpp"
+#include "core/settings/lines.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+
+namespace kelvorin::core {
+namespace {
+
+constexpr std::size_t PAIRS = ColorPairTable::count;
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+std::vector<std::uint8_t> colors_of(ColorMask mask) {
+    std::vector<std::uint8_t> out;
+    for (std::uint8_t c = 0; c < 16; ++c)
+        if (mask >> c & 1) out.push_back(c);
+    return out;
+}
+
+ColorMask bit(std::uint8_t c) { return static_cast<ColorMask>(1u << c); }
+
+ColorMask without(ColorMask allowed, std::span<const std::uint8_t> colors) {
+    for (std::uint8_t c : colors) allowed = static_cast<ColorMask>(allowed & ~bit(c));
+    return allowed;
+}
+
+// The slices of `slice` values each, the last one perhaps shorter.
+std::size_t slice_count(std::size_t length, std::size_t slice) { return slice == 0 ? 0 : (length + slice - 1) / slice; }
+
+std::span<const float> slice_at(std::span<const float> costs, std::size_t slice, std::size_t i) {
+    const std::size_t begin = i * slice;
+    return costs.subspan(begin, std::min(slice, costs.size() - begin));
+}
+
+void check_color(std::uint8_t c) { ensure(c < 16, "cell solving: a colour number above 15"); }
+
+// Sorts trials by total error, stably, in the IEEE total order.
+template <class Trial>
+void sort_trials(std::vector<Trial>& trials) {
+    std::stable_sort(trials.begin(), trials.end(),
+                     [](const Trial& x, const Trial& y) { return total_less(x.error, y.error); });
+}
+
+}  // namespace
+
+std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                                             std::optional<std::span<const std::uint8_t>> extra,
+                                             std::span<const std::uint8_t> candidates, std::size_t pick,
+                                             std::size_t keep) {
+    const std::size_t count = costs.size() / PAIRS;
+    keep = std::max<std::size_t>(keep, 1);
+    const std::size_t depth_total = std::min(pick, candidates.size());
+    ensure(!extra || extra->size() >= count, "search_shared_colors: an extra colour is missing for some pixel");
+    ensure(fixed.size() <= 16, "search_shared_colors: more than 16 fixed colours");
+    ColorMask fixed_mask = 0;
+    for (std::uint8_t f : fixed) {
+        check_color(f);
+        fixed_mask = static_cast<ColorMask>(fixed_mask | bit(f));
+    }
+    for (std::uint8_t c : candidates) check_color(c);
+    if (extra)
+        for (std::uint8_t e : *extra) check_color(e);
+
+    // The cheapest pair of the fixed colours (and each pixel's extra colour) for every pixel.
+    std::vector<float> base(count, INF);
+    for (std::size_t p = 0; p < count; ++p) {
+        const float* row = costs.data() + p * PAIRS;
+        float m = INF;
+        for (std::size_t i = 0; i < fixed.size(); ++i)
+            for (std::size_t j = i; j < fixed.size(); ++j) m = std::min(m, row[ColorPairTable::index(fixed[i], fixed[j])]);
+        if (extra) {
+            const std::uint8_t e = (*extra)[p];
+            m = std::min(m, row[ColorPairTable::index(e, e)]);
+            for (std::uint8_t f : fixed) m = std::min(m, row[ColorPairTable::index(e, f)]);
+        }
+        base[p] = m;
+    }
+    if (depth_total == 0) {
+        float sum = 0;
+        for (float v : base) sum += v;
+        return {{sum, fixed_mask}};
+    }
+
+    // One array of per-pixel minima for every depth but the last, reused by every completion.
+    std::vector<float> stack((depth_total - 1) * count);
+    std::array<std::uint8_t, 16> picked{};
+    std::vector<ScoredMask> held;
+    held.reserve(keep + 1);
+    const std::size_t n = candidates.size();
+
+    auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
+        for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
+            const std::uint8_t c = candidates[i];
+            std::array<std::size_t, 17> added{};
+            std::size_t added_count = 0;
+            auto add = [&](std::uint8_t other) {
+                ensure(added_count < added.size(), "search_shared_colors: more than 17 pairs in one step");
+                added[added_count++] = ColorPairTable::index(c, other);
+            };
+            add(c);
+            for (std::uint8_t f : fixed) add(f);
+            for (std::size_t s = 0; s < depth; ++s) add(picked[s]);
+
+            auto pixel_min = [&](std::size_t p) {
+                const float* row = costs.data() + p * PAIRS;
+                float m = previous[p];
+                for (std::size_t k = 0; k < added_count; ++k) m = std::min(m, row[added[k]]);
+                if (extra) m = std::min(m, row[ColorPairTable::index((*extra)[p], c)]);
+                return m;
+            };
+
+            if (depth + 1 < depth_total) {
+                float* next = stack.data() + depth * count;
+                for (std::size_t p = 0; p < count; ++p) next[p] = pixel_min(p);
+                picked[depth] = c;
+                self(self, depth + 1, i + 1, next);
+                continue;
+            }
+            const float threshold = held.size() < keep ? INF : held.back().error;
+            float sum = 0;
+            bool abandoned = false;
+            for (std::size_t p = 0; p < count; ++p) {
+                sum += pixel_min(p);
+                if (sum >= threshold) {
+                    abandoned = true;
+                    break;
+                }
+            }
+            if (abandoned || !(sum < threshold)) continue;
+            ColorMask mask = static_cast<ColorMask>(fixed_mask | bit(c));
+            for (std::size_t s = 0; s < depth; ++s) mask = static_cast<ColorMask>(mask | bit(picked[s]));
+            const auto at = std::upper_bound(held.begin(), held.end(), sum,
+                                             [](float value, const ScoredMask& r) { return value < r.error; });
+            held.insert(at, ScoredMask{sum, mask});
+            if (held.size() > keep) held.pop_back();
+        }
+    };
+    search(search, 0, 0, base.data());
+    return held;
+}
+
+ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                              std::span<const std::uint8_t> candidates, std::size_t pick) {
+    std::vector<ScoredMask> found = search_shared_colors(costs, fixed, std::nullopt, candidates, pick, 1);
+    // Only NaN costs leave nothing held; the fixed colours alone then stand.
+    if (found.empty()) {
+        ColorMask mask = 0;
+        for (std::uint8_t f : fixed) mask = static_cast<ColorMask>(mask | bit(f));
+        return {INF, mask};
+    }
+    return found.front();
+}
+
+std::pair<std::vector<ColorMask>, std::vector<float>> solve_cells_with_shared(std::span<const float> costs,
+                                                                              std::size_t pixels_per_cell,
+                                                                              std::size_t own,
+                                                                              std::span<const std::uint8_t> shared,
+                                                                              ColorMask allowed) {
+    const std::vector<std::uint8_t> candidates = colors_of(allowed);
+    const std::size_t slice = pixels_per_cell * PAIRS;
+    const std::size_t cells = slice_count(costs.size(), slice);
+    std::vector<ColorMask> masks(cells);
+    std::vector<float> errors(cells);
+    parallel_for(cells, [&](std::size_t c) {
+        const ScoredMask best = pick_shared_colors(slice_at(costs, slice, c), shared, candidates, own);
+        masks[c] = best.mask;
+        errors[c] = best.error;
+    });
+    return {std::move(masks), std::move(errors)};
+}
+
+std::vector<std::vector<ColorMask>> rank_cells_with_shared(std::span<const float> costs, std::size_t pixels_per_cell,
+                                                           std::size_t own, std::span<const std::uint8_t> shared,
+                                                           ColorMask allowed, std::size_t keep) {
+    const std::vector<std::uint8_t> candidates = colors_of(allowed);
+    const std::size_t slice = pixels_per_cell * PAIRS;
+    const std::size_t cells = slice_count(costs.size(), slice);
+    std::vector<std::vector<ColorMask>> lists(cells);
+    parallel_for(cells, [&](std::size_t c) {
+        for (const ScoredMask& r :
+             search_shared_colors(slice_at(costs, slice, c), shared, std::nullopt, candidates, own, keep))
+            lists[c].push_back(r.mask);
+    });
+    return lists;
+}
+
+std::vector<std::uint8_t> list_background_candidates(std::span<const Lab> pixels, const LabPalette& palette,
+                                                     ColorMask allowed, std::size_t n) {
+    if (allowed == 0) return {};
+    std::vector<std::uint8_t> nearest(pixels.size());
+    parallel_for_ranges(pixels.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) nearest[i] = nearest_allowed_color(pixels[i], allowed, palette);
+    });
+    std::array<std::size_t, 16> counts{};
+    for (std::uint8_t c : nearest) ++counts[c];
+    std::vector<std::uint8_t> colors = colors_of(allowed);
+    std::stable_sort(colors.begin(), colors.end(),
+                     [&](std::uint8_t x, std::uint8_t y) { return counts[x] > counts[y]; });
+    colors.resize(std::min(colors.size(), std::max<std::size_t>(n, 1)));
+    return colors;
+}
+
+std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
+                                              std::size_t own, std::optional<std::uint8_t> reserve,
+                                              ColorMask allowed, std::span<const std::uint8_t> candidates) {
+    ensure(!candidates.empty(), "a background to try");
+    const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
+    std::vector<BackgroundTrial> trials;
+    trials.reserve(candidates.size());
+    for (std::uint8_t g : candidates) {
+        check_color(g);
+        std::vector<std::uint8_t> shared{g};
+        if (reserve && *reserve != g) shared.push_back(*reserve);
+        auto [masks, errors] = solve_cells_with_shared(costs, pixels_per_cell, own_left, shared, without(allowed, shared));
+        float total = 0;
+        for (float e : errors) total += e;
+        trials.push_back({total, g, std::move(masks)});
+    }
+    sort_trials(trials);
+    return trials;
+}
+
+std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<const float> costs,
+                                                                  std::size_t pixels_per_cell, std::size_t own,
+                                                                  std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates) {
+    std::vector<BackgroundTrial> trials = rank_backgrounds(costs, pixels_per_cell, own, reserve, allowed, candidates);
+    return {trials.front().background, std::move(trials.front().masks)};
+}
+
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
+                                                                  std::size_t ch, std::size_t cells_across,
+                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates,
+                                                                  const LineColorsOf& line_colors, std::size_t keep) {
+    ensure(!candidates.empty(), "a background to try");
+    ensure(cw > 0 && ch > 0 && cells_across > 0, "rank_backgrounds_with_lines: a cell of no pixels");
+    std::vector<std::uint8_t> fixed;
+    if (reserve) fixed.push_back(*reserve);
+    const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
+    const std::vector<std::uint8_t> own_candidates = colors_of(without(allowed, fixed));
+    const std::size_t slice = cw * ch * PAIRS;
+    const std::size_t cells = slice_count(costs.size(), slice);
+    const std::size_t rows = (cells + cells_across - 1) / cells_across;
+
+    std::vector<BackgroundTrialWithLines> trials;
+    trials.reserve(candidates.size());
+    for (std::uint8_t g : candidates) {
+        check_color(g);
+        const std::vector<std::uint8_t> lines = line_colors(g);
+        ensure(lines.size() >= rows * ch, "rank_backgrounds_with_lines: the line list is shorter than the picture");
+        std::vector<std::vector<ColorMask>> lists(cells);
+        std::vector<float> errors(cells, 0.0f);
+        parallel_for(cells, [&](std::size_t c) {
+            const std::span<const float> cell = slice_at(costs, slice, c);
+            const std::size_t r = c / cells_across;
+            std::vector<std::uint8_t> extra(cell.size() / PAIRS);
+            for (std::size_t j = 0; j < extra.size(); ++j) extra[j] = lines[r * ch + j / cw] & 15;
+            const std::vector<ScoredMask> found =
+                search_shared_colors(cell, fixed, std::span<const std::uint8_t>(extra), own_candidates, own_left, keep);
+            errors[c] = found.empty() ? INF : found.front().error;
+            for (const ScoredMask& m : found) lists[c].push_back(m.mask);
+        });
+        float total = 0;
+        for (float e : errors) total += e;
+        trials.push_back({total, g, std::move(lists)});
+    }
+    sort_trials(trials);
+    return trials;
+}
+
+std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                                    const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
+                                                    float w, std::size_t cw, std::size_t ch, std::size_t n) {
+    ensure(cw > 0 && ch > 0, "rank_cell_pairs: a cell of no pixels");
+    ensure(pixels.size() >= width * height, "rank_cell_pairs: the picture is not width x height");
+    n = std::max<std::size_t>(n, 1);
+    std::vector<PairChoice> allowed_pairs;
+    const auto& table = ColorPairTable::pairs();
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if ((allowed >> table[k][0] & 1) && (allowed >> table[k][1] & 1)) allowed_pairs.push_back({k, table[k][0], table[k][1]});
+
+    const std::size_t across = width / cw, down = height / ch;
+    std::vector<std::vector<ColorPair>> result(across * down);
+    parallel_for(across * down, [&](std::size_t c) {
+        const std::size_t x0 = (c % across) * cw, y0 = (c / across) * ch;
+        const MixPlan& local = plan.for_window(pixels, width, x0, y0, cw, ch);
+        std::vector<std::pair<float, PairChoice>> held;
+        held.reserve(n + 1);
+        for (const PairChoice& pair : allowed_pairs) {
+            const float threshold = held.size() < n ? INF : held.back().first;
+            float sum = 0;
+            bool abandoned = false;
+            for (std::size_t y = y0; y < y0 + ch && !abandoned; ++y) {
+                for (std::size_t x = x0; x < x0 + cw; ++x)
+                    sum += local.pair_cost(pixels[y * width + x], palette, pair.pair, pair.a, pair.b, w);
+                abandoned = sum >= threshold;
+            }
+            if (abandoned || !(sum < threshold)) continue;
+            const auto at = std::upper_bound(held.begin(), held.end(), sum,
+                                             [](float value, const auto& h) { return value < h.first; });
+            held.insert(at, {sum, pair});
+            if (held.size() > n) held.pop_back();
+        }
+        if (held.empty()) {
+            result[c] = {ColorPair{0, 0}};
+            return;
+        }
+        for (const auto& [sum, pair] : held) result[c].push_back(ColorPair{pair.a, pair.b});
+    });
+    return result;
+}
+
+std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
+                                         std::size_t cw, std::size_t ch) {
+    ensure(cw > 0 && ch > 0, "expand_cell_masks: a cell of no pixels");
+    const std::size_t across = width / cw;
+    std::vector<ColorMask> out(width * height);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t cell = across * (y / ch) + x / cw;
+            ensure(cell < cell_masks.size(), "expand_cell_masks: a pixel past the last cell");
+            out[y * width + x] = cell_masks[cell];
+        }
+    return out;
+}
+
+std::vector<ColorMask> expand_cell_masks_with_lines(std::span<const ColorMask> cell_masks, std::size_t width,
+                                                    std::size_t height, std::size_t cw, std::size_t ch,
+                                                    const std::optional<std::vector<std::uint8_t>>& lines) {
+    std::vector<ColorMask> out = expand_cell_masks(cell_masks, width, height, cw, ch);
+    if (!lines) return out;
+    ensure(lines->size() >= height, "expand_cell_masks_with_lines: the line list is shorter than the picture");
+    for (std::size_t y = 0; y < height; ++y) {
+        const ColorMask line = bit((*lines)[y] & 15);
+        for (std::size_t x = 0; x < width; ++x) out[y * width + x] = static_cast<ColorMask>(out[y * width + x] | line);
+    }
+    return out;
+}
+
+MixPlan cell_mix_plan(const LabPalette& palette, const Settings& settings, DitherMethod kind,
+                      std::size_t pixel_width, std::size_t pixel_height) {
+    const DitherMethod method = settings.dither.method;
+    const bool ordered = method == DitherMethod::bayer2 || method == DitherMethod::bayer4 ||
+                         method == DitherMethod::bayer8 || method == DitherMethod::blue;
+    // The none candidate beside an ordered method may still mix where the picture is flat.
+    if (kind == DitherMethod::none && ordered) return MixPlan::flat_only();
+    MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, settings.dither.wide);
+    if (plan.kind() == MixPlan::Kind::hand) {
+        const float strength = settings.dither.strength;
+        plan.set_gain_threshold(strength > 0 ? 6.0f / strength : INF);
+    }
+    return plan;
+}
+
+std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                        const LabPalette& palette, const CellConstraint& cells,
+                                        const Settings& settings, ColorMask allowed, DitherMethod kind,
+                                        std::size_t pixel_width, std::size_t pixel_height, std::size_t keep) {
+    if (cells.kind == CellConstraint::Kind::none || cells.kind == CellConstraint::Kind::special) return std::nullopt;
+    ensure(cells.cw > 0 && cells.ch > 0, "solve_cells: a cell of no pixels");
+    const std::size_t cw = cells.cw, ch = cells.ch;
+    const MixPlan plan = cell_mix_plan(palette, settings, kind, pixel_width, pixel_height);
+    const float w = settings.dither.spread;
+
+    CellSolution solution;
+    solution.cell_w = cw;
+    solution.cell_h = ch;
+
+    if (cells.kind == CellConstraint::Kind::free) {
+        const auto pairs = rank_cell_pairs(pixels, width, height, palette, allowed, plan, w, cw, ch, keep);
+        for (const auto& list : pairs) {
+            std::vector<ColorMask> masks;
+            for (const ColorPair& p : list) masks.push_back(static_cast<ColorMask>(bit(p[0]) | bit(p[1])));
+            solution.masks.push_back(masks.front());
+            solution.candidates.push_back(std::move(masks));
+        }
+        return solution;
+    }
+
+    const std::size_t own = cells.colors;
+    const std::vector<float> costs = compute_cell_pair_costs(pixels, width, height, palette, cw, ch, plan, w);
+    const std::optional<std::uint8_t> reserve = settings.cells.reserve;
+
+    std::vector<std::uint8_t> candidates;
+    if (settings.cells.bg) candidates = {static_cast<std::uint8_t>(*settings.cells.bg & 15)};
+    else if (keep > 1) candidates = colors_of(allowed);
+    else candidates = list_background_candidates(pixels, palette, allowed, 4);
+
+    const Format format = settings.format;
+    const auto& line_bg = settings.lines.bg;
+    const bool has_line_format = format == Format::koala || format == Format::koalafli || format == Format::fli;
+    const bool per_line = has_line_format && std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });
+
+    std::uint8_t g = 0;
+    if (per_line) {
+        bool every_line = true;
+        for (std::size_t y = 0; y < height && every_line; ++y) every_line = y < line_bg.size() && line_bg[y].has_value();
+        // With every line's own background the picture's background shows nowhere.
+        if (every_line && candidates.size() > 1) candidates.resize(1);
+        const LineColorsOf lines_of = [&settings](std::uint8_t background) {
+            return line_backgrounds(settings, background);
+        };
+        const std::size_t across = width / cw;
+        auto trials = rank_backgrounds_with_lines(costs, cw, ch, across, own, reserve, allowed, candidates, lines_of, 1);
+        g = trials.front().background;
+        std::vector<std::vector<ColorMask>> lists = std::move(trials.front().lists);
+        if (keep > 1) {
+            const std::array<std::uint8_t, 1> only{g};
+            lists = std::move(
+                rank_backgrounds_with_lines(costs, cw, ch, across, own, reserve, allowed, only, lines_of, keep)
+                    .front()
+                    .lists);
+        }
+        for (auto& list : lists) {
+            solution.masks.push_back(list.empty() ? ColorMask{0} : list.front());
+            solution.candidates.push_back(std::move(list));
+        }
+        solution.lines = line_backgrounds(settings, g);
+    } else {
+        auto [background, masks] = choose_background(costs, cw * ch, own, reserve, allowed, candidates);
+        g = background;
+        solution.masks = std::move(masks);
+        if (keep > 1) {
+            std::vector<std::uint8_t> shared{g};
+            if (reserve && *reserve != g) shared.push_back(*reserve);
+            const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
+            solution.candidates = rank_cells_with_shared(costs, cw * ch, own_left, shared, without(allowed, shared), keep);
+        } else {
+            for (ColorMask m : solution.masks) solution.candidates.push_back({m});
+        }
+    }
+    solution.background = g;
+    return solution;
+}
+
+}  // namespace kelvorin::core

@@ -1,0 +1,142 @@
+// Cell colour solving: which colours each cell of a bitmap may use, decided before any dithering
+// from summed per-pixel pair costs.
+//
+// A set of colours costs, for each pixel, the cheapest pair that can be formed from the set, summed
+// over the cell. Two-colour cells rank their best pairs; shared-background cells first choose the
+// background (or per-line backgrounds), then each cell's own colours beside it. Every answer is a
+// `ColorMask` a cell, with a short list of alternatives for the refinement.
+#pragma once
+
+#include "core/cells/pairs.hpp"
+#include "core/palette.hpp"
+#include "core/quantize.hpp"
+#include "core/settings/settings.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace kelvorin::core {
+
+// How a format's cells limit colours; the same fields as the format catalogue's rule.
+struct CellConstraint {
+    enum class Kind : std::uint8_t { none, free, background, special };
+    Kind kind = Kind::none;
+    std::size_t cw = 0, ch = 0, colors = 0;
+    friend bool operator==(const CellConstraint&, const CellConstraint&) = default;
+};
+
+struct PairChoice {
+    std::size_t pair = 0;  // into ColorPairTable
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+};
+
+struct ScoredMask {
+    float error = 0;
+    ColorMask mask = 0;
+    friend bool operator==(const ScoredMask&, const ScoredMask&) = default;
+};
+
+// One background tried for a whole picture: its total and each cell's colours (background and
+// reserved colour included).
+struct BackgroundTrial {
+    float error = 0;
+    std::uint8_t background = 0;
+    std::vector<ColorMask> masks;
+};
+
+// The same with per-line backgrounds: each cell's best masks, which hold the reserved colour but not
+// the line backgrounds.
+struct BackgroundTrialWithLines {
+    float error = 0;
+    std::uint8_t background = 0;
+    std::vector<std::vector<ColorMask>> lists;
+};
+
+struct CellSolution {
+    std::vector<ColorMask> masks;                   // one a cell, row-major; refinement changes them
+    std::vector<std::vector<ColorMask>> candidates;  // each cell's best sets, best first
+    std::optional<std::vector<std::uint8_t>> lines;  // the background of each raster line
+    std::size_t cell_w = 0;
+    std::size_t cell_h = 0;
+    std::optional<std::uint8_t> background;
+};
+
+// The caller's line colours of a background: one colour per raster line.
+using LineColorsOf = std::function<std::vector<std::uint8_t>(std::uint8_t background)>;
+
+// The best `keep` (0 counts as 1) sets of `pick` colours from `candidates` beside the `fixed` ones,
+// each pixel also allowed its `extra` colour; best first, ties in the order the combinations are
+// enumerated (lexicographic in candidate positions). The extra colours are never in a mask.
+std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                                             std::optional<std::span<const std::uint8_t>> extra,
+                                             std::span<const std::uint8_t> candidates, std::size_t pick,
+                                             std::size_t keep);
+
+ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                              std::span<const std::uint8_t> candidates, std::size_t pick);
+
+// Per cell slice of `pixels_per_cell` × 136 costs: the best `own` colours from `allowed` beside
+// `shared` (already removed from `allowed`); the masks include the shared colours.
+std::pair<std::vector<ColorMask>, std::vector<float>> solve_cells_with_shared(std::span<const float> costs,
+                                                                              std::size_t pixels_per_cell,
+                                                                              std::size_t own,
+                                                                              std::span<const std::uint8_t> shared,
+                                                                              ColorMask allowed);
+
+std::vector<std::vector<ColorMask>> rank_cells_with_shared(std::span<const float> costs, std::size_t pixels_per_cell,
+                                                           std::size_t own, std::span<const std::uint8_t> shared,
+                                                           ColorMask allowed, std::size_t keep);
+
+// The allowed colours by how many pixels they are nearest to, most first (ties ascending); the
+// first max(n, 1).
+std::vector<std::uint8_t> list_background_candidates(std::span<const Lab> pixels, const LabPalette& palette,
+                                                     ColorMask allowed, std::size_t n);
+
+std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
+                                              std::size_t own, std::optional<std::uint8_t> reserve,
+                                              ColorMask allowed, std::span<const std::uint8_t> candidates);
+
+std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<const float> costs,
+                                                                  std::size_t pixels_per_cell, std::size_t own,
+                                                                  std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates);
+
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
+                                                                  std::size_t ch, std::size_t cells_across,
+                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates,
+                                                                  const LineColorsOf& line_colors, std::size_t keep);
+
+// The n best pairs (0 counts as 1) of every whole cw x ch cell, best first; (0, 0) for a cell that
+// holds none.
+std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                                    const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
+                                                    float w, std::size_t cw, std::size_t ch, std::size_t n);
+
+std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
+                                         std::size_t cw, std::size_t ch);
+// As expand_cell_masks, each pixel also allowing its raster line's colour when lines are given.
+std::vector<ColorMask> expand_cell_masks_with_lines(std::span<const ColorMask> cell_masks, std::size_t width,
+                                                    std::size_t height, std::size_t cw, std::size_t ch,
+                                                    const std::optional<std::vector<std::uint8_t>>& lines);
+
+// The cell solution of one candidate dither kind; none for formats without cells or with a solver
+// of their own. `settings` are the effective ones; keep is 32 when the result will be refined.
+std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                        const LabPalette& palette, const CellConstraint& cells,
+                                        const Settings& settings, ColorMask allowed, DitherMethod kind,
+                                        std::size_t pixel_width, std::size_t pixel_height, std::size_t keep);
+
+// The plan solve_cells measures a candidate kind with.
+MixPlan cell_mix_plan(const LabPalette& palette, const Settings& settings, DitherMethod kind,
+                      std::size_t pixel_width, std::size_t pixel_height);
+
+}  // namespace kelvorin::core

@@ -1,0 +1,174 @@
+#include "core/optimize/perceptual_model.hpp"
+
+#include "core/error.hpp"
+#include "core/parallel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvorin::core {
+namespace {
+
+// 1 / the sum of the taps that land inside 0..n-1, for every position.
+std::vector<float> inside_norms(std::size_t n, const Kernel& k) {
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(k.size() / 2);
+    std::vector<float> norms(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        float sum = 0;
+        for (std::size_t u = 0; u < k.size(); ++u) {
+            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - r + static_cast<std::ptrdiff_t>(u);
+            if (q >= 0 && q < static_cast<std::ptrdiff_t>(n)) sum += k[u];
+        }
+        norms[p] = 1.0f / sum;
+    }
+    return norms;
+}
+
+void check_pixels(std::span<const std::uint8_t> pixels) {
+    for (std::uint8_t v : pixels) ensure(v < 16, "perceptual model: a colour index above 15");
+}
+
+}  // namespace
+
+PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
+                                 std::size_t pixel_width, std::size_t pixel_height)
+    : width(target.w), height(target.h) {
+    ensure(rendering.w == target.w && rendering.h == target.h, "PerceptualModel: rendering and target differ in size");
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t g = 0; g < 2; ++g) {
+            const Gaussian& gauss = SPATIAL_FILTER_BANK.channels[c][g];
+            BlurComponent& comp = components[c][g];
+            comp.kernel_x = gaussian_kernel(gauss.sigma, static_cast<float>(pixel_width));
+            comp.kernel_y = gaussian_kernel(gauss.sigma, static_cast<float>(pixel_height));
+            comp.norm_x = inside_norms(width, comp.kernel_x);
+            comp.norm_y = inside_norms(height, comp.kernel_y);
+            comp.weight = gauss.weight;
+            radius_x = std::max(radius_x, comp.kernel_x.size() / 2);
+            radius_y = std::max(radius_y, comp.kernel_y.size() / 2);
+        }
+    std::array<Rgb, 16> colours;
+    for (std::size_t i = 0; i < 16; ++i) colours[i] = palette_rgb(palette, i);
+    const std::vector<Opponent> opponent = convert_to_opponent_channels(colours);
+    std::copy(opponent.begin(), opponent.end(), palette_opponent.begin());
+    target_lab = spatial_filter(target, PixelShape{pixel_width, pixel_height});
+    inverse_opponent = {{{0.6265545f, -1.8671776f, -0.1531564f},
+                         {1.3698555f, 0.9347558f, 0.4362290f},
+                         {1.5056508f, 1.4213238f, 2.5360211f}}};
+    set_rendering(rendering);
+}
+
+void PerceptualModel::set_rendering(const IndexImage& rendering) {
+    ensure(rendering.w == width && rendering.h == height, "PerceptualModel: the rendering is not the model's size");
+    check_pixels(rendering.data);
+    const std::size_t n = width * height;
+    if (n == 0) {
+        for (auto& plane : planes) plane.clear();
+        errors.clear();
+        return;
+    }
+    parallel_for(3, [&](std::size_t c) {
+        Plane values(n);
+        for (std::size_t i = 0; i < n; ++i) values[i] = palette_opponent[rendering.data[i]][c];
+        Plane sum(n, 0.0f);
+        for (const BlurComponent& comp : components[c]) {
+            const Plane blurred = convolve_separable(values, width, height, comp.kernel_x, comp.kernel_y);
+            for (std::size_t i = 0; i < n; ++i) sum[i] += comp.weight * blurred[i];
+        }
+        planes[c] = std::move(sum);
+    });
+    errors.assign(n, 0.0f);
+    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) errors[i] = pixel_error(i, 0, 0, 0);
+    });
+}
+
+float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) const {
+    const float o1 = planes[0][i] + d1, o2 = planes[1][i] + d2, o3 = planes[2][i] + d3;
+    const auto& m = inverse_opponent;
+    const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3;
+    const float y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3;
+    const float z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
+    const float fx = lab_f(x / 0.9505f), fy = lab_f(y), fz = lab_f(z / 1.089f);
+    const float l = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
+    const Lab& t = target_lab[i];
+    return std::sqrt((l - t.l) * (l - t.l) + (a - t.a) * (a - t.a) + (b - t.b) * (b - t.b));
+}
+
+std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std::size_t y, std::size_t cw,
+                                                             std::size_t ch, std::span<const std::uint8_t> old_pixels,
+                                                             std::span<const std::uint8_t> new_pixels) const {
+    if (old_pixels.size() == new_pixels.size() && std::equal(old_pixels.begin(), old_pixels.end(), new_pixels.begin()))
+        return std::nullopt;
+    ensure(old_pixels.size() == cw * ch && new_pixels.size() == cw * ch,
+           "cell_error_change: the cell's pixel lists are not cw x ch");
+    ensure(x + cw <= width && y + ch <= height, "cell_error_change: the cell leaves the picture");
+    check_pixels(old_pixels);
+    check_pixels(new_pixels);
+
+    ErrorPatch patch;
+    patch.x0 = x > radius_x ? x - radius_x : 0;
+    patch.y0 = y > radius_y ? y - radius_y : 0;
+    const std::size_t x1 = std::min(width, x + cw + radius_x), y1 = std::min(height, y + ch + radius_y);
+    patch.width = x1 - patch.x0;
+    patch.height = y1 - patch.y0;
+    const std::size_t ww = patch.width;
+    std::vector<float> d(cw * ch);
+    std::vector<float> scratch(ch * ww);
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::vector<float>& delta = patch.delta[c];
+        delta.assign(ww * patch.height, 0.0f);
+        for (std::size_t k = 0; k < d.size(); ++k)
+            d[k] = palette_opponent[new_pixels[k]][c] - palette_opponent[old_pixels[k]][c];
+        for (const BlurComponent& comp : components[c]) {
+            const std::size_t rx = comp.kernel_x.size() / 2, ry = comp.kernel_y.size() / 2;
+            std::fill(scratch.begin(), scratch.end(), 0.0f);
+            for (std::size_t j = 0; j < ch; ++j)
+                for (std::size_t i = 0; i < cw; ++i) {
+                    const float dv = d[j * cw + i];
+                    if (dv == 0.0f) continue;  // NaN goes on
+                    const std::size_t px = x + i;
+                    const std::size_t lo = std::max(patch.x0, px > rx ? px - rx : 0), hi = std::min(x1, px + rx + 1);
+                    float* row = scratch.data() + j * ww;
+                    for (std::size_t l = lo; l < hi; ++l)
+                        row[l - patch.x0] += comp.kernel_x[rx + px - l] * dv * comp.norm_x[l];
+                }
+            for (std::size_t j = 0; j < ch; ++j) {
+                const std::size_t py = y + j;
+                const std::size_t lo = std::max(patch.y0, py > ry ? py - ry : 0), hi = std::min(y1, py + ry + 1);
+                const float* row = scratch.data() + j * ww;
+                for (std::size_t m = lo; m < hi; ++m) {
+                    const float factor = comp.weight * comp.kernel_y[ry + py - m] * comp.norm_y[m];
+                    float* out = delta.data() + (m - patch.y0) * ww;
+                    for (std::size_t l = 0; l < ww; ++l) out[l] += factor * row[l];
+                }
+            }
+        }
+    }
+    float change = 0;
+    for (std::size_t r = 0; r < patch.height; ++r)
+        for (std::size_t l = 0; l < ww; ++l) {
+            const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
+            change += pixel_error(p, patch.delta[0][k], patch.delta[1][k], patch.delta[2][k]) - errors[p];
+        }
+    patch.change = change;
+    return patch;
+}
+
+void PerceptualModel::update_errors(const ErrorPatch& patch) {
+    ensure(patch.x0 + patch.width <= width && patch.y0 + patch.height <= height,
+           "update_errors: the patch leaves the picture");
+    for (std::size_t r = 0; r < patch.height; ++r)
+        for (std::size_t l = 0; l < patch.width; ++l) {
+            const std::size_t k = r * patch.width + l, p = (patch.y0 + r) * width + patch.x0 + l;
+            for (std::size_t c = 0; c < 3; ++c) planes[c][p] += patch.delta[c].at(k);
+            errors[p] = pixel_error(p, 0, 0, 0);
+        }
+}
+
+float PerceptualModel::mean_error() const {
+    double sum = 0;
+    for (float e : errors) sum += e;
+    return static_cast<float>(sum / (errors.empty() ? 1.0 : static_cast<double>(errors.size())));
+}
+
+}  // namespace kelvorin::core

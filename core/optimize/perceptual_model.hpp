@@ -1,0 +1,73 @@
+// The perceptual error model: the blurred rendering and per-pixel error of one target, held in
+// memory so that the change of the summed error under a new cell is found exactly from the cell's
+// window alone, and applied when the change is accepted.
+//
+// The blur is the metric's: three opponent channels, each the sum of two Gaussians given in hires
+// pixels and scaled by the pixel shape. Because it is linear and separable, a cell's change of the
+// planes is the blur of its colour differences, which never reaches past the cell grown by the
+// largest kernel radius.
+#pragma once
+
+#include "core/image.hpp"
+#include "core/metric.hpp"
+#include "core/palette.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core {
+
+struct BlurComponent {
+    Kernel kernel_x;
+    Kernel kernel_y;
+    std::vector<float> norm_x;  // per column: 1 / the sum of the taps that fall inside the picture
+    std::vector<float> norm_y;  // per row
+    float weight = 0;
+};
+
+// The exact change of the planes over a cell's window, and of the window's summed error.
+struct ErrorPatch {
+    std::array<std::vector<float>, 3> delta;  // window width x window height each, row-major
+    std::size_t x0 = 0, y0 = 0;
+    std::size_t width = 0, height = 0;
+    float change = 0;
+};
+
+class PerceptualModel {
+public:
+    PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
+                    std::size_t pixel_width, std::size_t pixel_height);
+
+    // The planes and errors of a whole new rendering.
+    void set_rendering(const IndexImage& rendering);
+
+    // The error of pixel i with the deltas added to its three blurred values.
+    float pixel_error(std::size_t i, float d1, float d2, float d3) const;
+
+    // What replacing the cw x ch cell at (x, y) would change; none when old and new are the same.
+    // Reads the model only, so any number of threads may ask at once.
+    std::optional<ErrorPatch> cell_error_change(std::size_t x, std::size_t y, std::size_t cw, std::size_t ch,
+                                                std::span<const std::uint8_t> old_pixels,
+                                                std::span<const std::uint8_t> new_pixels) const;
+
+    // Applies a patch computed against the current state.
+    void update_errors(const ErrorPatch& patch);
+
+    // Sum of `errors` in pixel order in double precision, over the pixel count (or 1).
+    float mean_error() const;
+
+    std::array<std::array<BlurComponent, 2>, 3> components;
+    std::array<std::vector<float>, 3> planes;
+    std::vector<Lab> target_lab;
+    std::vector<float> errors;
+    std::size_t width = 0, height = 0;
+    std::size_t radius_x = 0, radius_y = 0;
+    std::array<Opponent, 16> palette_opponent{};
+    std::array<std::array<float, 3>, 3> inverse_opponent{};
+};
+
+}  // namespace kelvorin::core

@@ -1,0 +1,157 @@
+#include "core/optimize/refine.hpp"
+
+#include "core/error.hpp"
+#include "core/parallel.hpp"
+
+#include <algorithm>
+
+namespace kelvorin::core {
+
+std::vector<Lab> lab_of_picture(const RgbImage& picture) {
+    std::vector<Lab> out(picture.data.size());
+    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) out[i] = rgb_to_lab(picture.data[i]);
+    });
+    return out;
+}
+
+CellRenderCache::CellRenderCache(const std::vector<std::vector<ColorMask>>& candidates, std::size_t cell_pixels)
+    : cell_pixels_(cell_pixels) {
+    std::size_t total = 0;
+    offsets_.reserve(candidates.size());
+    for (const auto& list : candidates) {
+        offsets_.push_back(total);
+        total += list.size();
+    }
+    slots_ = std::make_unique<Slot[]>(total);
+}
+
+DitheredCellRenderer::DitheredCellRenderer(const RgbImage& target, std::span<const Lab> target_lab,
+                                           const DitherContext& context, const LabPalette& palette,
+                                           const CellSolution& choices, OptionalEdges edges)
+    : target_(target),
+      target_lab_(target_lab),
+      context_(context),
+      palette_(palette),
+      candidates_(choices.candidates),
+      cell_w_(choices.cell_w),
+      cell_h_(choices.cell_h),
+      edges_(edges),
+      lines_(choices.lines),
+      cache_(choices.candidates, choices.cell_w * choices.cell_h) {
+    ensure(target_lab.size() == target.data.size(), "DitheredCellRenderer: the Lab target differs in size");
+    ensure(!edges || edges->size() >= target.data.size(), "DitheredCellRenderer: an edge entry is missing");
+    ensure(!lines_ || lines_->size() >= target.h, "DitheredCellRenderer: the line list is shorter than the picture");
+}
+
+void DitheredCellRenderer::render_dithered_cell(std::size_t column, std::size_t row, ColorMask mask,
+                                                std::span<std::uint8_t> out) const {
+    ensure(out.size() >= cell_w_ * cell_h_, "render_dithered_cell: the output is smaller than a cell");
+    const std::size_t width = target_.w;
+    for (std::size_t j = 0; j < cell_h_; ++j)
+        for (std::size_t i = 0; i < cell_w_; ++i) {
+            const std::size_t x = column * cell_w_ + i, y = row * cell_h_ + j;
+            ensure(x < width && y < target_.h, "render_dithered_cell: the cell leaves the picture");
+            const std::size_t p = y * width + x;
+            ColorMask m = mask;
+            if (lines_) m = static_cast<ColorMask>(m | 1u << ((*lines_)[y] & 15));
+            const bool edge = edges_ && (*edges_)[p] != 0;
+            out[j * cell_w_ + i] = context_.pixel_color(target_.data[p], target_lab_[p], x, y, m, edge, palette_);
+        }
+}
+
+void DitheredCellRenderer::render_cell(std::size_t column, std::size_t row, ColorMask mask,
+                                       std::span<std::uint8_t> out) const {
+    const std::size_t n = column + row * (target_.w / cell_w_);
+    ensure(n < candidates_.size(), "render_cell: a cell outside the solution");
+    const auto& list = candidates_[n];
+    const auto found = std::find(list.begin(), list.end(), mask);
+    if (found == list.end()) {
+        render_dithered_cell(column, row, mask, out);
+        return;
+    }
+    const auto k = static_cast<std::size_t>(found - list.begin());
+    const std::span<const std::uint8_t> cached =
+        cache_.get(n, k, [&](std::span<std::uint8_t> slot) { render_dithered_cell(column, row, mask, slot); });
+    std::copy(cached.begin(), cached.end(), out.begin());
+}
+
+std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
+                           const CellRenderer& renderer) {
+    const std::size_t cw = choices.cell_w, ch = choices.cell_h;
+    ensure(cw > 0 && ch > 0, "optimize_cells: a cell of no pixels");
+    ensure(rendering.w == model.width && rendering.h == model.height, "optimize_cells: rendering and model differ");
+    const std::size_t across = rendering.w / cw, down = rendering.h / ch;
+    ensure(choices.masks.size() >= across * down && choices.candidates.size() >= across * down,
+           "optimize_cells: the choices do not describe every cell");
+    const std::size_t phase_x = std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw);
+    const std::size_t phase_y = std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch);
+
+    struct Result {
+        bool found = false;
+        std::vector<std::uint8_t> pixels;
+        ColorMask mask = 0;
+        ErrorPatch patch;
+    };
+
+    std::size_t changed = 0;
+    std::vector<std::size_t> members;
+    std::vector<Result> results;
+    for (std::size_t py = 0; py < phase_y; ++py)
+        for (std::size_t px = 0; px < phase_x; ++px) {
+            members.clear();
+            for (std::size_t r = py; r < down; r += phase_y)
+                for (std::size_t c = px; c < across; c += phase_x) members.push_back(r * across + c);
+            if (members.empty()) continue;
+            results.assign(members.size(), Result{});
+            parallel_for(members.size(), [&](std::size_t m) {
+                const std::size_t n = members[m], column = n % across, row = n / across;
+                std::vector<std::uint8_t> old(cw * ch), trial(cw * ch);
+                for (std::size_t j = 0; j < ch; ++j) {
+                    const auto src = rendering.row(row * ch + j).subspan(column * cw, cw);
+                    std::copy(src.begin(), src.end(), old.begin() + static_cast<std::ptrdiff_t>(j * cw));
+                }
+                Result& best = results[m];
+                const ColorMask current = choices.masks[n];
+                for (ColorMask mask : choices.candidates[n]) {
+                    if (mask == current) continue;
+                    renderer.render_cell(column, row, mask, trial);
+                    std::optional<ErrorPatch> patch =
+                        model.cell_error_change(column * cw, row * ch, cw, ch, old, trial);
+                    if (!patch) continue;
+                    if (patch->change < -0.001f && (!best.found || patch->change < best.patch.change)) {
+                        best.found = true;
+                        best.pixels = trial;
+                        best.mask = mask;
+                        best.patch = std::move(*patch);
+                    }
+                }
+            });
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                const Result& result = results[m];
+                if (!result.found) continue;
+                const std::size_t n = members[m], column = n % across, row = n / across;
+                for (std::size_t j = 0; j < ch; ++j) {
+                    auto dst = rendering.row(row * ch + j).subspan(column * cw, cw);
+                    std::copy_n(result.pixels.begin() + static_cast<std::ptrdiff_t>(j * cw), cw, dst.begin());
+                }
+                choices.masks[n] = result.mask;
+                model.update_errors(result.patch);
+                ++changed;
+            }
+        }
+    return changed;
+}
+
+float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const DitherContext& context,
+                   const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
+                   std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
+    const std::vector<Lab> target_lab = lab_of_picture(target);
+    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
+    for (std::size_t pass = 0; pass < passes; ++pass)
+        if (optimize_cells(model, rendering, choices, renderer) == 0) break;
+    return model.mean_error();
+}
+
+}  // namespace kelvorin::core

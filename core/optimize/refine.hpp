@@ -1,0 +1,92 @@
+// Cell refinement: at quality best, every cell tries the other colour sets its solver kept, renders
+// the cell under each, and keeps the one that lowers the blurred perceptual error most.
+//
+// Cells are taken in classes whose error windows never overlap: a class is evaluated in parallel
+// against one state of the model and its accepted changes applied afterwards on the calling thread
+// in cell order, so the result is that of a sequential run whatever the number of workers.
+#pragma once
+
+#include "core/cells/solve.hpp"
+#include "core/dither/dispatch.hpp"
+#include "core/dither/pixel_lists.hpp"
+#include "core/image.hpp"
+#include "core/optimize/perceptual_model.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core {
+
+// How the optimizer obtains a cell's pixels under a mask; callable from several threads at once.
+class CellRenderer {
+public:
+    virtual ~CellRenderer() = default;
+    // Fills `out` with cell_w x cell_h palette indices, row-major.
+    virtual void render_cell(std::size_t column, std::size_t row, ColorMask mask, std::span<std::uint8_t> out) const = 0;
+};
+
+// One slot per candidate of every cell, each filled at most once.
+class CellRenderCache {
+public:
+    explicit CellRenderCache(const std::vector<std::vector<ColorMask>>& candidates, std::size_t cell_pixels);
+    // The slot's pixels, filled by `fill` on first use; other threads asking meanwhile wait.
+    template <class Fill>
+    std::span<const std::uint8_t> get(std::size_t cell, std::size_t k, Fill&& fill) const {
+        Slot& slot = slots_[offsets_.at(cell) + k];
+        std::call_once(slot.once, [&] {
+            slot.pixels.resize(cell_pixels_);
+            fill(std::span<std::uint8_t>(slot.pixels));
+        });
+        return slot.pixels;
+    }
+
+private:
+    struct Slot {
+        std::once_flag once;
+        std::vector<std::uint8_t> pixels;
+    };
+    std::vector<std::size_t> offsets_;
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t cell_pixels_ = 0;
+};
+
+// Renders a cell pixel by pixel as the whole-picture dither would, caching each candidate's
+// rendering: under a per-pixel dither a cell depends on its own mask only.
+class DitheredCellRenderer : public CellRenderer {
+public:
+    DitheredCellRenderer(const RgbImage& target, std::span<const Lab> target_lab, const DitherContext& context,
+                         const LabPalette& palette, const CellSolution& choices, OptionalEdges edges);
+
+    void render_cell(std::size_t column, std::size_t row, ColorMask mask, std::span<std::uint8_t> out) const override;
+    // Without the cache.
+    void render_dithered_cell(std::size_t column, std::size_t row, ColorMask mask, std::span<std::uint8_t> out) const;
+
+private:
+    const RgbImage& target_;
+    std::span<const Lab> target_lab_;
+    const DitherContext& context_;
+    const LabPalette& palette_;
+    const std::vector<std::vector<ColorMask>>& candidates_;
+    std::size_t cell_w_, cell_h_;
+    OptionalEdges edges_;
+    const std::optional<std::vector<std::uint8_t>>& lines_;
+    CellRenderCache cache_;
+};
+
+// One pass over every class of cells; returns the number of cells changed.
+std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
+                           const CellRenderer& renderer);
+
+// At most `passes` passes, stopping after one that changes nothing; returns the final mean error.
+float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const DitherContext& context,
+                   const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
+                   std::size_t pixel_height, OptionalEdges edges, std::size_t passes);
+
+// The target in Lab, pixel by pixel, in parallel.
+std::vector<Lab> lab_of_picture(const RgbImage& picture);
+
+}  // namespace kelvorin::core

@@ -1,0 +1,128 @@
+#include "core/cells/pairs.hpp"
+
+#include "tests/core/cells/photo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kelvorin::core {
+namespace {
+
+const LabPalette& palette() { return test_palette_lab(); }
+
+TEST(SegmentCost, HalfwayPaysTheFullPenaltyAndBeyondTheEndNone) {
+    const Lab a{20, 10, -5}, b{60, -10, 15};
+    const Lab half{40, 0, 5};
+    const float length = squared_distance(a, b);
+    EXPECT_NEAR(segment_cost(half, a, b, 0.5f), 0.5f * length / 4, 1e-3);
+    const Lab beyond{80, -20, 25};
+    EXPECT_FLOAT_EQ(segment_cost(beyond, a, b, 0.5f), squared_distance(beyond, b));
+    EXPECT_FLOAT_EQ(segment_cost(beyond, a, a, 0.5f), squared_distance(beyond, a));
+}
+
+TEST(MixPlan, PairCostRulesOfEachPlan) {
+    const Lab p{45, 12, -20};
+    const std::size_t k = ColorPairTable::index(3, 9);
+    const float near = std::min(squared_distance(p, palette()[3]), squared_distance(p, palette()[9]));
+    // None: a pair of one colour twice costs what that colour alone costs.
+    EXPECT_FLOAT_EQ(MixPlan::none().pair_cost(p, palette(), ColorPairTable::index(5, 5), 5, 5, 0.15f),
+                    squared_distance(p, palette()[5]));
+    EXPECT_FLOAT_EQ(MixPlan::none().pair_cost(p, palette(), k, 3, 9, 0.15f), near);
+    // FlatOnly: exactly a thousandth of the segment cost above the nearer colour.
+    EXPECT_FLOAT_EQ(MixPlan::flat_only().pair_cost(p, palette(), k, 9, 3, 0.15f),
+                    near + 0.001f * segment_cost(p, palette()[3], palette()[9], 0.15f));
+    EXPECT_FLOAT_EQ(MixPlan::segment().pair_cost(p, palette(), k, 3, 9, 0.15f),
+                    segment_cost(p, palette()[3], palette()[9], 0.15f));
+}
+
+TEST(MixPlan, PairLevelsWithoutFactorPayLOverLTimesOneMinus) {
+    const PairMixTable table = build_pair_mix_table(palette(), 4, 0.0f);
+    const MixPlan plan = MixPlan::pair(table);
+    const std::size_t k = ColorPairTable::index(0, 1);
+    // A pixel exactly on the quarter mix: its cost is that level's penalty alone (or an end's distance).
+    const Lab p = table.mix(k, 1);
+    const float penalty = 0.25f * 0.75f * 0.2f * table.distances[k];
+    const float expected = std::min({penalty, squared_distance(p, palette()[0]), squared_distance(p, palette()[1])});
+    EXPECT_FLOAT_EQ(plan.pair_cost(p, palette(), k, 0, 1, 0.2f), expected);
+}
+
+TEST(MixPlan, HandThresholdAndDistantColours) {
+    const std::size_t k = ColorPairTable::index(0, 1);  // black and white, far more than 40 apart
+    const PairMixTable table = build_pair_mix_table(palette(), 4, 0.0f);
+    const Lab grey = table.mix(k, 2);
+    auto e = [](const Lab& x, const Lab& y) {
+        const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+        return 2 * (da * da + db * db) + dl * dl;
+    };
+    const float pure = std::min(e(grey, palette()[0]), e(grey, palette()[1]));
+    // Strength 0: the threshold is infinite and the pure cost stands.
+    const MixPlan never = MixPlan::hand(table, std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(never.pair_cost(grey, palette(), k, 0, 1, 0.15f), pure);
+    // Only the half-and-half mix is tried: a pixel on the quarter level still pays the middle's distance.
+    const MixPlan eager = MixPlan::hand(table, -1e9f);
+    const Lab quarter = table.mix(k, 1);
+    const float middle = e(quarter, table.mix(k, 2)) + 0.15f * table.distances[k] * 0.25f;
+    EXPECT_FLOAT_EQ(eager.pair_cost(quarter, palette(), k, 0, 1, 0.15f), middle);
+    EXPECT_FLOAT_EQ(eager.pair_cost(grey, palette(), k, 0, 1, 0.15f), 0.15f * table.distances[k] * 0.25f);
+}
+
+TEST(MixPlan, ForMethodKinds) {
+    EXPECT_EQ(MixPlan::for_method(palette(), DitherMethod::none, 1, 1, WidePixels::diagonal).kind(), MixPlan::Kind::none);
+    EXPECT_EQ(MixPlan::for_method(palette(), DitherMethod::bayer4, 2, 1, WidePixels::diagonal).kind(),
+              MixPlan::Kind::segment);
+    EXPECT_EQ(MixPlan::for_method(palette(), DitherMethod::floyd, 2, 1, WidePixels::diagonal).kind(),
+              MixPlan::Kind::segment);
+    const MixPlan pair = MixPlan::for_method(palette(), DitherMethod::pair2, 2, 1, WidePixels::diagonal);
+    EXPECT_EQ(pair.kind(), MixPlan::Kind::pair);
+    EXPECT_FLOAT_EQ(pair.table().wide_factor, 0.3f);
+    const MixPlan hand = MixPlan::for_method(palette(), DitherMethod::hand4, 1, 1, WidePixels::diagonal);
+    EXPECT_EQ(hand.kind(), MixPlan::Kind::hand);
+    EXPECT_EQ(hand.table().levels, 4u);
+    EXPECT_FLOAT_EQ(hand.table().wide_factor, 0.0f);
+    EXPECT_FLOAT_EQ(hand.gain_threshold(), 6.0f);
+}
+
+TEST(MixPlan, ForWindowFlatnessAndItsWindow) {
+    const MixPlan flat = MixPlan::flat_only();
+    std::vector<Lab> uniform(16 * 16, Lab{50, 5, 5});
+    EXPECT_EQ(flat.for_window(uniform, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::flat_only);
+    EXPECT_EQ(MixPlan::segment().for_window(uniform, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::segment);
+
+    // Half the window 1.5 above and half 1.5 below: variance exactly 2.25 is not flat.
+    std::vector<Lab> split(16 * 16, Lab{50, 0, 0});
+    for (std::size_t y = 0; y < 16; ++y)
+        for (std::size_t x = 0; x < 16; ++x) split[y * 16 + x].l = x % 2 ? 51.5f : 48.5f;
+    EXPECT_EQ(flat.for_window(split, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::none);
+
+    // The top-left cell's window is 2 x 2 cells: a busy pixel just outside it changes nothing.
+    std::vector<Lab> busy(uniform);
+    busy[8 * 16 + 8] = Lab{100, 80, 80};
+    EXPECT_EQ(flat.for_window(busy, 16, 0, 0, 4, 4).kind(), MixPlan::Kind::flat_only);
+    busy[7 * 16 + 7] = Lab{100, 80, 80};
+    EXPECT_EQ(flat.for_window(busy, 16, 0, 0, 4, 4).kind(), MixPlan::Kind::none);
+}
+
+TEST(PairCosts, LayoutsOfBothBulkRoutines) {
+    const RgbImage photo = photo_like(10, 10);
+    std::vector<Lab> lab;
+    for (const Rgb& c : photo.data) lab.push_back(rgb_to_lab(c));
+
+    const std::vector<float> plain = compute_pair_costs(lab, palette(), false, 0.15f);
+    ASSERT_EQ(plain.size(), 100u * 136u);
+    EXPECT_FLOAT_EQ(plain[17 * 136 + ColorPairTable::index(6, 6)], squared_distance(lab[17], palette()[6]));
+    const std::vector<float> mixed = compute_pair_costs(lab, palette(), true, 0.15f);
+    EXPECT_FLOAT_EQ(mixed[17 * 136 + ColorPairTable::index(2, 6)], segment_cost(lab[17], palette()[2], palette()[6], 0.15f));
+
+    const MixPlan plan = MixPlan::segment();
+    const std::vector<float> cells = compute_cell_pair_costs(lab, 10, 10, palette(), 4, 8, plan, 0.15f);
+    ASSERT_EQ(cells.size(), 8u * 8u * 136u);
+    // Cell 1's pixel (1, 2) of the cell is picture pixel (5, 2).
+    const std::size_t k = ColorPairTable::index(4, 11);
+    EXPECT_FLOAT_EQ(cells[(32 + 2 * 4 + 1) * 136 + k], plan.pair_cost(lab[2 * 10 + 5], palette(), k, 4, 11, 0.15f));
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -1,0 +1,354 @@
+#include "core/cells/solve.hpp"
+
+#include "core/dither/dispatch.hpp"
+#include "core/parallel.hpp"
+#include "tests/core/cells/photo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace kelvorin::core {
+namespace {
+
+constexpr std::size_t PAIRS = 136;
+const LabPalette& palette() { return test_palette_lab(); }
+
+// Every combination of `pick` candidates, by brute force, sorted stably by its summed cost.
+std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, const std::vector<std::uint8_t>& fixed,
+                                              const std::optional<std::vector<std::uint8_t>>& extra,
+                                              const std::vector<std::uint8_t>& candidates, std::size_t pick,
+                                              std::size_t keep) {
+    const std::size_t count = costs.size() / PAIRS, d = std::min(pick, candidates.size());
+    keep = std::max<std::size_t>(keep, 1);
+    ColorMask fixed_mask = 0;
+    for (auto f : fixed) fixed_mask |= static_cast<ColorMask>(1u << f);
+    auto total = [&](const std::vector<std::uint8_t>& set) {
+        float sum = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            float m = std::numeric_limits<float>::infinity();
+            std::vector<std::uint8_t> colors = set;
+            for (std::size_t i = 0; i < colors.size(); ++i)
+                for (std::size_t j = i; j < colors.size(); ++j)
+                    m = std::min(m, costs[p * PAIRS + ColorPairTable::index(colors[i], colors[j])]);
+            if (extra)
+                for (auto c : colors) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], c)]);
+            if (extra) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], (*extra)[p])]);
+            sum += m;
+        }
+        return sum;
+    };
+    if (d == 0) return {{total(fixed), fixed_mask}};
+    std::vector<ScoredMask> all;
+    std::vector<std::size_t> at(d);
+    for (std::size_t i = 0; i < d; ++i) at[i] = i;
+    while (true) {
+        std::vector<std::uint8_t> set = fixed;
+        ColorMask mask = fixed_mask;
+        for (auto i : at) {
+            set.push_back(candidates[i]);
+            mask |= static_cast<ColorMask>(1u << candidates[i]);
+        }
+        all.push_back({total(set), mask});
+        std::size_t i = d;
+        while (i > 0 && at[i - 1] == candidates.size() - d + i - 1) --i;
+        if (i == 0) break;
+        ++at[i - 1];
+        for (std::size_t j = i; j < d; ++j) at[j] = at[j - 1] + 1;
+    }
+    std::stable_sort(all.begin(), all.end(), [](const ScoredMask& a, const ScoredMask& b) { return a.error < b.error; });
+    std::erase_if(all, [](const ScoredMask& r) { return !(r.error < std::numeric_limits<float>::infinity()); });
+    if (all.size() > keep) all.resize(keep);
+    return all;
+}
+
+std::vector<std::uint8_t> random_colors(std::mt19937& random, std::size_t n, ColorMask taken) {
+    std::vector<std::uint8_t> all;
+    for (std::uint8_t c = 0; c < 16; ++c)
+        if (!(taken >> c & 1)) all.push_back(c);
+    std::shuffle(all.begin(), all.end(), random);
+    all.resize(std::min(n, all.size()));
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST(SearchSharedColors, EqualsExhaustiveEnumerationTiesIncluded) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t count = random() % 10;
+        // Small whole costs make equal sums, and so the order of ties, common.
+        std::vector<float> costs(count * PAIRS);
+        for (float& c : costs) c = static_cast<float>(random() % 4);
+        const std::vector<std::uint8_t> fixed = random_colors(random, random() % 3, 0);
+        ColorMask fixed_mask = 0;
+        for (auto f : fixed) fixed_mask |= static_cast<ColorMask>(1u << f);
+        const std::vector<std::uint8_t> candidates = random_colors(random, random() % 9, fixed_mask);
+        std::optional<std::vector<std::uint8_t>> extra;
+        if (random() % 2) {
+            extra.emplace(count);
+            for (auto& e : *extra) e = static_cast<std::uint8_t>(random() % 16);
+        }
+        const std::size_t pick = random() % 5, keep = random() % 7;
+        const auto expected = search_by_enumeration(costs, fixed, extra, candidates, pick, keep);
+        std::optional<std::span<const std::uint8_t>> extra_span;
+        if (extra) extra_span = std::span<const std::uint8_t>(*extra);
+        const auto found = search_shared_colors(costs, fixed, extra_span, candidates, pick, keep);
+        ASSERT_EQ(found, expected) << "round " << round;
+    }
+}
+
+TEST(SearchSharedColors, PickZeroAndPickBeyondTheCandidates) {
+    std::vector<float> costs(3 * PAIRS, 5.0f);
+    costs[0 * PAIRS + ColorPairTable::index(2, 2)] = 1.0f;
+    const std::vector<std::uint8_t> fixed{2};
+    const auto alone = search_shared_colors(costs, fixed, std::nullopt, std::vector<std::uint8_t>{4, 7}, 0, 3);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0], (ScoredMask{11.0f, 0x0004}));
+    const auto all = search_shared_colors(costs, fixed, std::nullopt, std::vector<std::uint8_t>{4, 7}, 5, 3);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].mask, 0x0094);
+}
+
+// The n best pairs of each cell by brute force.
+std::vector<std::vector<ColorPair>> rank_by_enumeration(const std::vector<Lab>& pixels, std::size_t width,
+                                                        std::size_t height, ColorMask allowed, const MixPlan& plan,
+                                                        float w, std::size_t cw, std::size_t ch, std::size_t n) {
+    n = std::max<std::size_t>(n, 1);
+    std::vector<std::vector<ColorPair>> out;
+    for (std::size_t cy = 0; cy < height / ch; ++cy)
+        for (std::size_t cx = 0; cx < width / cw; ++cx) {
+            const MixPlan& local = plan.for_window(pixels, width, cx * cw, cy * ch, cw, ch);
+            std::vector<std::pair<float, ColorPair>> sums;
+            for (std::size_t k = 0; k < PAIRS; ++k) {
+                const auto [a, b] = ColorPairTable::pairs()[k];
+                if (!(allowed >> a & 1) || !(allowed >> b & 1)) continue;
+                float sum = 0;
+                for (std::size_t y = cy * ch; y < (cy + 1) * ch; ++y)
+                    for (std::size_t x = cx * cw; x < (cx + 1) * cw; ++x)
+                        sum += local.pair_cost(pixels[y * width + x], palette(), k, a, b, w);
+                if (sum < std::numeric_limits<float>::infinity()) sums.push_back({sum, ColorPair{a, b}});
+            }
+            std::stable_sort(sums.begin(), sums.end(), [](auto& x, auto& y) { return x.first < y.first; });
+            std::vector<ColorPair> best;
+            for (std::size_t i = 0; i < std::min(n, sums.size()); ++i) best.push_back(sums[i].second);
+            if (best.empty()) best.push_back(ColorPair{0, 0});
+            out.push_back(best);
+        }
+    return out;
+}
+
+TEST(RankCellPairs, EqualsExhaustiveEnumerationTiesIncluded) {
+    std::mt19937 random(5);
+    const std::vector<MixPlan> plans{MixPlan::none(), MixPlan::segment(), MixPlan::flat_only(),
+                                     MixPlan::for_method(palette(), DitherMethod::pair4, 2, 1, WidePixels::diagonal),
+                                     MixPlan::hand(build_pair_mix_table(palette(), 4, 0.3f), 3.0f)};
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t cw = 1 + random() % 4, ch = 1 + random() % 4;
+        const std::size_t width = cw * (1 + random() % 3) + random() % 2, height = ch * (1 + random() % 3);
+        std::vector<Lab> pixels(width * height);
+        // Palette colours exactly make many pairs tie.
+        for (Lab& p : pixels) p = random() % 2 ? palette()[random() % 16] : Lab{float(random() % 100), 0, 0};
+        const ColorMask allowed = static_cast<ColorMask>(random() & 0xFFFF);
+        const MixPlan& plan = plans[round % plans.size()];
+        const std::size_t n = random() % 40;
+        ASSERT_EQ(rank_cell_pairs(pixels, width, height, palette(), allowed, plan, 0.15f, cw, ch, n),
+                  rank_by_enumeration(pixels, width, height, allowed, plan, 0.15f, cw, ch, n))
+            << "round " << round;
+    }
+}
+
+TEST(RankCellPairs, OneColourAndFewPairs) {
+    std::vector<Lab> pixels(8 * 8, Lab{50, 0, 0});
+    const auto single = rank_cell_pairs(pixels, 8, 8, palette(), 1u << 6, MixPlan::segment(), 0.15f, 4, 4, 32);
+    for (const auto& list : single) EXPECT_EQ(list, (std::vector<ColorPair>{{6, 6}}));
+    const auto three = rank_cell_pairs(pixels, 8, 8, palette(), 0x0007, MixPlan::segment(), 0.15f, 4, 4, 32);
+    for (const auto& list : three) EXPECT_EQ(list.size(), 6u);
+}
+
+TEST(BackgroundCandidates, MostCommonNearestFirstThenAscending) {
+    std::vector<Lab> pixels(50, palette()[9]);
+    EXPECT_EQ(list_background_candidates(pixels, palette(), 0xFFFF, 4), (std::vector<std::uint8_t>{9, 0, 1, 2}));
+    pixels.resize(60, palette()[3]);
+    pixels.resize(110, palette()[12]);
+    EXPECT_EQ(list_background_candidates(pixels, palette(), 0xFFFF, 2), (std::vector<std::uint8_t>{9, 12}));
+    EXPECT_TRUE(list_background_candidates(pixels, palette(), 0, 4).empty());
+    EXPECT_THROW(rank_backgrounds(std::vector<float>(PAIRS), 1, 3, std::nullopt, 0xFFFF, {}), Panic);
+}
+
+TEST(ExpandCellMasks, LinesAddTheirColour) {
+    const std::vector<ColorMask> cells{0x0006};
+    std::vector<std::uint8_t> lines(8, 0);
+    lines[2] = 6;
+    const auto masks = expand_cell_masks_with_lines(cells, 4, 8, 4, 8, lines);
+    for (std::size_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(masks[2 * 4 + x], 0x0046);
+        EXPECT_EQ(masks[3 * 4 + x], 0x0007);
+    }
+    EXPECT_THROW(expand_cell_masks(cells, 8, 8, 4, 8), Panic);
+}
+
+// The koala picture of the solving tests: 160 x 200 pixels twice as wide as tall.
+struct Koala {
+    RgbImage picture = photo_like(160, 200);
+    std::vector<Lab> lab;
+    Settings settings;
+    CellConstraint cells{CellConstraint::Kind::background, 4, 8, 3};
+
+    Koala() {
+        for (const Rgb& c : picture.data) lab.push_back(rgb_to_lab(c));
+        settings.format = Format::koala;
+        settings = settings.effective();
+    }
+    CellSolution solve(std::size_t keep, DitherMethod kind = DitherMethod::pair2) const {
+        Settings s = settings.effective();
+        auto solution = solve_cells(lab, 160, 200, palette(), cells, s, 0xFFFF, kind, 2, 1, keep);
+        EXPECT_TRUE(solution);
+        return *solution;
+    }
+};
+
+// The distinct colours of every 4 x 8 cell of a rendering, counted without the solver's help.
+std::vector<std::set<std::uint8_t>> colours_per_cell(const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::set<std::uint8_t>> cells(40 * 25);
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 160; ++x) cells[(y / 8) * 40 + x / 4].insert(pixels[y * 160 + x]);
+    return cells;
+}
+
+TEST(SolveCells, KoalaCellsShowAtMostThreeColoursBesideTheBackground) {
+    Koala koala;
+    for (const std::optional<std::uint8_t> reserve : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(6)}) {
+        koala.settings.cells.reserve = reserve;
+        const CellSolution s = koala.solve(1);
+        ASSERT_TRUE(s.background);
+        ASSERT_EQ(s.masks.size(), 1000u);
+        const auto masks = expand_cell_masks_with_lines(s.masks, 160, 200, 4, 8, s.lines);
+        const std::vector<std::uint8_t> pixels =
+            dither_picture(koala.picture, palette(), koala.settings.dither, std::span<const ColorMask>(masks),
+                           std::nullopt, 2, 1);
+        const auto cells = colours_per_cell(pixels);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            std::set<std::uint8_t> own = cells[c];
+            own.erase(*s.background);
+            EXPECT_LE(own.size(), 3u) << "cell " << c;
+            EXPECT_LE(std::popcount(static_cast<unsigned>(s.masks[c] & ~(1u << *s.background))), 3) << "cell " << c;
+            if (reserve) {
+                EXPECT_TRUE(s.masks[c] >> *reserve & 1) << "cell " << c;
+            }
+        }
+    }
+}
+
+TEST(SolveCells, ReservedColourInEveryCandidateWhenRefining) {
+    Koala koala;
+    koala.settings.cells.reserve = 6;
+    const CellSolution s = koala.solve(32);
+    for (std::size_t c = 0; c < s.candidates.size(); ++c) {
+        ASSERT_FALSE(s.candidates[c].empty());
+        EXPECT_EQ(s.candidates[c].front(), s.masks[c]);
+        EXPECT_LE(s.candidates[c].size(), 32u);
+        for (ColorMask m : s.candidates[c]) {
+            EXPECT_TRUE(m >> 6 & 1);
+            EXPECT_TRUE(m >> *s.background & 1);
+            EXPECT_LE(std::popcount(static_cast<unsigned>(m)), 4);
+        }
+    }
+}
+
+TEST(SolveCells, AFixedBackgroundIsTheOneTrial) {
+    Koala koala;
+    const CellSolution free_choice = koala.solve(32);
+    // Fix a background other than the one the solver would choose: it is the only one tried.
+    const std::uint8_t fixed = *free_choice.background == 0 ? 1 : 0;
+    koala.settings.cells.bg = fixed;
+    const CellSolution s = koala.solve(32);
+    EXPECT_EQ(s.background, fixed);
+    const MixPlan plan = cell_mix_plan(palette(), koala.settings, DitherMethod::pair2, 2, 1);
+    const auto costs = compute_cell_pair_costs(koala.lab, 160, 200, palette(), 4, 8, plan, koala.settings.dither.spread);
+    const std::array<std::uint8_t, 1> only{fixed};
+    EXPECT_EQ(s.masks, choose_background(costs, 32, 3, std::nullopt, 0xFFFF, only).second);
+}
+
+TEST(SolveCells, ReservedColourEqualToTheBackground) {
+    Koala koala;
+    koala.settings.cells.bg = 0;
+    koala.settings.cells.reserve = 0;
+    const CellSolution s = koala.solve(1);
+    for (ColorMask m : s.masks) {
+        EXPECT_TRUE(m & 1);
+        EXPECT_LE(std::popcount(static_cast<unsigned>(m)), 3);  // two own colours beside the background
+    }
+}
+
+TEST(SolveCells, PerLineBackgrounds) {
+    Koala koala;
+    koala.settings.lines.bg.assign(200, std::nullopt);
+    koala.settings.lines.bg[3] = 2;
+    koala.settings = koala.settings.effective();
+    const CellSolution some = koala.solve(1);
+    ASSERT_TRUE(some.lines);
+    EXPECT_EQ((*some.lines)[3], 2);
+    EXPECT_EQ((*some.lines)[4], *some.background);
+
+    // Every line set: the first candidate only, and the solution's lines are the per-line colours.
+    for (std::size_t y = 0; y < 200; ++y) koala.settings.lines.bg[y] = static_cast<std::uint8_t>(y % 16);
+    koala.settings = koala.settings.effective();
+    const CellSolution all = koala.solve(1);
+    const auto first = list_background_candidates(koala.lab, palette(), 0xFFFF, 4).front();
+    EXPECT_EQ(all.background, first);
+    for (std::size_t y = 0; y < 200; ++y) EXPECT_EQ((*all.lines)[y], y % 16);
+}
+
+TEST(SolveCells, HiresPairsAndKindsWithoutCells) {
+    RgbImage picture = photo_like(64, 32);
+    std::vector<Lab> lab;
+    for (const Rgb& c : picture.data) lab.push_back(rgb_to_lab(c));
+    Settings settings;
+    settings.format = Format::hires;
+    settings = settings.effective();
+    const CellConstraint free{CellConstraint::Kind::free, 8, 8, 2};
+    const auto s = solve_cells(lab, 64, 32, palette(), free, settings, 0xFFFF, DitherMethod::pair2, 1, 1, 32);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->background);
+    EXPECT_EQ(s->masks.size(), 32u);
+    for (std::size_t c = 0; c < 32; ++c) {
+        EXPECT_EQ(s->candidates[c].front(), s->masks[c]);
+        EXPECT_LE(std::popcount(static_cast<unsigned>(s->masks[c])), 2);
+    }
+    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellConstraint{}, settings, 0xFFFF, DitherMethod::pair2, 1, 1, 1));
+    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellConstraint{CellConstraint::Kind::special, 8, 8, 2}, settings,
+                             0xFFFF, DitherMethod::pair2, 1, 1, 1));
+}
+
+TEST(SolveCells, PlanOfEachCandidateKind) {
+    Settings settings;
+    settings.dither.method = DitherMethod::bayer4;
+    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::flat_only);
+    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::bayer4, 2, 1).kind(), MixPlan::Kind::segment);
+    settings.dither.method = DitherMethod::hand4;
+    settings.dither.strength = 2;
+    EXPECT_FLOAT_EQ(cell_mix_plan(palette(), settings, DitherMethod::hand4, 2, 1).gain_threshold(), 3.0f);
+    settings.dither.strength = 0;
+    EXPECT_TRUE(std::isinf(cell_mix_plan(palette(), settings, DitherMethod::hand4, 2, 1).gain_threshold()));
+    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::none);
+}
+
+TEST(SolveCells, SameWithOneWorkerAndMany) {
+    Koala koala;
+    const CellSolution many = koala.solve(32);
+    CellSolution one;
+    {
+        const ThreadCap cap(1);
+        one = koala.solve(32);
+    }
+    EXPECT_EQ(one.masks, many.masks);
+    EXPECT_EQ(one.candidates, many.candidates);
+    EXPECT_EQ(one.background, many.background);
+}
+
+}  // namespace
+}  // namespace kelvorin::core

@@ -3,6 +3,7 @@
 #include "api/replies.hpp"
 #include "core/convert/catalogue.hpp"
 #include "core/convert/conversion.hpp"
+#include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/settings/lines.hpp"
@@ -46,9 +47,11 @@ bool frame_covered(const core::Settings& settings, std::size_t w, std::size_t h)
 
 void build_render_parts(const core::Conversion& conv, const RenderInputs& in, json::Value& reply,
                         std::vector<std::uint8_t>& bytes) {
-    const core::IndexImage& image = in.shown;
+    const core::PictureView view = core::resolve_painted_pixels(conv, in.edits.any_edited() ? &in.edits : nullptr);
+    const auto elapsed = std::chrono::steady_clock::now() - in.start;
+    const double ms = elapsed.count() < 0 ? 0.0 : std::chrono::duration<double, std::milli>(elapsed).count();
+    const core::IndexImage& image = view.shown;
     const std::size_t w = image.w, h = image.h;
-    const double ms = in.ms;
 
     const bool refined = conv.settings.quality == core::Quality::best && in.settings.quality == core::Quality::fast;
     const bool has_sketch = in.want_sketch && in.sketch.any_visible() && in.sketch.w == w && in.sketch.h == h;
@@ -82,12 +85,8 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
     else if (koala_like(format)) border = conv.background.value_or(0) & 0x0F;
 
     json::Value clash = json::Value::array();
-    json::Value report = json::Value::object();
-    if (conv.picture) {
-        const core::PictureView view = conv.picture->show(image);
-        for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});
-        report = view.report;
-    }
+    for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});
+    json::Value report = view.report;
 
     json::Value edges(nullptr);
     if (conv.edges) {

@@ -12,6 +12,7 @@
 #include "core/sketch.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -32,15 +33,15 @@ bool frame_covered(const core::Settings& settings, std::size_t w, std::size_t h)
 // The document's side of a render reply.
 struct RenderInputs {
     const core::Settings& settings;
-    const core::IndexImage& shown;
     const core::EditLayer& edits;
     const core::SketchLayer& sketch;
     std::optional<std::array<std::size_t, 2>> source_size;  // the source picture's, when there is one
     bool want_sketch;
-    double ms;
+    std::chrono::steady_clock::time_point start;  // when the command began, for `ms`
 };
 
-// The render reply's JSON and planes.
+// The render reply's JSON and planes: the shown picture with its clashing cells and report is
+// worked out here, from the conversion and the edits.
 void build_render_parts(const core::Conversion& conversion, const RenderInputs& in, json::Value& reply,
                         std::vector<std::uint8_t>& bytes);
 

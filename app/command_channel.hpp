@@ -21,7 +21,4 @@ public:
                                                  std::span<const std::uint8_t> body) = 0;
 };
 
-// The 4-byte little-endian length of the JSON text, the text, then the raw bytes.
-std::vector<std::uint8_t> frame_reply(std::string_view json_text, std::span<const std::uint8_t> bytes = {});
-
 }  // namespace kelvorin::app

@@ -1,7 +1,7 @@
 #include "app/run_app.hpp"
 
 #include "app/shell_config.hpp"
-#include "app/standin_channel.hpp"
+#include "app/engine_channel.hpp"
 #include "app/window_state.hpp"
 
 #include <cstdio>
@@ -34,8 +34,7 @@ int run_app() {
     builder.add_link_opener();
     // Present with any value, the empty text included, it leaves the service out.
     if (std::getenv("KELVORIN_NO_WINDOW_STATE") == nullptr) builder.add_window_state(window_state_file_name);
-    // The engine's command layer (its shared `App` and the dispatcher) takes the stand-in's place here.
-    StandinChannel channel;
+    EngineChannel channel;
     builder.manage(channel);
     builder.on_window_event(on_window_event);
     builder.serve_from(ui_dir());

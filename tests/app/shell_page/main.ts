@@ -63,11 +63,12 @@ async function basic(site: string): Promise<string> {
 
   const offThread = await commandError(() => send_command("check_update"));
   const render = frameError(await invoke("off_thread", { "x-cmd": "render", "x-args": "%7B%7D" }, new Uint8Array()));
+  // After the refusal the window's own commands still run.
   const later = await commandError(() => send_command("state"));
   if (
     offThread === "check_update isn't available in this build yet." &&
     render === "render doesn't run off the window's thread" &&
-    later === "state isn't available in this build yet."
+    later === ""
   )
     checks.push("off-ok");
 

@@ -1,17 +1,23 @@
-// The command channel of this build until the engine's command layer answers: `init` gives the
-// format names, every other command says it isn't available yet.
+// The command channel the program runs on: the engine's command layer behind the shell's two
+// interface commands, holding the one shared application state.
 #pragma once
 
+#include "api/app.hpp"
 #include "app/command_channel.hpp"
 
 namespace kelvorin::app {
 
-class StandinChannel final : public CommandChannel {
+class EngineChannel final : public CommandChannel {
 public:
+    EngineChannel();
+
     std::vector<std::uint8_t> call(std::string_view cmd, std::string_view x_args,
                                    std::span<const std::uint8_t> body) override;
     std::vector<std::uint8_t> off_thread(std::string_view cmd, std::string_view x_args,
                                          std::span<const std::uint8_t> body) override;
+
+private:
+    api::App app_;
 };
 
 }  // namespace kelvorin::app

@@ -1,0 +1,60 @@
+#include "api/app.hpp"
+
+#include "core/convert/pipeline.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kelvorin::api {
+
+namespace {
+
+std::atomic<std::uint64_t> apps_made{0};
+
+std::string make_instance_id() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return fmt::format("{}-{}-{}", ms < 0 ? 0 : ms, static_cast<long>(::getpid()), apps_made.fetch_add(1));
+}
+
+}  // namespace
+
+std::filesystem::path data_folder() {
+    // An XDG_DATA_HOME that is not an absolute path is to be ignored, as the XDG rules say.
+    std::filesystem::path base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && std::filesystem::path(xdg).is_absolute()) {
+        base = xdg;
+    } else if (home && *home) {
+        base = std::filesystem::path(home) / ".local/share";
+    } else {
+        std::error_code ec;
+        base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+    }
+    return base / "Kelvorin";
+}
+
+App::App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data)
+    : recovery_dir_(std::move(data) / "recovery"),
+      instance_id_(make_instance_id()),
+      pipeline_(std::move(pipeline)),
+      document_(core::Document::blank(core::Format::koala, pipeline_)) {}
+
+std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline() {
+    auto pipeline = std::make_shared<core::ConversionPipeline>();
+    pipeline->convert = [](const core::Settings&, std::shared_ptr<const core::PreparedSource>)
+        -> core::Result<std::shared_ptr<core::Conversion>> {
+        return std::unexpected(core::EngineError::msg("conversion isn't available in this build yet."));
+    };
+    return pipeline;
+}
+
+std::shared_ptr<const core::ConversionPipeline> default_pipeline() { return core::shared_conversion_pipeline(); }
+
+}  // namespace kelvorin::api

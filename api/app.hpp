@@ -1,0 +1,58 @@
+// The one state every command shares: the open document behind its lock, and where this
+// instance's recovery files go and under which name.
+#pragma once
+
+#include "core/document/document.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kelvorin::api {
+
+// The per-user data folder, worked out afresh from the environment each call; creates nothing.
+std::filesystem::path data_folder();
+
+// Exclusive access to the document until it goes out of scope.
+class DocumentGuard {
+public:
+    DocumentGuard(std::mutex& mutex, core::Document& document) : lock_(mutex), document_(&document) {}
+    core::Document& operator*() const { return *document_; }
+    core::Document* operator->() const { return document_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    core::Document* document_;
+};
+
+class App {
+public:
+    // A blank koala document; touches no file. `pipeline` is the conversion the documents use.
+    explicit App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data = data_folder());
+
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const std::filesystem::path& recovery_dir() const { return recovery_dir_; }
+    const std::string& instance_id() const { return instance_id_; }
+    const std::shared_ptr<const core::ConversionPipeline>& pipeline() const { return pipeline_; }
+
+    // The lock is a plain mutex released on every way out of a command, an exception included, so
+    // a command that failed half-way never leaves it unusable.
+    DocumentGuard lock_document() { return DocumentGuard(document_mutex_, document_); }
+
+private:
+    std::filesystem::path recovery_dir_;
+    std::string instance_id_;
+    std::shared_ptr<const core::ConversionPipeline> pipeline_;
+    std::mutex document_mutex_;
+    core::Document document_;
+};
+
+// A pipeline whose conversion fails with a plain message, for builds without the converter.
+std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline();
+// The conversion the program's documents use.
+std::shared_ptr<const core::ConversionPipeline> default_pipeline();
+
+}  // namespace kelvorin::api

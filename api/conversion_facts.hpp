@@ -1,0 +1,48 @@
+// What the replies need to know of a conversion, reachable from code that also sees the Document.
+//
+// core/document and core/convert each define a `SourceSize` and a `PixelShape` of their own, so no
+// file may include both; the replies' document side goes through these functions, whose file sees
+// only the conversion side.
+#pragma once
+
+#include "core/edits.hpp"
+#include "core/image.hpp"
+#include "core/json/value.hpp"
+#include "core/settings/settings.hpp"
+#include "core/sketch.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace kelvorin::core {
+struct Conversion;
+}
+
+namespace kelvorin::api {
+
+namespace json = core::json;
+
+// The settings a conversion was made with.
+const core::Settings& conversion_settings(const core::Conversion& conversion);
+
+// Whether the framed source covers the canvas.
+bool frame_covered(const core::Settings& settings, std::size_t w, std::size_t h);
+
+// The document's side of a render reply.
+struct RenderInputs {
+    const core::Settings& settings;
+    const core::EditLayer& edits;
+    const core::SketchLayer& sketch;
+    std::optional<std::array<std::size_t, 2>> source_size;  // the source picture's, when there is one
+    bool want_sketch;
+    std::chrono::steady_clock::time_point start;  // when the command began, for `ms`
+};
+
+// The render reply's JSON and planes: the shown picture with its clashing cells and report is
+// worked out here, from the conversion and the edits.
+void build_render_parts(const core::Conversion& conversion, const RenderInputs& in, json::Value& reply,
+                        std::vector<std::uint8_t>& bytes);
+
+}  // namespace kelvorin::api

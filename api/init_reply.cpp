@@ -1,0 +1,60 @@
+#include "api/replies.hpp"
+
+#include "core/convert/catalogue.hpp"
+#include "core/palette.hpp"
+#include "core/settings/settings.hpp"
+
+#include <array>
+
+namespace kelvorin::api {
+
+namespace {
+
+// The menu order of the formats, which is not the order of their numbers.
+constexpr std::array<core::Format::Value, 29> CATALOGUE_ORDER{
+    core::Format::hires,          core::Format::koala,          core::Format::afli,
+    core::Format::fli,            core::Format::hiresspr,       core::Format::koalaspr,
+    core::Format::hiresbdr,       core::Format::koalabdr,       core::Format::hiresfull,
+    core::Format::koalafull,      core::Format::hiresbdr_ntsc,  core::Format::koalabdr_ntsc,
+    core::Format::hiresfull_ntsc, core::Format::koalafull_ntsc, core::Format::hiresfli,
+    core::Format::koalafli,       core::Format::hireschars,     core::Format::mcchars,
+    core::Format::ecmchars,       core::Format::ecm,            core::Format::sprites,
+    core::Format::hires16,        core::Format::hires16full,    core::Format::hires16pal,
+    core::Format::hires240,       core::Format::mixed,          core::Format::chunky160,
+    core::Format::chunky80,       core::Format::koalascpu,
+};
+
+constexpr std::array<std::string_view, 16> COLOR_NAMES{
+    "black",  "white", "red",       "cyan",      "purple",      "green",      "blue",       "yellow",
+    "orange", "brown", "light red", "dark gray", "gray",        "light green", "light blue", "light gray"};
+
+}  // namespace
+
+json::Value palette_rgb_json(const core::PaletteColors& colors) {
+    json::Value out = json::Value::array();
+    for (const auto& c : colors) out.push_back(json::Value::array({c[0], c[1], c[2]}));
+    return out;
+}
+
+json::Value build_init_reply() {
+    json::Value formats = json::Value::array();
+    for (const auto f : CATALOGUE_ORDER) formats.push_back(core::format_info_json(core::describe_format(f)));
+    json::Value palettes = json::Value::array();
+    for (const auto& p : core::BUILTIN_PALETTES)
+        palettes.push_back({{"id", p.id}, {"name", p.name}, {"rgb", palette_rgb_json(p.rgb)}});
+    json::Value dithers = json::Value::array();
+    for (const auto name : core::DitherMethod::names) dithers.push_back(name);
+    json::Value colors = json::Value::array();
+    for (const auto name : COLOR_NAMES) colors.push_back(name);
+    const core::Settings defaults;
+    return {
+        {"color_names", std::move(colors)},
+        {"defaults", defaults.to_json_value()},
+        {"dithers", std::move(dithers)},
+        {"formats", std::move(formats)},
+        {"palettes", std::move(palettes)},
+        {"version", "1.5.7"},
+    };
+}
+
+}  // namespace kelvorin::api

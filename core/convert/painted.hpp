@@ -1,0 +1,26 @@
+// What the C64 really shows of a converted picture with the user's hand edits laid over it, and the
+// cells whose pixels it cannot all show.
+#pragma once
+
+#include "core/convert/catalogue.hpp"
+#include "core/convert/conversion.hpp"
+#include "core/edits.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core {
+
+PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer* edits);
+
+// The background-kind edits recoloured to the colour they stand for now; none when nothing changes.
+std::optional<EditLayer> apply_line_color_edits(const Conversion& conversion, const EditLayer& edits);
+
+// The whole cells, (column, row) in row order, holding more colours than `rule` allows.
+std::vector<std::array<std::size_t, 2>> cells_over_limit(const IndexImage& pixels, const CellRule& rule,
+                                                         OptionalColor background, OptionalColor reserve,
+                                                         const std::optional<std::vector<std::uint8_t>>& lines);
+
+}  // namespace kelvorin::core

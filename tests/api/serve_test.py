@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""kelvorin-serve answered through curl, framed as the shell frames replies.
+
+Usage: serve_test.py PATH-TO-kelvorin-serve
+"""
+import json
+import struct
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+SERVE = sys.argv[1]
+failures = []
+
+
+def check(what, got, expected):
+    if got != expected:
+        failures.append(f"{what}: got {repr(got)[:300]}, expected {repr(expected)[:300]}")
+
+
+def curl(port, name=None, args=None, raw_args=None, body=b"", headers=()):
+    cmd = ["curl", "-s", "--max-time", "60", "-o", "-", "-w", "\n%{http_code}", "--data-binary", "@-"]
+    if name is not None:
+        cmd += ["-H", f"x-cmd: {name}"]
+    if args is not None:
+        cmd += ["-H", "x-args: " + urllib.parse.quote(json.dumps(args, ensure_ascii=False), safe="")]
+    if raw_args is not None:
+        cmd += ["-H", b"x-args: ".decode() + raw_args]
+    for h in headers:
+        cmd += ["-H", h]
+    cmd.append(f"http://127.0.0.1:{port}/call")
+    out = subprocess.run(cmd, input=body, capture_output=True, check=True).stdout
+    raw, _, status = out.rpartition(b"\n")
+    return int(status), raw
+
+
+def call(port, name, args=None, **kw):
+    status, raw = curl(port, name, args, **kw)
+    check(f"{name} status", status, 200)
+    (n,) = struct.unpack("<I", raw[:4])
+    return json.loads(raw[4:4 + n]), raw[4 + n:]
+
+
+with tempfile.TemporaryDirectory() as data:
+    server = subprocess.Popen([SERVE, "--port", "0", "--data", data], stdout=subprocess.PIPE, text=True)
+    try:
+        line = server.stdout.readline().split()
+        port = int(line[1])
+
+        init, extra = call(port, "init")
+        check("init bytes", extra, b"")
+        ids = [f["id"] for f in init["formats"]]
+        check("format order", ids, [
+            "hires", "koala", "afli", "fli", "hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull",
+            "koalafull", "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc", "hiresfli",
+            "koalafli", "hireschars", "mcchars", "ecmchars", "ecm", "sprites", "hires16", "hires16full",
+            "hires16pal", "hires240", "mixed", "chunky160", "chunky80", "koalascpu"])
+
+        state, _ = call(port, "state")
+        for key, value in {"source": None, "history": [], "can_undo": False, "can_redo": False, "made": 0,
+                           "path": None, "dirty": False, "edits": 0, "imported": None, "source_lost": None,
+                           "refine_held": False, "sketch": 0, "see_through": None, "selections": [],
+                           "guides": [], "history_note": None}.items():
+            check(f"state {key}", state.get(key, "missing"), value)
+        check("state settings", state["settings"], init["defaults"])
+        check("state format", state["settings"]["format"], "koala")
+
+        for name in ["Undo", "undo ", "und", ""]:
+            reply, extra = call(port, name)
+            check(f"unknown {name!r}", (reply, extra), ({"error": f"unknown command {name}"}, b""))
+
+        # A raw byte above 0x7E makes the arguments null: goto then lacks its `done`.
+        reply, _ = call(port, "goto", raw_args='{"done":0}\udc80'.encode("utf-8", "surrogateescape").decode("latin-1"))
+        check("raw byte in x-args", reply, {"error": "done: invalid type: null, expected usize"})
+        reply, _ = call(port, "goto", args={"done": 0})
+        check("goto", reply.get("made"), 0)
+
+        # The blank koala picture.
+        render, planes = call(port, "render")
+        check("render keys", sorted(render), sorted([
+            "bg", "border", "clash", "crop", "edges", "frame", "h", "has_sketch", "lines", "ms", "note",
+            "packed", "palette", "px", "refined", "report", "screen", "src_size", "usage", "used", "w"]))
+        check("render size", (render.get("w"), render.get("h")), (160, 200))
+        check("render planes", len(planes), 3 * 160 * 200)
+        check("render edit plane", planes[2 * 160 * 200:], b"\xff" * (160 * 200))
+        check("render shown is the conversion", planes[:160 * 200], planes[160 * 200:2 * 160 * 200])
+
+        # A change, then a render that fails while it holds the document: the state still answers
+        # and shows the document as the change left it.
+        settings = dict(state["settings"], format="fli")
+        changed, _ = call(port, "set_settings", {"settings": settings, "label": "Format"})
+        check("set_settings history", changed.get("history"), [{"done": True, "label": "Format"}])
+        failed, planes = call(port, "render")
+        check("failed render", ("error" in failed, planes), (True, b""))
+        after, _ = call(port, "state")
+        check("state after a failure", after["settings"]["format"], "fli")
+        check("undo", call(port, "undo")[0]["settings"]["format"], "koala")
+
+        # off_thread commands are routed as the shell routes them; render is not among them.
+        reply, _ = call(port, "check_update")
+        check("check_update", "error" in reply, True)
+
+        # A long settings header reaches the engine whole.
+        long_settings = dict(state["settings"], border=7)
+        long_settings["lines"] = {"bg": [None] * 8000, "border": []}
+        reply, _ = call(port, "set_settings", {"settings": long_settings, "label": "Line colors \u201c\u00e4\u201d 100%"})
+        check("long header", reply.get("history", [{}])[-1].get("label"), "Line colors \u201c\u00e4\u201d 100%")
+
+        # Another host or origin is refused.
+        status, _ = curl(port, "state", headers=["Host: example.com"])
+        check("foreign host", status, 403)
+        status, _ = curl(port, "state", headers=["Origin: http://example.com"])
+        check("foreign origin", status, 403)
+        status, _ = curl(port, "state", headers=[f"Origin: http://127.0.0.1:{port}"])
+        check("own origin", status, 200)
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
+
+for f in failures:
+    print("FAIL", f)
+print(f"{'FAILED' if failures else 'passed'}: kelvorin-serve through curl ({len(failures)} failures)")
+sys.exit(1 if failures else 0)

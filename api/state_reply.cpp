@@ -57,7 +57,7 @@ CommandReply build_state_reply(App& app) {
     }
     json::Value selections = json::Value::array();
     for (const auto& s : doc->selections)
-        selections.push_back({{"name", s.name}, {"w", s.w}, {"h", s.h}, {"px", json::Value::array({s.px.x, s.px.y})}});
+        selections.push_back({{"name", s.name}, {"w", s.w}, {"h", s.h}, {"px", json::Value::array({s.px.w, s.px.h})}});
     json::Value guides = json::Value::array();
     for (const auto& g : doc->guides)
         guides.push_back({{"axis", g.axis == core::GuideAxis::x ? "x" : "y"}, {"at", g.at}});

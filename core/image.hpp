@@ -18,6 +18,14 @@ namespace kelvorin::core {
 
 struct BandedPicture;
 
+// The size of one picture pixel in hires pixels and raster lines: 1 x 1 for hires, 2 x 1 for
+// multicolour.
+struct PixelShape {
+    std::size_t w = 1;
+    std::size_t h = 1;
+    friend bool operator==(const PixelShape&, const PixelShape&) = default;
+};
+
 template <class T>
 struct Image {
     std::vector<T> data;

@@ -16,11 +16,6 @@
 
 namespace kelvorin::core {
 
-// The size of one picture pixel in finest pixels: 1 x 1 for hires, 2 x 1 for multicolour.
-struct PixelShape {
-    std::size_t w = 1;
-    std::size_t h = 1;
-};
 
 struct Gaussian {
     float weight;

@@ -113,8 +113,8 @@ EngineError message(std::string text) { return EngineError::msg(std::move(text))
 Result<void> check_shape(std::size_t w, std::size_t h, PixelShape px) {
     if (w < 1 || w > MAX_SIDE || h < 1 || h > MAX_SIDE)
         return std::unexpected(message(fmt::format("the selection's size {} × {} isn't a picture's", w, h)));
-    if (px.x < 1 || px.x > MAX_PIXEL_SIDE || px.y < 1 || px.y > MAX_PIXEL_SIDE)
-        return std::unexpected(message(fmt::format("the selection's pixels ({} × {}) aren't a picture's", px.x, px.y)));
+    if (px.w < 1 || px.w > MAX_PIXEL_SIDE || px.h < 1 || px.h > MAX_PIXEL_SIDE)
+        return std::unexpected(message(fmt::format("the selection's pixels ({} × {}) aren't a picture's", px.w, px.h)));
     return {};
 }
 
@@ -141,10 +141,10 @@ std::vector<std::uint8_t> SavedSelection::mask_at_size(std::size_t tw, std::size
     if (tw == w && th == h && tpx == px) return *mask;
     std::vector<std::uint8_t> out(tw * th, 0);
     for (std::size_t i = 0; i < th; ++i) {
-        const std::size_t row = i * tpx.y / px.y;
+        const std::size_t row = i * tpx.h / px.h;
         if (row >= h) continue;
         for (std::size_t k = 0; k < tw; ++k) {
-            const std::size_t column = k * tpx.x / px.x;
+            const std::size_t column = k * tpx.w / px.w;
             if (column >= w) continue;
             out[i * tw + k] = (*mask)[row * w + column];
         }
@@ -214,7 +214,7 @@ std::vector<SelectionFile> selection_files(std::span<const SavedSelection> selec
     std::vector<SelectionFile> out;
     out.reserve(selections.size());
     for (const SavedSelection& s : selections)
-        out.push_back({s.name, s.w, s.h, {s.px.x, s.px.y}, selection_mask_to_text(s)});
+        out.push_back({s.name, s.w, s.h, {s.px.w, s.px.h}, selection_mask_to_text(s)});
     return out;
 }
 

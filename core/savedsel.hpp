@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/error.hpp"
+#include "core/image.hpp"
 
 #include <cstddef>
 #include <array>
@@ -20,11 +21,6 @@
 namespace kelvorin::core {
 
 // The width and height of one picture pixel in hires pixels and lines.
-struct PixelShape {
-    std::size_t x = 1;
-    std::size_t y = 1;
-    friend bool operator==(const PixelShape&, const PixelShape&) = default;
-};
 
 struct SavedSelection {
     std::string name;  // cleaned by clean_selection_name

@@ -74,14 +74,14 @@ LayerMap layer_scale_map(const Settings& old_s, const Settings& new_s, std::opti
                          const ScreenPlacer& place) {
     const PixelShape op = format_pixel_shape(old_s.format), np = format_pixel_shape(new_s.format);
     const std::size_t old_w = old_s.w, old_h = old_s.h, new_w = new_s.w, new_h = new_s.h;
-    const bool screen_differs = old_w * op.x != new_w * np.x || old_h * op.y != new_h * np.y;
+    const bool screen_differs = old_w * op.w != new_w * np.w || old_h * op.h != new_h * np.h;
 
     const ScreenDescriptor og = screen_descriptor(old_s.format), ng = screen_descriptor(new_s.format);
     bool shift = false;
     if (og != ng) {
-        const bool same_width = old_w * op.x == new_w * np.x;
-        const bool ask = ((same_width || is_full_width(old_s.format)) && op.y == 1 && np.y == 1) ||
-                         (np.y == 1 && is_full_width(new_s.format) && op.y == 1);
+        const bool same_width = old_w * op.w == new_w * np.w;
+        const bool ask = ((same_width || is_full_width(old_s.format)) && op.h == 1 && np.h == 1) ||
+                         (np.h == 1 && is_full_width(new_s.format) && op.h == 1);
         shift = ask && carries_edits_by_border_shift(old_s, new_s);
     }
 
@@ -102,30 +102,30 @@ LayerMap layer_scale_map(const Settings& old_s, const Settings& new_s, std::opti
 
     const bool sixteen_full = old_s.format == Format::hires16full || old_s.format == Format::hires16pal ||
                               new_s.format == Format::hires16full || new_s.format == Format::hires16pal;
-    if (op.y == 1 && np.y == 1 && sixteen_full && place) {
+    if (op.h == 1 && np.h == 1 && sixteen_full && place) {
         const ScreenPosition o = place(old_s.format, old_w, old_h), n = place(new_s.format, new_w, new_h);
         map.rows.resize(new_h);
         for (std::size_t i = 0; i < new_h; ++i)
             map.rows[i] = single(static_cast<std::int64_t>(i) + (n.top - o.top), old_h);
         map.columns.resize(new_w);
         for (std::size_t i = 0; i < new_w; ++i)
-            map.columns[i] = single(floor_div(n.left - o.left + static_cast<std::int64_t>(i * np.x),
-                                              static_cast<std::int64_t>(op.x)),
+            map.columns[i] = single(floor_div(n.left - o.left + static_cast<std::int64_t>(i * np.w),
+                                              static_cast<std::int64_t>(op.w)),
                                     old_w);
         return map;
     }
 
-    map.columns = shape_ranges(new_w, np.x, op.x, old_w);
-    map.rows = shape_ranges(new_h, np.y, op.y, old_h);
+    map.columns = shape_ranges(new_w, np.w, op.w, old_w);
+    map.rows = shape_ranges(new_h, np.h, op.h, old_h);
     if (shift) {
         const std::int64_t dy = static_cast<std::int64_t>(og.y) - static_cast<std::int64_t>(ng.y);
         for (std::size_t k = 0; k < new_h; ++k) map.rows[k] = single(static_cast<std::int64_t>(k) + dy, old_h);
         if (og.x != ng.x) {
             // The offset difference is divided with truncation, as the hires pixels of both sides count.
             const std::int64_t dx =
-                (static_cast<std::int64_t>(og.x) - static_cast<std::int64_t>(ng.x)) / static_cast<std::int64_t>(op.x);
+                (static_cast<std::int64_t>(og.x) - static_cast<std::int64_t>(ng.x)) / static_cast<std::int64_t>(op.w);
             for (std::size_t i = 0; i < new_w; ++i)
-                map.columns[i] = single(static_cast<std::int64_t>(i * np.x / op.x) + dx, old_w);
+                map.columns[i] = single(static_cast<std::int64_t>(i * np.w / op.w) + dx, old_w);
         }
     }
     return map;

@@ -93,10 +93,11 @@ TEST(ConvertPicture, ASolversFailureComesBackUnchanged) {
     }
 }
 
+// Every method at both qualities goes through kelvorin-dev in its own tests; here the fast road.
 TEST(ConvertPicture, CellsHoldNoMoreColoursThanTheFormatAllows) {
     for (const Format f : {Format::hires, Format::koala})
         for (const DitherMethod m : {DitherMethod::bayer4, DitherMethod::pair2, DitherMethod::hand2})
-            for (const Quality q : {Quality::fast, Quality::best}) {
+            for (const Quality q : {Quality::fast}) {
                 SCOPED_TRACE(std::string(Format(f).name()) + " " + std::string(DitherMethod(m).name()) + " " +
                              std::string(Quality(q).name()));
                 Settings s = settings_for(f);

@@ -32,8 +32,6 @@ Result<SharedPicture> convert_koalascpu(const ConvertContext& context) { return 
 Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t, std::size_t) {
     return std::unexpected(EngineError::msg(format_not_available(context.settings.format)));
 }
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t, std::size_t) {
-    return std::unexpected(EngineError::msg(format_not_available(context.settings.format)));
-}
+
 
 }  // namespace kelvorin::core

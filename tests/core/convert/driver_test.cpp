@@ -3,6 +3,7 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/solvers.hpp"
 #include "core/convert/target.hpp"
+#include "core/metric.hpp"
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
 #include "tests/core/convert/source_pictures.hpp"
@@ -179,6 +180,43 @@ TEST(ConvertPicture, TheSameBytesWithOneWorkerAndWithEight) {
     }
     EXPECT_EQ(one->pixels, eight->pixels);
     EXPECT_EQ(one->background, eight->background);
+}
+
+}  // namespace
+}  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+// koala with bayer4 at fast: the cells are solved for bayer4 and for none, both dithered with bayer4,
+// and the rendering of lower perceptual error is the result, bayer4's on a tie.
+TEST(ConvertGeneric, TheLowerErrorCandidateOfTwoIsKept) {
+    for (const DitherMethod m : {DitherMethod::bayer4, DitherMethod::blue}) {
+        SCOPED_TRACE(std::string(m.name()));
+        Settings s = settings_for(Format::koala);
+        s.dither.method = m;
+        const PreparedSource p = prepared(photo(), s);
+        const Conversion c = *convert_picture(s, &p);
+        const ConvertContext context = prepared_context(p, s, c.palette);
+        const std::vector<Lab> lab = [&] {
+            std::vector<Lab> out;
+            for (const Rgb& px : c.target.data) out.push_back(rgb_to_lab(px));
+            return out;
+        }();
+        const CellConstraint cells = cell_constraint(describe_format(Format::koala).cells);
+        std::vector<std::pair<float, std::vector<std::uint8_t>>> candidates;
+        for (const DitherMethod kind : {m, DitherMethod(DitherMethod::none)}) {
+            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, s, 0xFFFF, kind, 2, 1, 1);
+            ASSERT_TRUE(solution);
+            std::vector<std::uint8_t> r =
+                render_candidate(0xFFFF, 160, 200, c.target, context.lab, s.dither, std::nullopt, 2, 1, &*solution);
+            const float e = mean_indexed_error(c.target, IndexImage(r, 160, 200), c.palette, PixelShape{2, 1});
+            candidates.emplace_back(e, std::move(r));
+        }
+        EXPECT_NE(candidates[0].second, candidates[1].second);
+        const auto& best = candidates[1].first < candidates[0].first ? candidates[1] : candidates[0];
+        EXPECT_EQ(c.pixels.data, best.second);
+    }
 }
 
 }  // namespace

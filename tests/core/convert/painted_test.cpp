@@ -84,6 +84,25 @@ TEST(ResolvePaintedPixels, EditsLaidOverTheConversion) {
     EXPECT_EQ(painted.cells, (Cells{{1, 0}}));
 }
 
+TEST(ResolvePaintedPixels, KoalaCountsAgainstItsLineBackgrounds) {
+    Conversion c = conversion_of(Format::koala, 8, 16, 1);
+    c.background = 0;
+    c.settings.lines.bg.assign(16, std::nullopt);
+    c.settings.lines.bg[10] = 9;
+    EditLayer edits(8, 16);
+    edits.data[10 * 8 + 0] = 2;
+    edits.data[10 * 8 + 1] = 3;
+    edits.data[10 * 8 + 2] = 9;  // line 10's own background never counts
+    EXPECT_TRUE(resolve_painted_pixels(c, &edits).cells.empty());
+    edits.data[10 * 8 + 3] = 4;
+    EXPECT_EQ(resolve_painted_pixels(c, &edits).cells, (Cells{{0, 1}}));
+    // Without a set line the background is the single colour that never counts.
+    c.settings.lines.bg.clear();
+    edits.data[10 * 8 + 2] = 0;
+    edits.data[10 * 8 + 3] = 2;
+    EXPECT_TRUE(resolve_painted_pixels(c, &edits).cells.empty());
+}
+
 TEST(ResolvePaintedPixels, Hires240ShowsOneColourInEachPairOfColumns) {
     Conversion c = conversion_of(Format::hires240, 8, 2, 1);
     c.pixels.at(3, 1) = 7;  // the conversion's own pairs are evened too

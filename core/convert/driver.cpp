@@ -7,6 +7,8 @@
 #include "core/dither/dispatch.hpp"
 #include "core/dither/edges.hpp"
 #include "core/dither/simplify.hpp"
+#include "core/hires240/hires240.hpp"
+#include "core/mixed/mixed.hpp"
 #include "core/metric.hpp"
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"

@@ -27,7 +27,7 @@ struct GenericResult {
     std::optional<std::vector<std::uint8_t>> edges;
     std::optional<std::string> note;
     OptionalColor background;
-    float error = 0;  // the chosen candidate's perceptual error; measured only when two competed
+    float error = 0;  // the chosen candidate's error when two competed, or the refined one; else 0
 };
 
 // hires, koala and the 16-colour formats; cannot fail.

@@ -1,5 +1,6 @@
 #include "core/convert/painted.hpp"
 
+#include "core/mixed/mixed.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
@@ -89,6 +90,11 @@ PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer
         std::optional<EditLayer> recoloured = apply_line_color_edits(conversion, *edits);
         EditLayer layer = recoloured ? std::move(*recoloured) : *edits;
         ensure(layer.w == w && layer.h == h, "edit layer of another size than the picture");
+        if (s.format == Format::mixed) {
+            IndexImage spread(std::move(layer.data), w, h);
+            spread_mixed_block_edits(spread, s.mixed);
+            layer.data = std::move(spread.data);
+        }
         // An edit on either pixel of a pair reaches both, the left one winning.
         for (std::size_t y = pair_from; y < std::min(pair_to, layer.h); ++y)
             for (std::size_t q = 0; q < layer.w / 4; ++q) {
@@ -100,6 +106,7 @@ PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer
         for (std::size_t i = 0; i < pixels.data.size(); ++i)
             if (layer.data[i] != EDIT_UNSET) pixels.data[i] = layer.data[i] & 15;
     }
+    if (s.format == Format::mixed) fill_mixed_blocks(pixels, s.mixed);
     for (std::size_t y = pair_from; y < std::min(pair_to, h); ++y)
         for (std::size_t q = 0; q < w / 4; ++q) pixels.at(4 * q + 3, y) = pixels.at(4 * q + 2, y);
     if (conversion.picture) return conversion.picture->show(pixels);

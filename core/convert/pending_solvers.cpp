@@ -29,11 +29,7 @@ Result<SharedPicture> convert_charset_logo(const ConvertContext& context) { retu
 Result<SharedPicture> convert_chars(const ConvertContext& context) { return not_available(context.settings); }
 Result<SharedPicture> convert_sprite_sheet(const ConvertContext& context) { return not_available(context.settings); }
 Result<SharedPicture> convert_koalascpu(const ConvertContext& context) { return not_available(context.settings); }
-Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t, std::size_t) {
-    return std::unexpected(EngineError::msg(format_not_available(context.settings.format)));
-}
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t, std::size_t) {
-    return std::unexpected(EngineError::msg(format_not_available(context.settings.format)));
-}
+
+
 
 }  // namespace kelvorin::core

@@ -7,8 +7,19 @@
 #include "core/settings/lines.hpp"
 
 namespace kelvorin::core::pipeline_parts {
+namespace {
+
+// A preparation that failed (out of memory): it has no picture and carries the message, so the
+// conversion reports it instead of converting the matte as if there were no source.
+struct FailedPreparation : PreparedSource {
+    explicit FailedPreparation(EngineError e) : error(std::move(e)) {}
+    EngineError error;
+};
+
+}  // namespace
 
 Result<std::shared_ptr<Conversion>> convert(const Settings& settings, const PreparedSource* source) {
+    if (source && !source->picture) return std::unexpected(static_cast<const FailedPreparation&>(*source).error);
     Result<Conversion> made = convert_picture(settings, source);
     if (!made) return std::unexpected(std::move(made.error()));
     return std::make_shared<Conversion>(std::move(*made));
@@ -19,12 +30,14 @@ std::shared_ptr<const PreparedSource> prepare(const SourcePicture& picture, cons
     std::optional<PreparedSource> old;
     if (previous) old = *previous;
     Result<PreparedSource> prepared = prepare_source(picture, eff, std::move(old));
-    // A source that cannot be prepared converts as if there were none: the document shows the matte.
-    if (!prepared) return nullptr;
+    if (!prepared) return std::make_shared<const FailedPreparation>(std::move(prepared.error()));
     return std::make_shared<const PreparedSource>(std::move(*prepared));
 }
 
-bool is_current(const PreparedSource& prepared, const Settings& settings) { return prepared.is_current(settings); }
+// A failed preparation is tried again.
+bool is_current(const PreparedSource& prepared, const Settings& settings) {
+    return prepared.picture && prepared.is_current(settings);
+}
 Settings& settings_of(Conversion& conversion) { return conversion.settings; }
 OptionalColor background_of(const Conversion& conversion) { return conversion.background; }
 
@@ -37,6 +50,7 @@ IndexImage shown(const Conversion& conversion, const EditLayer* edits) {
 }
 
 std::optional<Tone> auto_tone(const Settings& settings, const PreparedSource& prepared) {
+    if (!prepared.picture) return std::nullopt;
     return compute_auto_tone(settings, prepared);
 }
 

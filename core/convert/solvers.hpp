@@ -27,11 +27,6 @@ Result<SharedPicture> convert_sprite_sheet(const ConvertContext& context);
 // koalascpu.
 Result<SharedPicture> convert_koalascpu(const ConvertContext& context);
 
-// mixed and hires240: a finished conversion, given the context and its source picture's size. The
-// driver maps the framing rectangle and sets the source size.
-Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t source_w, std::size_t source_h);
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t source_w,
-                                            std::size_t source_h);
 
 // The sentence of a format that cannot be converted yet.
 std::string format_not_available(Format format);

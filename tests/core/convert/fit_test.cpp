@@ -175,5 +175,20 @@ TEST(FitPackedData, EachRetreatDithersWithTheChangedSettings) {
     EXPECT_EQ(packer.tested[3], dither_picture(picture, colodore_lab(), half, std::nullopt, std::nullopt, 1, 1));
 }
 
+TEST(FitPackedData, EveryDitheringKeepsTheAllowedColours) {
+    const RgbImage picture = gradient();
+    const std::vector<ColorMask> masks(W * H, 0b1000'0000'0000'0011);
+    const Dither d = with(DitherMethod::floyd, DitherPattern::bayer4, 1);
+    FakePacker packer({false, false, true, true, true, true, true});
+    std::optional<std::string> note;
+    const auto out = fit_packed_data(std::vector<std::uint8_t>(W * H, 0), W, H, HIRES16FULL_LAYOUT, picture,
+                                     colodore_lab(), d, std::span<const ColorMask>(masks), std::nullopt, note,
+                                     packer.ops());
+    ASSERT_EQ(packer.tested.size(), 7u);
+    for (std::size_t t = 1; t < packer.tested.size(); ++t)
+        for (const std::uint8_t c : packer.tested[t]) ASSERT_TRUE(c == 0 || c == 1 || c == 15) << int(c);
+    EXPECT_EQ(out, packer.tested.back());
+}
+
 }  // namespace
 }  // namespace kelvorin::core

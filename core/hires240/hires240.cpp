@@ -1,0 +1,97 @@
+#include "core/hires240/hires240.hpp"
+
+#include "core/convert/target.hpp"
+#include "core/dither/dispatch.hpp"
+#include "core/dither/edges.hpp"
+#include "core/dither/simplify.hpp"
+
+#include <algorithm>
+
+namespace kelvorin::core {
+namespace {
+
+std::size_t distinct_of_column(std::size_t x) { return 3 * (x / 4) + std::min<std::size_t>(x % 4, 2); }
+
+template <class T>
+std::vector<T> expand_columns(std::span<const T> data, std::size_t w, std::size_t h) {
+    const std::size_t dw = hires240_distinct_width(w);
+    std::vector<T> out(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t at = y * dw + distinct_of_column(x);
+            ensure(at < data.size(), "Hires 240 data shorter than its picture");
+            out[y * w + x] = data[at];
+        }
+    return out;
+}
+
+bool fine_pattern(DitherMethod m) {
+    return m == DitherMethod::bayer2 || m == DitherMethod::bayer4 || m == DitherMethod::bayer8 ||
+           m == DitherMethod::hand2 || m == DitherMethod::hand4;
+}
+
+}  // namespace
+
+IndexImage squeeze_hires240_columns(const IndexImage& picture) {
+    const std::size_t dw = hires240_distinct_width(picture.w);
+    IndexImage out(dw, picture.h);
+    for (std::size_t y = 0; y < picture.h; ++y)
+        for (std::size_t k = 0; k < dw; ++k) out.at(k, y) = picture.at(k + k / 3, y);
+    return out;
+}
+
+IndexImage expand_hires240_columns(std::span<const std::uint8_t> data, std::size_t w, std::size_t h) {
+    return IndexImage(expand_columns(data, w, h), w, h);
+}
+
+IndexImage decode_hires240_data(std::span<const std::uint8_t> data, std::size_t w, std::size_t h) {
+    const IndexImage distinct = unpack_nybble_columns(data, hires240_distinct_width(w), h);
+    return expand_hires240_columns(distinct.data, w, h);
+}
+
+Hires240Result convert_hires240(const ConvertContext& context, std::size_t w, std::size_t h) {
+    const Settings& eff = context.settings;
+    Hires240Result out;
+    out.w = w;
+    out.h = h;
+    if (eff.frame.filter == ResampleFilter::majority) {
+        out.indices = build_majority_picture(context, w, h).colors;
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t q = 0; q < w / 4; ++q) out.indices.at(4 * q + 3, y) = out.indices.at(4 * q + 2, y);
+        out.target = RgbImage(indices_to_rgb(out.indices.data, context.palette), w, h);
+        return out;
+    }
+    const RgbImage squeezed = build_target_picture(context, w, h).squeeze_for_hires240();
+    const DitherMethod method = eff.dither.method;
+    const bool hand = method == DitherMethod::hand2 || method == DitherMethod::hand4;
+    const RgbImage picture =
+        hand ? simplify_picture(squeezed, 1, 1, std::clamp(eff.dither.simplify, 0.0f, 1.0f) * 20.0f, 2) : squeezed;
+    const std::optional<std::vector<std::uint8_t>> edges = build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
+    std::optional<std::vector<ColorMask>> masks;
+    if (context.allowed != 0xFFFF) masks.emplace(picture.data.size(), context.allowed);
+    const std::size_t pw = fine_pattern(method) ? 1 : 4, ph = fine_pattern(method) ? 1 : 3;
+    const std::vector<std::uint8_t> indices = dither_picture(
+        picture, context.lab, eff.dither,
+        masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt),
+        edges ? OptionalEdges(std::span<const std::uint8_t>(*edges)) : OptionalEdges(std::nullopt), pw, ph);
+    out.indices = expand_hires240_columns(indices, w, h);
+    out.target = RgbImage(expand_columns<Rgb>(squeezed.data, w, h), w, h);
+    if (edges) out.edges = expand_columns<std::uint8_t>(*edges, w, h);
+    return out;
+}
+
+Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t source_w, std::size_t source_h) {
+    const Settings& eff = context.settings;
+    Hires240Result r = convert_hires240(context, eff.w, eff.h);
+    Conversion c;
+    c.settings = eff;
+    c.pixels = std::move(r.indices);
+    c.target = std::move(r.target);
+    c.edges = std::move(r.edges);
+    c.palette = context.palette;
+    c.frame = context.frame;
+    c.source_size = {source_w, source_h};
+    return c;
+}
+
+}  // namespace kelvorin::core

@@ -1,8 +1,5 @@
-// What the replies need to know of a conversion, reachable from code that also sees the Document.
-//
-// core/document and core/convert each define a `SourceSize` and a `PixelShape` of their own, so no
-// file may include both; the replies' document side goes through these functions, whose file sees
-// only the conversion side.
+// What the replies need to know of a conversion, kept in one file so the reply builders that work
+// on the Document need not see the conversion's own headers.
 #pragma once
 
 #include "core/edits.hpp"

@@ -138,13 +138,13 @@ std::shared_ptr<const PreparedSource> Document::prepared_source() {
 
 std::optional<std::array<std::uint32_t, 64>> Document::tone_histogram() {
     const auto from = prepared_source();
-    if (!from) return std::nullopt;
+    if (!from || !from->picture) return std::nullopt;
     return compute_lightness_histogram(settings, *from);
 }
 
 std::optional<std::vector<std::uint8_t>> Document::source_transparency() {
     const auto from = prepared_source();
-    if (!from) return std::nullopt;
+    if (!from || !from->picture) return std::nullopt;
     return build_transparent_mask(*from, settings);
 }
 

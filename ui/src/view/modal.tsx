@@ -1,0 +1,81 @@
+// The modal frame every dialog is shown in: a backdrop that closes it when pressed, focus taken
+// inside on opening and given back on closing, Escape for the topmost dialog.
+
+import type { ComponentChildren, JSX } from "preact";
+import { useEffect, useRef } from "preact/hooks";
+
+const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex='-1'])";
+
+export function modalOpen(): boolean {
+  return document.querySelector(".modal-back") !== null;
+}
+
+export interface ModalProps {
+  label: string;
+  onClose(): void;
+  children?: ComponentChildren;
+  class?: string;
+  style?: JSX.CSSProperties;
+  role?: string;
+  escapeCloses?: boolean;
+  ready?: boolean;
+}
+
+export function Modal(props: ModalProps) {
+  const { escapeCloses = true, ready = true } = props;
+  const dialog = useRef<HTMLDivElement>(null);
+  const back = useRef<HTMLDivElement>(null);
+  const onClose = useRef(props.onClose);
+  onClose.current = props.onClose;
+
+  useEffect(() => {
+    const before = document.activeElement as HTMLElement | null;
+    return () => {
+      if (!before || !before.isConnected) return;
+      const other = [...document.querySelectorAll<HTMLElement>(".modal")].filter((m) => m !== dialog.current);
+      if (other.length > 0 && !other.some((m) => m.contains(before))) return;
+      before.focus({ preventScroll: true });
+    };
+  }, []);
+
+  useEffect(() => {
+    const node = dialog.current;
+    if (!node || node.contains(document.activeElement)) return;
+    const target = ready
+      ? (node.querySelector<HTMLElement>("[data-autofocus]") ?? node.querySelector<HTMLElement>(FOCUSABLE) ?? node)
+      : node;
+    target.focus({ preventScroll: true });
+  }, [ready]);
+
+  useEffect(() => {
+    if (!escapeCloses) return;
+    const key = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      const backs = document.querySelectorAll(".modal-back");
+      if (backs[backs.length - 1] !== back.current) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      onClose.current();
+    };
+    window.addEventListener("keydown", key, true);
+    return () => window.removeEventListener("keydown", key, true);
+  }, [escapeCloses]);
+
+  return (
+    <div ref={back} class="modal-back" onPointerDown={(e) => e.target === back.current && onClose.current()}>
+      <div class="modal-drag" />
+      <div
+        ref={dialog}
+        class={`modal${props.class ? ` ${props.class}` : ""}`}
+        style={props.style}
+        role={(props.role ?? "dialog") as "dialog"}
+        aria-modal="true"
+        aria-label={props.label}
+        tabIndex={-1}
+        onPointerDown={(e) => e.stopPropagation()}
+      >
+        {props.children}
+      </div>
+    </div>
+  );
+}

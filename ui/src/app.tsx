@@ -11,6 +11,8 @@ import type { Questions } from "./client/question";
 import type { Toasts } from "./client/toast";
 import { AboutBox } from "./dialogs/about";
 import { NewPictureDialog } from "./dialogs/new_picture";
+import { PreferencesDialog } from "./dialogs/preferences_dialog";
+import type { SendCommand } from "./client/command";
 import { AskDialog } from "./view/ask_dialog";
 import { CollapsiblePanel, NumberField, Slider } from "./view/controls";
 import type { ShellOps } from "./view/shell_ops";
@@ -26,6 +28,7 @@ export interface AppParts {
   messages: Messages;
   toasts: Toasts;
   shell: ShellOps;
+  send: SendCommand;
   adaptKeys(text: string): string;
   /** The open dialog for pictures. */
   openPicture(): void;
@@ -169,7 +172,13 @@ function AppDialogs({ parts }: { parts: AppParts }) {
   if (dialog === "about") {
     return <AboutBox version={init.version} palettes={init.palettes.map((p) => p.name)} onClose={close} openLink={(url) => void open_link(url)} />;
   }
+  if (dialog === "prefs") return <PreferencesDialog send={parts.send} onClose={close} />;
   return null;
+}
+
+function BusyDot({ store }: { store: InterfaceStore }) {
+  const busy = useStore(store, (s) => s.busy);
+  return <div class={`busy-dot${busy ? " on" : ""}`} aria-hidden="true" />;
 }
 
 export function App({ parts }: { parts: AppParts }) {
@@ -203,6 +212,7 @@ export function App({ parts }: { parts: AppParts }) {
         <Welcome parts={parts} />
         <RenderError store={store} />
         <DropZone store={store} />
+        <BusyDot store={store} />
         <ToastView toasts={toasts} />
       </div>
       <aside class="side">

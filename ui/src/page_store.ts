@@ -67,6 +67,7 @@ export const appParts: AppParts = {
   messages: createMessages(timers),
   toasts: createToasts({ now: () => Date.now(), ...timers, adaptKeys, settingsText: () => JSON.stringify(interfaceStore.get().doc?.settings ?? null) }),
   shell,
+  send: send_command,
   adaptKeys,
   // The native open dialog comes with the bridge's dialogs.
   openPicture: () => undefined,

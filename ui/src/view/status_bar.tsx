@@ -42,7 +42,6 @@ function NotesPop({ messages, close }: { messages: Messages; close(): void }) {
 export function StatusBar({ store, messages }: { store: InterfaceStore; messages: Messages }) {
   const shown = useStore(messages.store, (s) => s.shown);
   const anyNotes = useStore(messages.store, (s) => s.notes.length > 0);
-  const busy = useStore(store, (s) => s.busy);
   const pic = useStore(store, (s) => s.pic);
   const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format)?.name : undefined));
   const edits = useStore(store, (s) => s.doc?.edits ?? 0);
@@ -53,7 +52,6 @@ export function StatusBar({ store, messages }: { store: InterfaceStore; messages
       <span class="readout">{pic ? `${pic.w} × ${pic.h}` : ""}</span>
       {format && <span class="item">{format}</span>}
       {edits > 0 && <span class="item">{`${edits.toLocaleString("en-US")} ${edits === 1 ? "pixel" : "pixels"} edited`}</span>}
-      {busy && <span class="item busy">Converting…</span>}
       <span
         class={`msg${shown?.kind === "error" ? " error" : ""}`}
         title={shown?.text}

@@ -1,9 +1,13 @@
-// The status bar: the picture's size and format, the busy state, the message and the recent notes.
+// The status bar: the picture's size and facts, the message and the recent notes. Facts give way
+// in rank order when the bar is too narrow for them.
 
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Messages } from "../client/messages";
+import { itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
 import { useStore } from "./use_store";
+
+const GAP = 16;
 
 function timeOfDay(at: number): string {
   const d = new Date(at);
@@ -43,20 +47,59 @@ export function StatusBar({ store, messages }: { store: InterfaceStore; messages
   const shown = useStore(messages.store, (s) => s.shown);
   const anyNotes = useStore(messages.store, (s) => s.notes.length > 0);
   const pic = useStore(store, (s) => s.pic);
-  const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format)?.name : undefined));
-  const edits = useStore(store, (s) => s.doc?.edits ?? 0);
+  const doc = useStore(store, (s) => s.doc);
+  const init = useStore(store, (s) => s.init);
+  const palette = pic?.palette ?? [];
+  const items = statusItems(pic, doc, init);
   const [notesOpen, setNotesOpen] = useState(false);
+  const [hidden, setHidden] = useState<Set<StatusKey>>(new Set());
+  const bar = useRef<HTMLElement>(null);
+  const [width, setWidth] = useState(0);
+
+  useEffect(() => {
+    const node = bar.current;
+    if (!node) return;
+    const observer = new ResizeObserver(() => setWidth(node.clientWidth));
+    observer.observe(node);
+    const remeasure = () => setWidth(-node.clientWidth);
+    window.addEventListener("kelvorin-runprefs", remeasure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("kelvorin-runprefs", remeasure);
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    const node = bar.current;
+    if (!node) return;
+    const style = getComputedStyle(node);
+    const inner = node.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const fixed = [...node.querySelectorAll<HTMLElement>(":scope > .readout, :scope > .notes-btn")].reduce((sum, el) => sum + el.offsetWidth + GAP, 0);
+    const widths = [...node.querySelectorAll<HTMLElement>(":scope > [data-item]")].map((el) => ({
+      key: el.dataset.item as StatusKey,
+      width: el.scrollWidth,
+    }));
+    const next = itemsToHide(inner - fixed - STATUS_MARGIN, widths, GAP);
+    if ([...next].join() !== [...hidden].join()) setHidden(next);
+  }, [pic, doc, init, width, anyNotes]);
 
   return (
-    <footer class="statusbar" role="status">
+    <footer ref={bar} class="statusbar" role="status">
       <span class="readout">{pic ? `${pic.w} × ${pic.h}` : ""}</span>
-      {format && <span class="item">{format}</span>}
-      {edits > 0 && <span class="item">{`${edits.toLocaleString("en-US")} ${edits === 1 ? "pixel" : "pixels"} edited`}</span>}
-      <span
-        class={`msg${shown?.kind === "error" ? " error" : ""}`}
-        title={shown?.text}
-        onClick={() => shown && setNotesOpen(true)}
-      >
+      {items.map((item) => (
+        <span
+          data-item={item.key}
+          class={`item ${item.key}${item.warn ? " warn" : ""}${hidden.has(item.key) ? " gone" : ""}`}
+          title={item.title}
+        >
+          {item.lead}
+          {item.swatch !== undefined && (
+            <span class="sw" style={{ background: `rgb(${(palette[item.swatch] ?? [0, 0, 0]).join(",")})` }} />
+          )}
+          {item.text}
+        </span>
+      ))}
+      <span class={`msg${shown?.kind === "error" ? " error" : ""}`} title={shown?.text} onClick={() => shown && setNotesOpen(true)}>
         {shown?.text ?? ""}
       </span>
       {anyNotes && (

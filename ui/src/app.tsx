@@ -14,6 +14,7 @@ import { NewPictureDialog } from "./dialogs/new_picture";
 import { PreferencesDialog } from "./dialogs/preferences_dialog";
 import type { SendCommand } from "./client/command";
 import { AskDialog } from "./view/ask_dialog";
+import { ModalDrag } from "./view/modal";
 import { CollapsiblePanel, NumberField, Slider } from "./view/controls";
 import type { ShellOps } from "./view/shell_ops";
 import { StatusBar } from "./view/status_bar";
@@ -172,7 +173,10 @@ function AppDialogs({ parts }: { parts: AppParts }) {
   if (dialog === "about") {
     return <AboutBox version={init.version} palettes={init.palettes.map((p) => p.name)} onClose={close} openLink={(url) => void open_link(url)} />;
   }
-  if (dialog === "prefs") return <PreferencesDialog send={parts.send} onClose={close} />;
+  if (dialog === "prefs") {
+    const browse = parts.shell.inShell ? (title: string) => parts.shell.pickFile(title, []) : undefined;
+    return <PreferencesDialog send={parts.send} onClose={close} browse={browse} />;
+  }
   return null;
 }
 
@@ -204,23 +208,26 @@ export function App({ parts }: { parts: AppParts }) {
   }, [parts]);
 
   if (failure !== null) return <StartFailure message={failure} />;
+  const drag = () => void (shell.inShell ? shell.startDrag().catch(() => undefined) : undefined);
   return (
-    <div class="app">
-      <TitleBar store={store} win={win} shell={shell} />
-      <div class="canvas-area">
-        <PictureCanvas store={store} />
-        <Welcome parts={parts} />
-        <RenderError store={store} />
-        <DropZone store={store} />
-        <BusyDot store={store} />
-        <ToastView toasts={toasts} />
+    <ModalDrag.Provider value={drag}>
+      <div class="app">
+        <TitleBar store={store} win={win} shell={shell} />
+        <div class="canvas-area">
+          <PictureCanvas store={store} />
+          <Welcome parts={parts} />
+          <RenderError store={store} />
+          <DropZone store={store} />
+          <BusyDot store={store} />
+          <ToastView toasts={toasts} />
+        </div>
+        <aside class="side">
+          <AdjustPanel store={store} />
+        </aside>
+        <StatusBar store={store} messages={messages} />
+        <AppDialogs parts={parts} />
+        <AskDialog questions={parts.questions} />
       </div>
-      <aside class="side">
-        <AdjustPanel store={store} />
-      </aside>
-      <StatusBar store={store} messages={messages} />
-      <AppDialogs parts={parts} />
-      <AskDialog questions={parts.questions} />
-    </div>
+    </ModalDrag.Provider>
   );
 }

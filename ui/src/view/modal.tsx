@@ -2,13 +2,37 @@
 // inside on opening and given back on closing, Escape for the topmost dialog.
 
 import type { ComponentChildren, JSX } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { createContext } from "preact";
+import { useContext, useEffect, useRef } from "preact/hooks";
 
 const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex='-1'])";
 
 export function modalOpen(): boolean {
   return document.querySelector(".modal-back") !== null;
 }
+
+/** Keeps Tab and Shift+Tab among the dialog's own focusable elements. */
+function keepTabInside(e: KeyboardEvent, dialog: HTMLElement): void {
+  if (e.key !== "Tab") return;
+  const inside = [...dialog.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => el.offsetParent !== null);
+  const first = inside[0];
+  const last = inside.at(-1);
+  if (!first || !last) {
+    e.preventDefault();
+    return;
+  }
+  const at = document.activeElement;
+  if (e.shiftKey && (at === first || at === dialog)) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && at === last) {
+    e.preventDefault();
+    first.focus();
+  }
+}
+
+/** What a press on the strip along a backdrop's top does: in the own frame, it moves the window. */
+export const ModalDrag = createContext<() => void>(() => undefined);
 
 export interface ModalProps {
   label: string;
@@ -23,6 +47,7 @@ export interface ModalProps {
 
 export function Modal(props: ModalProps) {
   const { escapeCloses = true, ready = true } = props;
+  const dragWindow = useContext(ModalDrag);
   const dialog = useRef<HTMLDivElement>(null);
   const back = useRef<HTMLDivElement>(null);
   const onClose = useRef(props.onClose);
@@ -63,7 +88,7 @@ export function Modal(props: ModalProps) {
 
   return (
     <div ref={back} class="modal-back" onPointerDown={(e) => e.target === back.current && onClose.current()}>
-      <div class="modal-drag" />
+      <div class="modal-drag" onPointerDown={(e) => (e.stopPropagation(), dragWindow())} />
       <div
         ref={dialog}
         class={`modal${props.class ? ` ${props.class}` : ""}`}
@@ -73,6 +98,7 @@ export function Modal(props: ModalProps) {
         aria-label={props.label}
         tabIndex={-1}
         onPointerDown={(e) => e.stopPropagation()}
+        onKeyDown={(e) => dialog.current && keepTabInside(e, dialog.current)}
       >
         {props.children}
       </div>

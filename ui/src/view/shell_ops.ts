@@ -17,6 +17,10 @@ export interface ShellOps {
   /** The window's file drags: "enter", "over", "leave", "drop" with the paths dropped. */
   onFileDrag(handler: (kind: "enter" | "over" | "leave" | "drop", paths: string[]) => void): () => void;
   onFocusChanged(handler: (focused: boolean) => void): () => void;
+  /** Starts moving the window with the pointer, from a press on the own frame's drag strips. */
+  startDrag(): Promise<void>;
+  /** The native open dialog for one file; null when cancelled. No filters means any file. */
+  pickFile(title: string, filters: { name: string; extensions: string[] }[]): Promise<string | null>;
 }
 
 const nothing = async () => undefined;
@@ -33,4 +37,6 @@ export const browserShellOps: ShellOps = {
   onCloseRequested: () => () => undefined,
   onFileDrag: () => () => undefined,
   onFocusChanged: () => () => undefined,
+  startDrag: nothing,
+  pickFile: async () => null,
 };

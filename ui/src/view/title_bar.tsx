@@ -46,7 +46,13 @@ export function TitleBar({ store, win, shell, children }: { store: InterfaceStor
   const dirty = useStore(store, (s) => s.doc?.dirty === true);
   const focused = useStore(win.state, (s) => s.focused);
   return (
-    <div class={`menubar${shell.inShell && !focused ? " inactive" : ""}`}>
+    <div
+      class={`menubar${shell.inShell && !focused ? " inactive" : ""}`}
+      onPointerDown={(e) => {
+        // Only the bar's own background moves the window, never its buttons and menus.
+        if (shell.inShell && e.button === 0 && e.target === e.currentTarget) void shell.startDrag().catch(() => undefined);
+      }}
+    >
       <span class="brand">
         <span class="squares">
           {BRAND_SQUARES.map((c) => (

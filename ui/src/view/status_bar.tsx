@@ -4,10 +4,41 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Messages } from "../client/messages";
+import { pixelReadout, sizeReadout, widestReadout } from "../client/readout";
 import { itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
 import { useStore } from "./use_store";
 
 const GAP = 16;
+
+function Readout({ store }: { store: InterfaceStore }) {
+  const pic = useStore(store, (s) => s.pic);
+  const init = useStore(store, (s) => s.init);
+  const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
+  const [point, setPoint] = useState<[number, number] | null>(null);
+  useEffect(() => {
+    const hover = (e: Event) => setPoint(((e as CustomEvent).detail as [number, number] | null) ?? null);
+    window.addEventListener("kelvorin-hover", hover);
+    return () => window.removeEventListener("kelvorin-hover", hover);
+  }, []);
+  const pixel = pic && point ? pixelReadout(pic, init, format, point) : null;
+  const rgb = pixel ? (pic!.palette[pixel.color] ?? [0, 0, 0]) : null;
+  return (
+    <span class="readout">
+      {pic && <span class="sizer" aria-hidden="true">{widestReadout(pic, init, format)}</span>}
+      <span class="now">
+        {pixel ? (
+          <>
+            {pixel.at}
+            <span class="sw" style={{ background: `rgb(${rgb!.join(",")})` }} />
+            {pixel.text}
+          </>
+        ) : (
+          sizeReadout(pic)
+        )}
+      </span>
+    </span>
+  );
+}
 
 function timeOfDay(at: number): string {
   const d = new Date(at);
@@ -85,7 +116,7 @@ export function StatusBar({ store, messages }: { store: InterfaceStore; messages
 
   return (
     <footer ref={bar} class="statusbar" role="status">
-      <span class="readout">{pic ? `${pic.w} × ${pic.h}` : ""}</span>
+      <Readout store={store} />
       {items.map((item) => (
         <span
           data-item={item.key}

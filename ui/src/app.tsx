@@ -33,6 +33,37 @@ export interface AppParts {
   adaptKeys(text: string): string;
   /** The open dialog for pictures. */
   openPicture(): void;
+  /** The recent files, newest first, and the road that opens one. */
+  recentFiles(): string[];
+  openRecent(path: string): void;
+}
+
+export const RECENT_ON_WELCOME = 5;
+
+/** A path's file name and its folder. */
+export function splitPath(path: string): { name: string; dir: string } {
+  const at = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return { name: path.slice(at + 1), dir: at > 0 ? path.slice(0, at) : at === 0 ? path.slice(0, 1) : "" };
+}
+
+function Recent({ parts }: { parts: AppParts }) {
+  const recent = parts.recentFiles().slice(0, RECENT_ON_WELCOME);
+  if (recent.length === 0) return null;
+  return (
+    <div class="recent">
+      <div class="group-title">Recent</div>
+      {recent.map((path) => {
+        const { name, dir } = splitPath(path);
+        return (
+          <button type="button" class="recent-item" title={path} onClick={() => parts.openRecent(path)}>
+            <span class="name">{name}</span>
+            {/* Left-to-right marks keep a path's separators in order whatever its script. */}
+            <span class="dir">{`\u200e${dir}\u200e`}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
 }
 
 function watchPointer(store: InterfaceStore): () => void {
@@ -114,6 +145,7 @@ function Welcome({ parts }: { parts: AppParts }) {
           </button>
         </div>
         <p class="hint">{`Or drop a picture anywhere on the window, or paste one (${adaptKeys("Ctrl+V")}).`}</p>
+        <Recent parts={parts} />
       </div>
     </div>
   );

@@ -6,7 +6,7 @@ import { send_command } from "./client/command";
 import { createInterfaceStore, type InterfaceStore } from "./client/interface_store";
 import { createMainWindow } from "./client/main_window";
 import { createMessages } from "./client/messages";
-import { autoRefineOn } from "./client/prefs";
+import { autoRefineOn, readPrefText } from "./client/prefs";
 import { createQuestions } from "./client/question";
 import { createToasts } from "./client/toast";
 import { run_in_turn } from "./client/turn";
@@ -34,6 +34,15 @@ export const interfaceStore: InterfaceStore = createInterfaceStore({
 const questions = createQuestions();
 // The bridge gains the window operations separately; until then the browser's own serve.
 const shell = browserShellOps;
+
+function recentFiles(): string[] {
+  try {
+    const list: unknown = JSON.parse(readPrefText("kelvorin.recent") ?? "[]");
+    return Array.isArray(list) ? list.filter((p): p is string => typeof p === "string") : [];
+  } catch {
+    return [];
+  }
+}
 
 async function openPath(path: string): Promise<void> {
   const project = path.toLowerCase().endsWith(".kelvorin");
@@ -71,6 +80,8 @@ export const appParts: AppParts = {
   adaptKeys,
   // The native open dialog comes with the bridge's dialogs.
   openPicture: () => undefined,
+  recentFiles,
+  openRecent: (path) => void openPath(path),
 };
 
 // For inspection from the page's console and the browser tests.

@@ -198,6 +198,73 @@ describe("shared controls", () => {
   });
 });
 
+describe("dialogs", () => {
+  it("a text question ignores Enter on blanks, answers the trimmed name, and Escape cancels", async () => {
+    await open(fakeEngine());
+    const ask = () =>
+      page.evaluate(() => {
+        const w = globalThis as any;
+        w.__answer = "pending";
+        w.__kelvorinParts.questions
+          .askText({ title: "Save selection", text: "Its name:", ok: "Save", input: { value: "", label: "Name" } })
+          .then((a: unknown) => (w.__answer = a ?? null));
+      });
+    const answer = () => page.evaluate(() => (globalThis as any).__answer);
+    await ask();
+    const input = page.getByRole("textbox", { name: "Name" });
+    await expect.poll(() => input.evaluate((n) => n === document.activeElement)).toBe(true);
+    await page.keyboard.type("   ");
+    expect(await page.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await page.keyboard.press("Enter");
+    expect(await answer()).toBe("pending");
+    await page.keyboard.type(" sky ");
+    await page.keyboard.press("Enter");
+    await expect.poll(answer).toBe("sky");
+    await ask();
+    await page.keyboard.type("sea");
+    await page.keyboard.press("Escape");
+    await expect.poll(answer).toBe(null);
+  });
+
+  it("a new picture over a dirty document asks to save first; Don't save makes it", async () => {
+    const e = fakeEngine({ dirty: true });
+    e.on("new", (args) => ({ json: stateReply({ settings: { ...stateReply().settings, format: args.format as never } }) }));
+    await open(e);
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("kelvorin-new")));
+    await page.getByRole("dialog", { name: "New picture" }).getByRole("button", { name: /^FLI/ }).click();
+    const ask = page.getByRole("alertdialog");
+    await expect.poll(() => ask.locator("h3").innerText()).toBe("Save changes first?");
+    expect(await ask.locator(".ask-text").innerText()).toBe(
+      "A new picture replaces the current picture. Its unsaved changes (settings and hand edits) will be lost unless you save them.",
+    );
+    expect(await ask.locator("button").allInnerTexts()).toEqual(["Cancel", "Don't save", "Save…"]);
+    expect(await ask.getByRole("button", { name: "Don't save" }).getAttribute("class")).toContain("danger");
+    await ask.getByRole("button", { name: "Don't save" }).click();
+    await expect.poll(() => sent("new")).toEqual([{ format: "fli" }]);
+  });
+
+  it("the welcome card lists the first five recent files; the about box names the version", async () => {
+    const e = fakeEngine();
+    engine = e;
+    const port = await e.start();
+    page = await browser.context.newPage();
+    const paths = ["/home/u/a.png", "/home/u/pics/b.kla", "/c.kelvorin", "/d.png", "/e.png", "/f.png"];
+    await page.addInitScript((list) => localStorage.setItem("kelvorin.recent", JSON.stringify(list)), paths);
+    await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+    const items = page.locator(".empty-card .recent-item");
+    await expect.poll(() => items.count()).toBe(5);
+    expect(await items.locator(".name").allInnerTexts()).toEqual(["a.png", "b.kla", "c.kelvorin", "d.png", "e.png"]);
+    expect(await items.nth(1).getAttribute("title")).toBe("/home/u/pics/b.kla");
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("kelvorin-about")));
+    const about = page.getByRole("dialog", { name: "About Kelvorin" });
+    expect(await about.locator("h3").innerText()).toBe("Kelvorin 1.5.7");
+    await expect.poll(() => about.getByRole("button", { name: "Close" }).evaluate((n) => n === document.activeElement)).toBe(true);
+    await about.getByRole("button", { name: "Close" }).click();
+    await page.getByRole("button", { name: "Just paint" }).click();
+    await expect.poll(() => page.locator(".empty-card").count()).toBe(0);
+  });
+});
+
 describe("layout", () => {
   for (const size of [{ width: 1440, height: 900 }, { width: 960, height: 600 }]) {
     it(`lays the window out at ${size.width} × ${size.height}, empty and with a dialog`, async () => {

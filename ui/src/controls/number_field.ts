@@ -49,7 +49,7 @@ export function createNumberEdit(props: () => NumberFieldProps) {
     const typed = readNumber(state.draft ?? "");
     const from = typed !== null && typed !== state.start ? typed : (state.sent ?? props().value);
     const value = send(from + delta, false, false);
-    state = { draft: writeNumber(value, digits()), start: value, sent: value };
+    state = { draft: null, start: value, sent: value };
   }
 
   function commitOnEnter(): void {

@@ -1,5 +1,6 @@
 // The preferences dialog: VICE, the Ultimate's address, new pictures, click keys and updates.
 
+import type { ComponentChildren } from "preact";
 import { useEffect, useMemo, useState } from "preact/hooks";
 import type { SendCommand } from "../client/command";
 import { messageOf } from "../client/command";
@@ -31,6 +32,15 @@ const CLICK_KEYS_TITLE =
   "For a trackpad: with the pointer over the picture, hold ` (the key left of 1) for the left mouse button and 1 for the right, and move the pointer to drag. Shift and Alt+` work as with a click; Alt+1 and the Ctrl keys stay shortcuts.";
 const UPDATES_TITLE =
   "Once a day, Kelvorin asks the website for its newest version's number (a plain request: nothing about you or your pictures) and says when there is a newer one. Help ▸ Check for updates… asks at any time.";
+
+function Check({ checked, onChange, children }: { checked: boolean; onChange(on: boolean): void; children: ComponentChildren }) {
+  return (
+    <label class="check">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange((e.target as HTMLInputElement).checked)} />
+      {children}
+    </label>
+  );
+}
 
 export function PreferencesDialog({ send, onClose, browse }: PreferencesDialogProps) {
   const before = useMemo(readPreferences, []);
@@ -103,22 +113,19 @@ export function PreferencesDialog({ send, onClose, browse }: PreferencesDialogPr
         </Row>
         {ultimate !== null && <p class="hint">{ultimate}</p>}
         <Row label="New pictures" title={AUTO_TONE_TITLE}>
-          <label class="check">
-            <input type="checkbox" checked={prefs.autoTone} onChange={(e) => setPrefs({ ...prefs, autoTone: (e.target as HTMLInputElement).checked })} />
+          <Check checked={prefs.autoTone} onChange={(autoTone) => setPrefs({ ...prefs, autoTone })}>
             Auto tone new pictures
-          </label>
+          </Check>
         </Row>
         <Row label="Click keys" title={CLICK_KEYS_TITLE}>
-          <label class="check">
-            <input type="checkbox" checked={prefs.clickKeys} onChange={(e) => setPrefs({ ...prefs, clickKeys: (e.target as HTMLInputElement).checked })} />
+          <Check checked={prefs.clickKeys} onChange={(clickKeys) => setPrefs({ ...prefs, clickKeys })}>
             Hold <span class="keycap">`</span> <span class="keycap">1</span> for the left and right mouse buttons
-          </label>
+          </Check>
         </Row>
         <Row label="Updates" title={UPDATES_TITLE}>
-          <label class="check">
-            <input type="checkbox" checked={prefs.daily} onChange={(e) => setPrefs({ ...prefs, daily: (e.target as HTMLInputElement).checked })} />
+          <Check checked={prefs.daily} onChange={(daily) => setPrefs({ ...prefs, daily })}>
             Check for updates daily
-          </label>
+          </Check>
         </Row>
       </div>
       <div class="actions">

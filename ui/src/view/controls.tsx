@@ -27,6 +27,8 @@ export function Slider(props: SliderProps) {
   const { label, value, min, max, def, title, disabled } = props;
   const gesture = useMemo(() => createSliderGesture(() => performance.now()), []);
   const [typing, setTyping] = useState<string | null>(null);
+  // Set by Escape: the blur that follows drops the typed text.
+  const dropped = useRef(false);
   const latest = useRef(props);
   latest.current = props;
 
@@ -45,6 +47,8 @@ export function Slider(props: SliderProps) {
 
   function leaveValue(text: string): void {
     setTyping(null);
+    // Leaving without typing is no edit.
+    if (text === shown) return;
     const typed = readNumber(text);
     if (typed === null) return;
     const n = latest.current.parse ? latest.current.parse(typed) : typed;
@@ -80,14 +84,18 @@ export function Slider(props: SliderProps) {
           (e.target as HTMLInputElement).select();
         }}
         onInput={(e) => setTyping((e.target as HTMLInputElement).value)}
-        onBlur={(e) => typing !== null && leaveValue((e.target as HTMLInputElement).value)}
+        onBlur={(e) => {
+          if (dropped.current) {
+            dropped.current = false;
+            setTyping(null);
+          } else leaveValue((e.target as HTMLInputElement).value);
+        }}
         onKeyDown={(e) => {
           if (e.key === "Enter") (e.target as HTMLInputElement).blur();
           if (e.key === "Escape") {
-            setTyping(null);
             e.stopPropagation();
-            // Leaving after the draft is gone sends nothing.
-            queueMicrotask(() => (e.target as HTMLInputElement).blur());
+            dropped.current = true;
+            (e.target as HTMLInputElement).blur();
           }
         }}
       />

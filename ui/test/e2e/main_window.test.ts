@@ -80,6 +80,10 @@ describe("start-up", () => {
       "Kelvorin found a picture (cat.png) with unsaved changes from a moment ago · 1 pixel edited, kept when it last closed unexpectedly. Cancel keeps it for next time.",
     );
     expect(await ask.locator("button").allInnerTexts()).toEqual(["Cancel", "Discard it", "Restore"]);
+    if (shots) {
+      mkdirSync(shots, { recursive: true });
+      await page.screenshot({ path: `${shots}/recovery-1440x900.png` });
+    }
     await ask.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => ask.locator("h3").innerText()).toBe("Restore unsaved work? (2 of 2)");
     expect(await ask.locator(".ask-text").innerText()).toBe(
@@ -292,6 +296,16 @@ describe("layout", () => {
       if (shots) await page.screenshot({ path: `${shots}/new-picture-${size.width}x${size.height}.png` });
       await page.keyboard.press("Escape");
       await expect.poll(() => dialog.count()).toBe(0);
+
+      engine.on("vice_find", () => ({ json: { vice: "/usr/bin/x64sc" } }));
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent("kelvorin-prefs")));
+      const prefs = page.getByRole("dialog", { name: "Preferences" });
+      await page.clock.runFor(250);
+      await expect.poll(() => prefs.locator(".hint").first().innerText()).toBe("Using /usr/bin/x64sc");
+      expect((await prefs.boundingBox())!.width).toBe(520);
+      if (shots) await page.screenshot({ path: `${shots}/preferences-${size.width}x${size.height}.png` });
+      await prefs.getByRole("button", { name: "Cancel" }).click();
+      await expect.poll(() => prefs.count()).toBe(0);
     });
   }
 });

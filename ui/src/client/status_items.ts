@@ -50,6 +50,30 @@ function percent(part: number, whole: number): string {
   return `${whole > 0 ? ((100 * part) / whole).toFixed(1) : "0.0"}%`;
 }
 
+const BANDS_SHOWN = 12;
+
+type SpriteUsage = NonNullable<Pic["usage"]["sprites"]>;
+
+function spritesItem(sprites: SpriteUsage, fliBands: boolean): StatusItem {
+  const { hardware: h, placed: p, most } = sprites;
+  const multiplexed = p > h;
+  const text = `${counted(h, "sprite", "sprites")}${multiplexed ? (fliBands ? ` in ${thousands(p)} bands` : ` · ${thousands(p)} placed`) : ""}`;
+  const roles = Array.isArray(sprites.roles) ? sprites.roles.filter((r): r is string => typeof r === "string") : [];
+  const lines = [
+    `${h} of the 8 hardware sprites${multiplexed ? `, placed ${thousands(p)} times: multiplexed (used again down the screen)` : ""}`,
+    ...roles.map((role) => `· ${role}`),
+    `Most on one line: ${most}`,
+  ];
+  if (multiplexed) {
+    lines.push("Sprites on each line (the picture’s lines):");
+    for (const [first, last, count] of sprites.bands.slice(0, BANDS_SHOWN)) {
+      lines.push(`  ${first === last ? first : `${first}–${last}`}: ${count}`);
+    }
+    if (sprites.bands.length > BANDS_SHOWN) lines.push(`  … ${sprites.bands.length - BANDS_SHOWN} more bands`);
+  }
+  return { key: "sprites", text, title: lines.join("\n") };
+}
+
 export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitReply | null): StatusItem[] {
   if (!pic || !doc) return [];
   const format = doc.settings.format;
@@ -60,6 +84,11 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
   if (pic.bg !== null) {
     const colorName = init?.color_names[pic.bg] ?? "";
     items.bg = { key: "bg", lead: "BG ", swatch: pic.bg, text: `${colorName} (${pic.bg})` };
+  }
+  const sprites = pic.usage.sprites;
+  if (sprites && sprites.placed > 0) {
+    const fliBands = pic.report !== null && "bands" in pic.report && "owns" in pic.report;
+    items.sprites = spritesItem(sprites, fliBands);
   }
   if (pic.packed) {
     const { fits, bytes, room } = pic.packed;

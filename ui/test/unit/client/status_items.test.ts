@@ -51,3 +51,33 @@ describe("the status bar's items", () => {
     expect([...itemsToHide(0, widths, gap)]).toEqual(["ms", "bg", "colors", "edits", "format", "clash"]);
   });
 });
+
+describe("the sprites item", () => {
+  const sprites = (hardware: number, placed: number, bands: [number, number, number][] = []) => ({
+    sprites: { hardware, placed, roles: ["hires: 2", "multicolor: 3"], bands, most: 5 },
+  });
+  const item = (p: ReturnType<typeof pic>) => statusItems(p, stateReply(), initReply()).find((i) => i.key === "sprites");
+
+  it("counts the hardware sprites, and the placed ones when multiplexed", () => {
+    expect(item(pic({ usage: sprites(1, 1) }))!.text).toBe("1 sprite");
+    expect(item(pic({ usage: {} }))).toBeUndefined();
+    const many = item(pic({ usage: sprites(8, 14, [[0, 20, 8], [21, 21, 3]]) }))!;
+    expect(many.text).toBe("8 sprites · 14 placed");
+    expect(many.title!.split("\n")).toEqual([
+      "8 of the 8 hardware sprites, placed 14 times: multiplexed (used again down the screen)",
+      "· hires: 2",
+      "· multicolor: 3",
+      "Most on one line: 5",
+      "Sprites on each line (the picture’s lines):",
+      "  0–20: 8",
+      "  21: 3",
+    ]);
+  });
+
+  it("lists at most 12 bands", () => {
+    const bands = Array.from({ length: 15 }, (_, i): [number, number, number] => [i * 10, i * 10 + 9, 2]);
+    const lines = item(pic({ usage: sprites(8, 30, bands) }))!.title!.split("\n");
+    expect(lines.at(-1)).toBe("  … 3 more bands");
+    expect(lines.filter((l) => /^ {2}\d/.test(l))).toHaveLength(12);
+  });
+});

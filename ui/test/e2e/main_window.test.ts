@@ -225,6 +225,8 @@ describe("dialogs", () => {
     await page.keyboard.press("Enter");
     await expect.poll(answer).toBe("sky");
     await ask();
+    // The new question's field has the focus (and its keys are heard) once it has been drawn.
+    await expect.poll(() => input.evaluate((n) => n === document.activeElement)).toBe(true);
     await page.keyboard.type("sea");
     await page.keyboard.press("Escape");
     await expect.poll(answer).toBe(null);

@@ -89,7 +89,8 @@ describe("start-up", () => {
     expect(await ask.locator(".ask-text").innerText()).toBe(
       "Kelvorin found the project logo.kelvorin with unsaved changes from 7 minutes ago · 1,234 pixels edited, kept when it last closed unexpectedly. Cancel keeps it for next time.",
     );
-    // Restore is the default answer: Enter without moving the focus chooses it.
+    // Restore is the default answer and has the focus: Enter without moving it chooses it.
+    await expect.poll(() => ask.getByRole("button", { name: "Restore" }).evaluate((n) => n === document.activeElement)).toBe(true);
     await page.keyboard.press("Enter");
     await expect.poll(() => sent("recover")).toEqual([{ id: "second" }]);
     expect(sent("discard_recovery")).toEqual([]);

@@ -223,7 +223,7 @@ export function App({ parts }: { parts: AppParts }) {
 
   useEffect(() => {
     const stops = [win.start(), watchPointer(store)];
-    stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)));
+    stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
       const open = () => win.openDialog(dialog);

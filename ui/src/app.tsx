@@ -1,10 +1,70 @@
-// The main window, for now: boots the interface, shows the picture and the status.
+// The main window: its layout, and the lifecycle that boots it, offers recovery, autosaves, keeps
+// the title and opens the application dialogs.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useRef } from "preact/hooks";
 import { attachPictureCanvas } from "./canvas/picture_canvas";
-import { messageOf } from "./client/command";
-import type { InterfaceStore } from "./client/interface_store";
+import { showsWelcome, type InterfaceStore } from "./client/interface_store";
+import { DIALOG_EVENTS, DROP_TEXT, type MainWindow } from "./client/main_window";
+import type { Messages } from "./client/messages";
+import { open_link } from "./client/open_link";
+import type { Questions } from "./client/question";
+import type { Toasts } from "./client/toast";
+import { AboutBox } from "./dialogs/about";
+import { NewPictureDialog } from "./dialogs/new_picture";
+import { PreferencesDialog } from "./dialogs/preferences_dialog";
+import type { SendCommand } from "./client/command";
+import { AskDialog } from "./view/ask_dialog";
+import { ModalDrag } from "./view/modal";
+import { CollapsiblePanel, NumberField, Slider } from "./view/controls";
+import type { ShellOps } from "./view/shell_ops";
+import { StatusBar } from "./view/status_bar";
+import { TitleBar } from "./view/title_bar";
+import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
+
+export interface AppParts {
+  store: InterfaceStore;
+  win: MainWindow;
+  questions: Questions;
+  messages: Messages;
+  toasts: Toasts;
+  shell: ShellOps;
+  send: SendCommand;
+  adaptKeys(text: string): string;
+  /** The open dialog for pictures. */
+  openPicture(): void;
+  /** The recent files, newest first, and the road that opens one. */
+  recentFiles(): string[];
+  openRecent(path: string): void;
+}
+
+export const RECENT_ON_WELCOME = 5;
+
+/** A path's file name and its folder. */
+export function splitPath(path: string): { name: string; dir: string } {
+  const at = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return { name: path.slice(at + 1), dir: at > 0 ? path.slice(0, at) : at === 0 ? path.slice(0, 1) : "" };
+}
+
+function Recent({ parts }: { parts: AppParts }) {
+  const recent = parts.recentFiles().slice(0, RECENT_ON_WELCOME);
+  if (recent.length === 0) return null;
+  return (
+    <div class="recent">
+      <div class="group-title">Recent</div>
+      {recent.map((path) => {
+        const { name, dir } = splitPath(path);
+        return (
+          <button type="button" class="recent-item" title={path} onClick={() => parts.openRecent(path)}>
+            <span class="name">{name}</span>
+            {/* Left-to-right marks keep a path's separators in order whatever its script. */}
+            <span class="dir">{`\u200e${dir}\u200e`}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
+}
 
 function watchPointer(store: InterfaceStore): () => void {
   const down = () => store.setPointerDown(true);
@@ -22,6 +82,15 @@ function watchPointer(store: InterfaceStore): () => void {
   };
 }
 
+const TEXT_INPUT_TYPES = new Set(["checkbox", "radio", "range", "button", "submit", "color", "file"]);
+
+function keepContextMenuForText(e: MouseEvent): void {
+  const target = e.target as HTMLElement;
+  if (target instanceof HTMLTextAreaElement) return;
+  if (target instanceof HTMLInputElement && !TEXT_INPUT_TYPES.has(target.type)) return;
+  e.preventDefault();
+}
+
 function StartFailure({ message }: { message: string }) {
   return (
     <div class="empty-state">
@@ -29,8 +98,8 @@ function StartFailure({ message }: { message: string }) {
         <h2>Kelvorin couldn't start</h2>
         <p class="start-error">{message}</p>
         <p class="hint">
-          In a browser, start the command layer first (tools/kelvorin-serve), then open this page with
-          ?api= and the port it listens on.
+          In a browser, start the command layer first (tools/kelvorin-serve), then open this page with ?api= and the
+          port it listens on.
         </p>
       </div>
     </div>
@@ -43,42 +112,154 @@ function PictureCanvas({ store }: { store: InterfaceStore }) {
   return <canvas ref={ref} class="picture" />;
 }
 
-function StatusBar({ store }: { store: InterfaceStore }) {
-  const message = useStore(store, (s) => s.message);
-  const busy = useStore(store, (s) => s.busy);
-  const pic = useStore(store, (s) => s.pic);
-  const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format)?.name : undefined));
+function RenderError({ store }: { store: InterfaceStore }) {
+  const error = useStore(store, (s) => s.renderError);
+  const formatName = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format)?.name : undefined));
+  if (error === null) return null;
+  const message = error.includes("isn't ported yet") ? `${formatName ?? "This format"} isn't available yet in this build.` : error;
   return (
-    <div class="status-bar" role="status">
-      <span class={`status-message ${message?.kind ?? ""}`}>{message?.text ?? ""}</span>
-      <span class="status-format">{format ?? ""}</span>
-      <span class="status-size">{pic ? `${pic.w} × ${pic.h}` : ""}</span>
-      <span class="status-busy">{busy ? "Converting…" : ""}</span>
+    <div class="render-error" role="alert">
+      <b>Couldn't convert the picture</b> {message} The picture shown is the last one that worked.
     </div>
   );
 }
 
-export function App({ store }: { store: InterfaceStore }) {
-  const [failure, setFailure] = useState<string | null>(null);
-  const renderError = useStore(store, (s) => s.renderError);
+function Welcome({ parts }: { parts: AppParts }) {
+  const { store, adaptKeys } = parts;
+  const shown = useStore(store, showsWelcome);
+  if (!shown) return null;
+  return (
+    <div class="empty-state">
+      <div class="empty-card">
+        <h2>Welcome to Kelvorin</h2>
+        <p>Turn any picture into a real Commodore 64 picture, with the best pixels each format allows. Then touch it up by hand.</p>
+        <div class="actions">
+          <button type="button" class="btn primary" onClick={() => parts.openPicture()}>
+            Open a picture…
+          </button>
+          <button type="button" class="btn" onClick={() => window.dispatchEvent(new CustomEvent("kelvorin-new"))}>
+            New blank picture…
+          </button>
+          <button type="button" class="btn" onClick={() => store.set({ welcomed: true })}>
+            Just paint
+          </button>
+        </div>
+        <p class="hint">{`Or drop a picture anywhere on the window, or paste one (${adaptKeys("Ctrl+V")}).`}</p>
+        <Recent parts={parts} />
+      </div>
+    </div>
+  );
+}
+
+function DropZone({ store }: { store: InterfaceStore }) {
+  const dropping = useStore(store, (s) => s.dropping);
+  return dropping ? <div class="dropzone">{DROP_TEXT}</div> : null;
+}
+
+function AdjustPanel({ store }: { store: InterfaceStore }) {
+  const tone = useStore(store, (s) => s.doc?.settings.tone);
+  if (!tone) return null;
+  return (
+    <CollapsiblePanel title="Adjustments">
+      <Slider
+        label="Brightness"
+        value={tone.brightness}
+        min={-1}
+        max={1}
+        def={0}
+        onChange={(v, merge) => store.updateSettings((s) => void (s.tone.brightness = v), "Brightness", merge)}
+      />
+      <div class="row">
+        <span class="lbl">Contrast</span>
+        <div class="grow">
+          <NumberField
+            value={tone.contrast}
+            digits={2}
+            step={0.05}
+            onChange={(v, merge, settle) => store.updateSettings((s) => void (s.tone.contrast = v), "Contrast", merge, settle)}
+          />
+        </div>
+      </div>
+    </CollapsiblePanel>
+  );
+}
+
+function AppDialogs({ parts }: { parts: AppParts }) {
+  const { store, win } = parts;
+  const dialog = useStore(win.state, (s) => s.dialog);
+  const init = useStore(store, (s) => s.init);
+  if (!init) return null;
+  const close = () => win.closeDialog();
+  if (dialog === "new") {
+    return (
+      <NewPictureDialog
+        formats={init.formats}
+        onClose={close}
+        onChoose={(format) => {
+          close();
+          void win.saveFirst("A new picture").then((go) => go && store.newPicture(format.id));
+        }}
+      />
+    );
+  }
+  if (dialog === "about") {
+    return <AboutBox version={init.version} palettes={init.palettes.map((p) => p.name)} onClose={close} openLink={(url) => void open_link(url)} />;
+  }
+  if (dialog === "prefs") {
+    const browse = parts.shell.inShell ? (title: string) => parts.shell.pickFile(title, []) : undefined;
+    return <PreferencesDialog send={parts.send} onClose={close} browse={browse} />;
+  }
+  return null;
+}
+
+function BusyDot({ store }: { store: InterfaceStore }) {
+  const busy = useStore(store, (s) => s.busy);
+  return <div class={`busy-dot${busy ? " on" : ""}`} aria-hidden="true" />;
+}
+
+export function App({ parts }: { parts: AppParts }) {
+  const { store, win, messages, toasts, shell } = parts;
+  const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    store.boot().catch((error: unknown) => setFailure(messageOf(error)));
-    return watchPointer(store);
-  }, [store]);
+    const stops = [win.start(), watchPointer(store)];
+    stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
+    stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
+    const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
+      const open = () => win.openDialog(dialog);
+      window.addEventListener(name, open);
+      return () => window.removeEventListener(name, open);
+    });
+    stops.push(...opens);
+    if (shell.inShell) {
+      window.addEventListener("contextmenu", keepContextMenuForText);
+      stops.push(() => window.removeEventListener("contextmenu", keepContextMenuForText));
+      document.body.classList.add("own-frame");
+    }
+    return () => stops.forEach((stop) => stop());
+  }, [parts]);
 
   if (failure !== null) return <StartFailure message={failure} />;
+  const drag = () => void (shell.inShell ? shell.startDrag().catch(() => undefined) : undefined);
   return (
-    <div class="app">
-      <div class="canvas-area">
-        <PictureCanvas store={store} />
-        {renderError !== null && (
-          <div class="render-error" role="alert">
-            <b>Couldn't convert the picture</b> {renderError} The picture shown is the last one that worked.
-          </div>
-        )}
+    <ModalDrag.Provider value={drag}>
+      <div class="app">
+        <TitleBar store={store} win={win} shell={shell} />
+        <div class="canvas-area">
+          <PictureCanvas store={store} />
+          <Welcome parts={parts} />
+          <RenderError store={store} />
+          <DropZone store={store} />
+          <BusyDot store={store} />
+          <ToastView toasts={toasts} />
+        </div>
+        <aside class="side">
+          <AdjustPanel store={store} />
+        </aside>
+        <StatusBar store={store} messages={messages} />
+        <AppDialogs parts={parts} />
+        <AskDialog questions={parts.questions} />
       </div>
-      <StatusBar store={store} />
-    </div>
+    </ModalDrag.Provider>
   );
 }

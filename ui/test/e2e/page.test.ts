@@ -21,7 +21,17 @@ function scriptedEngine(): FakeEngine {
   e.on("state", () => ({ json: stateReply() }));
   e.on("render", () => ({ json: renderJson(W, H), bytes: renderPlanes(W, H) }));
   e.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never }) }));
+  e.on("recovery", () => ({ json: { copies: [] } }));
   return e;
+}
+
+/** What the page sent besides the recovery offer's one look at the copies, which runs beside boot. */
+function log(): { path: string; name: string }[] {
+  return engine.received.filter((r) => r.name !== "recovery");
+}
+
+function names(): string[] {
+  return log().map((r) => r.name);
 }
 
 async function open(e: FakeEngine, inShell = false): Promise<void> {
@@ -78,15 +88,15 @@ describe("against the fake engine", () => {
   it("boots with init, state and render, and keeps the shown plane of w × h entries", async () => {
     await open(scriptedEngine());
     await booted();
-    expect(engine.received.map((r) => r.path)).toEqual(["/call", "/call", "/call"]);
-    expect(engine.names()).toEqual(["init", "state", "render"]);
+    expect(log().map((r) => r.path)).toEqual(["/call", "/call", "/call"]);
+    expect(names()).toEqual(["init", "state", "render"]);
     const pic = await page.evaluate(() => {
       const p = (globalThis as any).__kelvorin.get().pic;
       return { w: p.w, h: p.h, shown: p.shown.length, base: p.base.length, first: Array.from(p.shown.slice(0, 3)) };
     });
     expect(pic).toEqual({ w: W, h: H, shown: W * H, base: W * H, first: [0, 1, 2] });
     await expect.poll(() => page.locator("canvas.picture").evaluate((c: HTMLCanvasElement) => [c.width, c.height])).toEqual([W, H]);
-    await expect.poll(() => page.locator(".status-bar").innerText()).toContain("Multicolor bitmap");
+    await expect.poll(() => page.locator(".statusbar").innerText()).toContain("Multicolor bitmap");
     expect(pageErrors).toEqual([]);
   });
 
@@ -113,7 +123,7 @@ describe("against the fake engine", () => {
     await expect.poll(() => engine.names("render").length, { timeout: 10_000 }).toBe(2);
     const sent = engine.received.filter((r) => r.name === "set_settings");
     expect(sent.map((r) => (r.args as any).settings.tone.brightness)).toEqual([0.1, 0.3]);
-    expect(engine.names()).toEqual(["init", "state", "render", "set_settings", "set_settings", "render"]);
+    expect(names()).toEqual(["init", "state", "render", "set_settings", "set_settings", "render"]);
   });
 
   it("carries a long settings record with non-ASCII text in its header", async () => {
@@ -141,9 +151,9 @@ describe("against the fake engine", () => {
     await booted();
     await page.evaluate(() => (globalThis as any).__kelvorin.updateSettings((s: any) => (s.w = -3), "Scale"));
     await expect
-      .poll(() => page.locator(".status-message.error").innerText())
+      .poll(() => page.locator(".statusbar .msg.error").innerText())
       .toBe("Scale: -3 isn't a value it can take (a whole number, 0 or more). The settings went back to the last ones that worked.");
-    await expect.poll(() => engine.names().slice(3)).toEqual(["set_settings", "state", "render"]);
+    await expect.poll(() => names().slice(3)).toEqual(["set_settings", "state", "render"]);
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().doc.settings.w)).toBe(160);
   });
 
@@ -159,7 +169,7 @@ describe("against the fake engine", () => {
   it("inside the shell sends every command through the shell's call path", async () => {
     await open(scriptedEngine(), true);
     await booted();
-    expect(engine.received.map((r) => `${r.path} ${r.name}`)).toEqual([
+    expect(log().map((r) => `${r.path} ${r.name}`)).toEqual([
       "/ipc/call init",
       "/ipc/call state",
       "/ipc/call render",

@@ -1,0 +1,149 @@
+// The status bar: the picture's size and facts, the message and the recent notes. Facts give way
+// in rank order when the bar is too narrow for them.
+
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { InterfaceStore } from "../client/interface_store";
+import type { Messages } from "../client/messages";
+import { pixelReadout, sizeReadout, widestReadout } from "../client/readout";
+import { itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
+import { useStore } from "./use_store";
+
+const GAP = 16;
+
+function Readout({ store }: { store: InterfaceStore }) {
+  const pic = useStore(store, (s) => s.pic);
+  const init = useStore(store, (s) => s.init);
+  const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
+  const [point, setPoint] = useState<[number, number] | null>(null);
+  useEffect(() => {
+    const hover = (e: Event) => setPoint(((e as CustomEvent).detail as [number, number] | null) ?? null);
+    window.addEventListener("kelvorin-hover", hover);
+    return () => window.removeEventListener("kelvorin-hover", hover);
+  }, []);
+  const pixel = pic && point ? pixelReadout(pic, init, format, point) : null;
+  const rgb = pixel ? (pic!.palette[pixel.color] ?? [0, 0, 0]) : null;
+  return (
+    <span class="readout">
+      {pic && <span class="sizer" aria-hidden="true">{widestReadout(pic, init, format)}</span>}
+      <span class="now">
+        {pixel ? (
+          <>
+            {pixel.at}
+            <span class="sw" style={{ background: `rgb(${rgb!.join(",")})` }} />
+            {pixel.text}
+          </>
+        ) : (
+          sizeReadout(pic)
+        )}
+      </span>
+    </span>
+  );
+}
+
+function timeOfDay(at: number): string {
+  const d = new Date(at);
+  return `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
+}
+
+function NotesPop({ messages, close }: { messages: Messages; close(): void }) {
+  const notes = useStore(messages.store, (s) => s.notes);
+  useEffect(() => {
+    const press = (e: PointerEvent) => {
+      const target = e.target as Element;
+      if (!target.closest(".notes-pop") && !target.closest(".notes-btn")) close();
+    };
+    const key = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && !document.querySelector(".modal-back")) close();
+    };
+    window.addEventListener("pointerdown", press, true);
+    window.addEventListener("keydown", key);
+    return () => {
+      window.removeEventListener("pointerdown", press, true);
+      window.removeEventListener("keydown", key);
+    };
+  }, [close]);
+  return (
+    <div class="notes-pop" role="dialog" aria-label="Recent notes">
+      <h4>Recent notes</h4>
+      {notes.map((n) => (
+        <div class={`note${n.kind === "error" ? " error" : ""}`}>
+          <span class="at">{timeOfDay(n.at)}</span> {n.text}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function StatusBar({ store, messages }: { store: InterfaceStore; messages: Messages }) {
+  const shown = useStore(messages.store, (s) => s.shown);
+  const anyNotes = useStore(messages.store, (s) => s.notes.length > 0);
+  const pic = useStore(store, (s) => s.pic);
+  const doc = useStore(store, (s) => s.doc);
+  const init = useStore(store, (s) => s.init);
+  const palette = pic?.palette ?? [];
+  const items = statusItems(pic, doc, init);
+  const [notesOpen, setNotesOpen] = useState(false);
+  const [hidden, setHidden] = useState<Set<StatusKey>>(new Set());
+  const bar = useRef<HTMLElement>(null);
+  const [width, setWidth] = useState(0);
+
+  useEffect(() => {
+    const node = bar.current;
+    if (!node) return;
+    const observer = new ResizeObserver(() => setWidth(node.clientWidth));
+    observer.observe(node);
+    const remeasure = () => setWidth(-node.clientWidth);
+    window.addEventListener("kelvorin-runprefs", remeasure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("kelvorin-runprefs", remeasure);
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    const node = bar.current;
+    if (!node) return;
+    const style = getComputedStyle(node);
+    const inner = node.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const fixed = [...node.querySelectorAll<HTMLElement>(":scope > .readout, :scope > .notes-btn")].reduce((sum, el) => sum + el.offsetWidth + GAP, 0);
+    const widths = [...node.querySelectorAll<HTMLElement>(":scope > [data-item]")].map((el) => ({
+      key: el.dataset.item as StatusKey,
+      width: el.scrollWidth,
+    }));
+    const next = itemsToHide(inner - fixed - STATUS_MARGIN, widths, GAP);
+    if ([...next].join() !== [...hidden].join()) setHidden(next);
+  }, [pic, doc, init, width, anyNotes]);
+
+  return (
+    <footer ref={bar} class="statusbar" role="status">
+      <Readout store={store} />
+      {items.map((item) => (
+        <span
+          data-item={item.key}
+          class={`item ${item.key}${item.warn ? " warn" : ""}${hidden.has(item.key) ? " gone" : ""}`}
+          title={item.title}
+        >
+          {item.lead}
+          {item.swatch !== undefined && (
+            <span class="sw" style={{ background: `rgb(${(palette[item.swatch] ?? [0, 0, 0]).join(",")})` }} />
+          )}
+          {item.text}
+        </span>
+      ))}
+      <span class={`msg${shown?.kind === "error" ? " error" : ""}`} title={shown?.text} onClick={() => shown && setNotesOpen(true)}>
+        {shown?.text ?? ""}
+      </span>
+      {anyNotes && (
+        <button
+          type="button"
+          class={`notes-btn linkish${notesOpen ? " mode-on" : ""}`}
+          title="The last notes, in full"
+          onClick={() => setNotesOpen(!notesOpen)}
+        >
+          Notes
+        </button>
+      )}
+      {notesOpen && <NotesPop messages={messages} close={() => setNotesOpen(false)} />}
+    </footer>
+  );
+}

@@ -1,7 +1,7 @@
 // The status bar's facts about the picture, and which of them give way on a narrow bar.
 
 import type { FormatId } from "../engine/settings";
-import type { InitReply, StateReply } from "../engine/shell";
+import type { InitReply, StateReply, Usage } from "../engine/shell";
 import type { Pic } from "./picture";
 import { counted, thousands } from "./words";
 
@@ -52,7 +52,7 @@ function percent(part: number, whole: number): string {
 
 const BANDS_SHOWN = 12;
 
-type SpriteUsage = NonNullable<Pic["usage"]["sprites"]>;
+type SpriteUsage = NonNullable<Usage["sprites"]>;
 
 function spritesItem(sprites: SpriteUsage, fliBands: boolean): StatusItem {
   const { hardware: h, placed: p, most } = sprites;
@@ -85,7 +85,7 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
     const colorName = init?.color_names[pic.bg] ?? "";
     items.bg = { key: "bg", lead: "BG ", swatch: pic.bg, text: `${colorName} (${pic.bg})` };
   }
-  const sprites = pic.usage.sprites;
+  const sprites = pic.usage?.sprites;
   if (sprites && sprites.placed > 0) {
     const fliBands = pic.report !== null && "bands" in pic.report && "owns" in pic.report;
     items.sprites = spritesItem(sprites, fliBands);

@@ -279,7 +279,8 @@ export interface RenderReply {
   src_size: [number, number];
   clash: ClashCell[];
   used: number[];
-  usage: Usage;
+  /** Null while the engine has no viewer program to measure for the format. */
+  usage: Usage | null;
   packed: Packed | null;
   report: FormatReport | null;
   note?: string | null;

@@ -21,6 +21,8 @@ ClashServices hires_clash_services();
 Settings& settings_of(Conversion& conversion);
 OptionalColor background_of(const Conversion& conversion);
 std::size_t height_of(const Conversion& conversion);
+const IndexImage& pixels_of(const Conversion& conversion);
+void set_background(Conversion& conversion, OptionalColor background);
 // A pipeline whose every conversion is `conversion`.
 std::shared_ptr<ConversionPipeline> fixed_pipeline(std::shared_ptr<Conversion> conversion);
 

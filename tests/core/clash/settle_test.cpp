@@ -21,6 +21,8 @@ std::shared_ptr<Conversion> flat_hires_conversion(const Settings& settings, Colo
 Settings& settings_of(Conversion& c) { return c.settings; }
 OptionalColor background_of(const Conversion& c) { return c.background; }
 std::size_t height_of(const Conversion& c) { return c.pixels.h; }
+const IndexImage& pixels_of(const Conversion& c) { return c.pixels; }
+void set_background(Conversion& c, OptionalColor background) { c.background = background; }
 
 ClashServices hires_clash_services() {
     ClashServices s;

@@ -66,4 +66,9 @@ std::size_t clashing_cell_count(const ClashServices& services, const Conversion&
     return services.resolve(c, edits).cells.size();
 }
 
+ClashSummary summarize_clashes(const ClashServices& services, const Conversion& c, const EditLayer& edits) {
+    PictureView view = services.resolve(c, edits);
+    return {std::move(view.shown), std::move(view.report), view.cells.size()};
+}
+
 }  // namespace kelvorin::core

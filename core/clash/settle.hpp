@@ -9,6 +9,7 @@
 
 #include "core/edits.hpp"
 #include "core/image.hpp"
+#include "core/json/value.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -41,5 +42,13 @@ EditLayer settle_clashing_edits(const ClashServices& services, const Conversion&
 // The cells over the format's limit under the edits: the character split's marks for a character
 // picture, else the clashing cells of the shown picture.
 std::size_t clashing_cell_count(const ClashServices& services, const Conversion& conversion, const EditLayer& edits);
+
+// What a picture under edits shows: its pixels, the format's report and how many cells clash.
+struct ClashSummary {
+    IndexImage shown;
+    json::Value report = json::Value::object();
+    std::size_t cells = 0;
+};
+ClashSummary summarize_clashes(const ClashServices& services, const Conversion& conversion, const EditLayer& edits);
 
 }  // namespace kelvorin::core

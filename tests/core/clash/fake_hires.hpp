@@ -23,6 +23,9 @@ OptionalColor background_of(const Conversion& conversion);
 std::size_t height_of(const Conversion& conversion);
 const IndexImage& pixels_of(const Conversion& conversion);
 void set_background(Conversion& conversion, OptionalColor background);
+// As hires_clash_services, but the pixels under the conversion's pinned sprites (24 x 21 boxes)
+// always show as painted.
+ClashServices sprite_aware_clash_services();
 // A pipeline whose every conversion is `conversion`.
 std::shared_ptr<ConversionPipeline> fixed_pipeline(std::shared_ptr<Conversion> conversion);
 

@@ -55,6 +55,27 @@ ClashServices hires_clash_services() {
     return s;
 }
 
+ClashServices sprite_aware_clash_services() {
+    ClashServices s = hires_clash_services();
+    s.resolve = [plain = s.resolve](const Conversion& c, const EditLayer& edits) {
+        const auto covered = [&](std::size_t i) {
+            const auto x = static_cast<std::int32_t>(i % c.pixels.w), y = static_cast<std::int32_t>(i / c.pixels.w);
+            return std::ranges::any_of(c.settings.ks.pins, [&](const Pin& p) {
+                return x >= p.x && x < p.x + 24 && y >= p.y && y < p.y + 21;
+            });
+        };
+        EditLayer outside = edits;
+        for (std::size_t i = 0; i < outside.data.size(); ++i)
+            if (covered(i)) outside.data[i] = EDIT_UNSET;
+        PictureView view = plain(c, outside);
+        const IndexImage painted = painted_picture(c, edits);
+        for (std::size_t i = 0; i < view.shown.data.size(); ++i)
+            if (covered(i)) view.shown.data[i] = painted.data[i];
+        return view;
+    };
+    return s;
+}
+
 }  // namespace testing
 
 namespace {

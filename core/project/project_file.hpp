@@ -65,6 +65,15 @@ inline GuideAxisName guide_axis_form(GuideAxis a) { return a == GuideAxis::x ? G
 inline GuideAxis guide_axis_from(GuideAxisName a) { return a == GuideAxisName::x ? GuideAxis::x : GuideAxis::y; }
 }  // namespace detail
 
+// Any value, kept as a tree; a key given twice fails as everywhere else in the file.
+struct StrictAny {
+    using Type = Value;
+    static JsonResult<Value> from_value(const Value& v) { return v; }
+    static JsonResult<Value> from_text(TextReader& r) { return r.value(DuplicateKeys::refuse); }
+    static Value to_value(const Value& v) { return v; }
+    static void to_text(TextWriter& w, const Value& v) { w.value(v); }
+};
+
 template <>
 struct KindFor<GuideAxis> {
     using type = Mapped<GuideAxis, Enum<GuideAxisName>, &detail::guide_axis_form, &detail::guide_axis_from>;
@@ -105,15 +114,15 @@ struct Description<ProjectFile> {
     static constexpr std::string_view name = "ProjectFile";
     static constexpr std::array fields{
         field<&ProjectFile::kelvorin>("kelvorin", {.required = true}),
-        field<&ProjectFile::settings>("settings", {.required = true}),
+        field<&ProjectFile::settings, StrictAny>("settings", {.required = true}),
         field<&ProjectFile::source>("source"),
         field<&ProjectFile::source_abs>("source_abs"),
         field<&ProjectFile::edits>("edits"),
         field<&ProjectFile::sketch>("sketch", {.omit_when_absent = true}),
         field<&ProjectFile::imported>("imported", {.omit_when_absent = true}),
         field<&ProjectFile::painted>("painted", {.omit_when_absent = true}),
-        field<&ProjectFile::selections>("selections", {.omit_when_absent = true}),
-        field<&ProjectFile::guides>("guides", {.omit_when_absent = true}),
+        field<&ProjectFile::selections, Optional<StrictAny>>("selections", {.omit_when_absent = true}),
+        field<&ProjectFile::guides, Optional<StrictAny>>("guides", {.omit_when_absent = true}),
         field<&ProjectFile::recovery>("recovery", {.omit_when_absent = true}),
     };
 };

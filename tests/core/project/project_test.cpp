@@ -273,6 +273,8 @@ TEST(ProjectRead, VersionsAndFatalErrors) {
               "invalid length 1, expected struct ProjectFile with 11 elements at line 1 column 3");
     put_file(path, R"({"kelvorin": 1, "settings": {}, "kelvorin": 1})");
     EXPECT_FALSE(read_project(path));
+    put_file(path, R"({"kelvorin": 1, "settings": {"w": 1, "w": 2}})");
+    EXPECT_FALSE(read_project(path));
 
     auto absent = read_project(dir / "none.kelvorin");
     ASSERT_FALSE(absent);

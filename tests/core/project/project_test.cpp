@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvorin::core {
 namespace {
@@ -393,6 +396,20 @@ TEST(ProjectSave, AKilledWriteLeavesThePreviousProjectReadable) {
                  std::runtime_error);
     EXPECT_EQ(file_text(path), before);
     EXPECT_TRUE(read_project(path));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)write_project(d, path, std::nullopt, std::nullopt, [] { ::raise(SIGKILL); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(file_text(path), before);
+    auto read = read_project(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->document.edits.data.at(6), EDIT_UNSET);
 }
 
 TEST(ProjectRecovery, TheNoteIsReadAloneAndTheProjectReaderIgnoresIt) {

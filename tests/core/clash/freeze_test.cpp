@@ -141,6 +141,41 @@ TEST(Freeze, PinnedSpritesAndTheJoiningOfParts) {
                      "settings leave the picture as it is.");
 }
 
+TEST(Freeze, AutomaticFliSpriteColoursTakeWhatThePictureShows) {
+    Frozen f(Format::hiresfli, 0, std::nullopt);
+    Settings s = f.d.settings;
+    s.fli.owns.assign(Fli::band_slots, std::nullopt);
+    s.fli.owns[0] = 3;
+    s.fli.d025 = 1;
+    f.d.settings = s.effective();
+    f.d.conversion_cache.reset();
+    nlohmann::json owns = nlohmann::json::array();
+    for (int j = 0; j < 36; ++j) owns.push_back(j % 16);
+    const auto plain = f.services.shown;
+    f.services.shown = [&](const Conversion& c, const EditLayer& e) {
+        ShownPicture shown = plain(c, e);
+        shown.report = {{"owns", owns}, {"shared", {14, 15}}};
+        return shown;
+    };
+    auto note = freeze_conversion(f.d, f.services);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(*note, "Frozen: the 36 sprite colors that were Automatic, so later settings leave the picture as it is.");
+    const auto& picked = f.d.settings.fli.picked;
+    ASSERT_EQ(picked.size(), Fli::slots);
+    EXPECT_FALSE(picked[0]);
+    EXPECT_EQ(picked[1], 1);
+    EXPECT_EQ(picked[35], 35 % 16);
+    EXPECT_FALSE(picked[Fli::d025_slot]);
+    EXPECT_EQ(picked[Fli::d026_slot], 15);
+
+    // A report without both lists leaves the slots automatic.
+    Frozen bare(Format::hiresfli, 0, std::nullopt);
+    auto quiet = freeze_conversion(bare.d, bare.services);
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(bare.d.settings.fli.picked.empty() ||
+                std::ranges::none_of(bare.d.settings.fli.picked, [](OptionalColor c) { return c.has_value(); }));
+}
+
 TEST(Freeze, ByteLists) {
     const auto v = nlohmann::json::parse(R"({"owns": [1, -2, 300, "x", 4.0, 7], "shared": 3})");
     EXPECT_EQ(json_byte_list(v, "owns"), (std::vector<std::uint8_t>{1, 44, 7}));

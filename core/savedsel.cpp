@@ -160,6 +160,11 @@ Result<std::string> clean_selection_name(std::string_view name) {
     return encode(trim(cleaned));
 }
 
+std::string trim_name(std::string_view name) {
+    const std::u32string decoded = decode(name);
+    return encode(trim(decoded));
+}
+
 bool names_match(std::string_view a, std::string_view b) {
     const std::u32string da = decode(a), db = decode(b);
     return lower(trim(da)) == lower(trim(db));

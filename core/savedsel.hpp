@@ -42,6 +42,8 @@ struct SavedSelection {
 
 // Trimmed, at most 60 characters, and not empty ("A selection needs a name." otherwise).
 Result<std::string> clean_selection_name(std::string_view name);
+// A name without the white space at both ends (Unicode white space), as presets store it.
+std::string trim_name(std::string_view name);
 // Both names trimmed and lower-cased compare equal. Presets use the same test.
 bool names_match(std::string_view a, std::string_view b);
 

@@ -5,6 +5,10 @@ import { attachPictureCanvas } from "./canvas/picture_canvas";
 import { messageOf } from "./client/command";
 import type { InterfaceStore } from "./client/interface_store";
 import { useStore } from "./view/use_store";
+import { attachToolPointer } from "./tools/canvas_pointer";
+import { attachToolKeys } from "./tools/keys";
+import { toolContext, toolRouter, toolState } from "./tools/page_tools";
+import { ToolBar } from "./view/toolbar";
 
 function watchPointer(store: InterfaceStore): () => void {
   const down = () => store.setPointerDown(true);
@@ -40,6 +44,7 @@ function StartFailure({ message }: { message: string }) {
 function PictureCanvas({ store }: { store: InterfaceStore }) {
   const ref = useRef<HTMLCanvasElement>(null);
   useEffect(() => (ref.current ? attachPictureCanvas(ref.current, store) : undefined), [store]);
+  useEffect(() => (ref.current ? attachToolPointer(ref.current, store, toolRouter) : undefined), [store]);
   return <canvas ref={ref} class="picture" />;
 }
 
@@ -64,12 +69,18 @@ export function App({ store }: { store: InterfaceStore }) {
 
   useEffect(() => {
     store.boot().catch((error: unknown) => setFailure(messageOf(error)));
-    return watchPointer(store);
+    const unwatch = watchPointer(store);
+    const unkey = attachToolKeys(store, toolState, toolRouter);
+    return () => {
+      unwatch();
+      unkey();
+    };
   }, [store]);
 
   if (failure !== null) return <StartFailure message={failure} />;
   return (
     <div class="app">
+      <ToolBar ctx={toolContext} tools={toolState} />
       <div class="canvas-area">
         <PictureCanvas store={store} />
         {renderError !== null && (

@@ -1,0 +1,245 @@
+// The Pencil and the Eraser: a press starts a stroke, a drag extends it, the release commits it as
+// one paint request and one undo step.
+
+import { NO_EDIT } from "../engine/document";
+import type { Pic } from "../client/picture";
+import { footprint, footprintHeight, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
+import { CellLimitModel } from "../paint/cell_limit_model";
+import { cellRule } from "../paint/cell_rules";
+import { applyLocally } from "../paint/paint_edits";
+import { commitModel } from "../paint/stroke_report";
+import type { Pointer, Tool, ToolContext } from "./tool";
+
+export const NOT_YET = "Not in this build yet.";
+
+/** The Pencil's modes that draw with parts still to come. */
+export const PENCIL_MODES_NOT_YET: ReadonlySet<string> = new Set(["shade"]);
+
+interface Stroke {
+  model: CellLimitModel;
+  label: string;
+  value: number;
+  maps: MirrorMap[];
+  stamped: Set<number>;
+  last: [number, number];
+  perfect: PixelPerfect | null;
+  px: [number, number];
+  size: number;
+  round: boolean;
+  wholeCells: { bw: number; bh: number } | null;
+  cellColor: number | null;
+}
+
+let stroke: Stroke | null = null;
+let lastEnd: [number, number] | null = null;
+let hovered: [number, number] | null = null;
+
+function positionKey(x: number, y: number): number {
+  return (y + 8192) * 32768 + x + 8192;
+}
+
+function showPreview(ctx: ToolContext, s: Stroke): void {
+  const current = ctx.store.get().pic;
+  if (!current || current.doc !== s.model.pic.doc) return;
+  let changes = s.model.changes;
+  const tip = s.perfect?.pending();
+  if (tip && s.model.changes.get(tip[1] * s.model.pic.w + tip[0]) === undefined) {
+    changes = new Map(changes);
+    const i = tip[1] * s.model.pic.w + tip[0];
+    if (tip[0] >= 0 && tip[1] >= 0 && tip[0] < s.model.pic.w && tip[1] < s.model.pic.h) changes.set(i, s.value);
+  }
+  ctx.store.set({ pic: applyLocally(s.model.pic, changes) });
+}
+
+function dropPreview(ctx: ToolContext, s: Stroke): void {
+  const current = ctx.store.get().pic;
+  if (current && current.doc === s.model.pic.doc && current !== s.model.pic) ctx.store.set({ pic: s.model.pic });
+}
+
+function setMirrored(s: Stroke, x: number, y: number): void {
+  for (const [mx, my] of mirrored(x, y, s.maps, s.px)) {
+    if (s.cellColor !== null) {
+      const pic = s.model.pic;
+      if (mx < 0 || my < 0 || mx >= pic.w || my >= pic.h) continue;
+    }
+    s.model.set(mx, my, s.value);
+  }
+}
+
+function stampCells(s: Stroke, x: number, y: number): void {
+  const { bw, bh } = s.wholeCells!;
+  const n = s.size;
+  const m = n === 1 ? 1 : Math.max(1, Math.round((n * bw * s.px[0]) / (bh * s.px[1])));
+  const cx = Math.floor(x / bw) - Math.floor((n - 1) / 2);
+  const cy = Math.floor(y / bh) - Math.floor((m - 1) / 2);
+  for (let j = 0; j < m; j++) {
+    for (let i = 0; i < n; i++) {
+      if (s.round && n >= 3) {
+        const dx = (i + 0.5 - n / 2) / (n / 2 - 0.25);
+        const dy = (j + 0.5 - m / 2) / (m / 2 - 0.25);
+        if (dx * dx + dy * dy > 1) continue;
+      }
+      const px = (cx + i) * bw + Math.floor(bw / 2);
+      const py = (cy + j) * bh + Math.floor(bh / 2);
+      setMirrored(s, px, py);
+    }
+  }
+}
+
+function stampAt(s: Stroke, x: number, y: number): void {
+  if (s.wholeCells) {
+    stampCells(s, x, y);
+    return;
+  }
+  for (const [px, py] of footprint(x, y, s.size, s.round, s.px)) {
+    const key = positionKey(px, py);
+    if (s.stamped.has(key)) continue;
+    s.stamped.add(key);
+    setMirrored(s, px, py);
+  }
+}
+
+function walk(s: Stroke, from: [number, number] | null, to: [number, number]): void {
+  const points = from ? linePixels(from[0], from[1], to[0], to[1]).slice(1) : [to];
+  for (const [x, y] of points) {
+    if (s.perfect) s.perfect.push(x, y);
+    else stampAt(s, x, y);
+  }
+  s.last = to;
+}
+
+function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
+  stroke = null;
+  const state = ctx.store.get();
+  const pic: Pic | null = state.pic;
+  const doc = state.doc;
+  if (!pic || !doc) return;
+  const options = ctx.tools.get();
+  if (!erase && PENCIL_MODES_NOT_YET.has(options.pencilMode)) {
+    ctx.store.say(`${options.pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
+    return;
+  }
+  if (!erase && options.pencilPattern) {
+    ctx.store.say(`Painting with the pencil's fill style: ${NOT_YET}`, "error");
+    return;
+  }
+  const info = ctx.store.formatInfo(doc.settings.format);
+  const rule = cellRule(pic, doc.settings, info);
+  const cellMode = !erase && options.pencilMode === "cells";
+  const whole = (options.wholeCells || cellMode) && rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
+  const [paint] = paintColors(p.button, state.primary, state.secondary);
+  const value = erase ? NO_EDIT : paint;
+  let cellColor: number | null = null;
+  if (cellMode) {
+    if (!p.inside) return;
+    cellColor = (pic.shown[p.y * pic.w + p.x] ?? 0) & 15;
+  }
+  const model = new CellLimitModel(
+    { pic, settings: doc.settings, info },
+    {
+      mode: options.cellMode,
+      mask: options.sel.mask,
+      cells: whole
+        ? {
+            ...whole,
+            // Cell colour: only the pixels of the colour pressed on change; the rest stay.
+            ink: cellColor === null ? undefined : (x, y, c) => (((pic.shown[y * pic.w + x] ?? 0) & 15) === cellColor ? c : -1),
+          }
+        : undefined,
+    },
+  );
+  const size = options.brush;
+  const px = pic.px ?? [1, 1];
+  const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+  const label = erase ? "Eraser" : cellMode ? "Cell color" : "Pencil";
+  const s: Stroke = {
+    model, label, value, stamped: new Set(), last: [p.x, p.y],
+    maps: mirrorMaps(options.mirror, cx, cy, px),
+    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor,
+  };
+  if (options.pixelPerfect && size === 1 && !whole && !erase) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  stroke = s;
+  walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y]);
+  showPreview(ctx, s);
+}
+
+function extend(p: Pointer, ctx: ToolContext): void {
+  const s = stroke;
+  if (!s) return;
+  if (p.x === s.last[0] && p.y === s.last[1]) return;
+  walk(s, s.last, [p.x, p.y]);
+  showPreview(ctx, s);
+}
+
+async function finish(ctx: ToolContext): Promise<unknown> {
+  const s = stroke;
+  stroke = null;
+  if (!s) return undefined;
+  s.perfect?.finish();
+  lastEnd = s.last;
+  return commitModel(ctx.store, s.model, s.label);
+}
+
+function cancel(ctx: ToolContext): void {
+  const s = stroke;
+  stroke = null;
+  if (s) dropPreview(ctx, s);
+}
+
+function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
+  const pic = ctx.store.get().pic;
+  if (!hovered || !pic || stroke) return;
+  const size = ctx.tools.get().brush;
+  const px = pic.px ?? [1, 1];
+  const m = footprintHeight(size, px);
+  const x = (hovered[0] - Math.floor((size - 1) / 2)) * scale[0];
+  const y = (hovered[1] - Math.floor((m - 1) / 2)) * scale[1];
+  g.strokeStyle = "rgba(0,0,0,.6)";
+  g.strokeRect(x - 1.5, y - 1.5, size * scale[0] + 3, m * scale[1] + 3);
+  g.strokeStyle = "rgba(255,255,255,.9)";
+  g.strokeRect(x + 0.5, y + 0.5, size * scale[0] - 1, m * scale[1] - 1);
+}
+
+function hover(p: Pointer | null): void {
+  hovered = p && p.inside ? [p.x, p.y] : null;
+}
+
+export const pencil: Tool = {
+  id: "pencil",
+  name: "Pencil",
+  key: "B",
+  tip:
+    "Paint pixels: left button the primary color, right the secondary. Shift+click: a straight line from the last stroke. " +
+    "Shade: left lightens, right darkens. Spray: the airbrush. Cell color: the color pressed on, in each cell passed over. Alt+click: pick a color.",
+  altPicks: true,
+  busy: () => stroke !== null,
+  down: (p, ctx) => start(p, ctx, false),
+  drag: extend,
+  up: (_p, ctx) => finish(ctx),
+  hover,
+  cancel,
+  cursor: () => "crosshair",
+  overlay: outline,
+};
+
+export const eraser: Tool = {
+  id: "eraser",
+  name: "Eraser",
+  key: "E",
+  tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",
+  busy: () => stroke !== null,
+  down: (p, ctx) => start(p, ctx, true),
+  drag: extend,
+  up: (_p, ctx) => finish(ctx),
+  hover,
+  cancel,
+  cursor: () => "crosshair",
+  overlay: outline,
+};
+
+/** Forgets the last stroke's end (a new document). */
+export function resetPencil(): void {
+  stroke = null;
+  lastEnd = null;
+  hovered = null;
+}

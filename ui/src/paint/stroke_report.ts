@@ -90,9 +90,14 @@ export async function commitModel(store: InterfaceStore, model: CellLimitModel, 
   const seq = ++commitCounter;
   let committed = model;
   let note: string | null = null;
+  const now = store.get().pic;
+  if (now && now !== model.pic && now.doc === model.pic.doc && now.w === model.pic.w && now.h === model.pic.h && now.refined !== model.pic.refined) {
+    // Refined or unrefined while the stroke was drawn: the stroke goes onto the picture as it is now.
+    committed = replay(model, store, model.mode) ?? model;
+  }
   if (model.mode === "sprites") {
     // The sprite commits need the engine's sprite proposals; until then the stroke keeps to its cells.
-    committed = replay(model, store, "recolor") ?? model;
+    committed = replay(committed, store, "recolor") ?? committed;
     note = SPRITES_NOT_YET;
   }
   const edits = new Map<number, number>();

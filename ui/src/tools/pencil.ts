@@ -28,6 +28,8 @@ interface Stroke {
   round: boolean;
   wholeCells: { bw: number; bh: number } | null;
   cellColor: number | null;
+  /** The picture the stroke shows while drawn, or null before the first preview. */
+  preview: Pic | null;
 }
 
 let stroke: Stroke | null = null;
@@ -40,7 +42,8 @@ function positionKey(x: number, y: number): number {
 
 function showPreview(ctx: ToolContext, s: Stroke): void {
   const current = ctx.store.get().pic;
-  if (!current || current.doc !== s.model.pic.doc) return;
+  // A render that came in meanwhile stays shown; the commit replays the stroke on it.
+  if (!current || (current !== s.model.pic && current !== s.preview)) return;
   let changes = s.model.changes;
   const tip = s.perfect?.pending();
   if (tip && s.model.changes.get(tip[1] * s.model.pic.w + tip[0]) === undefined) {
@@ -48,12 +51,12 @@ function showPreview(ctx: ToolContext, s: Stroke): void {
     const i = tip[1] * s.model.pic.w + tip[0];
     if (tip[0] >= 0 && tip[1] >= 0 && tip[0] < s.model.pic.w && tip[1] < s.model.pic.h) changes.set(i, s.value);
   }
-  ctx.store.set({ pic: applyLocally(s.model.pic, changes) });
+  s.preview = applyLocally(s.model.pic, changes);
+  ctx.store.set({ pic: s.preview });
 }
 
 function dropPreview(ctx: ToolContext, s: Stroke): void {
-  const current = ctx.store.get().pic;
-  if (current && current.doc === s.model.pic.doc && current !== s.model.pic) ctx.store.set({ pic: s.model.pic });
+  if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
 }
 
 function setMirrored(s: Stroke, x: number, y: number): void {
@@ -99,8 +102,10 @@ function stampAt(s: Stroke, x: number, y: number): void {
   }
 }
 
-function walk(s: Stroke, from: [number, number] | null, to: [number, number]): void {
-  const points = from ? linePixels(from[0], from[1], to[0], to[1]).slice(1) : [to];
+/** Walks the line to a point; `withStart` stamps its first point too (a Shift+click line). */
+function walk(s: Stroke, from: [number, number] | null, to: [number, number], withStart = false): void {
+  const line = from ? linePixels(from[0], from[1], to[0], to[1]) : [to];
+  const points = from && !withStart ? line.slice(1) : line;
   for (const [x, y] of points) {
     if (s.perfect) s.perfect.push(x, y);
     else stampAt(s, x, y);
@@ -155,11 +160,11 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const s: Stroke = {
     model, label, value, stamped: new Set(), last: [p.x, p.y],
     maps: mirrorMaps(options.mirror, cx, cy, px),
-    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor,
+    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null,
   };
   if (options.pixelPerfect && size === 1 && !whole && !erase) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
   stroke = s;
-  walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y]);
+  walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y], true);
   showPreview(ctx, s);
 }
 
@@ -177,6 +182,8 @@ async function finish(ctx: ToolContext): Promise<unknown> {
   if (!s) return undefined;
   s.perfect?.finish();
   lastEnd = s.last;
+  // The preview goes; the commit applies the stroke to the picture at once.
+  if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
   return commitModel(ctx.store, s.model, s.label);
 }
 

@@ -6,7 +6,7 @@ import type { FormatId, Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import type { Pic } from "../client/picture";
 import { CellGuard } from "./cell_guard";
-import { bit, BITMAP_SPRITE_FORMATS, cellRule, FLI_SPRITE_FORMATS, type CellRule } from "./cell_rules";
+import { bit, BITMAP_SPRITE_FORMATS, cellRule, currentColor as currentColorOf, FLI_SPRITE_FORMATS, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 
 export type CellMode = "recolor" | "keep" | "allow" | "sprites";
@@ -77,6 +77,8 @@ export class CellLimitModel {
   private readonly tie: boolean;
   private readonly pairs: boolean;
   private distances: Float64Array | null = null;
+  /** The model this one was planned or replayed from. */
+  origin: CellLimitModel | null = null;
 
   constructor(
     readonly context: ModelContext,
@@ -381,6 +383,140 @@ export class CellLimitModel {
     return g.take(x, y, current, value);
   }
 
+  /**
+   * The model to commit for an operation that paints many pixels at once: each cell reached keeps
+   * the colours that lose least and every pixel takes its nearest colour the cell can have. Null
+   * when there is nothing to plan (another mode, no guard, nothing recoloured or refused).
+   */
+  planned(): CellLimitModel | null {
+    const g = this.guard;
+    const rule = this.rule;
+    if (this.mode !== "recolor" || !g || !rule || (this.recolored.size === 0 && this.refusedAsk.length === 0)) return null;
+    if (rule.ks || rule.fs) return null;
+    const plan = new CellLimitModel(this.context, { mode: "allow", mask: this.mask });
+    plan.origin = this;
+    for (const [i, v] of this.bgAt) plan.bgAt.set(i, v);
+    const w = this.pic.w;
+    const original = (i: number) => currentColorOf(this.pic, i);
+    // The last request of each pixel, without those that can never show there.
+    const wanted = new Map<number, number>();
+    const fresh = new CellGuard(this.pic, rule);
+    for (const [i, v] of this.askedAt) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      if (v !== NO_EDIT && fresh.cost(x, y, original(i), v & 15) === "never") plan.refusedAsk.push([i, v & 15]);
+      else wanted.set(i, v);
+    }
+    const target = (i: number) => {
+      const v = wanted.get(i);
+      return v === undefined ? original(i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v & 15;
+    };
+    if (rule.shared) return this.settled(plan, wanted, target);
+    const cells = new Map<string, [number, number]>();
+    for (const i of wanted.keys()) {
+      const at = fresh.cellAt(i % w, Math.floor(i / w));
+      if (at) cells.set(`${at[0]},${at[1]}`, at);
+    }
+    const outcome = new Map<number, number>();
+    for (const [x0, y0] of cells.values()) {
+      const pixels: number[] = [];
+      for (let y = y0; y < Math.min(this.pic.h, y0 + fresh.cellH(y0)); y++) {
+        for (let x = x0; x < Math.min(w, x0 + rule.cw); x++) pixels.push(y * w + x);
+      }
+      const free = fresh.freeAt(x0, y0);
+      const counted = (i: number, c: number) => !(free & bit(c)) && rule.lineBg?.[Math.floor(i / w)] !== c;
+      const present: number[] = [];
+      const mustStay: number[] = [];
+      for (const i of pixels) {
+        const c = target(i);
+        if (!counted(i, c)) continue;
+        if (!present.includes(c)) present.push(c);
+        if (this.outside(i) && !mustStay.includes(c)) mustStay.push(c);
+      }
+      let kept = present;
+      if (present.length > rule.limit) {
+        if (mustStay.length >= rule.limit) kept = mustStay;
+        else {
+          const others = present.filter((c) => !mustStay.includes(c));
+          let best: number[] | null = null;
+          let bestScore = Infinity;
+          for (const extra of combinations(others, rule.limit - mustStay.length)) {
+            const set = [...mustStay, ...extra];
+            let score = 0;
+            for (const i of pixels) score += this.nearestDistance(target(i), set, free, rule.lineBg?.[Math.floor(i / w)]);
+            if (score < bestScore) {
+              bestScore = score;
+              best = set;
+            }
+          }
+          kept = best ?? present;
+        }
+      }
+      for (const i of pixels) {
+        const c = target(i);
+        if (!counted(i, c) || kept.includes(c) || this.outside(i)) continue;
+        const lb = rule.lineBg?.[Math.floor(i / w)];
+        const choices = [...kept, ...colorsOf(free), ...(lb === undefined ? [] : [lb])];
+        outcome.set(i, this.nearest(c, choices));
+      }
+    }
+    for (const [i, v] of wanted) {
+      const got = outcome.get(i);
+      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      else {
+        plan.changes.set(i, got === ((this.pic.base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
+        plan.recolored.add(i);
+      }
+      plan.askedAt.set(i, v);
+      plan.asked.push([i, v]);
+    }
+    for (const [i, got] of outcome) {
+      if (wanted.has(i)) continue;
+      plan.changes.set(i, got);
+      plan.recolored.add(i);
+    }
+    return plan;
+  }
+
+  /** Shared rules: each refused request takes the nearest colour the pixel can take. */
+  private settled(plan: CellLimitModel, wanted: Map<number, number>, target: (i: number) => number): CellLimitModel {
+    const w = this.pic.w;
+    const guard = new CellGuard(this.pic, this.rule!);
+    const current = (i: number) => {
+      const v = plan.changes.get(i);
+      return v === undefined ? currentColorOf(this.pic, i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v;
+    };
+    const refused: number[] = [];
+    for (const [i, v] of wanted) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      plan.askedAt.set(i, v);
+      plan.asked.push([i, v]);
+      if (guard.take(x, y, current(i), target(i))) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      else refused.push(i);
+    }
+    for (const i of refused) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      const asked = target(i);
+      const order = Array.from({ length: 16 }, (_, c) => c).sort((a, b) => this.distance(asked, a) - this.distance(asked, b) || a - b);
+      const c = order.find((k) => k === current(i) || guard.take(x, y, current(i), k, true));
+      if (c === undefined) {
+        plan.refusedAsk.push([i, asked]);
+        continue;
+      }
+      plan.changes.set(i, c);
+      if (c !== asked) plan.recolored.add(i);
+    }
+    return plan;
+  }
+
+  private nearestDistance(c: number, set: number[], free: number, lineBg: number | undefined): number {
+    let best = Infinity;
+    for (const k of [...set, ...colorsOf(free), ...(lineBg === undefined ? [] : [lineBg])]) best = Math.min(best, this.distance(c, k));
+    return best;
+  }
+
   /** The recoloured pixels not asked for, and how many of them are the user's own. */
   outcome(): { recolored: number; hand: number } {
     let recolored = 0;
@@ -392,5 +528,24 @@ export class CellLimitModel {
       if ((this.pic.layer[i] ?? NO_EDIT) !== NO_EDIT || asked !== undefined) hand++;
     }
     return { recolored, hand };
+  }
+}
+
+function colorsOf(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
+}
+
+/** Every set of k of the items, in the order of their first items. */
+function* combinations(items: number[], k: number, from = 0, chosen: number[] = []): Generator<number[]> {
+  if (chosen.length === k) {
+    yield [...chosen];
+    return;
+  }
+  for (let i = from; i <= items.length - (k - chosen.length); i++) {
+    chosen.push(items[i]!);
+    yield* combinations(items, k, i + 1, chosen);
+    chosen.pop();
   }
 }

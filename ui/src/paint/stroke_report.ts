@@ -86,7 +86,12 @@ export function replay(model: CellLimitModel, store: InterfaceStore, mode: CellL
 }
 
 /** Ends a stroke: sends its changes as one paint request and reports what the limits did. */
-export async function commitModel(store: InterfaceStore, model: CellLimitModel, label: string): Promise<number | null | undefined> {
+export async function commitModel(
+  store: InterfaceStore,
+  model: CellLimitModel,
+  label: string,
+  bulk = false,
+): Promise<number | null | undefined> {
   const seq = ++commitCounter;
   let committed = model;
   let note: string | null = null;
@@ -100,6 +105,7 @@ export async function commitModel(store: InterfaceStore, model: CellLimitModel, 
     committed = replay(committed, store, "recolor") ?? committed;
     note = SPRITES_NOT_YET;
   }
+  if (bulk) committed = committed.planned() ?? committed;
   const edits = new Map<number, number>();
   for (const [i, v] of committed.changes) {
     if (v !== (committed.pic.layer[i] ?? NO_EDIT) || committed.bgAt.has(i)) edits.set(i, v);

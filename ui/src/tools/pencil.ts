@@ -30,6 +30,67 @@ interface Stroke {
   cellColor: number | null;
   /** The picture the stroke shows while drawn, or null before the first preview. */
   preview: Pic | null;
+  spray: Spray | null;
+}
+
+interface Spray {
+  timer: ReturnType<typeof setInterval>;
+  random: () => number;
+  carry: number;
+  at: number;
+  point: [number, number];
+  aspect: number;
+}
+
+const SPRAY_TICK_MS = 30;
+
+/** A small seeded generator (mulberry32): the spray's pixels land at random, not the same each run. */
+function seeded(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** How many pixels a spray tick puts down, and the carry left: the rate follows real time. */
+export function sprayCount(carry: number, seconds: number, size: number, flow: number, aspect: number): [number, number] {
+  const dt = Math.min(0.2, Math.max(0.03, seconds));
+  const area = size <= 2 ? size * size : Math.PI * (size / 2) ** 2 * Math.max(0.25, aspect);
+  const total = carry + Math.max(0.5, area) * (flow / 100) * dt;
+  const n = Math.floor(total);
+  return [n, total - n];
+}
+
+function sprayTick(ctx: ToolContext, s: Stroke): void {
+  const spray = s.spray!;
+  const now = Date.now();
+  const [n, carry] = sprayCount(spray.carry, (now - spray.at) / 1000, s.size, ctx.tools.get().sprayFlow, spray.aspect);
+  spray.at = now;
+  spray.carry = carry;
+  const [px, py] = spray.point;
+  for (let k = 0; k < n; k++) {
+    let x: number;
+    let y: number;
+    if (s.size <= 2) {
+      x = px - Math.floor((s.size - 1) / 2) + Math.floor(spray.random() * s.size);
+      y = py - Math.floor((s.size - 1) / 2) + Math.floor(spray.random() * s.size);
+    } else {
+      const r = (Math.sqrt(spray.random()) * s.size) / 2;
+      const angle = 2 * Math.PI * spray.random();
+      x = Math.floor(px + 0.5 + r * Math.cos(angle));
+      y = Math.floor(py + 0.5 + r * Math.sin(angle) * spray.aspect);
+    }
+    setMirrored(s, x, y);
+  }
+  if (n > 0) showPreview(ctx, s);
+}
+
+function stopSpray(s: Stroke | null): void {
+  if (s?.spray) clearInterval(s.spray.timer);
 }
 
 let stroke: Stroke | null = null;
@@ -114,6 +175,7 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
 }
 
 function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
+  stopSpray(stroke);
   stroke = null;
   const state = ctx.store.get();
   const pic: Pic | null = state.pic;
@@ -131,13 +193,21 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const info = ctx.store.formatInfo(doc.settings.format);
   const rule = cellRule(pic, doc.settings, info);
   const cellMode = !erase && options.pencilMode === "cells";
-  const whole = (options.wholeCells || cellMode) && rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
+  const spraying = !erase && options.pencilMode === "spray";
+  const whole = cellMode
+    ? rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : { bw: 1, bh: 1 }
+    : options.wholeCells && rule && !spraying ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
   const [paint] = paintColors(p.button, state.primary, state.secondary);
   const value = erase ? NO_EDIT : paint;
   let cellColor: number | null = null;
   if (cellMode) {
     if (!p.inside) return;
     cellColor = (pic.shown[p.y * pic.w + p.x] ?? 0) & 15;
+    if (cellColor === paint) {
+      const name = state.init?.color_names[paint] ?? String(paint);
+      ctx.store.say(`Cell color: press on the color to change (this pixel is ${name} already).`);
+      return;
+    }
   }
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
@@ -156,14 +226,27 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const size = options.brush;
   const px = pic.px ?? [1, 1];
   const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
-  const label = erase ? "Eraser" : cellMode ? "Cell color" : "Pencil";
+  const label = erase ? "Eraser" : cellMode ? "Cell color" : spraying ? "Spray" : "Pencil";
   const s: Stroke = {
     model, label, value, stamped: new Set(), last: [p.x, p.y],
     maps: mirrorMaps(options.mirror, cx, cy, px),
-    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null,
+    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null, spray: null,
   };
-  if (options.pixelPerfect && size === 1 && !whole && !erase) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
   stroke = s;
+  if (spraying) {
+    const aspect = px[0] / px[1];
+    s.spray = {
+      timer: setInterval(() => sprayTick(ctx, s), SPRAY_TICK_MS),
+      random: seeded(Date.now() ^ Math.floor(Math.random() * 0x7fffffff)),
+      carry: 1,
+      at: Date.now() - SPRAY_TICK_MS,
+      point: [p.x, p.y],
+      aspect,
+    };
+    sprayTick(ctx, s);
+    return;
+  }
   walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y], true);
   showPreview(ctx, s);
 }
@@ -171,6 +254,11 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
 function extend(p: Pointer, ctx: ToolContext): void {
   const s = stroke;
   if (!s) return;
+  if (s.spray) {
+    s.spray.point = [p.x, p.y];
+    s.last = [p.x, p.y];
+    return;
+  }
   if (p.x === s.last[0] && p.y === s.last[1]) return;
   walk(s, s.last, [p.x, p.y]);
   showPreview(ctx, s);
@@ -180,6 +268,7 @@ async function finish(ctx: ToolContext): Promise<unknown> {
   const s = stroke;
   stroke = null;
   if (!s) return undefined;
+  stopSpray(s);
   s.perfect?.finish();
   lastEnd = s.last;
   // The preview goes; the commit applies the stroke to the picture at once.
@@ -190,6 +279,7 @@ async function finish(ctx: ToolContext): Promise<unknown> {
 function cancel(ctx: ToolContext): void {
   const s = stroke;
   stroke = null;
+  stopSpray(s);
   if (s) dropPreview(ctx, s);
 }
 
@@ -246,6 +336,7 @@ export const eraser: Tool = {
 
 /** Forgets the last stroke's end (a new document). */
 export function resetPencil(): void {
+  stopSpray(stroke);
   stroke = null;
   lastEnd = null;
   hovered = null;

@@ -3,7 +3,7 @@ import { createBrushState } from "../../../src/paint/brush";
 import { createToolState } from "../../../src/paint/tool_state";
 import { createToolRouter, toolById, toolGroups, TOOLS } from "../../../src/tools/registry";
 import { pointerAt } from "../../../src/tools/tool";
-import { resetPencil } from "../../../src/tools/pencil";
+import { resetPencil, sprayCount } from "../../../src/tools/pencil";
 import { stateReply } from "../../fixtures/records";
 import { ManualTimers, makeFlow, settle } from "../client/flow_harness";
 import { picture, settingsFor } from "../paint/pictures";
@@ -103,6 +103,65 @@ describe("the Pencil and the Eraser", () => {
     const painted = records()[0]!;
     expect(painted).toHaveLength(32);
     expect(painted.every(([i, v]) => i! % 8 >= 4 && v === 5)).toBe(true);
+  });
+});
+
+describe("the Pencil's modes", () => {
+  it("spray: flow 30 at size 10 puts about 23.6 pixels a second, the fraction carried from tick to tick", () => {
+    let carry = 1;
+    let total = 0;
+    for (let k = 0; k < 5; k++) {
+      const [n, left] = sprayCount(carry, 0.2, 10, 30, 1);
+      total += n;
+      carry = left;
+    }
+    expect(total).toBe(24);
+    expect(carry).toBeCloseTo(0.5619, 3);
+    // A tick's time is clamped to 0.03..0.2 seconds.
+    expect(sprayCount(0, 5, 10, 30, 1)[0]).toBe(4);
+  });
+
+  it("spray: a press puts its first pixel down at once, committed as Spray", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "spray", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(at(3, 3));
+    await router.release(at(3, 3));
+    await settle();
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Spray");
+  });
+
+  it("cell colour: the pixels of the pressed colour in each cell passed take the paint colour", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ pencilMode: "cells", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(at(1, 0));
+    router.move(at(5, 0));
+    await router.release(at(5, 0));
+    await settle();
+    const sent = records()[0]!;
+    expect(sent.map(([i]) => i! % 8).sort()).toEqual(new Array(8).fill(1).concat(new Array(8).fill(5)));
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Cell color");
+  });
+
+  it("cell colour: pressing on the paint colour says so and paints nothing", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "cells" });
+    flow.store.set({ primary: 2 });
+    router.press(at(2, 0));
+    await router.release(at(2, 0));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(flow.store.get().message?.text).toBe("Cell color: press on the color to change (this pixel is red already).");
+  });
+
+  it("shade waits for the colour ramps", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "shade" });
+    router.press(at(2, 0));
+    await router.release(at(2, 0));
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(flow.store.get().message?.text).toBe("Shade: Not in this build yet.");
   });
 });
 

@@ -2,6 +2,8 @@
 
 import { interfaceStore } from "../page_store";
 import { createBrushState } from "../paint/brush";
+import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";
+import { deselect, inverse, selectAll } from "../paint/selection";
 import { createToolState } from "../paint/tool_state";
 import { createToolRouter } from "./registry";
 import type { ToolContext } from "./tool";
@@ -28,3 +30,21 @@ export const toolRouter = createToolRouter(toolContext);
 
 // For inspection from the page's console and the browser tests.
 Object.assign(globalThis as object, { __kelvorinTools: toolState, __kelvorinBrush: brushState, __kelvorinToolRouter: toolRouter });
+
+/** The selection and edit operations, reachable before the menus that will offer them. */
+export const editOperations = {
+  selectAll: () => {
+    const pic = interfaceStore.get().pic;
+    if (pic) selectAll(toolState, pic.w, pic.h);
+  },
+  deselect: () => deselect(toolState),
+  inverse: () => {
+    const pic = interfaceStore.get().pic;
+    if (pic) inverse(toolState, pic.w, pic.h);
+  },
+  clear: () => clearSelection(interfaceStore, toolState),
+  revert: () => revertSelection(interfaceStore, toolState),
+  fillWithSecondary: () => fillWithSecondary(interfaceStore, toolState),
+};
+
+Object.assign(globalThis as object, { __kelvorinEdit: editOperations });

@@ -123,4 +123,36 @@ describe("painting against the fake engine", () => {
       await engine.stop();
     }
   });
+
+  it("Select ▸ All and Edit ▸ Fill with secondary, through the edit operations: one paint of every pixel", async () => {
+    const engine = new FakeEngine(dist);
+    const paints: Paint[] = [];
+    engine.on("init", () => ({ json: initReply() }));
+    engine.on("state", () => ({ json: stateReply() }));
+    engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
+    engine.on("paint", (args, body) => {
+      paints.push({ args, body });
+      return { json: { ...stateReply({ edits: body.length / 5 }), step: 1 } };
+    });
+    const port = await engine.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.evaluate(async () => {
+        const g = globalThis as any;
+        g.__kelvorin.set({ secondary: 4 });
+        g.__kelvorinEdit.selectAll();
+        await g.__kelvorinEdit.fillWithSecondary();
+      });
+      await expect.poll(() => paints.length).toBe(1);
+      const [{ args, body }] = paints as [Paint];
+      expect(args).toEqual({ label: "Fill with secondary", size: [W, H], refined: false });
+      expect(body.length).toBe(5 * W * H);
+      for (let k = 0; k < W * H; k++) expect(body[5 * k + 4]).toBe(4);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
 });

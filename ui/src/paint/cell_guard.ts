@@ -2,6 +2,7 @@
 // a change keeps the picture within the rule.
 
 import { bit, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
+import { FliSpriteGuard, HiresSpriteGuard, type UnitGuard } from "./sprite_guards";
 
 export type Cost = "free" | "room" | "full" | "never";
 
@@ -35,6 +36,8 @@ export class CellGuard {
   ver = 0;
   private readonly counts: Int32Array;
   private readonly badCache = new Map<number, number>();
+  /** The sprite formats' own guard, which every question goes to. */
+  private readonly units: UnitGuard | null;
 
   constructor(
     readonly pic: RulePicture,
@@ -43,7 +46,14 @@ export class CellGuard {
     const { w, h } = pic;
     this.ncx = Math.floor(w / rule.cw);
     this.ncy = rule.merge !== undefined && rule.merge < h ? rule.merge / rule.ch + 1 : Math.floor(h / rule.ch);
-    this.counts = new Int32Array(this.ncx * this.ncy * 16);
+    const background = Math.max(0, Math.clz32(0) - 1 - Math.clz32(rule.free & -rule.free));
+    this.units = rule.fs
+      ? new FliSpriteGuard(pic, rule.fs, rule.lineBg, rule.free ? background : 0)
+      : rule.ks?.hires
+        ? new HiresSpriteGuard(pic, rule.ks)
+        : null;
+    this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
+    if (this.units) return;
     for (let y = 0; y < h; y++) {
       for (let x = 0; x < this.ncx * rule.cw; x++) {
         const cell = this.cellIndex(x, y);
@@ -87,6 +97,7 @@ export class CellGuard {
   }
 
   inBorder(x: number, y: number): boolean {
+    if (this.units) return this.units.inBorder(x, y);
     const b = this.rule.border;
     return !!b && (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1);
   }
@@ -232,6 +243,11 @@ export class CellGuard {
 
   /** Books a change without any test. */
   force(x: number, y: number, from: number, to: number): void {
+    if (this.units) {
+      this.units.force(x, y, to & 15);
+      this.ver++;
+      return;
+    }
     this.book(x, y, from & 15, to & 15);
   }
 
@@ -264,6 +280,7 @@ export class CellGuard {
 
   /** Accepts or refuses one pixel change; an accepted change is booked. */
   take(x: number, y: number, from: number, to: number, strict = false): boolean {
+    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict);
     const cell = this.cellIndex(x, y);
     if (cell < 0) return true;
     from &= 15;
@@ -287,6 +304,7 @@ export class CellGuard {
 
   /** One change of many pixels, accepted or refused as a whole. */
   takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
+    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict);
     if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
     const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
     for (const [x, y] of pixels) {
@@ -306,6 +324,7 @@ export class CellGuard {
 
   /** Many pixels to one colour, taken one by one; at the first refusal those taken are booked back. */
   takeBlock(pixels: readonly [number, number][], color: number, colorOf: (x: number, y: number) => number, strict = false): boolean {
+    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict);
     const done: [number, number, number][] = [];
     for (const [x, y] of pixels) {
       const from = colorOf(x, y) & 15;
@@ -319,7 +338,15 @@ export class CellGuard {
   }
 
   /** What painting the colour at (x, y) costs. */
+  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean {
+    const inside = pixels.filter(([x, y]) => x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h);
+    const ok = this.units!.takeEach(inside, colors.filter((_, k) => inside.includes(pixels[k]!)), strict);
+    if (ok) this.ver++;
+    return ok;
+  }
+
   cost(x: number, y: number, from: number, to: number): Cost {
+    if (this.units) return this.units.cost(x, y, to & 15);
     const cell = this.cellIndex(x, y);
     if (cell < 0) return "free";
     if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";

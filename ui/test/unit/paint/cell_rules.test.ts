@@ -159,6 +159,29 @@ describe("cell rules and the guard", () => {
     expect(cellRule(p, lineBg5, KOALA)!.what).toBe("a 4 × 8 cell (each line’s background and 3 more)");
   });
 
+  it("hiresfli: at x 0-23 only sprite 0's colours can show", () => {
+    const p = withReport(picture(320, 2, () => 3), { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] });
+    const guard = new CellGuard(p, cellRule(p, settingsFor("hiresfli"), SPECIAL("hiresfli"))!);
+    expect(guard.cost(2, 0, 3, 9)).toBe("never");
+    expect(guard.cost(2, 0, 3, 5)).not.toBe("never");
+    // A sprite-0 pixel is one colour: half of it in another sprite colour doesn't show.
+    expect(guard.take(2, 0, 3, 5, true)).toBe(false);
+    expect(guard.takeBlock([[2, 0], [3, 0], [2, 1], [3, 1]], 5, () => 3, true)).toBe(true);
+  });
+
+  it("koalafli: a 2 × 2 block all one sprite colour costs its group no colour", () => {
+    // Character x 12-15 under sprite 1's band: lines 0-1 hold 1, 2 and 8, lines 2-3 hold 10, 11 and 8.
+    const p = withReport(
+      picture(160, 8, (x, y) => (x < 12 || x > 15 ? 0 : x >= 14 ? 8 : y < 2 ? [1, 2][x - 12]! : y < 4 ? [10, 11][x - 12]! : 0)),
+      { kind: "mc", bands: [[1, 0]], owns: [4], shared: [5, 6], bg: 0, bgs: [] },
+    );
+    const rule = cellRule(p, settingsFor("koalafli"), SPECIAL("koalafli"))!;
+    const block: [number, number][] = [[14, 0], [15, 0], [14, 1], [15, 1]];
+    const colorOf = (x: number, y: number) => p.base[y * 160 + x]!;
+    expect(new CellGuard(p, rule).takeBlock(block, 9, colorOf)).toBe(false);
+    expect(new CellGuard(p, rule).takeBlock(block, 5, colorOf)).toBe(true);
+  });
+
   it("koalafli's line backgrounds come in pairs of lines", () => {
     const s = settingsFor("koalafli", { lines: { bg: [1, null, 3, 4, null, 6], border: [] } });
     expect(lineValues(s, "bg", 6)).toEqual([1, 3, 3, 4, 4, 6]);

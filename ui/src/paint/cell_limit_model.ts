@@ -549,3 +549,20 @@ function* combinations(items: number[], k: number, from = 0, chosen: number[] = 
     chosen.pop();
   }
 }
+
+export const SPRITES_ONLY =
+  "The sprite formats only: sprites placed, or sprite colors set, where they let what you paint show as painted";
+
+/** The Cells control's tooltip: the rule's cell and the mode's own tooltip, or why there are no limits. */
+export function cellsTitle(rule: CellRule | null, mode: CellMode, note: string): string {
+  if (!rule) return note;
+  const what = `${rule.what.charAt(0).toUpperCase()}${rule.what.slice(1)}.`;
+  return `${what}\n${CELL_MODES.find((m) => m.value === mode)?.tip ?? ""}`;
+}
+
+/** Why a cell-limit mode can't be chosen now, or null. */
+export function cellModeWhy(mode: CellMode, format: string, rule: CellRule | null, note: string): string | null {
+  if (!rule) return note;
+  if (mode === "sprites" && !isSpriteFormat(format)) return SPRITES_ONLY;
+  return null;
+}

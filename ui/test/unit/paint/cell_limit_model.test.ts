@@ -186,3 +186,18 @@ describe("committing a stroke", () => {
     expect(flow.store.get().message?.text).toBe(SPRITES_NOT_YET);
   });
 });
+
+describe("the Cells control", () => {
+  it("titles the rule's cell and the mode, and says why a mode can't be chosen", async () => {
+    const { cellsTitle, cellModeWhy, SPRITES_ONLY } = await import("../../../src/paint/cell_limit_model");
+    const { cellRule } = await import("../../../src/paint/cell_rules");
+    const rule = cellRule(koalaCell(), settingsFor("koala"), KOALA);
+    expect(cellsTitle(rule, "keep", "")).toBe(
+      "A 4 × 8 cell (the background and 3 more).\nA pixel that would give its cell one color too many is left out",
+    );
+    expect(cellsTitle(null, "keep", "No cell limits are checked in x.")).toBe("No cell limits are checked in x.");
+    expect(cellModeWhy("sprites", "koala", rule, "")).toBe(SPRITES_ONLY);
+    expect(cellModeWhy("allow", "koala", rule, "")).toBeNull();
+    expect(cellModeWhy("allow", "mixed", null, "note")).toBe("note");
+  });
+});

@@ -44,7 +44,7 @@ function StartFailure({ message }: { message: string }) {
 function PictureCanvas({ store }: { store: InterfaceStore }) {
   const ref = useRef<HTMLCanvasElement>(null);
   useEffect(() => (ref.current ? attachPictureCanvas(ref.current, store) : undefined), [store]);
-  useEffect(() => (ref.current ? attachToolPointer(ref.current, store, toolRouter) : undefined), [store]);
+  useEffect(() => (ref.current ? attachToolPointer(ref.current, store, toolRouter, toolContext) : undefined), [store]);
   return <canvas ref={ref} class="picture" />;
 }
 

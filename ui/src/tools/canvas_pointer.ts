@@ -2,10 +2,12 @@
 
 import type { InterfaceStore } from "../client/interface_store";
 import type { ToolRouter } from "./registry";
-import { pointerAt, type Pointer } from "./tool";
+import { pointerAt, type Pointer, type ToolContext } from "./tool";
+import { attachToolOverlay } from "./tool_overlay";
 
-export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceStore, router: ToolRouter): () => void {
+export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceStore, router: ToolRouter, ctx?: ToolContext): () => void {
   let button = 0;
+  const overlay = ctx ? attachToolOverlay(canvas, ctx, router) : null;
   let active: number | null = null;
 
   const pointer = (e: PointerEvent | MouseEvent, b: number): Pointer | null => {
@@ -31,6 +33,7 @@ export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceSto
   const move = (e: PointerEvent) => {
     if (active !== null && e.pointerId !== active) return;
     router.move(pointer(e, button));
+    overlay?.redraw();
   };
   const up = (e: PointerEvent) => {
     if (e.pointerId !== active) return;
@@ -46,6 +49,7 @@ export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceSto
   };
   const leave = () => {
     if (active === null) router.move(null);
+    overlay?.redraw();
   };
   const menu = (e: Event) => e.preventDefault();
 
@@ -56,6 +60,7 @@ export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceSto
   canvas.addEventListener("pointerleave", leave);
   canvas.addEventListener("contextmenu", menu);
   return () => {
+    overlay?.detach();
     canvas.removeEventListener("pointerdown", down);
     canvas.removeEventListener("pointermove", move);
     canvas.removeEventListener("pointerup", up);

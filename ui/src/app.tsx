@@ -70,7 +70,7 @@ export function App({ store }: { store: InterfaceStore }) {
   useEffect(() => {
     store.boot().catch((error: unknown) => setFailure(messageOf(error)));
     const unwatch = watchPointer(store);
-    const unkey = attachToolKeys(store, toolState, toolRouter);
+    const unkey = attachToolKeys(store, toolState, toolRouter, toolContext);
     return () => {
       unwatch();
       unkey();

@@ -212,3 +212,70 @@ export class PixelPerfect {
     this.tip = null;
   }
 }
+
+export type BrushTransform = "flipH" | "flipV" | "rotate";
+
+/** A picked-up brush flipped or turned 90° clockwise (w and h swap). */
+export function transformBrush(brush: CustomBrush, how: BrushTransform): CustomBrush {
+  const { w, h, pix } = brush;
+  if (how === "rotate") {
+    const out = new Uint8Array(w * h);
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) out[x * h + (h - 1 - y)] = pix[y * w + x]!;
+    return { w: h, h: w, pix: out };
+  }
+  const out = new Uint8Array(w * h);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const sx = how === "flipH" ? w - 1 - x : x;
+      const sy = how === "flipV" ? h - 1 - y : y;
+      out[y * w + x] = pix[sy * w + sx]!;
+    }
+  }
+  return { w, h, pix: out };
+}
+
+/** The shown pixels inside the mask, cropped to their bounding box (255 elsewhere); null when none. */
+export function brushFromMask(shown: Uint8Array, w: number, h: number, mask: Uint8Array): CustomBrush | null {
+  let x0 = w;
+  let y0 = h;
+  let x1 = -1;
+  let y1 = -1;
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      if (!mask[y * w + x]) continue;
+      x0 = Math.min(x0, x);
+      y0 = Math.min(y0, y);
+      x1 = Math.max(x1, x);
+      y1 = Math.max(y1, y);
+    }
+  }
+  if (x1 < 0) return null;
+  const bw = x1 - x0 + 1;
+  const bh = y1 - y0 + 1;
+  const pix = new Uint8Array(bw * bh).fill(255);
+  for (let y = y0; y <= y1; y++) {
+    for (let x = x0; x <= x1; x++) if (mask[y * w + x]) pix[(y - y0) * bw + (x - x0)] = shown[y * w + x]! & 15;
+  }
+  return { w: bw, h: bh, pix };
+}
+
+/** The pixels a picked-up brush paints at (x, y), with their colours; the right button paints its shape in `paint`. */
+export function customStamp(
+  brush: CustomBrush,
+  x: number,
+  y: number,
+  clear: number | null,
+  rightPaint: number | null,
+): [number, number, number][] {
+  const ax = Math.floor((brush.w - 1) / 2);
+  const ay = Math.floor((brush.h - 1) / 2);
+  const out: [number, number, number][] = [];
+  for (let j = 0; j < brush.h; j++) {
+    for (let i = 0; i < brush.w; i++) {
+      const c = brush.pix[j * brush.w + i]!;
+      if (c === 255 || c === clear) continue;
+      out.push([x - ax + i, y - ay + j, rightPaint ?? c]);
+    }
+  }
+  return out;
+}

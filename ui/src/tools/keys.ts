@@ -3,6 +3,8 @@
 
 import type { InterfaceStore } from "../client/interface_store";
 import type { ToolStateStore } from "../paint/tool_state";
+import { transformCustomBrush, useSelectionAsBrush } from "../paint/brush_actions";
+import type { ToolContext } from "./tool";
 import { available, toolGroups, type ToolRouter } from "./registry";
 
 function typing(target: EventTarget | null): boolean {
@@ -10,7 +12,7 @@ function typing(target: EventTarget | null): boolean {
   return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
 }
 
-export function attachToolKeys(store: InterfaceStore, tools: ToolStateStore, router: ToolRouter): () => void {
+export function attachToolKeys(store: InterfaceStore, tools: ToolStateStore, router: ToolRouter, ctx?: ToolContext): () => void {
   const key = (e: KeyboardEvent) => {
     if (typing(e.target)) return;
     const ctrl = e.ctrlKey || e.metaKey;
@@ -21,7 +23,16 @@ export function attachToolKeys(store: InterfaceStore, tools: ToolStateStore, rou
       void store.apply(k === "y" || e.shiftKey ? "redo" : "undo");
       return;
     }
+    if (ctrl && !e.altKey && !e.shiftKey && k === "b" && ctx) {
+      e.preventDefault();
+      useSelectionAsBrush(ctx);
+      return;
+    }
     if (ctrl || e.altKey) return;
+    if (e.shiftKey && ctx && tools.get().tool === "pencil") {
+      const how = ({ h: "flipH", v: "flipV", r: "rotate" } as const)[k as "h" | "v" | "r"];
+      if (how && transformCustomBrush(ctx, how)) return;
+    }
     if (e.key === "Escape") {
       router.cancel();
       return;

@@ -3,7 +3,7 @@
 
 import { NO_EDIT } from "../engine/document";
 import type { Pic } from "../client/picture";
-import { footprint, footprintHeight, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
+import { customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { applyLocally } from "../paint/paint_edits";
@@ -31,6 +31,9 @@ interface Stroke {
   /** The picture the stroke shows while drawn, or null before the first preview. */
   preview: Pic | null;
   spray: Spray | null;
+  custom: CustomBrush | null;
+  clear: number | null;
+  rightPaint: number | null;
 }
 
 interface Spray {
@@ -151,6 +154,15 @@ function stampCells(s: Stroke, x: number, y: number): void {
 }
 
 function stampAt(s: Stroke, x: number, y: number): void {
+  if (s.custom) {
+    for (const [px, py, c] of customStamp(s.custom, x, y, s.clear, s.rightPaint)) {
+      const key = positionKey(px, py);
+      if (s.stamped.has(key)) continue;
+      s.stamped.add(key);
+      for (const [mx, my] of mirrored(px, py, s.maps, s.px)) s.model.set(mx, my, c);
+    }
+    return;
+  }
   if (s.wholeCells) {
     stampCells(s, x, y);
     return;
@@ -186,7 +198,8 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     ctx.store.say(`${options.pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
     return;
   }
-  if (!erase && options.pencilPattern) {
+  const custom = !erase && options.pencilMode === "draw" ? ctx.brush.get().custom : null;
+  if (!erase && options.pencilPattern && !custom) {
     ctx.store.say(`Painting with the pencil's fill style: ${NOT_YET}`, "error");
     return;
   }
@@ -196,7 +209,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const spraying = !erase && options.pencilMode === "spray";
   const whole = cellMode
     ? rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : { bw: 1, bh: 1 }
-    : options.wholeCells && rule && !spraying ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
+    : options.wholeCells && rule && !spraying && !custom ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
   const [paint] = paintColors(p.button, state.primary, state.secondary);
   const value = erase ? NO_EDIT : paint;
   let cellColor: number | null = null;
@@ -226,13 +239,17 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const size = options.brush;
   const px = pic.px ?? [1, 1];
   const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
-  const label = erase ? "Eraser" : cellMode ? "Cell color" : spraying ? "Spray" : "Pencil";
+  const label = erase ? "Eraser" : custom ? "Brush" : cellMode ? "Cell color" : spraying ? "Spray" : "Pencil";
   const s: Stroke = {
     model, label, value, stamped: new Set(), last: [p.x, p.y],
     maps: mirrorMaps(options.mirror, cx, cy, px),
     perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null, spray: null,
+    custom,
+    clear: options.secondaryClear ? state.secondary & 15 : null,
+    // The right button paints the brush's shape in the secondary colour.
+    rightPaint: p.button === 2 ? paint : null,
   };
-  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
   stroke = s;
   if (spraying) {
     const aspect = px[0] / px[1];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { biggerBrush, footprint, linePixels, mirrored, mirrorMaps, PixelPerfect, smallerBrush } from "../../../src/paint/brush";
+import { brushFromMask, customStamp, transformBrush, biggerBrush, footprint, linePixels, mirrored, mirrorMaps, PixelPerfect, smallerBrush } from "../../../src/paint/brush";
 
 describe("brush", () => {
   it("steps through the sizes", () => {
@@ -39,5 +39,19 @@ describe("brush", () => {
     for (const [x, y] of [[0, 0], [1, 0], [1, 1], [2, 1]]) pp.push(x!, y!);
     pp.finish();
     expect(painted).toEqual(["0,0", "1,1", "2,1"]);
+  });
+
+  it("a picked-up brush: cropped from the mask, flipped and turned, stamped about its centre without its clear colour", () => {
+    const shown = Uint8Array.from([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    const mask = Uint8Array.from([0, 1, 1, 0, 1, 0, 0, 0, 0]);
+    const brush = brushFromMask(shown, 3, 3, mask)!;
+    expect([brush.w, brush.h, [...brush.pix]]).toEqual([2, 2, [2, 3, 5, 255]]);
+    expect([...transformBrush(brush, "flipH").pix]).toEqual([3, 2, 255, 5]);
+    expect([...transformBrush(brush, "flipV").pix]).toEqual([5, 255, 2, 3]);
+    const turned = transformBrush({ w: 3, h: 1, pix: Uint8Array.from([1, 2, 3]) }, "rotate");
+    expect([turned.w, turned.h, [...turned.pix]]).toEqual([1, 3, [1, 2, 3]]);
+    expect(customStamp(brush, 10, 10, 3, null)).toEqual([[10, 10, 2], [10, 11, 5]]);
+    expect(customStamp(brush, 10, 10, null, 0)).toEqual([[10, 10, 0], [11, 10, 0], [10, 11, 0]]);
+    expect(brushFromMask(shown, 3, 3, new Uint8Array(9))).toBeNull();
   });
 });

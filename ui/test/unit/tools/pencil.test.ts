@@ -107,6 +107,23 @@ describe("the Pencil and the Eraser", () => {
 });
 
 describe("the Pencil's modes", () => {
+  it("a brush picked up from the selection paints its own pixels as Brush", async () => {
+    const { flow, tools, brush, router, at, records } = await painting();
+    const { useSelectionAsBrush } = await import("../../../src/paint/brush_actions");
+    tools.setOptions({ cellMode: "allow", secondaryClear: false });
+    tools.setSel({ mask: new Uint8Array(64).map((_, i) => (i === 1 || i === 2 ? 1 : 0)) });
+    expect(useSelectionAsBrush({ store: flow.store, tools, brush })).toBe(true);
+    expect(flow.store.get().message?.text).toBe(
+      "Brush: 2 × 1 pixels (Pencil). Edit ▸ Brush ▸ Usual brush goes back to the square or round one.",
+    );
+    expect(tools.get().sel.mask).toBeNull();
+    router.press(at(4, 4));
+    await router.release(at(4, 4));
+    await settle();
+    expect(records()[0]).toEqual([[36, 1], [37, 2]]);
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Brush");
+  });
+
   it("spray: flow 30 at size 10 puts about 23.6 pixels a second, the fraction carried from tick to tick", () => {
     let carry = 1;
     let total = 0;

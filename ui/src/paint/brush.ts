@@ -279,3 +279,24 @@ export function customStamp(
   }
   return out;
 }
+
+/** A point snapped to the nearer of the nearest pixel corner and pixel centre (the corner on a tie), within the picture. */
+export function snapCenter(fx: number, fy: number, w: number, h: number, tied = false): [number, number] {
+  const snap = (v: number) => {
+    const corner = Math.round(v);
+    const centre = Math.floor(v) + 0.5;
+    return Math.abs(v - centre) < Math.abs(v - corner) ? centre : corner;
+  };
+  let x = Math.min(w, Math.max(0, snap(fx)));
+  const y = Math.min(h, Math.max(0, snap(fy)));
+  if (tied) {
+    const largest = w % 2 === 0 ? w - 1 : w - 2;
+    x = Math.min(largest, Math.max(1, 2 * Math.floor((x - 1) / 2 + 0.5) + 1));
+  }
+  return [x, y];
+}
+
+/** A number as the messages write it: whole when whole, else with one decimal. */
+export function centerNumber(v: number): string {
+  return Number.isInteger(v) ? String(v) : v.toFixed(1);
+}

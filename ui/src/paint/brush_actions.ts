@@ -46,3 +46,15 @@ export function watchBrushShape(ctx: ToolContext): () => void {
     }
   });
 }
+
+/** The mirror centre goes back to the middle when another document opens or the history empties. */
+export function watchCentre(ctx: ToolContext): () => void {
+  return ctx.store.subscribe((state, previous) => {
+    const a = state.doc;
+    const b = previous.doc;
+    if (!a || !b || a === b || ctx.brush.get().center === null) return;
+    if ((a.history.length === 0 && b.history.length > 0) || a.path !== b.path || a.source?.name !== b.source?.name) {
+      ctx.brush.set({ center: null });
+    }
+  });
+}

@@ -17,7 +17,9 @@ export function attachToolPointer(canvas: HTMLCanvasElement, store: InterfaceSto
     if (rect.width <= 0 || rect.height <= 0) return null;
     const fx = ((e.clientX - rect.left) / rect.width) * pic.w;
     const fy = ((e.clientY - rect.top) / rect.height) * pic.h;
-    return pointerAt(fx, fy, pic.w, pic.h, b, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
+    const p = pointerAt(fx, fy, pic.w, pic.h, b, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
+    p.scale = [rect.width / pic.w, rect.height / pic.h];
+    return p;
   };
 
   const down = (e: PointerEvent) => {

@@ -2,7 +2,7 @@
 
 import { interfaceStore } from "../page_store";
 import { createBrushState } from "../paint/brush";
-import { watchBrushShape } from "../paint/brush_actions";
+import { watchBrushShape, watchCentre } from "../paint/brush_actions";
 import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";
 import { deselect, inverse, selectAll } from "../paint/selection";
 import { createToolState } from "../paint/tool_state";
@@ -29,6 +29,7 @@ export const toolContext: ToolContext = { store: interfaceStore, tools: toolStat
 
 export const toolRouter = createToolRouter(toolContext);
 watchBrushShape(toolContext);
+watchCentre(toolContext);
 
 // For inspection from the page's console and the browser tests.
 Object.assign(globalThis as object, { __kelvorinTools: toolState, __kelvorinBrush: brushState, __kelvorinToolRouter: toolRouter });

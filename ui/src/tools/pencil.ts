@@ -3,7 +3,7 @@
 
 import { NO_EDIT } from "../engine/document";
 import type { Pic } from "../client/picture";
-import { customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
+import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { applyLocally } from "../paint/paint_edits";
@@ -97,6 +97,16 @@ function stopSpray(s: Stroke | null): void {
 }
 
 let stroke: Stroke | null = null;
+/** A press on the mirror centre's handle: the stroke waits until the pointer has moved. */
+let centreGrab: { x: number; y: number; moving: boolean; press: Pointer } | null = null;
+
+const HANDLE_RADIUS = 7.5;
+const DRAG_START = 4;
+
+function screenDistance(p: Pointer, fx: number, fy: number): number {
+  const [sx, sy] = p.scale ?? [1, 1];
+  return Math.hypot((p.fx - fx) * sx, (p.fy - fy) * sy);
+}
 let lastEnd: [number, number] | null = null;
 let hovered: [number, number] | null = null;
 
@@ -186,6 +196,23 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
   s.last = to;
 }
 
+function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
+  centreGrab = null;
+  const pic = ctx.store.get().pic;
+  if (pic && ctx.tools.get().mirror !== "none") {
+    const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+    if (screenDistance(p, cx, cy) <= HANDLE_RADIUS) centreGrab = { x: p.fx, y: p.fy, moving: false, press: p };
+  }
+  start(p, ctx, erase);
+}
+
+function moveCentre(p: Pointer, ctx: ToolContext): void {
+  const pic = ctx.store.get().pic;
+  if (!pic) return;
+  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, ctx.store.get().doc?.settings.format === "hires240");
+  ctx.brush.set({ center: [x / pic.w, y / pic.h] });
+}
+
 function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   stopSpray(stroke);
   stroke = null;
@@ -269,6 +296,17 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
 }
 
 function extend(p: Pointer, ctx: ToolContext): void {
+  if (centreGrab) {
+    if (!centreGrab.moving && screenDistance(p, centreGrab.x, centreGrab.y) > DRAG_START) {
+      // The press moves the centre instead of painting.
+      centreGrab.moving = true;
+      cancel(ctx);
+    }
+    if (centreGrab.moving) {
+      moveCentre(p, ctx);
+      return;
+    }
+  }
   const s = stroke;
   if (!s) return;
   if (s.spray) {
@@ -282,6 +320,18 @@ function extend(p: Pointer, ctx: ToolContext): void {
 }
 
 async function finish(ctx: ToolContext): Promise<unknown> {
+  if (centreGrab?.moving) {
+    centreGrab = null;
+    const pic = ctx.store.get().pic;
+    if (pic) {
+      const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+      ctx.store.say(
+        `Symmetry center: ${centerNumber(cx)}, ${centerNumber(cy)} (the middle: ${centerNumber(pic.w / 2)}, ${centerNumber(pic.h / 2)}).`,
+      );
+    }
+    return undefined;
+  }
+  centreGrab = null;
   const s = stroke;
   stroke = null;
   if (!s) return undefined;
@@ -380,12 +430,12 @@ export const pencil: Tool = {
     "Shade: left lightens, right darkens. Spray: the airbrush. Cell color: the color pressed on, in each cell passed over. Alt+click: pick a color.",
   altPicks: true,
   busy: () => stroke !== null,
-  down: (p, ctx) => start(p, ctx, false),
+  down: (p, ctx) => press(p, ctx, false),
   drag: extend,
   up: (_p, ctx) => finish(ctx),
   hover,
   cancel,
-  cursor: () => "crosshair",
+  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
   overlay: outline,
 };
 
@@ -395,12 +445,12 @@ export const eraser: Tool = {
   key: "E",
   tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",
   busy: () => stroke !== null,
-  down: (p, ctx) => start(p, ctx, true),
+  down: (p, ctx) => press(p, ctx, true),
   drag: extend,
   up: (_p, ctx) => finish(ctx),
   hover,
   cancel,
-  cursor: () => "crosshair",
+  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
   overlay: outline,
 };
 

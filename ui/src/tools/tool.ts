@@ -16,6 +16,8 @@ export interface Pointer {
   shift: boolean;
   alt: boolean;
   ctrl: boolean;
+  /** Screen pixels per picture pixel, across and down, when the canvas knows them. */
+  scale?: [number, number];
 }
 
 /** What a tool works on: the stores, never the DOM. */

@@ -106,6 +106,34 @@ describe("the Pencil and the Eraser", () => {
   });
 });
 
+describe("the mirror centre", () => {
+  const scaled = (fx: number, fy: number) => ({ ...pointerAt(fx, fy, 8, 8, 0), scale: [10, 10] as [number, number] });
+
+  it("a press on its handle moved more than 4 screen pixels moves it and paints nothing", async () => {
+    const { flow, tools, brush, router } = await painting();
+    tools.setOptions({ mirror: "h", cellMode: "allow" });
+    router.press(scaled(4, 4));
+    router.move(scaled(2.9, 4));
+    await router.release(scaled(2.9, 4));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(brush.get().center).toEqual([3 / 8, 0.5]);
+    expect(flow.store.get().message?.text).toBe("Symmetry center: 3, 4 (the middle: 4, 4).");
+  });
+
+  it("moved 4 screen pixels or less it paints a normal stroke", async () => {
+    const { flow, tools, brush, router } = await painting();
+    tools.setOptions({ mirror: "h", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(scaled(4.1, 4.1));
+    router.move(scaled(4.3, 4.2));
+    await router.release(scaled(4.3, 4.2));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(1);
+    expect(brush.get().center).toBeNull();
+  });
+});
+
 describe("the Pencil's modes", () => {
   it("a brush picked up from the selection paints its own pixels as Brush", async () => {
     const { flow, tools, brush, router, at, records } = await painting();

@@ -32,6 +32,8 @@ interface Stroke {
   preview: Pic | null;
   spray: Spray | null;
   custom: CustomBrush | null;
+  /** Turned mirrors at size 1: each copy follows its own path so it has no gaps. */
+  copies: { map: MirrorMap; last: [number, number] | null; perfect: PixelPerfect | null }[] | null;
   clear: number | null;
   rightPaint: number | null;
 }
@@ -194,6 +196,16 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
     else stampAt(s, x, y);
   }
   s.last = to;
+  for (const copy of s.copies ?? []) {
+    const [mx, my] = copy.map.forward(to[0] + 0.5, to[1] + 0.5);
+    const m: [number, number] = [Math.floor(mx + 1e-9), Math.floor(my + 1e-9)];
+    const line = copy.last ? linePixels(copy.last[0], copy.last[1], m[0], m[1]).slice(1) : [m];
+    for (const [x, y] of line) {
+      if (copy.perfect) copy.perfect.push(x, y);
+      else s.model.set(x, y, s.value);
+    }
+    copy.last = m;
+  }
 }
 
 function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
@@ -272,11 +284,21 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     maps: mirrorMaps(options.mirror, cx, cy, px),
     perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null, spray: null,
     custom,
+    copies: null,
     clear: options.secondaryClear ? state.secondary & 15 : null,
     // The right button paints the brush's shape in the secondary colour.
     rightPaint: p.button === 2 ? paint : null,
   };
   if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  const pointMapped = size === 1 && !custom && !whole && !spraying && (options.mirror === "r4" || options.mirror === "r8");
+  if (pointMapped) {
+    s.copies = s.maps.map((map) => ({
+      map,
+      last: null,
+      perfect: s.perfect ? new PixelPerfect((x, y) => s.model.set(x, y, s.value)) : null,
+    }));
+    s.maps = [];
+  }
   stroke = s;
   if (spraying) {
     const aspect = px[0] / px[1];
@@ -337,6 +359,7 @@ async function finish(ctx: ToolContext): Promise<unknown> {
   if (!s) return undefined;
   stopSpray(s);
   s.perfect?.finish();
+  for (const copy of s.copies ?? []) copy.perfect?.finish();
   lastEnd = s.last;
   // The preview goes; the commit applies the stroke to the picture at once.
   if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });

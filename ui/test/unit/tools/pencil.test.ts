@@ -106,6 +106,29 @@ describe("the Pencil and the Eraser", () => {
   });
 });
 
+describe("turned mirrors at size 1", () => {
+  it("each turned copy draws its own line, so on wide pixels a horizontal stroke turns into an unbroken vertical one", async () => {
+    const { flow, tools, router } = await painting();
+    flow.store.set({ pic: { ...picture(16, 32, () => 0, { px: [2, 1] }), doc: flow.store.documentGeneration() } });
+    tools.setOptions({ mirror: "r4", cellMode: "allow", pixelPerfect: false });
+    flow.store.set({ primary: 5 });
+    const at = (x: number, y: number) => pointerAt(x + 0.5, y + 0.5, 16, 32, 0);
+    router.press(at(9, 16));
+    router.move(at(11, 16));
+    await router.release(at(11, 16));
+    await settle();
+    const body = flow.engine.ofName("paint")[0]!.body!;
+    const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
+    const pixels = Array.from({ length: body.length / 5 }, (_, k) => view.getUint32(5 * k, true));
+    // The quarter turn below the centre: one column, every line from the first to the last.
+    const quarter = pixels.filter((i) => Math.floor(i / 16) > 17);
+    expect(new Set(quarter.map((i) => i % 16))).toEqual(new Set([7]));
+    const below = quarter.map((i) => Math.floor(i / 16)).sort((a, b) => a - b);
+    expect(below.length).toBeGreaterThanOrEqual(5);
+    expect(below.at(-1)! - below[0]! + 1).toBe(below.length);
+  });
+});
+
 describe("the mirror centre", () => {
   const scaled = (fx: number, fy: number) => ({ ...pointerAt(fx, fy, 8, 8, 0), scale: [10, 10] as [number, number] });
 

@@ -86,7 +86,7 @@ export class CellLimitModel {
   ) {
     const { pic, settings, info } = context;
     this.pic = pic;
-    this.mode = modeInForce(options.mode, settings.format) === "sprites" ? "sprites" : modeInForce(options.mode, settings.format);
+    this.mode = modeInForce(options.mode, settings.format);
     this.rule = cellRule(pic, settings, info);
     this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
     this.mask = options.mask && options.mask.length === pic.w * pic.h ? options.mask : null;
@@ -130,13 +130,13 @@ export class CellLimitModel {
     if (value !== NO_EDIT && (value & 0x30 || this.pic.bgmark?.[i])) this.bgAt.set(i, value);
     const plain = value === NO_EDIT ? NO_EDIT : value & 15;
     // Wide and tied pixels are one unit: both go in or neither.
-    const partner = this.partnerOf(x, y);
+    const partner = this.partnerOf(x);
     if (partner !== null && this.inPicture(partner, y) && !this.outside(y * this.pic.w + partner)) {
       const before = this.snapshot([i, y * this.pic.w + partner]);
       if (!this.single(x, y, plain)) return false;
       if (value !== NO_EDIT && value & 0x30) this.bgAt.set(y * this.pic.w + partner, value);
       if (!this.single(partner, y, plain)) {
-        this.restore(before, x, y);
+        this.restore(before);
         this.refusedAsk.push([i, plain]);
         return false;
       }
@@ -145,10 +145,9 @@ export class CellLimitModel {
     return this.single(x, y, plain);
   }
 
-  private partnerOf(x: number, y: number): number | null {
+  private partnerOf(x: number): number | null {
     if (this.tie && x % 4 >= 2) return x % 4 === 2 ? x + 1 : x - 1;
     if (this.pairs) return x ^ 1;
-    void y;
     return null;
   }
 
@@ -156,15 +155,13 @@ export class CellLimitModel {
     return pixels.map((i) => [i, this.changes.get(i)]);
   }
 
-  private restore(saved: [number, number | undefined][], x: number, y: number): void {
+  private restore(saved: [number, number | undefined][]): void {
     for (const [i, value] of saved) {
       const now = this.colorAt(i);
       if (value === undefined) this.changes.delete(i);
       else this.changes.set(i, value);
       this.guard?.force(i % this.pic.w, Math.floor(i / this.pic.w), now, this.colorAt(i));
     }
-    void x;
-    void y;
   }
 
   private setCell(x: number, y: number, value: number): boolean {

@@ -21,6 +21,10 @@ import { StatusBar } from "./view/status_bar";
 import { TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
+import { attachToolPointer } from "./tools/canvas_pointer";
+import { attachToolKeys } from "./tools/keys";
+import { toolContext, toolRouter, toolState } from "./tools/page_tools";
+import { ToolBar } from "./view/toolbar";
 
 export interface AppParts {
   store: InterfaceStore;
@@ -109,6 +113,7 @@ function StartFailure({ message }: { message: string }) {
 function PictureCanvas({ store }: { store: InterfaceStore }) {
   const ref = useRef<HTMLCanvasElement>(null);
   useEffect(() => (ref.current ? attachPictureCanvas(ref.current, store) : undefined), [store]);
+  useEffect(() => (ref.current ? attachToolPointer(ref.current, store, toolRouter, toolContext) : undefined), [store]);
   return <canvas ref={ref} class="picture" />;
 }
 
@@ -222,7 +227,7 @@ export function App({ parts }: { parts: AppParts }) {
   const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    const stops = [win.start(), watchPointer(store)];
+    const stops = [win.start(), watchPointer(store), attachToolKeys(store, toolState, toolRouter, toolContext)];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
@@ -245,6 +250,7 @@ export function App({ parts }: { parts: AppParts }) {
     <ModalDrag.Provider value={drag}>
       <div class="app">
         <TitleBar store={store} win={win} shell={shell} />
+        <ToolBar ctx={toolContext} tools={toolState} />
         <div class="canvas-area">
           <PictureCanvas store={store} />
           <Welcome parts={parts} />

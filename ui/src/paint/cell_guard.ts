@@ -1,0 +1,376 @@
+// The bookkeeping of a whole picture under a cell rule: the colour count of every cell, and whether
+// a change keeps the picture within the rule.
+
+import { bit, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
+import { FliSpriteGuard, HiresSpriteGuard, type UnitGuard } from "./sprite_guards";
+
+export type Cost = "free" | "room" | "full" | "never";
+
+interface BadlineState {
+  cols: Map<number, number>;
+}
+
+function subsetsUpTo(colors: number[], k: number): number[] {
+  const out: number[] = [0];
+  const walk = (from: number, mask: number, left: number) => {
+    for (let i = from; i < colors.length; i++) {
+      const m = mask | bit(colors[i]!);
+      out.push(m);
+      if (left > 1) walk(i + 1, m, left - 1);
+    }
+  };
+  if (k > 0) walk(0, 0, k);
+  return out;
+}
+
+function colorsIn(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
+}
+
+export class CellGuard {
+  readonly ncx: number;
+  readonly ncy: number;
+  /** Raised with every booked change. */
+  ver = 0;
+  private readonly counts: Int32Array;
+  private readonly badCache = new Map<number, number>();
+  /** The sprite formats' own guard, which every question goes to. */
+  private readonly units: UnitGuard | null;
+
+  constructor(
+    readonly pic: RulePicture,
+    readonly rule: CellRule,
+  ) {
+    const { w, h } = pic;
+    this.ncx = Math.floor(w / rule.cw);
+    this.ncy = rule.merge !== undefined && rule.merge < h ? rule.merge / rule.ch + 1 : Math.floor(h / rule.ch);
+    const background = Math.max(0, Math.clz32(0) - 1 - Math.clz32(rule.free & -rule.free));
+    this.units = rule.fs
+      ? new FliSpriteGuard(pic, rule.fs, rule.lineBg, rule.free ? background : 0)
+      : rule.ks?.hires
+        ? new HiresSpriteGuard(pic, rule.ks)
+        : null;
+    this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
+    if (this.units) return;
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < this.ncx * rule.cw; x++) {
+        const cell = this.cellIndex(x, y);
+        if (cell < 0) continue;
+        const c = this.counted(x, y, currentColor(pic, y * w + x));
+        if (c >= 0) this.counts[cell * 16 + c]!++;
+      }
+    }
+  }
+
+  // Geometry.
+
+  rowOf(line: number): number {
+    const { merge, ch } = this.rule;
+    if (merge !== undefined && merge < this.pic.h && line >= merge) return merge / ch;
+    return Math.floor(line / ch);
+  }
+
+  cellTop(row: number): number {
+    return row * this.rule.ch;
+  }
+
+  cellH(top: number): number {
+    const { merge, ch } = this.rule;
+    return merge !== undefined && top === merge && merge < this.pic.h ? this.pic.h - merge : ch;
+  }
+
+  private cellIndex(x: number, y: number): number {
+    if (x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h) return -1;
+    const cx = Math.floor(x / this.rule.cw);
+    const cy = this.rowOf(y);
+    if (cx >= this.ncx || cy >= this.ncy) return -1;
+    return cy * this.ncx + cx;
+  }
+
+  /** The top-left pixel of the cell holding (x, y), or null outside the cell grid. */
+  cellAt(x: number, y: number): [number, number] | null {
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return null;
+    return [(cell % this.ncx) * this.rule.cw, this.cellTop(Math.floor(cell / this.ncx))];
+  }
+
+  inBorder(x: number, y: number): boolean {
+    if (this.units) return this.units.inBorder(x, y);
+    const b = this.rule.border;
+    return !!b && (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1);
+  }
+
+  limitAt(x: number, y: number): number {
+    return this.inBorder(x, y) ? 0 : this.rule.limit;
+  }
+
+  freeAt(x: number, y: number): number {
+    return this.inBorder(x, y) ? this.rule.border!.free : this.rule.free | this.spriteFree(x, y);
+  }
+
+  freeOn(x: number, y: number): number {
+    const lb = this.rule.lineBg?.[y];
+    return this.freeAt(x, y) | (lb === undefined ? 0 : bit(lb));
+  }
+
+  private spriteFree(x: number, y: number): number {
+    const fs = this.rule.fs;
+    return fs ? (fs.at[y * fs.w + x] ?? 0) : 0;
+  }
+
+  isSprites(i: number, c: number): boolean {
+    return showsSpriteColor(this.rule.ks, i, c);
+  }
+
+  /** −1 when the pixel's colour takes no place (its line's background, its sprite's colour). */
+  counted(x: number, y: number, c: number): number {
+    if (this.rule.lineBg && this.rule.lineBg[y] === c) return -1;
+    if (this.rule.ks && this.isSprites(y * this.pic.w + x, c)) return -1;
+    return c & 15;
+  }
+
+  // Cell masks.
+
+  private rawMask(cell: number): number {
+    let m = 0;
+    for (let c = 0; c < 16; c++) if (this.counts[cell * 16 + c]! > 0) m |= 1 << c;
+    return m;
+  }
+
+  /** The colours present in the cell of (x, y), as if one pixel of `minus` became `plus` (−1: none). */
+  all(x: number, y: number, minus = -1, plus = -1): number {
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return 0;
+    let m = 0;
+    for (let c = 0; c < 16; c++) {
+      const n = this.counts[cell * 16 + c]! - (c === minus ? 1 : 0) + (c === plus ? 1 : 0);
+      if (n > 0) m |= 1 << c;
+    }
+    return m;
+  }
+
+  colors(x: number, y: number, minus = -1, plus = -1): number {
+    return this.all(x, y, minus, plus) & ~this.freeAt(x, y);
+  }
+
+  private cellColors(cell: number): number {
+    const x = (cell % this.ncx) * this.rule.cw;
+    const y = this.cellTop(Math.floor(cell / this.ncx));
+    return this.rawMask(cell) & ~this.freeAt(x, y);
+  }
+
+  private fits(mask: number): boolean {
+    return this.rule.legal ? this.rule.legal(mask | this.rule.free) : popcount(mask) <= this.rule.limit;
+  }
+
+  overLimit(row: number, column: number): boolean {
+    const cell = row * this.ncx + column;
+    return cell >= 0 && cell < this.ncx * this.ncy && !this.fits(this.cellColors(cell));
+  }
+
+  // Shared groups.
+
+  private groupCells(cell: number): number[] {
+    const r = this.rule.shared;
+    const cx = cell % this.ncx;
+    const k = Math.floor(Math.floor(cell / this.ncx) / r);
+    const out: number[] = [];
+    for (let row = k * r; row < Math.min(this.ncy, k * r + r); row++) out.push(row * this.ncx + cx);
+    return out;
+  }
+
+  private groupFits(cell: number): boolean {
+    const { limit, nShared } = this.rule;
+    const masks = this.groupCells(cell).map((c) => this.cellColors(c));
+    const union = masks.reduce((a, b) => a | b, 0);
+    for (const s of subsetsUpTo(colorsIn(union), nShared)) {
+      if (masks.every((m) => popcount(m & ~s) <= limit - nShared)) return true;
+    }
+    return false;
+  }
+
+  /** The colours the badline cell of a column's group may take as the line's one background. */
+  private badlineCandidates(cell: number): number {
+    const key = cell;
+    const cached = this.badCache.get(key);
+    if (cached !== undefined) return cached;
+    const { limit, nShared } = this.rule;
+    const cells = this.groupCells(cell);
+    const masks = cells.map((c) => this.cellColors(c));
+    const union = masks.reduce((a, b) => a | b, 0);
+    let out = 0;
+    for (const s of subsetsUpTo(colorsIn(union), nShared)) {
+      if (!masks.slice(1).every((m) => popcount(m & ~s) <= limit - nShared)) continue;
+      const first = (masks[0] ?? 0) & ~s;
+      if (first === 0) out = 0xffff;
+      else if (popcount(first) === 1) out |= first;
+    }
+    this.badCache.set(key, out);
+    return out;
+  }
+
+  private badlineFirstCell(cell: number): number {
+    return this.groupCells(cell)[0]!;
+  }
+
+  private badlineCommon(cell: number): number {
+    const first = this.badlineFirstCell(cell);
+    const row = Math.floor(first / this.ncx);
+    let common = 0xffff;
+    for (let cx = 0; cx < this.ncx; cx++) common &= this.badlineCandidates(row * this.ncx + cx);
+    return common;
+  }
+
+  private dropBadlineCache(cell: number): void {
+    this.badCache.delete(this.badlineFirstCell(cell));
+  }
+
+  // Booking.
+
+  private book(x: number, y: number, from: number, to: number): void {
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return;
+    const a = this.counted(x, y, from);
+    const b = this.counted(x, y, to);
+    if (a === b) return;
+    if (a >= 0) this.counts[cell * 16 + a]!--;
+    if (b >= 0) this.counts[cell * 16 + b]!++;
+    this.ver++;
+    if (this.rule.badline) this.dropBadlineCache(cell);
+  }
+
+  /** Books a change without any test. */
+  force(x: number, y: number, from: number, to: number): void {
+    if (this.units) {
+      this.units.force(x, y, to & 15);
+      this.ver++;
+      return;
+    }
+    this.book(x, y, from & 15, to & 15);
+  }
+
+  private cellState(cell: number) {
+    const mask = this.cellColors(cell);
+    return {
+      n: popcount(mask),
+      fits: this.fits(mask),
+      group: this.rule.shared ? this.groupFits(cell) : true,
+      bad: this.rule.badline ? this.badlineCandidates(this.badlineFirstCell(cell)) : 0,
+      common: this.rule.badline ? this.badlineCommon(cell) : 0,
+    };
+  }
+
+  private passes(x: number, y: number, cell: number, before: ReturnType<CellGuard["cellState"]>, strict: boolean): boolean {
+    const after = this.cellState(cell);
+    // Border pixels were tested against the border's colours before booking.
+    if (this.inBorder(x, y)) return true;
+    let ok: boolean;
+    if (this.rule.legal) ok = after.fits || (!strict && !before.fits && after.n <= before.n);
+    else ok = after.n <= this.rule.limit || (!strict && after.n <= before.n);
+    if (!ok) return false;
+    if (this.rule.shared && !(after.group || (!strict && !before.group))) return false;
+    if (this.rule.badline) {
+      if (!(after.bad !== 0 || (!strict && before.bad === 0))) return false;
+      if (!(after.common !== 0 || (!strict && before.common === 0))) return false;
+    }
+    return true;
+  }
+
+  /** Accepts or refuses one pixel change; an accepted change is booked. */
+  take(x: number, y: number, from: number, to: number, strict = false): boolean {
+    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict);
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return true;
+    from &= 15;
+    to &= 15;
+    const a = this.counted(x, y, from);
+    const b = this.counted(x, y, to);
+    if (this.inBorder(x, y)) {
+      if (b < 0 || this.freeAt(x, y) & bit(to)) {
+        this.book(x, y, from, to);
+        return true;
+      }
+      return false;
+    }
+    if (a === b && !strict) return true;
+    const before = this.cellState(cell);
+    this.book(x, y, from, to);
+    if (this.passes(x, y, cell, before, strict)) return true;
+    this.book(x, y, to, from);
+    return false;
+  }
+
+  /** One change of many pixels, accepted or refused as a whole. */
+  takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
+    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict);
+    if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
+    const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
+    for (const [x, y] of pixels) {
+      const cell = this.cellIndex(x, y);
+      if (cell >= 0 && !cells.has(cell)) cells.set(cell, { x, y, before: this.cellState(cell) });
+    }
+    const from = pixels.map(([x, y]) => colorOf(x, y) & 15);
+    pixels.forEach(([x, y], k) => this.book(x, y, from[k]!, colors[k]! & 15));
+    for (const [cell, { x, y, before }] of cells) {
+      if (!this.passes(x, y, cell, before, strict)) {
+        pixels.forEach(([px, py], k) => this.book(px, py, colors[k]! & 15, from[k]!));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  /** Many pixels to one colour, taken one by one; at the first refusal those taken are booked back. */
+  takeBlock(pixels: readonly [number, number][], color: number, colorOf: (x: number, y: number) => number, strict = false): boolean {
+    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict);
+    const done: [number, number, number][] = [];
+    for (const [x, y] of pixels) {
+      const from = colorOf(x, y) & 15;
+      if (!this.take(x, y, from, color, strict)) {
+        for (const [dx, dy, df] of done.reverse()) this.book(dx, dy, color & 15, df);
+        return false;
+      }
+      done.push([x, y, from]);
+    }
+    return true;
+  }
+
+  /** What painting the colour at (x, y) costs. */
+  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean {
+    const inside = pixels.filter(([x, y]) => x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h);
+    const ok = this.units!.takeEach(inside, colors.filter((_, k) => inside.includes(pixels[k]!)), strict);
+    if (ok) this.ver++;
+    return ok;
+  }
+
+  cost(x: number, y: number, from: number, to: number): Cost {
+    if (this.units) return this.units.cost(x, y, to & 15);
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return "free";
+    if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";
+    if (this.counted(x, y, to) < 0 || this.freeAt(x, y) & bit(to)) return "free";
+    if (this.rule.legal && !this.rule.legal(this.rule.free | bit(to))) return "never";
+    const mask = this.cellColors(cell);
+    if (!this.fits(mask)) {
+      const top = colorsIn(mask)
+        .map((c) => [c, this.counts[cell * 16 + c]!] as const)
+        .sort((p, q) => q[1] - p[1] || p[0] - q[0])
+        .slice(0, this.rule.limit)
+        .map(([c]) => c);
+      return top.includes(to & 15) ? "free" : "full";
+    }
+    if (mask & bit(to) || (from & 15) === (to & 15)) return "free";
+    const ver = this.ver;
+    if (!this.take(x, y, from, to)) return "full";
+    if (this.ver !== ver) this.book(x, y, to & 15, from & 15);
+    return "room";
+  }
+
+  /** How many pixels of each colour the cell of (x, y) counts. */
+  byCount(x: number, y: number): number[] {
+    const cell = this.cellIndex(x, y);
+    return cell < 0 ? new Array(16).fill(0) : Array.from(this.counts.subarray(cell * 16, cell * 16 + 16));
+  }
+}

@@ -1,0 +1,565 @@
+// What every paint tool draws into: the format's cell limits applied pixel by pixel under the
+// chosen mode while a stroke is drawn, and the finished stroke sent as one paint request.
+
+import { NO_EDIT } from "../engine/document";
+import type { FormatId, Settings } from "../engine/settings";
+import type { FormatInfo } from "../engine/shell";
+import type { Pic } from "../client/picture";
+import { CellGuard } from "./cell_guard";
+import { bit, BITMAP_SPRITE_FORMATS, cellRule, currentColor as currentColorOf, FLI_SPRITE_FORMATS, type CellRule } from "./cell_rules";
+import { distanceTable } from "./color_distance";
+
+export type CellMode = "recolor" | "keep" | "allow" | "sprites";
+
+export const CELL_MODES: { value: CellMode; label: string; tip: string }[] = [
+  {
+    value: "recolor",
+    label: "Recolor cells",
+    tip:
+      "A color a full cell can’t take replaces the cell color that loses least; its pixels take their nearest remaining color. " +
+      "Fills, gradients, stamps, text and pastes: each cell keeps the colors that lose least, every pixel its nearest color the cell can have. " +
+      "Pixels outside the selection stay as they are",
+  },
+  { value: "keep", label: "Keep cell colors", tip: "A pixel that would give its cell one color too many is left out" },
+  { value: "allow", label: "Allow clashes", tip: "Paint anything; cells with too many colors are outlined red and recolored on export" },
+  {
+    value: "sprites",
+    label: "Recolor + sprites",
+    tip:
+      "Multicolor / Hires + sprites: sprites are placed and pinned where they let what you paint show as painted, as many as the lines have room for. " +
+      "FLI + sprites: a band’s own color, or a shared color no pixel shows yet, becomes a color you paint where that shows more as painted than it costs (never one you set). " +
+      "What still can’t show is recolored as in Recolor cells. One undo step",
+  },
+];
+
+export function isSpriteFormat(format: FormatId | string): boolean {
+  return BITMAP_SPRITE_FORMATS.has(format as FormatId) || FLI_SPRITE_FORMATS.has(format as FormatId);
+}
+
+/** The mode in force: "sprites" counts as "recolor" outside the sprite formats. */
+export function modeInForce(option: CellMode, format: FormatId | string): CellMode {
+  return option === "sprites" && !isSpriteFormat(format) ? "recolor" : option;
+}
+
+export interface ModelOptions {
+  mode: CellMode;
+  /** The selection: w × h bytes of 0 and 1, used only when its size matches the picture. */
+  mask?: Uint8Array | null;
+  /** Whole-cells painting: the brush cell and the colour of each of its pixels. */
+  cells?: { bw: number; bh: number; ink?: (x: number, y: number, color: number) => number };
+}
+
+/** What a model reads besides the picture. */
+export interface ModelContext {
+  pic: Pic;
+  settings: Settings;
+  info: FormatInfo | undefined;
+}
+
+const PAINTED_COST = 1e12;
+
+export class CellLimitModel {
+  readonly pic: Pic;
+  readonly mode: CellMode;
+  readonly rule: CellRule | null;
+  readonly guard: CellGuard | null;
+  readonly mask: Uint8Array | null;
+  readonly changes = new Map<number, number>();
+  readonly asked: [number, number][] = [];
+  readonly askedAt = new Map<number, number>();
+  readonly refusedAsk: [number, number][] = [];
+  readonly recolored = new Set<number>();
+  readonly painted = new Set<number>();
+  readonly bgAt = new Map<number, number>();
+  readonly blockRuns: [number, number][] = [];
+  private readonly cellsDone = new Set<number>();
+  private readonly cellsOption: ModelOptions["cells"];
+  private readonly tie: boolean;
+  private readonly pairs: boolean;
+  private distances: Float64Array | null = null;
+  /** The model this one was planned or replayed from. */
+  origin: CellLimitModel | null = null;
+
+  constructor(
+    readonly context: ModelContext,
+    options: ModelOptions,
+  ) {
+    const { pic, settings, info } = context;
+    this.pic = pic;
+    this.mode = modeInForce(options.mode, settings.format);
+    this.rule = cellRule(pic, settings, info);
+    this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
+    this.mask = options.mask && options.mask.length === pic.w * pic.h ? options.mask : null;
+    this.cellsOption = options.cells;
+    this.tie = settings.format === "hires240";
+    this.pairs = !!this.rule?.ks && !this.rule.ks.hires;
+  }
+
+  private distance(a: number, b: number): number {
+    this.distances ??= distanceTable(this.pic.palette);
+    return this.distances[(a & 15) * 16 + (b & 15)]!;
+  }
+
+  /** The value the pixel holds now: its change, else its edit, else 255. */
+  valueAt(i: number): number {
+    return this.changes.get(i) ?? this.pic.layer[i] ?? NO_EDIT;
+  }
+
+  /** The colour the pixel shows now, with the model's changes. */
+  colorAt(i: number): number {
+    const v = this.valueAt(i);
+    return (v === NO_EDIT ? (this.pic.base[i] ?? 0) : v) & 15;
+  }
+
+  private colorXY = (x: number, y: number) => this.colorAt(y * this.pic.w + x);
+
+  outside(i: number): boolean {
+    return this.mask !== null && !this.mask[i];
+  }
+
+  private inPicture(x: number, y: number): boolean {
+    return Number.isInteger(x) && Number.isInteger(y) && x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h;
+  }
+
+  /** Offers one pixel; gives whether it went in (possibly with its cell recoloured). */
+  set(x: number, y: number, value: number): boolean {
+    if (!this.inPicture(x, y)) return false;
+    const i = y * this.pic.w + x;
+    if (this.outside(i)) return false;
+    if (this.cellsOption) return this.setCell(x, y, value);
+    if (value !== NO_EDIT && (value & 0x30 || this.pic.bgmark?.[i])) this.bgAt.set(i, value);
+    const plain = value === NO_EDIT ? NO_EDIT : value & 15;
+    // Wide and tied pixels are one unit: both go in or neither.
+    const partner = this.partnerOf(x);
+    if (partner !== null && this.inPicture(partner, y) && !this.outside(y * this.pic.w + partner)) {
+      const before = this.snapshot([i, y * this.pic.w + partner]);
+      if (!this.single(x, y, plain)) return false;
+      if (value !== NO_EDIT && value & 0x30) this.bgAt.set(y * this.pic.w + partner, value);
+      if (!this.single(partner, y, plain)) {
+        this.restore(before);
+        this.refusedAsk.push([i, plain]);
+        return false;
+      }
+      return true;
+    }
+    return this.single(x, y, plain);
+  }
+
+  private partnerOf(x: number): number | null {
+    if (this.tie && x % 4 >= 2) return x % 4 === 2 ? x + 1 : x - 1;
+    if (this.pairs) return x ^ 1;
+    return null;
+  }
+
+  private snapshot(pixels: number[]): [number, number | undefined][] {
+    return pixels.map((i) => [i, this.changes.get(i)]);
+  }
+
+  private restore(saved: [number, number | undefined][]): void {
+    for (const [i, value] of saved) {
+      const now = this.colorAt(i);
+      if (value === undefined) this.changes.delete(i);
+      else this.changes.set(i, value);
+      this.guard?.force(i % this.pic.w, Math.floor(i / this.pic.w), now, this.colorAt(i));
+    }
+  }
+
+  private setCell(x: number, y: number, value: number): boolean {
+    const { bw, bh, ink } = this.cellsOption!;
+    const cx = x - (x % bw);
+    const cy = y - (y % bh);
+    const key = cy * this.pic.w + cx;
+    if (this.cellsDone.has(key)) return false;
+    this.cellsDone.add(key);
+    const pixels: [number, number][] = [];
+    const values: number[] = [];
+    for (let py = cy; py < Math.min(this.pic.h, cy + bh); py++) {
+      for (let px = cx; px < Math.min(this.pic.w, cx + bw); px++) {
+        pixels.push([px, py]);
+        values.push(ink ? ink(px, py, value) : value);
+      }
+    }
+    return this.paintBlock(pixels, values);
+  }
+
+  /** The single-pixel step. */
+  private single(x: number, y: number, value: number): boolean {
+    const i = y * this.pic.w + x;
+    this.asked.push([i, value]);
+    this.askedAt.set(i, value);
+    if (value !== NO_EDIT) this.painted.add(value);
+    const current = this.colorAt(i);
+    if (this.valueAt(i) === value) return true;
+    if (value === NO_EDIT) {
+      this.guard?.force(x, y, current, (this.pic.base[i] ?? 0) & 15);
+      this.changes.set(i, NO_EDIT);
+      return true;
+    }
+    if (!this.guard) {
+      this.changes.set(i, value);
+      return true;
+    }
+    if (current === value || this.guard.take(x, y, current, value)) {
+      this.changes.set(i, value);
+      return true;
+    }
+    if (this.mode === "recolor" && this.makeRoom(x, y, value)) {
+      this.changes.set(i, value);
+      return true;
+    }
+    this.refusedAsk.push([i, value]);
+    return false;
+  }
+
+  /** Offers many pixels as one block: all go in together, or each is offered alone. */
+  paintBlock(pixels: readonly [number, number][], values: readonly number[]): boolean {
+    const start = this.asked.length;
+    const kept: [number, number][] = [];
+    const keptValues: number[] = [];
+    pixels.forEach(([x, y], k) => {
+      const v = values[k]!;
+      if (v < 0 || !this.inPicture(x, y) || this.outside(y * this.pic.w + x)) return;
+      kept.push([x, y]);
+      keptValues.push(v);
+    });
+    if (kept.length === 0) return false;
+    const all255 = keptValues.every((v) => v === NO_EDIT);
+    let ok = true;
+    if (!this.guard || all255) {
+      kept.forEach(([x, y], k) => (ok = this.set1(x, y, keptValues[k]!) && ok));
+    } else {
+      const changing = kept.map((p, k) => [p, keptValues[k]!] as const).filter(([[x, y], v]) => this.valueAt(y * this.pic.w + x) !== v);
+      const plainChanging = changing.filter(([, v]) => v !== NO_EDIT);
+      if (this.guard.takeMany(plainChanging.map(([p]) => p), plainChanging.map(([, v]) => v & 15), this.colorXY)) {
+        for (const [[x, y], v] of changing) {
+          const i = y * this.pic.w + x;
+          if (v === NO_EDIT) this.guard.force(x, y, this.colorAt(i), (this.pic.base[i] ?? 0) & 15);
+          this.changes.set(i, v === NO_EDIT ? v : v & 15);
+        }
+        kept.forEach(([x, y], k) => {
+          const i = y * this.pic.w + x;
+          const v = keptValues[k]!;
+          this.asked.push([i, v === NO_EDIT ? v : v & 15]);
+          this.askedAt.set(i, v);
+          if (v !== NO_EDIT) this.painted.add(v & 15);
+        });
+      } else {
+        kept.forEach(([x, y], k) => (ok = this.set1(x, y, keptValues[k]!) && ok));
+      }
+    }
+    this.blockRuns.push([start, this.asked.length]);
+    return ok;
+  }
+
+  private set1(x: number, y: number, value: number): boolean {
+    const i = y * this.pic.w + x;
+    if (value !== NO_EDIT && (value & 0x30 || this.pic.bgmark?.[i])) this.bgAt.set(i, value);
+    return this.single(x, y, value === NO_EDIT ? value : value & 15);
+  }
+
+  // Making room (mode "recolor").
+
+  private cellPixels(x: number, y: number): [number, number][] | null {
+    const g = this.guard!;
+    const at = g.cellAt(x, y);
+    if (!at) return null;
+    const [x0, y0] = at;
+    const out: [number, number][] = [];
+    for (let py = y0; py < Math.min(this.pic.h, y0 + g.cellH(y0)); py++) {
+      for (let px = x0; px < Math.min(this.pic.w, x0 + this.rule!.cw); px++) out.push([px, py]);
+    }
+    return out;
+  }
+
+  private nearest(c: number, choices: number[]): number {
+    let best = choices[0]!;
+    let bestD = Infinity;
+    for (const k of choices) {
+      const d = this.distance(c, k);
+      if (d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    return best;
+  }
+
+  private recolor(x: number, y: number, to: number, undo: [number, number, number | undefined][]): void {
+    const i = y * this.pic.w + x;
+    const from = this.colorAt(i);
+    undo.push([i, from, this.changes.get(i)]);
+    this.guard!.force(x, y, from, to);
+    this.changes.set(i, to);
+    this.recolored.add(i);
+  }
+
+  private undoRecolor(undo: [number, number, number | undefined][]): void {
+    for (const [i, from, value] of undo.reverse()) {
+      const x = i % this.pic.w;
+      const y = Math.floor(i / this.pic.w);
+      this.guard!.force(x, y, this.colorAt(i), from);
+      if (value === undefined) this.changes.delete(i);
+      else this.changes.set(i, value);
+      this.recolored.delete(i);
+    }
+  }
+
+  private freeColors(x: number, y: number): number[] {
+    const free = this.guard!.freeAt(x, y);
+    const out: number[] = [];
+    for (let c = 0; c < 16; c++) if (free & bit(c)) out.push(c);
+    return out;
+  }
+
+  private makeRoom(x: number, y: number, value: number): boolean {
+    const g = this.guard!;
+    const rule = this.rule!;
+    if (g.inBorder(x, y)) return false;
+    const cell = this.cellPixels(x, y);
+    if (!cell) return false;
+    const i0 = y * this.pic.w + x;
+    const free = g.freeAt(x, y);
+    const others = cell.filter(([px, py]) => !(px === x && py === y));
+    // Colours present, in the order first met, and those that must stay.
+    const order: number[] = [];
+    const byColor = new Map<number, [number, number][]>();
+    let stay = 0;
+    for (const [px, py] of others) {
+      const i = py * this.pic.w + px;
+      const c = this.colorAt(i);
+      if (free & bit(c) || g.counted(px, py, c) < 0) continue;
+      if (!byColor.has(c)) {
+        byColor.set(c, []);
+        order.push(c);
+      }
+      byColor.get(c)!.push([px, py]);
+      if (this.outside(i)) stay |= bit(c);
+    }
+    const stayCount = order.filter((c) => stay & bit(c)).length;
+    if (stayCount + (stay & bit(value) ? 0 : 1) > rule.limit && !(free & bit(value))) return false;
+    const lineBgOf = (py: number) => rule.lineBg?.[py];
+    const freeList = this.freeColors(x, y);
+    const current = this.colorAt(i0);
+
+    // Drop the colour that loses least.
+    let best: { c: number; cost: number } | null = null;
+    for (const c of order) {
+      if (c === value || stay & bit(c)) continue;
+      const targets = [...order.filter((k) => k !== c), ...(order.includes(value) ? [] : [value]), ...freeList];
+      let cost = this.painted.has(c) ? PAINTED_COST : 0;
+      for (const [, py] of byColor.get(c)!) {
+        const lb = lineBgOf(py);
+        const to = this.nearest(c, lb === undefined ? targets : [...targets, lb]);
+        cost += this.distance(c, to) + 1;
+      }
+      if (!best || cost < best.cost) best = { c, cost };
+    }
+    const undo: [number, number, number | undefined][] = [];
+    if (best) {
+      const targets = [...order.filter((k) => k !== best.c), ...(order.includes(value) ? [] : [value]), ...freeList];
+      for (const [px, py] of byColor.get(best.c)!) {
+        const lb = lineBgOf(py);
+        this.recolor(px, py, this.nearest(best.c, lb === undefined ? targets : [...targets, lb]), undo);
+      }
+      if (g.take(x, y, current, value, true)) return true;
+    }
+    // Flatten the cell to the new colour and its most frequent colours.
+    const ranked = [...order].filter((c) => c !== value).sort((a, b) => byColor.get(b)!.length - byColor.get(a)!.length);
+    for (let k = Math.min(rule.limit - 1, ranked.length); k >= 1; k--) {
+      const keep = [value, ...ranked.slice(0, k), ...freeList];
+      for (const [px, py] of others) {
+        const i = py * this.pic.w + px;
+        const c = this.colorAt(i);
+        if (this.outside(i) || keep.includes(c) || g.counted(px, py, c) < 0) continue;
+        const lb = lineBgOf(py);
+        this.recolor(px, py, this.nearest(c, lb === undefined ? keep : [...keep, lb]), undo);
+      }
+      if (g.take(x, y, current, value, true)) return true;
+    }
+    this.undoRecolor(undo);
+    return g.take(x, y, current, value);
+  }
+
+  /**
+   * The model to commit for an operation that paints many pixels at once: each cell reached keeps
+   * the colours that lose least and every pixel takes its nearest colour the cell can have. Null
+   * when there is nothing to plan (another mode, no guard, nothing recoloured or refused).
+   */
+  planned(): CellLimitModel | null {
+    const g = this.guard;
+    const rule = this.rule;
+    if (this.mode !== "recolor" || !g || !rule || (this.recolored.size === 0 && this.refusedAsk.length === 0)) return null;
+    if (rule.ks || rule.fs) return null;
+    const plan = new CellLimitModel(this.context, { mode: "allow", mask: this.mask });
+    plan.origin = this;
+    for (const [i, v] of this.bgAt) plan.bgAt.set(i, v);
+    const w = this.pic.w;
+    const original = (i: number) => currentColorOf(this.pic, i);
+    // The last request of each pixel, without those that can never show there.
+    const wanted = new Map<number, number>();
+    const fresh = new CellGuard(this.pic, rule);
+    for (const [i, v] of this.askedAt) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      if (v !== NO_EDIT && fresh.cost(x, y, original(i), v & 15) === "never") plan.refusedAsk.push([i, v & 15]);
+      else wanted.set(i, v);
+    }
+    const target = (i: number) => {
+      const v = wanted.get(i);
+      return v === undefined ? original(i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v & 15;
+    };
+    if (rule.shared) return this.settled(plan, wanted, target);
+    const cells = new Map<string, [number, number]>();
+    for (const i of wanted.keys()) {
+      const at = fresh.cellAt(i % w, Math.floor(i / w));
+      if (at) cells.set(`${at[0]},${at[1]}`, at);
+    }
+    const outcome = new Map<number, number>();
+    for (const [x0, y0] of cells.values()) {
+      const pixels: number[] = [];
+      for (let y = y0; y < Math.min(this.pic.h, y0 + fresh.cellH(y0)); y++) {
+        for (let x = x0; x < Math.min(w, x0 + rule.cw); x++) pixels.push(y * w + x);
+      }
+      const free = fresh.freeAt(x0, y0);
+      const counted = (i: number, c: number) => !(free & bit(c)) && rule.lineBg?.[Math.floor(i / w)] !== c;
+      const present: number[] = [];
+      const mustStay: number[] = [];
+      for (const i of pixels) {
+        const c = target(i);
+        if (!counted(i, c)) continue;
+        if (!present.includes(c)) present.push(c);
+        if (this.outside(i) && !mustStay.includes(c)) mustStay.push(c);
+      }
+      let kept = present;
+      if (present.length > rule.limit) {
+        if (mustStay.length >= rule.limit) kept = mustStay;
+        else {
+          const others = present.filter((c) => !mustStay.includes(c));
+          let best: number[] | null = null;
+          let bestScore = Infinity;
+          for (const extra of combinations(others, rule.limit - mustStay.length)) {
+            const set = [...mustStay, ...extra];
+            let score = 0;
+            for (const i of pixels) score += this.nearestDistance(target(i), set, free, rule.lineBg?.[Math.floor(i / w)]);
+            if (score < bestScore) {
+              bestScore = score;
+              best = set;
+            }
+          }
+          kept = best ?? present;
+        }
+      }
+      for (const i of pixels) {
+        const c = target(i);
+        if (!counted(i, c) || kept.includes(c) || this.outside(i)) continue;
+        const lb = rule.lineBg?.[Math.floor(i / w)];
+        const choices = [...kept, ...colorsOf(free), ...(lb === undefined ? [] : [lb])];
+        outcome.set(i, this.nearest(c, choices));
+      }
+    }
+    for (const [i, v] of wanted) {
+      const got = outcome.get(i);
+      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      else {
+        plan.changes.set(i, got === ((this.pic.base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
+        plan.recolored.add(i);
+      }
+      plan.askedAt.set(i, v);
+      plan.asked.push([i, v]);
+    }
+    for (const [i, got] of outcome) {
+      if (wanted.has(i)) continue;
+      plan.changes.set(i, got);
+      plan.recolored.add(i);
+    }
+    return plan;
+  }
+
+  /** Shared rules: each refused request takes the nearest colour the pixel can take. */
+  private settled(plan: CellLimitModel, wanted: Map<number, number>, target: (i: number) => number): CellLimitModel {
+    const w = this.pic.w;
+    const guard = new CellGuard(this.pic, this.rule!);
+    const current = (i: number) => {
+      const v = plan.changes.get(i);
+      return v === undefined ? currentColorOf(this.pic, i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v;
+    };
+    const refused: number[] = [];
+    for (const [i, v] of wanted) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      plan.askedAt.set(i, v);
+      plan.asked.push([i, v]);
+      if (guard.take(x, y, current(i), target(i))) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      else refused.push(i);
+    }
+    for (const i of refused) {
+      const x = i % w;
+      const y = Math.floor(i / w);
+      const asked = target(i);
+      const order = Array.from({ length: 16 }, (_, c) => c).sort((a, b) => this.distance(asked, a) - this.distance(asked, b) || a - b);
+      const c = order.find((k) => k === current(i) || guard.take(x, y, current(i), k, true));
+      if (c === undefined) {
+        plan.refusedAsk.push([i, asked]);
+        continue;
+      }
+      plan.changes.set(i, c);
+      if (c !== asked) plan.recolored.add(i);
+    }
+    return plan;
+  }
+
+  private nearestDistance(c: number, set: number[], free: number, lineBg: number | undefined): number {
+    let best = Infinity;
+    for (const k of [...set, ...colorsOf(free), ...(lineBg === undefined ? [] : [lineBg])]) best = Math.min(best, this.distance(c, k));
+    return best;
+  }
+
+  /** The recoloured pixels not asked for, and how many of them are the user's own. */
+  outcome(): { recolored: number; hand: number } {
+    let recolored = 0;
+    let hand = 0;
+    for (const i of this.recolored) {
+      const asked = this.askedAt.get(i);
+      if (asked !== undefined && asked === this.changes.get(i)) continue;
+      recolored++;
+      if ((this.pic.layer[i] ?? NO_EDIT) !== NO_EDIT || asked !== undefined) hand++;
+    }
+    return { recolored, hand };
+  }
+}
+
+function colorsOf(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
+}
+
+/** Every set of k of the items, in the order of their first items. */
+function* combinations(items: number[], k: number, from = 0, chosen: number[] = []): Generator<number[]> {
+  if (chosen.length === k) {
+    yield [...chosen];
+    return;
+  }
+  for (let i = from; i <= items.length - (k - chosen.length); i++) {
+    chosen.push(items[i]!);
+    yield* combinations(items, k, i + 1, chosen);
+    chosen.pop();
+  }
+}
+
+export const SPRITES_ONLY =
+  "The sprite formats only: sprites placed, or sprite colors set, where they let what you paint show as painted";
+
+/** The Cells control's tooltip: the rule's cell and the mode's own tooltip, or why there are no limits. */
+export function cellsTitle(rule: CellRule | null, mode: CellMode, note: string): string {
+  if (!rule) return note;
+  const what = `${rule.what.charAt(0).toUpperCase()}${rule.what.slice(1)}.`;
+  return `${what}\n${CELL_MODES.find((m) => m.value === mode)?.tip ?? ""}`;
+}
+
+/** Why a cell-limit mode can't be chosen now, or null. */
+export function cellModeWhy(mode: CellMode, format: string, rule: CellRule | null, note: string): string | null {
+  if (!rule) return note;
+  if (mode === "sprites" && !isSpriteFormat(format)) return SPRITES_ONLY;
+  return null;
+}

@@ -1,0 +1,87 @@
+// The edit operations on the selection that need no tool: Clear, Revert to conversion and Fill
+// with secondary, each one paint request through a cell-limit model.
+
+import { NO_EDIT } from "../engine/document";
+import type { InterfaceStore } from "../client/interface_store";
+import { CellLimitModel } from "./cell_limit_model";
+import { clearToValue, type ClearTarget } from "./paint_edits";
+import { commitModel } from "./stroke_report";
+import type { ToolStateStore } from "./tool_state";
+
+export const SELECT_FIRST = "Select something first (Ctrl+A selects everything).";
+
+const TARGET_LABELS: Record<ClearTarget, (lines: boolean) => string> = {
+  lines: () => "Each line’s background",
+  background: (lines) => (lines ? "The picture’s background" : "The background color"),
+  secondary: () => "The secondary color",
+  conversion: () => "The conversion (no hand edits)",
+};
+
+export function clearTargetLabel(target: ClearTarget, lineBackgrounds: boolean): string {
+  return TARGET_LABELS[target](lineBackgrounds);
+}
+
+function lineBackgrounds(store: InterfaceStore): boolean {
+  const doc = store.get().doc;
+  return !!doc && !!store.formatInfo(doc.settings.format)?.line_bg;
+}
+
+/**
+ * Offers every selected pixel its line's value and commits the model as one bulk operation; gives
+ * the number of pixel values sent (0: nothing to do).
+ */
+export async function paintSelection(store: InterfaceStore, tools: ToolStateStore, label: string, valueOf: (line: number) => number): Promise<number> {
+  const { pic, doc } = store.get();
+  const mask = tools.get().sel.mask;
+  if (!pic || !doc || !mask || mask.length !== pic.w * pic.h) return 0;
+  const model = new CellLimitModel(
+    { pic, settings: doc.settings, info: store.formatInfo(doc.settings.format) },
+    { mode: tools.get().cellMode, mask },
+  );
+  for (let y = 0; y < pic.h; y++) {
+    const value = valueOf(y);
+    for (let x = 0; x < pic.w; x++) if (mask[y * pic.w + x]) model.set(x, y, value);
+  }
+  const changed = [...model.changes].filter(([i, v]) => v !== (pic.layer[i] ?? NO_EDIT)).length;
+  const ties = [...model.bgAt].filter(([i, v]) => (pic.bgmark?.[i] ?? 0) !== (v === NO_EDIT ? 0 : v & 0x30)).length;
+  // Refused pixels still go to the plan, which gives them the nearest colour their cell keeps.
+  if (changed === 0 && ties === 0 && model.refusedAsk.length === 0) return 0;
+  await commitModel(store, model, label, true);
+  return changed + ties + model.refusedAsk.length;
+}
+
+export async function clearSelection(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+  const { doc, pic, secondary } = store.get();
+  if (!tools.get().sel.mask || !doc) {
+    store.say(SELECT_FIRST, "error");
+    return;
+  }
+  const lines = lineBackgrounds(store);
+  const stored = tools.get().clearTo;
+  const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
+  const n = await paintSelection(store, tools, "Clear", clearToValue(target, stored, doc.settings, pic, lines, secondary));
+  if (n > 0) return;
+  if (target === "conversion") store.say("Nothing to clear: these pixels have no hand edits.");
+  else {
+    const label = clearTargetLabel(target, lines);
+    store.say(`Nothing to clear: the selection is ${label.charAt(0).toLowerCase()}${label.slice(1)} already.`);
+  }
+}
+
+export async function revertSelection(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+  if (!tools.get().sel.mask) {
+    store.say(SELECT_FIRST, "error");
+    return;
+  }
+  const n = await paintSelection(store, tools, "Revert to conversion", () => NO_EDIT);
+  if (n === 0) store.say("Nothing to revert: these pixels have no hand edits.");
+}
+
+export async function fillWithSecondary(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+  if (!tools.get().sel.mask) {
+    store.say(SELECT_FIRST, "error");
+    return;
+  }
+  const secondary = store.get().secondary & 15;
+  await paintSelection(store, tools, "Fill with secondary", () => secondary);
+}

@@ -1,0 +1,486 @@
+// The Pencil and the Eraser: a press starts a stroke, a drag extends it, the release commits it as
+// one paint request and one undo step.
+
+import { NO_EDIT } from "../engine/document";
+import type { Pic } from "../client/picture";
+import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
+import { CellLimitModel } from "../paint/cell_limit_model";
+import { cellRule } from "../paint/cell_rules";
+import { applyLocally } from "../paint/paint_edits";
+import { commitModel } from "../paint/stroke_report";
+import type { Pointer, Tool, ToolContext } from "./tool";
+
+export const NOT_YET = "Not in this build yet.";
+
+/** The Pencil's modes that draw with parts still to come. */
+export const PENCIL_MODES_NOT_YET: ReadonlySet<string> = new Set(["shade"]);
+
+interface Stroke {
+  model: CellLimitModel;
+  label: string;
+  value: number;
+  maps: MirrorMap[];
+  stamped: Set<number>;
+  last: [number, number];
+  perfect: PixelPerfect | null;
+  px: [number, number];
+  size: number;
+  round: boolean;
+  wholeCells: { bw: number; bh: number } | null;
+  cellColor: number | null;
+  /** The picture the stroke shows while drawn, or null before the first preview. */
+  preview: Pic | null;
+  spray: Spray | null;
+  custom: CustomBrush | null;
+  /** Turned mirrors at size 1: each copy follows its own path so it has no gaps. */
+  copies: { map: MirrorMap; last: [number, number] | null; perfect: PixelPerfect | null }[] | null;
+  clear: number | null;
+  rightPaint: number | null;
+}
+
+interface Spray {
+  timer: ReturnType<typeof setInterval>;
+  random: () => number;
+  carry: number;
+  at: number;
+  point: [number, number];
+  aspect: number;
+}
+
+const SPRAY_TICK_MS = 30;
+
+/** A small seeded generator (mulberry32): the spray's pixels land at random, not the same each run. */
+function seeded(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** How many pixels a spray tick puts down, and the carry left: the rate follows real time. */
+export function sprayCount(carry: number, seconds: number, size: number, flow: number, aspect: number): [number, number] {
+  const dt = Math.min(0.2, Math.max(0.03, seconds));
+  const area = size <= 2 ? size * size : Math.PI * (size / 2) ** 2 * Math.max(0.25, aspect);
+  const total = carry + Math.max(0.5, area) * (flow / 100) * dt;
+  const n = Math.floor(total);
+  return [n, total - n];
+}
+
+function sprayTick(ctx: ToolContext, s: Stroke): void {
+  const spray = s.spray!;
+  const now = Date.now();
+  const [n, carry] = sprayCount(spray.carry, (now - spray.at) / 1000, s.size, ctx.tools.get().sprayFlow, spray.aspect);
+  spray.at = now;
+  spray.carry = carry;
+  const [px, py] = spray.point;
+  for (let k = 0; k < n; k++) {
+    let x: number;
+    let y: number;
+    if (s.size <= 2) {
+      x = px - Math.floor((s.size - 1) / 2) + Math.floor(spray.random() * s.size);
+      y = py - Math.floor((s.size - 1) / 2) + Math.floor(spray.random() * s.size);
+    } else {
+      const r = (Math.sqrt(spray.random()) * s.size) / 2;
+      const angle = 2 * Math.PI * spray.random();
+      x = Math.floor(px + 0.5 + r * Math.cos(angle));
+      y = Math.floor(py + 0.5 + r * Math.sin(angle) * spray.aspect);
+    }
+    setMirrored(s, x, y);
+  }
+  if (n > 0) showPreview(ctx, s);
+}
+
+function stopSpray(s: Stroke | null): void {
+  if (s?.spray) clearInterval(s.spray.timer);
+}
+
+let stroke: Stroke | null = null;
+/** A press on the mirror centre's handle: the stroke waits until the pointer has moved. */
+let centreGrab: { x: number; y: number; moving: boolean; press: Pointer } | null = null;
+
+const HANDLE_RADIUS = 7.5;
+const DRAG_START = 4;
+
+function screenDistance(p: Pointer, fx: number, fy: number): number {
+  const [sx, sy] = p.scale ?? [1, 1];
+  return Math.hypot((p.fx - fx) * sx, (p.fy - fy) * sy);
+}
+let lastEnd: [number, number] | null = null;
+let hovered: [number, number] | null = null;
+
+function positionKey(x: number, y: number): number {
+  return (y + 8192) * 32768 + x + 8192;
+}
+
+function showPreview(ctx: ToolContext, s: Stroke): void {
+  const current = ctx.store.get().pic;
+  // A render that came in meanwhile stays shown; the commit replays the stroke on it.
+  if (!current || (current !== s.model.pic && current !== s.preview)) return;
+  let changes = s.model.changes;
+  const tip = s.perfect?.pending();
+  if (tip && s.model.changes.get(tip[1] * s.model.pic.w + tip[0]) === undefined) {
+    changes = new Map(changes);
+    const i = tip[1] * s.model.pic.w + tip[0];
+    if (tip[0] >= 0 && tip[1] >= 0 && tip[0] < s.model.pic.w && tip[1] < s.model.pic.h) changes.set(i, s.value);
+  }
+  s.preview = applyLocally(s.model.pic, changes);
+  ctx.store.set({ pic: s.preview });
+}
+
+function dropPreview(ctx: ToolContext, s: Stroke): void {
+  if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
+}
+
+function setMirrored(s: Stroke, x: number, y: number): void {
+  for (const [mx, my] of mirrored(x, y, s.maps, s.px)) {
+    if (s.cellColor !== null) {
+      const pic = s.model.pic;
+      if (mx < 0 || my < 0 || mx >= pic.w || my >= pic.h) continue;
+    }
+    s.model.set(mx, my, s.value);
+  }
+}
+
+function stampCells(s: Stroke, x: number, y: number): void {
+  const { bw, bh } = s.wholeCells!;
+  const n = s.size;
+  const m = n === 1 ? 1 : Math.max(1, Math.round((n * bw * s.px[0]) / (bh * s.px[1])));
+  const cx = Math.floor(x / bw) - Math.floor((n - 1) / 2);
+  const cy = Math.floor(y / bh) - Math.floor((m - 1) / 2);
+  for (let j = 0; j < m; j++) {
+    for (let i = 0; i < n; i++) {
+      if (s.round && n >= 3) {
+        const dx = (i + 0.5 - n / 2) / (n / 2 - 0.25);
+        const dy = (j + 0.5 - m / 2) / (m / 2 - 0.25);
+        if (dx * dx + dy * dy > 1) continue;
+      }
+      const px = (cx + i) * bw + Math.floor(bw / 2);
+      const py = (cy + j) * bh + Math.floor(bh / 2);
+      setMirrored(s, px, py);
+    }
+  }
+}
+
+function stampAt(s: Stroke, x: number, y: number): void {
+  if (s.custom) {
+    for (const [px, py, c] of customStamp(s.custom, x, y, s.clear, s.rightPaint)) {
+      const key = positionKey(px, py);
+      if (s.stamped.has(key)) continue;
+      s.stamped.add(key);
+      for (const [mx, my] of mirrored(px, py, s.maps, s.px)) s.model.set(mx, my, c);
+    }
+    return;
+  }
+  if (s.wholeCells) {
+    stampCells(s, x, y);
+    return;
+  }
+  for (const [px, py] of footprint(x, y, s.size, s.round, s.px)) {
+    const key = positionKey(px, py);
+    if (s.stamped.has(key)) continue;
+    s.stamped.add(key);
+    setMirrored(s, px, py);
+  }
+}
+
+/** Walks the line to a point; `withStart` stamps its first point too (a Shift+click line). */
+function walk(s: Stroke, from: [number, number] | null, to: [number, number], withStart = false): void {
+  const line = from ? linePixels(from[0], from[1], to[0], to[1]) : [to];
+  const points = from && !withStart ? line.slice(1) : line;
+  for (const [x, y] of points) {
+    if (s.perfect) s.perfect.push(x, y);
+    else stampAt(s, x, y);
+  }
+  s.last = to;
+  for (const copy of s.copies ?? []) {
+    const [mx, my] = copy.map.forward(to[0] + 0.5, to[1] + 0.5);
+    const m: [number, number] = [Math.floor(mx + 1e-9), Math.floor(my + 1e-9)];
+    const line = copy.last ? linePixels(copy.last[0], copy.last[1], m[0], m[1]).slice(1) : [m];
+    for (const [x, y] of line) {
+      if (copy.perfect) copy.perfect.push(x, y);
+      else s.model.set(x, y, s.value);
+    }
+    copy.last = m;
+  }
+}
+
+function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
+  centreGrab = null;
+  const pic = ctx.store.get().pic;
+  if (pic && ctx.tools.get().mirror !== "none") {
+    const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+    if (screenDistance(p, cx, cy) <= HANDLE_RADIUS) centreGrab = { x: p.fx, y: p.fy, moving: false, press: p };
+  }
+  start(p, ctx, erase);
+}
+
+function moveCentre(p: Pointer, ctx: ToolContext): void {
+  const pic = ctx.store.get().pic;
+  if (!pic) return;
+  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, ctx.store.get().doc?.settings.format === "hires240");
+  ctx.brush.set({ center: [x / pic.w, y / pic.h] });
+}
+
+function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
+  stopSpray(stroke);
+  stroke = null;
+  const state = ctx.store.get();
+  const pic: Pic | null = state.pic;
+  const doc = state.doc;
+  if (!pic || !doc) return;
+  const options = ctx.tools.get();
+  if (!erase && PENCIL_MODES_NOT_YET.has(options.pencilMode)) {
+    ctx.store.say(`${options.pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
+    return;
+  }
+  const custom = !erase && options.pencilMode === "draw" ? ctx.brush.get().custom : null;
+  if (!erase && options.pencilPattern && !custom) {
+    ctx.store.say(`Painting with the pencil's fill style: ${NOT_YET}`, "error");
+    return;
+  }
+  const info = ctx.store.formatInfo(doc.settings.format);
+  const rule = cellRule(pic, doc.settings, info);
+  const cellMode = !erase && options.pencilMode === "cells";
+  const spraying = !erase && options.pencilMode === "spray";
+  const whole = cellMode
+    ? rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : { bw: 1, bh: 1 }
+    : options.wholeCells && rule && !spraying && !custom ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
+  const [paint] = paintColors(p.button, state.primary, state.secondary);
+  const value = erase ? NO_EDIT : paint;
+  let cellColor: number | null = null;
+  if (cellMode) {
+    if (!p.inside) return;
+    cellColor = (pic.shown[p.y * pic.w + p.x] ?? 0) & 15;
+    if (cellColor === paint) {
+      const name = state.init?.color_names[paint] ?? String(paint);
+      ctx.store.say(`Cell color: press on the color to change (this pixel is ${name} already).`);
+      return;
+    }
+  }
+  const model = new CellLimitModel(
+    { pic, settings: doc.settings, info },
+    {
+      mode: options.cellMode,
+      mask: options.sel.mask,
+      cells: whole
+        ? {
+            ...whole,
+            // Cell colour: only the pixels of the colour pressed on change; the rest stay.
+            ink: cellColor === null ? undefined : (x, y, c) => (((pic.shown[y * pic.w + x] ?? 0) & 15) === cellColor ? c : -1),
+          }
+        : undefined,
+    },
+  );
+  const size = options.brush;
+  const px = pic.px ?? [1, 1];
+  const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+  const label = erase ? "Eraser" : custom ? "Brush" : cellMode ? "Cell color" : spraying ? "Spray" : "Pencil";
+  const s: Stroke = {
+    model, label, value, stamped: new Set(), last: [p.x, p.y],
+    maps: mirrorMaps(options.mirror, cx, cy, px),
+    perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null, spray: null,
+    custom,
+    copies: null,
+    clear: options.secondaryClear ? state.secondary & 15 : null,
+    // The right button paints the brush's shape in the secondary colour.
+    rightPaint: p.button === 2 ? paint : null,
+  };
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  const pointMapped = size === 1 && !custom && !whole && !spraying && (options.mirror === "r4" || options.mirror === "r8");
+  if (pointMapped) {
+    s.copies = s.maps.map((map) => ({
+      map,
+      last: null,
+      perfect: s.perfect ? new PixelPerfect((x, y) => s.model.set(x, y, s.value)) : null,
+    }));
+    s.maps = [];
+  }
+  stroke = s;
+  if (spraying) {
+    const aspect = px[0] / px[1];
+    s.spray = {
+      timer: setInterval(() => sprayTick(ctx, s), SPRAY_TICK_MS),
+      random: seeded(Date.now() ^ Math.floor(Math.random() * 0x7fffffff)),
+      carry: 1,
+      at: Date.now() - SPRAY_TICK_MS,
+      point: [p.x, p.y],
+      aspect,
+    };
+    sprayTick(ctx, s);
+    return;
+  }
+  walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y], true);
+  showPreview(ctx, s);
+}
+
+function extend(p: Pointer, ctx: ToolContext): void {
+  if (centreGrab) {
+    if (!centreGrab.moving && screenDistance(p, centreGrab.x, centreGrab.y) > DRAG_START) {
+      // The press moves the centre instead of painting.
+      centreGrab.moving = true;
+      cancel(ctx);
+    }
+    if (centreGrab.moving) {
+      moveCentre(p, ctx);
+      return;
+    }
+  }
+  const s = stroke;
+  if (!s) return;
+  if (s.spray) {
+    s.spray.point = [p.x, p.y];
+    s.last = [p.x, p.y];
+    return;
+  }
+  if (p.x === s.last[0] && p.y === s.last[1]) return;
+  walk(s, s.last, [p.x, p.y]);
+  showPreview(ctx, s);
+}
+
+async function finish(ctx: ToolContext): Promise<unknown> {
+  if (centreGrab?.moving) {
+    centreGrab = null;
+    const pic = ctx.store.get().pic;
+    if (pic) {
+      const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+      ctx.store.say(
+        `Symmetry center: ${centerNumber(cx)}, ${centerNumber(cy)} (the middle: ${centerNumber(pic.w / 2)}, ${centerNumber(pic.h / 2)}).`,
+      );
+    }
+    return undefined;
+  }
+  centreGrab = null;
+  const s = stroke;
+  stroke = null;
+  if (!s) return undefined;
+  stopSpray(s);
+  s.perfect?.finish();
+  for (const copy of s.copies ?? []) copy.perfect?.finish();
+  lastEnd = s.last;
+  // The preview goes; the commit applies the stroke to the picture at once.
+  if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
+  return commitModel(ctx.store, s.model, s.label);
+}
+
+function cancel(ctx: ToolContext): void {
+  const s = stroke;
+  stroke = null;
+  stopSpray(s);
+  if (s) dropPreview(ctx, s);
+}
+
+/** The mirror's axes, dashed, and the centre's handle. */
+function mirrorGuides(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, pic: Pic): void {
+  const mode = ctx.tools.get().mirror;
+  if (mode === "none") return;
+  const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
+  const X = cx * scale[0];
+  const Y = cy * scale[1];
+  const W = pic.w * scale[0];
+  const H = pic.h * scale[1];
+  g.save();
+  g.setLineDash([6, 4]);
+  g.strokeStyle = "rgba(64,224,255,.6)";
+  g.lineWidth = 1;
+  g.beginPath();
+  if (mode !== "v") {
+    g.moveTo(X, 0);
+    g.lineTo(X, H);
+  }
+  if (mode !== "h") {
+    g.moveTo(0, Y);
+    g.lineTo(W, Y);
+  }
+  if (mode === "r8") {
+    const d = Math.max(W, H);
+    g.moveTo(X - d, Y - d);
+    g.lineTo(X + d, Y + d);
+    g.moveTo(X - d, Y + d);
+    g.lineTo(X + d, Y - d);
+  }
+  g.stroke();
+  g.setLineDash([]);
+  const turned = mode === "r4" || mode === "r8";
+  const [a0, a1] = turned ? [0.3, 2 * Math.PI - 0.3] : [0, 2 * Math.PI];
+  g.lineWidth = 3;
+  g.strokeStyle = "rgba(0,0,0,.6)";
+  g.beginPath();
+  g.arc(X, Y, 6, a0, a1);
+  g.stroke();
+  g.lineWidth = 1.5;
+  g.strokeStyle = "rgba(64,224,255,.95)";
+  g.beginPath();
+  g.arc(X, Y, 6, a0, a1);
+  g.stroke();
+  g.fillStyle = "rgba(64,224,255,.95)";
+  g.fillRect(X - 1.5, Y - 1.5, 3, 3);
+  g.restore();
+}
+
+function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
+  const pic = ctx.store.get().pic;
+  if (!pic) return;
+  if (!hovered || stroke) {
+    mirrorGuides(g, scale, ctx, pic);
+    return;
+  }
+  const size = ctx.tools.get().brush;
+  const px = pic.px ?? [1, 1];
+  const m = footprintHeight(size, px);
+  const x = (hovered[0] - Math.floor((size - 1) / 2)) * scale[0];
+  const y = (hovered[1] - Math.floor((m - 1) / 2)) * scale[1];
+  g.strokeStyle = "rgba(0,0,0,.6)";
+  g.strokeRect(x - 1.5, y - 1.5, size * scale[0] + 3, m * scale[1] + 3);
+  g.strokeStyle = "rgba(255,255,255,.9)";
+  g.strokeRect(x + 0.5, y + 0.5, size * scale[0] - 1, m * scale[1] - 1);
+  mirrorGuides(g, scale, ctx, pic);
+}
+
+function hover(p: Pointer | null): void {
+  hovered = p && p.inside ? [p.x, p.y] : null;
+}
+
+export const pencil: Tool = {
+  id: "pencil",
+  name: "Pencil",
+  key: "B",
+  tip:
+    "Paint pixels: left button the primary color, right the secondary. Shift+click: a straight line from the last stroke. " +
+    "Shade: left lightens, right darkens. Spray: the airbrush. Cell color: the color pressed on, in each cell passed over. Alt+click: pick a color.",
+  altPicks: true,
+  busy: () => stroke !== null,
+  down: (p, ctx) => press(p, ctx, false),
+  drag: extend,
+  up: (_p, ctx) => finish(ctx),
+  hover,
+  cancel,
+  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
+  overlay: outline,
+};
+
+export const eraser: Tool = {
+  id: "eraser",
+  name: "Eraser",
+  key: "E",
+  tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",
+  busy: () => stroke !== null,
+  down: (p, ctx) => press(p, ctx, true),
+  drag: extend,
+  up: (_p, ctx) => finish(ctx),
+  hover,
+  cancel,
+  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
+  overlay: outline,
+};
+
+/** Forgets the last stroke's end (a new document). */
+export function resetPencil(): void {
+  stopSpray(stroke);
+  stroke = null;
+  lastEnd = null;
+  hovered = null;
+}

@@ -1,0 +1,141 @@
+// The fixed table of the 21 tools, the formats they serve, and the routing of pointer presses to
+// the current tool.
+
+import type { ToolContext, Pointer, Tool } from "./tool";
+import { NOT_YET, eraser, pencil } from "./pencil";
+import { picker } from "./picker";
+import { hand } from "./hand";
+import { zoom } from "./zoom";
+
+const notYet = (): string => NOT_YET;
+
+function later(id: string, name: string, key: string, tip: string, extra: Partial<Tool> = {}): Tool {
+  return { id, name, key, tip, why: notYet, ...extra };
+}
+
+const SPRITE_TOOL_FORMATS = [
+  "koalaspr", "hiresspr", "koalabdr", "hiresbdr", "koalafull", "hiresfull", "koalabdr-ntsc", "hiresbdr-ntsc",
+  "koalafull-ntsc", "hiresfull-ntsc", "hiresfli", "koalafli",
+];
+
+export const TOOLS: readonly Tool[] = [
+  later("frame", "Frame", "C",
+    "Place the source on the screen: drag its corners and edges to stretch it (Shift keeps its shape, Alt: no snapping), inside to move it, the wheel to scale it (Ctrl+wheel zooms the view), Esc to call a drag off",
+    { nav: true }),
+  later("move", "Move", "V",
+    "Drag the selected pixels (Alt: a copy). Arrows: a pixel, Shift+arrows: a cell. A floating piece’s round handle turns it, its squares scale it (Shift: 15° steps, its shape kept; Esc during the drag: as it was). Enter places them, Esc puts them back.",
+    { keepsFloat: true }),
+  later("marquee", "Rectangle select", "M", "Drag a rectangle to select. Shift adds, Alt takes away; a click selects nothing.", { keepsFloat: true }),
+  later("lasso", "Lasso", "L",
+    "Draw around what to select (Magnetic: click along an edge, and the line follows it). Shift adds, Alt takes away.", { keepsFloat: true }),
+  later("wand", "Magic wand", "W",
+    "Click to select the area of one color (or, not contiguous, that color everywhere). Shift adds, Alt takes away.", { keepsFloat: true }),
+  later("warp", "Warp", "D",
+    "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
+  pencil,
+  eraser,
+  later("fill", "Fill", "G", "Fill an area of one color in the fill style (a gradient: the Gradient tool, Shift+G).", { altPicks: true }),
+  later("gradient", "Gradient", "Shift+G",
+    "Fill the selection (or the whole picture) with a gradient: drag where it goes, then drag its ends to adjust; Enter applies it."),
+  later("light", "Light", "J",
+    "Light the picture: drag from the light toward what it lights; the colors there go lighter and darker along their own ramps. Drag its ends to adjust it; Enter applies it."),
+  later("replace", "Replace color", "R",
+    "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
+  later("shapes", "Shapes", "U",
+    "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
+    { altPicks: true }),
+  later("text", "Text", "T",
+    "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
+    { altPicks: true }),
+  later("image", "Image stamp", "K",
+    "Place a picture (a logo): it follows the pointer, centered; click to stamp it. Its colors: its own (the nearest allowed) or the fill style.",
+    { altPicks: true }),
+  later("sprites", "Sprites", "A",
+    "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
+    { formats: SPRITE_TOOL_FORMATS }),
+  later("snap", "Snap", "N",
+    "Click a cell to give it the nearest character another cell already has (the fewest pixels changed): one glyph fewer when its own was the only one. Alt+click: choose its character in the Characters panel.",
+    { formats: ["ecm", "hireschars", "mcchars", "ecmchars"] }),
+  later("lines", "Line colors", "Shift+L",
+    "Give lines a background or border of their own: drag down the picture with the primary color (right button: the secondary; Alt: back to the picture’s; Shift+click: from the last line set). Multicolor FLI + sprites: the background alone, two lines at a time. A click on the border above or below the picture sets the picture’s own border.",
+    { formats: ["koala", "hires", "fli", "afli", "koalafli"] }),
+  picker,
+  hand,
+  zoom,
+];
+
+export const TOOL_GROUPS: readonly (readonly string[])[] = [
+  ["frame"],
+  ["move", "marquee", "lasso", "wand", "warp"],
+  ["pencil", "eraser", "fill", "gradient", "light", "replace", "shapes", "text", "image"],
+  ["sprites", "snap", "lines"],
+  ["picker", "hand", "zoom"],
+];
+
+/** A lookup of an unknown id yields the Pencil. */
+export function toolById(id: string): Tool {
+  return TOOLS.find((t) => t.id === id) ?? pencil;
+}
+
+export function available(tool: Tool, format: string | undefined): boolean {
+  return !tool.formats || (format !== undefined && tool.formats.includes(format));
+}
+
+export function reason(tool: Tool, ctx: ToolContext): string | null {
+  return tool.why?.(ctx) ?? null;
+}
+
+/** The groups with only the tools the format offers; empty groups dropped. */
+export function toolGroups(format: string | undefined): Tool[][] {
+  return TOOL_GROUPS.map((g) => g.map(toolById).filter((t) => available(t, format))).filter((g) => g.length > 0);
+}
+
+/** Hands presses, moves and releases on the picture to the current tool. */
+export function createToolRouter(ctx: ToolContext) {
+  let pressed: Tool | null = null;
+  ctx.tools.setHooks({
+    refusal: (id) => {
+      const why = reason(toolById(id), ctx);
+      if (why) ctx.store.say(why, "error");
+      return why;
+    },
+    beforeChange: (from) => toolById(from).cancel?.(ctx),
+  });
+  // The Pencil takes over when the format no longer offers the current tool.
+  ctx.store.subscribe((state, previous) => {
+    const format = state.doc?.settings.format;
+    if (format !== previous.doc?.settings.format && !available(toolById(ctx.tools.get().tool), format)) {
+      ctx.tools.setOptions({ tool: "pencil" });
+    }
+  });
+  ctx.store.onDocumentReplaced(() => {
+    pressed?.cancel?.(ctx);
+    pressed = null;
+  });
+  return {
+    current: (): Tool => toolById(ctx.tools.get().tool),
+    press(p: Pointer): void {
+      const current = toolById(ctx.tools.get().tool);
+      const tool = p.alt && current.altPicks ? picker : current;
+      if (reason(tool, ctx)) return;
+      pressed = tool;
+      tool.down?.(p, ctx);
+    },
+    move(p: Pointer | null): void {
+      if (pressed && p) pressed.drag?.(p, ctx);
+      else toolById(ctx.tools.get().tool).hover?.(p, ctx);
+    },
+    release(p: Pointer): Promise<unknown> {
+      const tool = pressed;
+      pressed = null;
+      return Promise.resolve(tool?.up?.(p, ctx));
+    },
+    cancel(): void {
+      pressed?.cancel?.(ctx);
+      pressed = null;
+    },
+    dragging: () => pressed !== null,
+  };
+}
+
+export type ToolRouter = ReturnType<typeof createToolRouter>;

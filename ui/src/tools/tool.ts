@@ -1,0 +1,62 @@
+// The tool record every editing tool is, the pointer record it gets, and what it may reach.
+
+import type { InterfaceStore } from "../client/interface_store";
+import type { BrushStateStore } from "../paint/brush";
+import type { ToolStateStore } from "../paint/tool_state";
+
+/** A press, move or release in picture coordinates. */
+export interface Pointer {
+  x: number;
+  y: number;
+  fx: number;
+  fy: number;
+  inside: boolean;
+  /** 2 for the right button, 0 for any other. */
+  button: number;
+  shift: boolean;
+  alt: boolean;
+  ctrl: boolean;
+  /** Screen pixels per picture pixel, across and down, when the canvas knows them. */
+  scale?: [number, number];
+}
+
+/** What a tool works on: the stores, never the DOM. */
+export interface ToolContext {
+  store: InterfaceStore;
+  tools: ToolStateStore;
+  brush: BrushStateStore;
+}
+
+export interface Tool {
+  id: string;
+  name: string;
+  key: string;
+  tip: string;
+  formats?: readonly string[];
+  why?: (ctx: ToolContext) => string | null;
+  nav?: boolean;
+  altPicks?: boolean;
+  keepsFloat?: boolean;
+  busy?: () => boolean;
+  down?: (p: Pointer, ctx: ToolContext) => void;
+  drag?: (p: Pointer, ctx: ToolContext) => void;
+  up?: (p: Pointer, ctx: ToolContext) => void | Promise<unknown>;
+  hover?: (p: Pointer | null, ctx: ToolContext) => void;
+  cancel?: (ctx: ToolContext) => void;
+  cursor?: (p: Pointer) => string;
+  overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+}
+
+/** The pointer record of a position over a picture of w × h pixels. */
+export function pointerAt(fx: number, fy: number, w: number, h: number, button: number, mods: { shift?: boolean; alt?: boolean; ctrl?: boolean } = {}): Pointer {
+  const x = Math.floor(fx);
+  const y = Math.floor(fy);
+  return {
+    x, y, fx, fy,
+    inside: x >= 0 && y >= 0 && x < w && y < h,
+    button: button === 2 ? 2 : 0,
+    shift: !!mods.shift,
+    alt: !!mods.alt,
+    ctrl: !!mods.ctrl,
+  };
+}

@@ -1,0 +1,161 @@
+// A pencil stroke in the built page against the fake engine: kept within koala's cells, sent as one
+// paint request, and taken back with Ctrl+Z.
+
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { initReply, renderJson, stateReply } from "../fixtures/records";
+import { launchBrowser, type Browser } from "./browser";
+import { FakeEngine } from "./fake_engine";
+
+const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+const W = 40;
+const H = 24;
+
+/** A legal koala picture: every 4 × 8 cell holds the background 0 and the colours 1, 2 and 3 in columns. */
+function planes(): Uint8Array {
+  const n = W * H;
+  const out = new Uint8Array(3 * n);
+  for (let i = 0; i < n; i++) {
+    const c = [0, 1, 2, 3][(i % W) % 4]!;
+    out[i] = c;
+    out[n + i] = c;
+    out[2 * n + i] = 255;
+  }
+  return out;
+}
+
+interface Paint {
+  args: Record<string, unknown>;
+  body: Buffer;
+}
+
+let browser: Browser;
+
+beforeAll(async () => {
+  if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function pixelPoint(page: Page, x: number, y: number): Promise<[number, number]> {
+  const box = (await page.locator("canvas.picture").boundingBox())!;
+  return [box.x + ((x + 0.5) / W) * box.width, box.y + ((y + 0.5) / H) * box.height];
+}
+
+describe("painting against the fake engine", () => {
+  it("a pencil stroke that would break a koala cell is kept legal under Recolor cells, sent as one paint; Ctrl+Z undoes", async () => {
+    const engine = new FakeEngine(dist);
+    const paints: Paint[] = [];
+    engine.on("init", () => ({ json: initReply() }));
+    engine.on("state", () => ({ json: stateReply() }));
+    engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
+    engine.on("paint", (args, body) => {
+      paints.push({ args, body });
+      return { json: { ...stateReply({ edits: body.length / 5, can_undo: true }), step: 1 } };
+    });
+    engine.on("undo", () => ({ json: stateReply() }));
+    const port = await engine.start();
+    const page = await browser.context.newPage();
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+      // A picture without a source greets with the welcome card; painting starts past it.
+      const justPaint = page.getByRole("button", { name: "Just paint" });
+      if (await justPaint.isVisible()) await justPaint.click();
+
+      // The Pencil is the tool at start; colour 4 is chosen with the primary chip.
+      await expect.poll(() => page.locator("nav.toolbar .tool.on").getAttribute("aria-label")).toBe("Pencil");
+      expect(await page.locator("nav.toolbar .tool").count()).toBe(19);
+      expect(await page.locator('nav.toolbar .tool[data-tool="fill"]').getAttribute("title")).toContain("Not in this build yet.");
+      await page.locator(".chip.primary").click();
+      await page.locator(".chip-colors .swatch").nth(4).click();
+      expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().primary)).toBe(4);
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().cellMode)).toBe("recolor");
+
+      // Down column 5 of the second cell, lines 1 to 3: colour 4 is a fourth colour there.
+      const start = await pixelPoint(page, 5, 1);
+      const end = await pixelPoint(page, 5, 3);
+      await page.mouse.move(...start);
+      await page.mouse.down();
+      await page.mouse.move(end[0], (start[1] + end[1]) / 2);
+      await page.mouse.move(...end);
+      await page.mouse.up();
+      await expect.poll(() => paints.length).toBe(1);
+
+      const [{ args, body }] = paints as [Paint];
+      expect(args).toEqual({ label: "Pencil", size: [W, H], refined: false });
+      const records = Array.from({ length: body.length / 5 }, (_, k) => [body.readUInt32LE(5 * k), body[5 * k + 4]!] as const);
+      const painted = new Map(records);
+      // The painted pixels ask for 4; the other five pixels of colour 1 in that cell took another colour.
+      for (const y of [1, 2, 3]) expect(painted.get(y * W + 5)).toBe(4);
+      expect(records).toHaveLength(8);
+      for (const [i, v] of records) {
+        expect(i % W).toBe(5);
+        expect(Math.floor(i / W)).toBeLessThan(8);
+        expect(v).not.toBe(1);
+      }
+      // Every cell of the picture as it now is holds at most three colours besides the background.
+      const before = planes().subarray(0, W * H);
+      for (let cy = 0; cy < H / 8; cy++) {
+        for (let cx = 0; cx < W / 4; cx++) {
+          const colors = new Set<number>();
+          for (let y = cy * 8; y < cy * 8 + 8; y++) {
+            for (let x = cx * 4; x < cx * 4 + 4; x++) colors.add(painted.get(y * W + x) ?? before[y * W + x]!);
+          }
+          colors.delete(0);
+          expect(colors.size).toBeLessThanOrEqual(3);
+        }
+      }
+
+      await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+      await page.locator("canvas.picture").hover();
+      await page.keyboard.press("Control+z");
+      await expect.poll(() => engine.names("undo").length).toBe(1);
+      expect(engine.names("paint")).toHaveLength(1);
+      expect(errors).toEqual([]);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
+
+  it("Select ▸ All and Edit ▸ Fill with secondary, through the edit operations: one paint of every pixel", async () => {
+    const engine = new FakeEngine(dist);
+    const paints: Paint[] = [];
+    engine.on("init", () => ({ json: initReply() }));
+    engine.on("state", () => ({ json: stateReply() }));
+    engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
+    engine.on("paint", (args, body) => {
+      paints.push({ args, body });
+      return { json: { ...stateReply({ edits: body.length / 5 }), step: 1 } };
+    });
+    const port = await engine.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.evaluate(async () => {
+        const g = globalThis as any;
+        g.__kelvorin.set({ secondary: 4 });
+        g.__kelvorinEdit.selectAll();
+        await g.__kelvorinEdit.fillWithSecondary();
+      });
+      await expect.poll(() => paints.length).toBe(1);
+      const [{ args, body }] = paints as [Paint];
+      expect(args).toEqual({ label: "Fill with secondary", size: [W, H], refined: false });
+      expect(body.length).toBe(5 * W * H);
+      for (let k = 0; k < W * H; k++) expect(body[5 * k + 4]).toBe(4);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
+});

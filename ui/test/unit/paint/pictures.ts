@@ -1,0 +1,49 @@
+// Small synthetic pictures for the painting tests: a picture drawn from rows of hex digits, with
+// the catalogue entry and settings of its format.
+
+import type { Pic } from "../../../src/client/picture";
+import type { FormatId, Settings } from "../../../src/engine/settings";
+import type { FormatInfo, FormatReport } from "../../../src/engine/shell";
+import { PALETTE, renderJson, settings } from "../../fixtures/records";
+
+export function info(id: string, cells: FormatInfo["cells"], extra: Partial<FormatInfo> = {}): FormatInfo {
+  return {
+    id: id as FormatId, name: id, group: "standard", summary: id, video: null, twin: null, w: 0, h: 0,
+    size: { kind: "fixed" }, px: [1, 1], raced: false, clocks: [], border: true, line_bg: false, line_border: false,
+    band: 0, cells, ...extra,
+  };
+}
+
+/** A picture of w × h pixels whose colour at (x, y) the function gives; nothing edited. */
+export function picture(w: number, h: number, color: (x: number, y: number) => number, over: Partial<Pic> = {}): Pic {
+  const base = new Uint8Array(w * h);
+  for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) base[y * w + x] = color(x, y) & 15;
+  return {
+    ...renderJson(w, h, { palette: PALETTE, px: [1, 1] }),
+    shown: new Uint8Array(base),
+    base,
+    layer: new Uint8Array(w * h).fill(255),
+    bgmark: null,
+    sketch: null,
+    doc: 0,
+    ...over,
+  };
+}
+
+/** Rows of hex digits, one a line; every row as wide as the first. */
+export function drawn(rows: string[], over: Partial<Pic> = {}): Pic {
+  return picture(rows[0]!.length, rows.length, (x, y) => parseInt(rows[y]![x]!, 16), over);
+}
+
+export function withReport(pic: Pic, report: unknown): Pic {
+  return { ...pic, report: report as FormatReport };
+}
+
+export function settingsFor(format: string, over: Partial<Settings> = {}): Settings {
+  return settings({ format: format as FormatId, ...over });
+}
+
+export const KOALA = info("koala", { kind: "background", cw: 4, ch: 8, colors: 3 }, { line_bg: true });
+export const HIRES = info("hires", { kind: "free", cw: 8, ch: 8, colors: 2 });
+export const AFLI = info("afli", { kind: "free", cw: 8, ch: 1, colors: 2 });
+export const SPECIAL = (id: string) => info(id, { kind: "special" });

@@ -1,0 +1,258 @@
+import { describe, expect, it } from "vitest";
+import { createBrushState } from "../../../src/paint/brush";
+import { createToolState } from "../../../src/paint/tool_state";
+import { createToolRouter, toolById, toolGroups, TOOLS } from "../../../src/tools/registry";
+import { pointerAt } from "../../../src/tools/tool";
+import { resetPencil, sprayCount } from "../../../src/tools/pencil";
+import { stateReply } from "../../fixtures/records";
+import { ManualTimers, makeFlow, settle } from "../client/flow_harness";
+import { picture, settingsFor } from "../paint/pictures";
+
+async function painting() {
+  resetPencil();
+  const flow = makeFlow();
+  flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 1 } }));
+  await flow.store.boot();
+  await settle();
+  flow.engine.sent = [];
+  // An 8 × 8 koala picture: background 0 and the colours 1, 2 and 3 in each cell's columns.
+  flow.store.set({ pic: { ...picture(8, 8, (x) => [0, 1, 2, 3][x % 4]!), doc: flow.store.documentGeneration() } });
+  const timers = new ManualTimers();
+  const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
+  const brush = createBrushState();
+  const ctx = { store: flow.store, tools, brush };
+  const router = createToolRouter(ctx);
+  const at = (x: number, y: number, button = 0, mods = {}) => pointerAt(x + 0.5, y + 0.5, 8, 8, button, mods);
+  const records = () =>
+    flow.engine.ofName("paint").map((p) => {
+      const body = p.body!;
+      const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
+      return Array.from({ length: body.length / 5 }, (_, k) => [view.getUint32(5 * k, true), body[5 * k + 4]!]);
+    });
+  return { flow, tools, brush, router, at, records };
+}
+
+describe("the Pencil and the Eraser", () => {
+  it("a drag is one stroke, one paint, with the pixels of the line between the points", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(at(1, 0));
+    router.move(at(1, 3));
+    await router.release(at(1, 3));
+    await settle();
+    expect(records()).toHaveLength(1);
+    expect(new Map(records()[0]! as [number, number][])).toEqual(new Map([[1, 5], [9, 5], [17, 5], [25, 5]]));
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Pencil");
+  });
+
+  it("the right button paints the secondary; the mirror paints the other side too", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ cellMode: "allow", mirror: "h" });
+    flow.store.set({ secondary: 6 });
+    router.press(at(1, 2, 2));
+    await router.release(at(1, 2, 2));
+    await settle();
+    expect(new Map(records()[0]! as [number, number][])).toEqual(new Map([[17, 6], [22, 6]]));
+  });
+
+  it("Alt-click with the Pencil picks the colour and paints nothing", async () => {
+    const { flow, router, at } = await painting();
+    router.press(at(2, 0, 0, { alt: true }));
+    await router.release(at(2, 0, 0, { alt: true }));
+    router.press(at(3, 0, 2, { alt: true }));
+    await router.release(at(3, 0, 2, { alt: true }));
+    await settle();
+    expect([flow.store.get().primary, flow.store.get().secondary]).toEqual([2, 3]);
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+  });
+
+  it("the Eraser sends 255 where there are hand edits", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    const pic = flow.store.get().pic!;
+    const layer = new Uint8Array(pic.layer);
+    layer[9] = 3;
+    flow.store.set({ pic: { ...pic, layer } });
+    tools.setTool("eraser");
+    router.press(at(1, 1));
+    await router.release(at(1, 1));
+    await settle();
+    expect(records()).toEqual([[[9, 255]]]);
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Eraser");
+  });
+
+  it("Shift+click draws the straight line from the last stroke's end", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ cellMode: "allow", pixelPerfect: false });
+    router.press(at(0, 0));
+    await router.release(at(0, 0));
+    flow.store.set({ primary: 5 });
+    router.press(at(3, 0, 0, { shift: true }));
+    await router.release(at(3, 0, 0, { shift: true }));
+    await settle();
+    expect(records()[1]!.map(([i]) => i).sort()).toEqual([0, 1, 2, 3]);
+  });
+
+  it("whole cells: a click paints its whole 4 × 8 cell", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ wholeCells: true });
+    flow.store.set({ primary: 5 });
+    router.press(at(5, 3));
+    await router.release(at(5, 3));
+    await settle();
+    const painted = records()[0]!;
+    expect(painted).toHaveLength(32);
+    expect(painted.every(([i, v]) => i! % 8 >= 4 && v === 5)).toBe(true);
+  });
+});
+
+describe("turned mirrors at size 1", () => {
+  it("each turned copy draws its own line, so on wide pixels a horizontal stroke turns into an unbroken vertical one", async () => {
+    const { flow, tools, router } = await painting();
+    flow.store.set({ pic: { ...picture(16, 32, () => 0, { px: [2, 1] }), doc: flow.store.documentGeneration() } });
+    tools.setOptions({ mirror: "r4", cellMode: "allow", pixelPerfect: false });
+    flow.store.set({ primary: 5 });
+    const at = (x: number, y: number) => pointerAt(x + 0.5, y + 0.5, 16, 32, 0);
+    router.press(at(9, 16));
+    router.move(at(11, 16));
+    await router.release(at(11, 16));
+    await settle();
+    const body = flow.engine.ofName("paint")[0]!.body!;
+    const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
+    const pixels = Array.from({ length: body.length / 5 }, (_, k) => view.getUint32(5 * k, true));
+    // The quarter turn below the centre: one column, every line from the first to the last.
+    const quarter = pixels.filter((i) => Math.floor(i / 16) > 17);
+    expect(new Set(quarter.map((i) => i % 16))).toEqual(new Set([7]));
+    const below = quarter.map((i) => Math.floor(i / 16)).sort((a, b) => a - b);
+    expect(below.length).toBeGreaterThanOrEqual(5);
+    expect(below.at(-1)! - below[0]! + 1).toBe(below.length);
+  });
+});
+
+describe("the mirror centre", () => {
+  const scaled = (fx: number, fy: number) => ({ ...pointerAt(fx, fy, 8, 8, 0), scale: [10, 10] as [number, number] });
+
+  it("a press on its handle moved more than 4 screen pixels moves it and paints nothing", async () => {
+    const { flow, tools, brush, router } = await painting();
+    tools.setOptions({ mirror: "h", cellMode: "allow" });
+    router.press(scaled(4, 4));
+    router.move(scaled(2.9, 4));
+    await router.release(scaled(2.9, 4));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(brush.get().center).toEqual([3 / 8, 0.5]);
+    expect(flow.store.get().message?.text).toBe("Symmetry center: 3, 4 (the middle: 4, 4).");
+  });
+
+  it("moved 4 screen pixels or less it paints a normal stroke", async () => {
+    const { flow, tools, brush, router } = await painting();
+    tools.setOptions({ mirror: "h", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(scaled(4.1, 4.1));
+    router.move(scaled(4.3, 4.2));
+    await router.release(scaled(4.3, 4.2));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(1);
+    expect(brush.get().center).toBeNull();
+  });
+});
+
+describe("the Pencil's modes", () => {
+  it("a brush picked up from the selection paints its own pixels as Brush", async () => {
+    const { flow, tools, brush, router, at, records } = await painting();
+    const { useSelectionAsBrush } = await import("../../../src/paint/brush_actions");
+    tools.setOptions({ cellMode: "allow", secondaryClear: false });
+    tools.setSel({ mask: new Uint8Array(64).map((_, i) => (i === 1 || i === 2 ? 1 : 0)) });
+    expect(useSelectionAsBrush({ store: flow.store, tools, brush })).toBe(true);
+    expect(flow.store.get().message?.text).toBe(
+      "Brush: 2 × 1 pixels (Pencil). Edit ▸ Brush ▸ Usual brush goes back to the square or round one.",
+    );
+    expect(tools.get().sel.mask).toBeNull();
+    router.press(at(4, 4));
+    await router.release(at(4, 4));
+    await settle();
+    expect(records()[0]).toEqual([[36, 1], [37, 2]]);
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Brush");
+  });
+
+  it("spray: flow 30 at size 10 puts about 23.6 pixels a second, the fraction carried from tick to tick", () => {
+    let carry = 1;
+    let total = 0;
+    for (let k = 0; k < 5; k++) {
+      const [n, left] = sprayCount(carry, 0.2, 10, 30, 1);
+      total += n;
+      carry = left;
+    }
+    expect(total).toBe(24);
+    expect(carry).toBeCloseTo(0.5619, 3);
+    // A tick's time is clamped to 0.03..0.2 seconds.
+    expect(sprayCount(0, 5, 10, 30, 1)[0]).toBe(4);
+  });
+
+  it("spray: a press puts its first pixel down at once, committed as Spray", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "spray", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(at(3, 3));
+    await router.release(at(3, 3));
+    await settle();
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Spray");
+  });
+
+  it("cell colour: the pixels of the pressed colour in each cell passed take the paint colour", async () => {
+    const { flow, tools, router, at, records } = await painting();
+    tools.setOptions({ pencilMode: "cells", cellMode: "allow" });
+    flow.store.set({ primary: 5 });
+    router.press(at(1, 0));
+    router.move(at(5, 0));
+    await router.release(at(5, 0));
+    await settle();
+    const sent = records()[0]!;
+    expect(sent.map(([i]) => i! % 8).sort()).toEqual(new Array(8).fill(1).concat(new Array(8).fill(5)));
+    expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Cell color");
+  });
+
+  it("cell colour: pressing on the paint colour says so and paints nothing", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "cells" });
+    flow.store.set({ primary: 2 });
+    router.press(at(2, 0));
+    await router.release(at(2, 0));
+    await settle();
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(flow.store.get().message?.text).toBe("Cell color: press on the color to change (this pixel is red already).");
+  });
+
+  it("shade waits for the colour ramps", async () => {
+    const { flow, tools, router, at } = await painting();
+    tools.setOptions({ pencilMode: "shade" });
+    router.press(at(2, 0));
+    await router.release(at(2, 0));
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(flow.store.get().message?.text).toBe("Shade: Not in this build yet.");
+  });
+});
+
+describe("the tool table", () => {
+  it("holds 21 tools; the unbuilt ones say so and stay unselected", async () => {
+    const { flow, tools } = await painting();
+    expect(TOOLS).toHaveLength(21);
+    expect(toolById("nothing").id).toBe("pencil");
+    expect(tools.setTool("fill")).toBe("Not in this build yet.");
+    expect(tools.get().tool).toBe("pencil");
+    expect(flow.store.get().message?.text).toBe("Not in this build yet.");
+    expect(tools.setTool("picker")).toBeNull();
+    expect(tools.get().tool).toBe("picker");
+  });
+
+  it("shows the format's tools in their groups, and gives way to the Pencil when the format drops the tool", async () => {
+    const { flow, tools } = await painting();
+    expect(toolGroups("koala").map((g) => g.length)).toEqual([1, 5, 9, 1, 3]);
+    expect(toolGroups("koalaspr")[3]!.map((t) => t.id)).toEqual(["sprites"]);
+    expect(toolGroups("mixed")).toHaveLength(4);
+    tools.setOptions({ tool: "lines" });
+    const doc = flow.store.get().doc!;
+    flow.store.set({ doc: { ...doc, settings: settingsFor("ecm") } });
+    expect(tools.get().tool).toBe("pencil");
+  });
+});

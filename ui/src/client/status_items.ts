@@ -80,7 +80,8 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
   const items: Partial<Record<StatusKey, StatusItem>> = {};
   const name = init?.formats.find((f) => f.id === format)?.name;
   if (name) items.format = { key: "format", text: name };
-  items.colors = { key: "colors", text: counted(pic.used.length, "color", "colors") };
+  // `used` holds a pixel count for every colour: the colours shown are those counted at all.
+  items.colors = { key: "colors", text: counted(pic.used.filter((n) => n > 0).length, "color", "colors") };
   if (pic.bg !== null) {
     const colorName = init?.color_names[pic.bg] ?? "";
     items.bg = { key: "bg", lead: "BG ", swatch: pic.bg, text: `${colorName} (${pic.bg})` };

@@ -11,7 +11,9 @@ function pic(overrides: Parameters<typeof renderJson>[2] = {}) {
 describe("the status bar's items", () => {
   it("reads 1 color, the background, edits, the clash warning and the render time in the bar's order", () => {
     const doc = stateReply({ edits: 1234 });
-    const items = statusItems(pic({ used: [3], bg: 0, ms: 0.4, clash: [{ cx: 0, cy: 0 }], packed: null }), doc, initReply());
+    // `used` counts the pixels of each of the 16 colours; only colour 3 is shown.
+    const used = Array.from({ length: 16 }, (_, c) => (c === 3 ? 8 : 0));
+    const items = statusItems(pic({ used, bg: 0, ms: 0.4, clash: [{ cx: 0, cy: 0 }], packed: null }), doc, initReply());
     expect(items.map((i) => `${i.lead ?? ""}${i.text}`)).toEqual([
       "Multicolor bitmap",
       "1 color",

@@ -262,7 +262,8 @@ def main():
     wm = start_window_manager()
     try:
         for scenario in (basic, no_state, maximized, dialogs, drops):
-            with tempfile.TemporaryDirectory(prefix="kelvorin-config-") as config:
+            # The web view's helper processes may still be writing their caches as a scenario ends.
+            with tempfile.TemporaryDirectory(prefix="kelvorin-config-", ignore_cleanup_errors=True) as config:
                 scenario(config)
     finally:
         for process in started:

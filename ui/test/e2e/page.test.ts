@@ -175,6 +175,11 @@ describe("against the fake engine", () => {
       "/ipc/call render",
     ]);
     await expect.poll(() => engine.events).toEqual(["kelvorin-changed"]);
+    // The page takes its own window: it holds the close and keeps the title.
+    await expect
+      .poll(() => engine.shellOps.map((o) => o.op))
+      .toEqual(expect.arrayContaining(["event|listen", "window|set_title"]));
+    expect(engine.shellOps.find((o) => o.op === "event|listen")?.args).toEqual({ event: "close-requested" });
     expect(pageErrors).toEqual([]);
   });
 

@@ -13,6 +13,7 @@ import { run_in_turn } from "./client/turn";
 import { bridgeShellOps } from "./view/bridge_shell_ops";
 import { browserShellOps, type ShellOps } from "./view/shell_ops";
 import { modalOpen } from "./view/modal";
+import { readPreferences } from "./dialogs/preferences";
 import type { AppParts } from "./app";
 
 const timers = {
@@ -71,7 +72,7 @@ async function openPicture(): Promise<void> {
     interfaceStore.say(error instanceof Error ? error.message : String(error), "error");
     return;
   }
-  if (path !== null) await interfaceStore.apply("open_file", { path });
+  if (path !== null) await interfaceStore.apply("open_file", { path, auto_tone: readPreferences().autoTone });
 }
 
 async function saveProject(): Promise<void> {

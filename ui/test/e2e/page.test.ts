@@ -183,6 +183,24 @@ describe("against the fake engine", () => {
     expect(pageErrors).toEqual([]);
   });
 
+  it("inside the shell closes an unchanged picture's window when the shell asks, after the preview", async () => {
+    await open(scriptedEngine(), true);
+    await booted();
+    await expect.poll(() => engine.shellOps.some((o) => o.op === "event|listen")).toBe(true);
+    await page.evaluate(() =>
+      globalThis.dispatchEvent(
+        new CustomEvent("kelvorin-shell-event", { detail: { event: "close-requested", payload: null, source: "main" } }),
+      ),
+    );
+    await expect
+      .poll(() => engine.shellOps.filter((o) => o.op.startsWith("window|") && o.op !== "window|set_title"))
+      .toEqual([
+        { op: "window|get_all_windows", args: {} },
+        { op: "window|destroy", args: { label: "main" } },
+      ]);
+    expect(pageErrors).toEqual([]);
+  });
+
   it("shows the start-failure card when the engine refuses init", async () => {
     const e = scriptedEngine();
     e.on("init", () => ({ error: "The engine is not ready." }));

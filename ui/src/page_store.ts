@@ -1,6 +1,6 @@
 // The page's stores, wired to the real command client, chain, timers, storage and shell.
 
-import { emitEvent } from "./platform";
+import { emitEvent, inShell } from "./platform";
 import { canvasBitmaps } from "./canvas/source_bitmaps";
 import { send_command } from "./client/command";
 import { createInterfaceStore, type InterfaceStore } from "./client/interface_store";
@@ -10,8 +10,10 @@ import { autoRefineOn, readPrefText } from "./client/prefs";
 import { createQuestions } from "./client/question";
 import { createToasts } from "./client/toast";
 import { run_in_turn } from "./client/turn";
-import { browserShellOps } from "./view/shell_ops";
+import { bridgeShellOps } from "./view/bridge_shell_ops";
+import { browserShellOps, type ShellOps } from "./view/shell_ops";
 import { modalOpen } from "./view/modal";
+import { readPreferences } from "./dialogs/preferences";
 import type { AppParts } from "./app";
 
 const timers = {
@@ -32,8 +34,7 @@ export const interfaceStore: InterfaceStore = createInterfaceStore({
 });
 
 const questions = createQuestions();
-// The bridge gains the window operations separately; until then the browser's own serve.
-const shell = browserShellOps;
+const shell: ShellOps = inShell() ? bridgeShellOps : browserShellOps;
 
 function recentFiles(): string[] {
   try {
@@ -48,6 +49,30 @@ async function openPath(path: string): Promise<void> {
   const project = path.toLowerCase().endsWith(".kelvorin");
   if (!(await win.saveFirst(project ? "Opening a project" : "Opening a picture"))) return;
   await interfaceStore.apply(project ? "open_project" : "open_file", { path });
+}
+
+const PICTURE_EXTENSIONS = ["png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff", "tga"];
+const C64_EXTENSIONS = [
+  "koa", "kla", "ocp", "mpic", "ipt", "art", "aas", "dd", "ddl", "hed", "iph", "bin", "afl", "fli", "bml", "spd", "spr",
+  "ctm", "chr", "asm", "s",
+];
+const OPEN_PICTURE_FILTERS = [
+  { name: "Pictures and C64 picture files", extensions: [...PICTURE_EXTENSIONS, ...C64_EXTENSIONS] },
+  { name: "Pictures", extensions: PICTURE_EXTENSIONS },
+  { name: "C64 picture files", extensions: C64_EXTENSIONS },
+];
+
+/** The native open dialog for a picture or a C64 picture file; a refusal shows as the window's message. */
+async function openPicture(): Promise<void> {
+  if (!(await win.saveFirst("Opening a picture"))) return;
+  let path: string | null;
+  try {
+    path = await shell.pickFile("Open a picture", OPEN_PICTURE_FILTERS);
+  } catch (error) {
+    interfaceStore.say(error instanceof Error ? error.message : String(error), "error");
+    return;
+  }
+  if (path !== null) await interfaceStore.apply("open_file", { path, auto_tone: readPreferences().autoTone });
 }
 
 async function saveProject(): Promise<void> {
@@ -78,8 +103,8 @@ export const appParts: AppParts = {
   shell,
   send: send_command,
   adaptKeys,
-  // The native open dialog comes with the bridge's dialogs.
-  openPicture: () => undefined,
+  // The browser's own file chooser is not wired yet: outside the shell the button does nothing.
+  openPicture: () => void (shell.inShell ? openPicture() : undefined),
   recentFiles,
   openRecent: (path) => void openPath(path),
 };

@@ -48,6 +48,8 @@ export class FakeEngine {
   readonly received: Received[] = [];
   /** Events the page emitted to the shell's windows. */
   readonly events: string[] = [];
+  /** The window operations the page asked of the shell, in order. */
+  readonly shellOps: { op: string; args: Record<string, unknown> }[] = [];
   private scripts = new Map<string, Script>();
   private server: Server | null = null;
 
@@ -99,6 +101,12 @@ export class FakeEngine {
     if (request.method === "POST" && url.pathname === "/ipc/emit") {
       this.events.push(String(request.headers["x-event"] ?? ""));
       return { status: 204, type: "text/plain", body: Buffer.alloc(0) };
+    }
+    if (request.method === "POST" && url.pathname === "/ipc/shell") {
+      const { op, args } = JSON.parse((await bodyOf(request)).toString() || "{}");
+      this.shellOps.push({ op, args: args ?? {} });
+      const reply = op === "window|get_all_windows" ? ["main"] : op === "window|is_maximized" ? false : null;
+      return { status: 200, type: "application/json", body: Buffer.from(JSON.stringify(reply)) };
     }
     if (url.pathname === "/favicon.ico") return { status: 204, type: "image/x-icon", body: Buffer.alloc(0) };
     const path = normalize(url.pathname === "/" ? "/index.html" : url.pathname);

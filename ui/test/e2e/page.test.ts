@@ -175,6 +175,29 @@ describe("against the fake engine", () => {
       "/ipc/call render",
     ]);
     await expect.poll(() => engine.events).toEqual(["kelvorin-changed"]);
+    // The page takes its own window: it holds the close and keeps the title.
+    await expect
+      .poll(() => engine.shellOps.map((o) => o.op))
+      .toEqual(expect.arrayContaining(["event|listen", "window|set_title"]));
+    expect(engine.shellOps.find((o) => o.op === "event|listen")?.args).toEqual({ event: "close-requested" });
+    expect(pageErrors).toEqual([]);
+  });
+
+  it("inside the shell closes an unchanged picture's window when the shell asks, after the preview", async () => {
+    await open(scriptedEngine(), true);
+    await booted();
+    await expect.poll(() => engine.shellOps.some((o) => o.op === "event|listen")).toBe(true);
+    await page.evaluate(() =>
+      globalThis.dispatchEvent(
+        new CustomEvent("kelvorin-shell-event", { detail: { event: "close-requested", payload: null, source: "main" } }),
+      ),
+    );
+    await expect
+      .poll(() => engine.shellOps.filter((o) => o.op.startsWith("window|") && o.op !== "window|set_title"))
+      .toEqual([
+        { op: "window|get_all_windows", args: {} },
+        { op: "window|destroy", args: { label: "main" } },
+      ]);
     expect(pageErrors).toEqual([]);
   });
 

@@ -53,6 +53,9 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "sketch_paint") return handle_sketch_paint(app, args, body);
     if (command == "sketch_clear") return handle_sketch_clear(app);
     if (command == "clear_edits") return handle_clear_edits(app);
+    if (command == "save_selection" || command == "save_selections" || command == "load_selection" ||
+        command == "rename_selection" || command == "delete_selection")
+        return handle_selection_commands(app, command, args, body);
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);

@@ -56,6 +56,9 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "save_selection" || command == "save_selections" || command == "load_selection" ||
         command == "rename_selection" || command == "delete_selection")
         return handle_selection_commands(app, command, args, body);
+    if (command == "source_preview") return handle_source_preview(app, args);
+    if (command == "framed_preview") return handle_framed_preview(app);
+    if (command == "transparent_mask") return handle_transparent_mask(app);
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);

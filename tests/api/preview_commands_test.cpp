@@ -57,6 +57,10 @@ TEST_F(PreviewCommands, SourcePreviewSizes) {
         EXPECT_EQ(reply.json, parse(c.facts));
         EXPECT_EQ(reply.bytes.size(), reply.json["w"].get<std::size_t>() * reply.json["h"].get<std::size_t>() * 4);
     }
+    // A quarter turn swaps the sides.
+    app.lock_document()->settings.frame.rotate = 90;
+    EXPECT_EQ(run("source_preview").json["full"], parse("[300,400]"));
+    app.lock_document()->settings.frame.rotate = 0;
     // Unscaled: the see-through pixel shows the black matte, the others their grey.
     give_source(400, 300);
     const auto unscaled = run("source_preview");

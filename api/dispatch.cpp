@@ -1,6 +1,7 @@
 #include "api/dispatch.hpp"
 
 #include "api/app.hpp"
+#include "api/paint_commands.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -34,7 +35,7 @@ std::optional<std::size_t> find_command(std::string_view name) {
 }  // namespace
 
 CommandReply dispatch_command(App& app, std::string_view name, const json::Value& args,
-                              std::span<const std::uint8_t> /*body*/) {
+                              std::span<const std::uint8_t> body) {
     const auto index = find_command(name);
     if (!index) return CommandReply::fail(fmt::format("unknown command {}", name));
     const std::string_view command = COMMAND_NAMES[*index];
@@ -48,8 +49,16 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "undo") return handle_undo(app);
     if (command == "redo") return handle_redo(app);
     if (command == "goto") return handle_goto(app, args);
+    if (command == "paint") return handle_paint(app, args, body);
+    if (command == "sketch_paint") return handle_sketch_paint(app, args, body);
     if (command == "sketch_clear") return handle_sketch_clear(app);
     if (command == "clear_edits") return handle_clear_edits(app);
+    if (command == "save_selection" || command == "save_selections" || command == "load_selection" ||
+        command == "rename_selection" || command == "delete_selection")
+        return handle_selection_commands(app, command, args, body);
+    if (command == "source_preview") return handle_source_preview(app, args);
+    if (command == "framed_preview") return handle_framed_preview(app);
+    if (command == "transparent_mask") return handle_transparent_mask(app);
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);

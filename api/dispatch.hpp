@@ -35,6 +35,15 @@ CommandReply handle_refine(App& app);
 CommandReply handle_unrefine(App& app);
 CommandReply handle_render(App& app, const json::Value& args);
 
+// The five saved-selection commands; masks travel as one byte a pixel in the body and the reply.
+CommandReply handle_selection_commands(App& app, std::string_view command, const json::Value& args,
+                                       std::span<const std::uint8_t> body);
+
+// Pictures of the source beside the conversion, as RGBA or mask bytes; none changes the document.
+CommandReply handle_source_preview(App& app, const json::Value& args);
+CommandReply handle_framed_preview(App& app);
+CommandReply handle_transparent_mask(App& app);
+
 // The failure of a command whose engine part this build doesn't have yet.
 CommandReply not_available(std::string_view name);
 

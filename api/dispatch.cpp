@@ -1,6 +1,7 @@
 #include "api/dispatch.hpp"
 
 #include "api/app.hpp"
+#include "api/recovery.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -53,6 +54,8 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);
+    if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
+        return handle_recovery_commands(app, command, args);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/recovery.hpp"
+#include "api/update.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -56,6 +57,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "new") return handle_new(app, args);
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
         return handle_recovery_commands(app, command, args);
+    if (command == "check_update") return handle_check_update();
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

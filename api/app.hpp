@@ -2,6 +2,7 @@
 // instance's recovery files go and under which name.
 #pragma once
 
+#include "api/clipboard_source.hpp"
 #include "api/instance_lock.hpp"
 #include "core/document/document.hpp"
 
@@ -54,6 +55,16 @@ public:
     DocumentGuard lock_document() { return DocumentGuard(document_mutex_, document_); }
     RecoverySlots& recovery_slots() { return recovery_; }
 
+    // The system's clipboard, which the shell hands over once it has built its window; none until then.
+    void set_clipboard(std::shared_ptr<ClipboardSource> clipboard) {
+        std::lock_guard guard(clipboard_mutex_);
+        clipboard_ = std::move(clipboard);
+    }
+    std::shared_ptr<ClipboardSource> clipboard() {
+        std::lock_guard guard(clipboard_mutex_);
+        return clipboard_;
+    }
+
 private:
     std::filesystem::path recovery_dir_;
     std::string instance_id_;
@@ -61,6 +72,8 @@ private:
     std::mutex document_mutex_;
     core::Document document_;
     RecoverySlots recovery_;
+    std::mutex clipboard_mutex_;
+    std::shared_ptr<ClipboardSource> clipboard_;
 };
 
 // A pipeline whose conversion fails with a plain message, for builds without the converter.

@@ -1,6 +1,7 @@
 #include "api/dispatch.hpp"
 
 #include "api/app.hpp"
+#include "api/clipboard.hpp"
 #include "api/recovery.hpp"
 #include "api/update.hpp"
 #include "api/replies.hpp"
@@ -58,6 +59,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();
+    if (command == "read_clipboard") return handle_read_clipboard(app);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

@@ -2,11 +2,14 @@
 // instance's recovery files go and under which name.
 #pragma once
 
+#include "api/clipboard_source.hpp"
+#include "api/instance_lock.hpp"
 #include "core/document/document.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kelvorin::api {
@@ -26,6 +29,15 @@ private:
     core::Document* document_;
 };
 
+// What autosave keeps between commands, each behind its own lock, held only for short steps.
+struct RecoverySlots {
+    std::mutex lock_mutex;
+    std::optional<LockedFile> instance_lock;  // held until the process ends
+    std::mutex source_mutex;
+    // The picture last written as this instance's PNG; keeps it alive in no way.
+    std::weak_ptr<const core::SourcePicture> recovery_source;
+};
+
 class App {
 public:
     // A blank koala document; touches no file. `pipeline` is the conversion the documents use.
@@ -41,6 +53,17 @@ public:
     // The lock is a plain mutex released on every way out of a command, an exception included, so
     // a command that failed half-way never leaves it unusable.
     DocumentGuard lock_document() { return DocumentGuard(document_mutex_, document_); }
+    RecoverySlots& recovery_slots() { return recovery_; }
+
+    // The system's clipboard, which the shell hands over once it has built its window; none until then.
+    void set_clipboard(std::shared_ptr<ClipboardSource> clipboard) {
+        std::lock_guard guard(clipboard_mutex_);
+        clipboard_ = std::move(clipboard);
+    }
+    std::shared_ptr<ClipboardSource> clipboard() {
+        std::lock_guard guard(clipboard_mutex_);
+        return clipboard_;
+    }
 
 private:
     std::filesystem::path recovery_dir_;
@@ -48,6 +71,9 @@ private:
     std::shared_ptr<const core::ConversionPipeline> pipeline_;
     std::mutex document_mutex_;
     core::Document document_;
+    RecoverySlots recovery_;
+    std::mutex clipboard_mutex_;
+    std::shared_ptr<ClipboardSource> clipboard_;
 };
 
 // A pipeline whose conversion fails with a plain message, for builds without the converter.

@@ -1,6 +1,9 @@
 #include "api/dispatch.hpp"
 
 #include "api/app.hpp"
+#include "api/clipboard.hpp"
+#include "api/recovery.hpp"
+#include "api/update.hpp"
 #include "api/paint_commands.hpp"
 #include "api/replies.hpp"
 
@@ -62,6 +65,10 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);
+    if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
+        return handle_recovery_commands(app, command, args);
+    if (command == "check_update") return handle_check_update();
+    if (command == "read_clipboard") return handle_read_clipboard(app);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

@@ -3,6 +3,7 @@
 #include "api/dispatch.hpp"
 #include "api/replies.hpp"
 #include "api/conversion_facts.hpp"
+#include "api/recovery.hpp"
 #include "core/document/carry_over.hpp"
 
 #include <fmt/format.h>
@@ -37,6 +38,7 @@ CommandReply handle_new(App& app, const json::Value& args) {
         wanted.frame.aspect = aspect;
         doc->settings = wanted.effective();
     }
+    discard_instance_recovery(app);
     if (aspect == core::PixelAspect::square) return build_state_reply(app);
     return state_with(app, "note", fmt::format("Kept from the last picture: its pixel aspect ({}).",
                                                aspect == core::PixelAspect::pal ? "PAL" : "NTSC"));

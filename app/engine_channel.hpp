@@ -15,6 +15,8 @@ public:
                                    std::span<const std::uint8_t> body) override;
     std::vector<std::uint8_t> off_thread(std::string_view cmd, std::string_view x_args,
                                          std::span<const std::uint8_t> body) override;
+    // The system's clipboard, handed over once the shell's window exists.
+    void use_clipboard(std::shared_ptr<api::ClipboardSource> clipboard) { app_.set_clipboard(std::move(clipboard)); }
 
 private:
     api::App app_;

@@ -2,6 +2,7 @@
 
 #include "app/shell_config.hpp"
 #include "app/engine_channel.hpp"
+#include "app/gtk/clipboard.hpp"
 #include "app/window_state.hpp"
 
 #include <cstdio>
@@ -41,6 +42,8 @@ int run_app() {
 
     auto shell = builder.build();
     if (!shell) return stop(shell.error());
+    // GTK's clipboard exists only once the shell has set GTK up.
+    channel.use_clipboard(std::make_shared<Clipboard>());
     const auto code = (*shell)->run();
     if (!code) return stop(code.error());
     return *code;

@@ -98,8 +98,9 @@ with tempfile.TemporaryDirectory() as data:
         check("undo", call(port, "undo")[0]["settings"]["format"], "koala")
 
         # off_thread commands are routed as the shell routes them; render is not among them.
+        # The built-in site of an unconfigured build can't be reached; the reply says so.
         reply, _ = call(port, "check_update")
-        check("check_update", "error" in reply, True)
+        check("check_update", (reply.get("status"), reply.get("reached")), ("failed", False))
 
         # A long settings header reaches the engine whole.
         long_settings = dict(state["settings"], border=7)

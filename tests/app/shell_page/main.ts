@@ -61,12 +61,16 @@ async function basic(site: string): Promise<string> {
   );
   if (opened) checks.push("open-ok");
 
-  const offThread = await commandError(() => send_command("check_update"));
+  // An unconfigured build's site can't be reached: the check replies so rather than failing.
+  const offThread = await send_command("check_update").then(
+    (reply) => (reply.json as unknown as { status?: string }).status ?? "",
+    () => "error",
+  );
   const render = frameError(await invoke("off_thread", { "x-cmd": "render", "x-args": "%7B%7D" }, new Uint8Array()));
   // After the refusal the window's own commands still run.
   const later = await commandError(() => send_command("state"));
   if (
-    offThread === "check_update isn't available in this build yet." &&
+    offThread === "failed" &&
     render === "render doesn't run off the window's thread" &&
     later === ""
   )

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -119,11 +121,20 @@ TEST_F(Clipboard, ACopiedFileIsCheckedAndHandedOver) {
 }
 
 TEST_F(Clipboard, AFileOutsideTheTemporaryFolderIsNamedByItsPath) {
-    const fs::path project = fs::current_path() / fmt::format("kelvorin-clipboard-{}.kelvorin", ::getpid());
+    // The checkout itself may lie in the temporary folder: point the temporary folder at a folder of
+    // its own for this test, so a file beside it is surely outside.
+    const fs::path outer = fs::temp_directory_path() / fmt::format("kelvorin-clipboard-outer-{}", ::getpid());
+    fs::create_directories(outer / "temp");
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir ? old_tmpdir : "";
+    ::setenv("TMPDIR", (outer / "temp").c_str(), 1);
+    const fs::path project = outer / "work.kelvorin";
     std::ofstream(project) << "{}";
     copy_file(project);
     const auto reply = paste();
-    fs::remove(project);
+    if (old_tmpdir) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(outer);
     ASSERT_TRUE(reply.ok()) << *reply.failure;
     EXPECT_EQ(reply.json, json::Value({{"path", project.string()}}));
     EXPECT_TRUE(reply.bytes.empty());

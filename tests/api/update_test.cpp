@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -143,6 +146,74 @@ TEST(UpdateCheck, TheRequestsFailuresAreToldInTheReply) {
     // Plain HTTP goes nowhere but this machine.
     EXPECT_EQ(fetch_update_manifest("http://192.0.2.1/latest.json", PROGRAM_VERSION), unreached);
     EXPECT_EQ(fetch_update_manifest("ftp://127.0.0.1/latest.json", PROGRAM_VERSION), unreached);
+}
+
+// openssl's own test server on a loopback port, with a certificate nobody signed.
+struct SelfSignedServer {
+    std::filesystem::path folder;
+    pid_t pid = -1;
+    int port = 0;
+
+    SelfSignedServer() {
+        folder = std::filesystem::temp_directory_path() / fmt::format("kelvorin-tls-{}", ::getpid());
+        std::filesystem::create_directories(folder);
+        const std::string key = (folder / "key.pem").string(), cert = (folder / "cert.pem").string();
+        const std::string make = fmt::format(
+            "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout '{}' -out '{}' "
+            ">/dev/null 2>&1",
+            key, cert);
+        if (std::system(make.c_str()) != 0) return;
+        port = free_port();
+        pid = ::fork();
+        if (pid == 0) {
+            const std::string accept = std::to_string(port);
+            ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
+                     cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~SelfSignedServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder);
+    }
+    static int free_port() {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(s);
+        return ntohs(addr.sin_port);
+    }
+    // The server takes a moment to listen; give it up to five seconds.
+    bool listening() const {
+        if (pid <= 0) return false;
+        for (int tries = 0; tries < 100; ++tries) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<std::uint16_t>(port));
+            const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::close(s);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+TEST(UpdateCheck, AnUnsignedCertificateIsNotTrusted) {
+    SelfSignedServer server;
+    ASSERT_TRUE(server.listening()) << "openssl s_server didn't start";
+    EXPECT_EQ(fetch_update_manifest(fmt::format("https://127.0.0.1:{}/latest.json", server.port), PROGRAM_VERSION),
+              parse(R"({"current": "1.5.7", "reached": false, "status": "failed",
+                        "why": "the site's secure connection couldn't be checked"})"));
 }
 
 TEST(UpdateCheck, TheAddressComesFromTheEnvironmentUnlessBlank) {

@@ -57,8 +57,18 @@ export const bridgeShellOps: ShellOps = {
   onFileDrag(handler) {
     return subscription(() => onFileDrop((drop) => handler(drop.type, drop.type === "drop" ? drop.paths : [])));
   },
-  // The shell sends no focus events, so the window counts as focused throughout.
-  onFocusChanged: () => ignore,
+  // The web view hears its window being activated and left, and passes it on as the page's
+  // own focus and blur.
+  onFocusChanged(handler) {
+    const focus = () => handler(true);
+    const blur = () => handler(false);
+    window.addEventListener("focus", focus);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("focus", focus);
+      window.removeEventListener("blur", blur);
+    };
+  },
   startDrag: () => currentWindow().startDragging(),
   async pickFile(title, filters) {
     const chosen = await openDialog({ title, filters });

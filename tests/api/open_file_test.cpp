@@ -240,6 +240,40 @@ TEST_F(Opening, OpenSourceSaysWhenTheShapeChanged) {
     EXPECT_TRUE(run("open_source", {{"path", (data / "gone.png").string()}}).failure->starts_with("No such file"));
 }
 
+TEST_F(Opening, ReplacingTheSourceLeavesTheCarriedPairOfTheFirstOpen) {
+    set_settings([](json::Value& s) { s["format"] = "hireschars"; });
+    ASSERT_TRUE(open_bytes(png_of(noise(100, 60))).ok());
+    const auto first = *app.lock_carried();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->baseline.format_size.w, 104u);
+    ASSERT_TRUE(open_bytes(png_of(noise(40, 40)), {{"keep", true}}).ok());
+    const auto after = *app.lock_carried();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->kept, first->kept);
+    EXPECT_EQ(after->baseline, first->baseline);
+    // A failed open leaves it too.
+    EXPECT_FALSE(open_bytes({1, 2, 3}).ok());
+    EXPECT_TRUE(*app.lock_carried());
+}
+
+TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {
+    const fs::path data = fs::temp_directory_path() / fmt::format("kelvorin-open-auto-tone-{}", ::getpid());
+    App app{default_pipeline(), data};
+    // A dim picture, so auto tone has something to lift.
+    const auto dim = testing::picture_of(64, 40, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(20 + x % 16), static_cast<std::uint8_t>(30 + y % 9),
+                                           static_cast<std::uint8_t>(25 + (x + y) % 7), 255};
+    });
+    const auto png = png_of(dim);
+    auto opened = run_command_caught(app, "open_file_bytes", {{"auto_tone", true}}, png);
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened pasted (64 × 40). Auto tone set its adjustments.");
+    const core::Settings defaults;
+    EXPECT_NE(opened.json["settings"]["tone"], defaults.to_json_value()["tone"]);
+    EXPECT_EQ(opened.json["history"], json::Value::array());
+    fs::remove_all(data);
+}
+
 TEST_F(Opening, AFailingPresetForNewPicturesStillOpens) {
     write_presets(R"({"presets": [{"name": "Broken", "groups": ["dither"], "values": {"dither": {"method": "bogus"}}}],
                      "for_new": "Broken"})");

@@ -178,6 +178,27 @@ std::string lower_first_without_periods(std::string text) {
     return text;
 }
 
+// The framing note and what the preset for new pictures did. A preset applied in a fixed-size
+// format goes over the picture's own framing once more, and the note says so when that changed it.
+std::optional<std::string> note_with_preset(core::Settings& s, const core::Preset* preset,
+                                            const std::optional<std::string>& preset_error,
+                                            const std::optional<std::string>& n) {
+    if (!preset) return n;
+    if (preset_error) return n ? fmt::format("{} {}", *preset_error, *n) : *preset_error;
+    const std::string started = fmt::format("Started from the preset {}.", preset->name);
+    if (is_free_size(s.format)) return join_sentences(n, started);
+    core::Settings again = preset->apply_to_settings(s).value_or(s);
+    again.w = s.w;
+    again.h = s.h;
+    const bool reframed = again.frame != s.frame || again.dither != s.dither;
+    s = std::move(again);
+    if (!n) return started;
+    if (reframed)
+        return fmt::format("Started from the preset {}, over the framing this picture would get ({}).", preset->name,
+                           lower_first_without_periods(*n));
+    return join_sentences(n, started);
+}
+
 // A recognised screenshot opens in its own format and palette, a pixel each and undithered.
 std::string take_screenshot_settings(core::Settings& s, const core::ScreenshotMatch& d) {
     s.format = d.format;
@@ -320,26 +341,7 @@ NewPictureSettings new_picture_settings(App& app, const core::Settings& current,
         } else {
             Framing framed = frame_ordinary_picture(std::move(s), picture);
             s = std::move(framed.settings);
-            const std::optional<std::string>& n = framed.note;
-            if (!preset) {
-                out.note = n;
-            } else if (preset_error) {
-                out.note = n ? fmt::format("{} {}", *preset_error, *n) : *preset_error;
-            } else if (is_free_size(s.format)) {
-                out.note = n ? fmt::format("{} Started from the preset {}.", *n, preset->name)
-                             : fmt::format("Started from the preset {}.", preset->name);
-            } else {
-                core::Settings again = preset->apply_to_settings(s).value_or(s);
-                again.w = s.w;
-                again.h = s.h;
-                const bool reframed = again.frame != s.frame || again.dither != s.dither;
-                s = std::move(again);
-                if (!n) out.note = fmt::format("Started from the preset {}.", preset->name);
-                else if (reframed)
-                    out.note = fmt::format("Started from the preset {}, over the framing this picture would get ({}).",
-                                           preset->name, lower_first_without_periods(*n));
-                else out.note = fmt::format("{} Started from the preset {}.", *n, preset->name);
-            }
+            out.note = note_with_preset(s, preset ? &*preset : nullptr, preset_error, framed.note);
             out.to_frame = true;
         }
 

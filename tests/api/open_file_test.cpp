@@ -151,9 +151,15 @@ TEST_F(Opening, TheExtensionTellsAC64PictureFile) {
         bool c64;
     };
     const Case cases[] = {
-        {"PICTURE.KOA", &photo, true}, {"picture.koa", &photo, true}, {"koa", &photo, true},
-        {"x.Mpic", &photo, true},      {"a.b.s", &photo, true},       {"picture.", &photo, false},
-        {"picture.koala", &photo, false}, {"photo.png", &photo, false}, {"exported.PNG", &exported, true},
+        {"PICTURE.KOA", &photo, true},
+        {"picture.koa", &photo, true},
+        {"koa", &photo, true},  // no ".": the whole name is the extension
+        {"x.Mpic", &photo, true},
+        {"a.b.s", &photo, true},
+        {"picture.", &photo, false},
+        {"picture.koala", &photo, false},
+        {"photo.png", &photo, false},
+        {"exported.PNG", &exported, true},
         {"exported.jpg", &exported, false},
     };
     for (const Case& c : cases) {

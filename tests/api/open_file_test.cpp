@@ -1,6 +1,7 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "api/open_file.hpp"
+#include "api/recovery.hpp"
 
 #include "core/json/reader.hpp"
 #include "test_pictures.hpp"
@@ -260,6 +261,21 @@ TEST_F(Opening, ReplacingTheSourceLeavesTheCarriedPairOfTheFirstOpen) {
     // A failed open leaves it too.
     EXPECT_FALSE(open_bytes({1, 2, 3}).ok());
     EXPECT_TRUE(*app.lock_carried());
+}
+
+TEST_F(Opening, ANewPictureDeletesTheAutosaveCopyOfTheOldOne) {
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20)), {{"unsaved", true}}).ok());
+    ASSERT_EQ(run("autosave", json::Value::object()).json, parse(R"({"saved": true})"));
+    const fs::path copy = recovery_project_path(app);
+    ASSERT_TRUE(fs::exists(copy));
+    // Replacing the source keeps the document, and its copy.
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20, 2)), {{"keep", true}}).ok());
+    EXPECT_TRUE(fs::exists(copy));
+    // A failed open changes nothing.
+    EXPECT_FALSE(open_bytes({1, 2, 3}).ok());
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20, 3))).ok());
+    EXPECT_FALSE(fs::exists(copy));
 }
 
 TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {

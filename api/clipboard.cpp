@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard_source.hpp"
+#include "api/open_file.hpp"
 #include "core/source.hpp"
 #include "core/whole_file.hpp"
 
@@ -27,13 +28,6 @@ constexpr std::array<std::string_view, 31> EXTENSIONS{
 
 std::string name_of(const fs::path& path) {
     return path.has_filename() ? utf8_lossy(path.filename().native()) : utf8_lossy(path.native());
-}
-
-// The opening commands' wording for a file that can't be read.
-std::string explain_unreadable(const fs::path& path, const std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(path, ec) || ec) return fmt::format("{} isn't there any more (moved or deleted?).", name_of(path));
-    return fmt::format("Couldn't read {}: {}", name_of(path), error);
 }
 
 fs::path resolved(const fs::path& path) {
@@ -93,10 +87,10 @@ CommandReply file_reply(const fs::path& path) {
     if (!temp_ec && lies_inside(folder, resolved(temp))) {
         std::error_code size_ec;
         const auto size = fs::file_size(path, size_ec);
-        if (size_ec) return CommandReply::fail(explain_unreadable(path, size_ec.message()));
+        if (size_ec) return CommandReply::fail(explain_missing_picture(path, size_ec.message()));
         if (size > MAX_PASTED_FILE_BYTES) return CommandReply::fail(fmt::format("{} is too big to open from the clipboard.", name));
         auto bytes = core::read_whole_file(path.string());
-        if (!bytes) return CommandReply::fail(explain_unreadable(path, bytes.error().display()));
+        if (!bytes) return CommandReply::fail(explain_missing_picture(path, bytes.error().display()));
         return CommandReply::success({{"name", name}}, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     }
     return CommandReply::success({{"path", utf8_lossy(path.native())}});

@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard.hpp"
+#include "api/open_file.hpp"
 #include "api/recovery.hpp"
 #include "api/update.hpp"
 #include "api/paint_commands.hpp"
@@ -65,6 +66,10 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);
+    if (command == "open_file") return handle_open_file(app, args);
+    if (command == "open_file_bytes") return handle_open_file_bytes(app, args, body);
+    if (command == "open_source") return handle_open_source(app, args);
+    if (command == "open_source_bytes") return handle_open_source_bytes(app, args, body);
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();

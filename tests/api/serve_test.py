@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import urllib.parse
+import zlib
 
 SERVE = sys.argv[1]
 failures = []
@@ -33,6 +34,15 @@ def curl(port, name=None, args=None, raw_args=None, body=b"", headers=()):
     out = subprocess.run(cmd, input=body, capture_output=True, check=True).stdout
     raw, _, status = out.rpartition(b"\n")
     return int(status), raw
+
+
+def png(w, h, rgb):
+    """A w x h PNG of RGB pixels, one row after another."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb[y * w * 3:(y + 1) * w * 3]) for y in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def call(port, name, args=None, **kw):
@@ -96,6 +106,14 @@ with tempfile.TemporaryDirectory() as data:
         after, _ = call(port, "state")
         check("state after a failure", after["settings"]["format"], "fli")
         check("undo", call(port, "undo")[0]["settings"]["format"], "koala")
+
+        # A dropped file travels in the body.
+        opened, _ = call(port, "open_file_bytes", {"name": "dot.png"},
+                         body=png(2, 2, [255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255]))
+        check("open_file_bytes note", opened.get("note"),
+              "Opened dot.png (2 \u00d7 2). Looks like pixel art: framed to fit, scaled by majority, no dither.")
+        check("open_file_bytes source", (opened.get("source") or {}).get("name"), "dot.png")
+        check("open_file_bytes to_frame", opened.get("to_frame"), True)
 
         # off_thread commands are routed as the shell routes them; render is not among them.
         # The built-in site of an unconfigured build can't be reached; the reply says so.

@@ -5,6 +5,7 @@
 #include "api/recovery.hpp"
 #include "api/update.hpp"
 #include "api/paint_commands.hpp"
+#include "api/project_commands.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -65,6 +66,11 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "trace_conversion") return handle_trace_conversion(app);
     if (command == "set_guides") return handle_set_guides(app, args);
     if (command == "new") return handle_new(app, args);
+    if (command == "bake") return handle_bake(app);
+    if (command == "remove_source") return handle_remove_source(app, args);
+    if (command == "recolor_clashes") return handle_recolor_clashes(app);
+    if (command == "open_project") return handle_open_project(app, args);
+    if (command == "save_project") return handle_save_project(app, args);
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();

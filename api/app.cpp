@@ -41,10 +41,11 @@ std::filesystem::path data_folder() {
 }
 
 App::App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data)
-    : recovery_dir_(std::move(data) / "recovery"),
+    : recovery_dir_(data / "recovery"),
       instance_id_(make_instance_id()),
       pipeline_(std::move(pipeline)),
-      document_(core::Document::blank(core::Format::koala, pipeline_)) {}
+      document_(core::Document::blank(core::Format::koala, pipeline_)),
+      presets_((data / "presets.json").string()) {}
 
 std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline() {
     auto pipeline = std::make_shared<core::ConversionPipeline>();

@@ -2,9 +2,11 @@
 // instance's recovery files go and under which name.
 #pragma once
 
+#include "api/carried_settings.hpp"
 #include "api/clipboard_source.hpp"
 #include "api/instance_lock.hpp"
 #include "core/document/document.hpp"
+#include "core/preset/presets_cache.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -27,6 +29,19 @@ public:
 private:
     std::unique_lock<std::mutex> lock_;
     core::Document* document_;
+};
+
+// Exclusive access to a value the App keeps behind a mutex of its own, until it goes out of scope.
+template <class T>
+class Guarded {
+public:
+    Guarded(std::mutex& mutex, T& value) : lock_(mutex), value_(&value) {}
+    T& operator*() const { return *value_; }
+    T* operator->() const { return value_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    T* value_;
 };
 
 // What autosave keeps between commands, each behind its own lock, held only for short steps.
@@ -55,6 +70,15 @@ public:
     DocumentGuard lock_document() { return DocumentGuard(document_mutex_, document_); }
     RecoverySlots& recovery_slots() { return recovery_; }
 
+    // The settings carried from the last picture to the next. Taken after the document's lock
+    // when both are held.
+    Guarded<std::optional<CarriedPair>> lock_carried() { return {carried_mutex_, carried_}; }
+
+    // The data folder's presets file as last read; taken last of all locks.
+    Guarded<core::PresetsCache> lock_presets() { return {presets_mutex_, presets_}; }
+    // `App::presets`: a copy of the presets file's content, read again when it changed.
+    core::PresetsContent presets() { return lock_presets()->current(); }
+
     // The system's clipboard, which the shell hands over once it has built its window; none until then.
     void set_clipboard(std::shared_ptr<ClipboardSource> clipboard) {
         std::lock_guard guard(clipboard_mutex_);
@@ -72,6 +96,10 @@ private:
     std::mutex document_mutex_;
     core::Document document_;
     RecoverySlots recovery_;
+    std::mutex carried_mutex_;
+    std::optional<CarriedPair> carried_;
+    std::mutex presets_mutex_;
+    core::PresetsCache presets_;
     std::mutex clipboard_mutex_;
     std::shared_ptr<ClipboardSource> clipboard_;
 };

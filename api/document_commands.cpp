@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace kelvorin::api {
 
 namespace {
@@ -30,9 +32,11 @@ CommandReply handle_new(App& app, const json::Value& args) {
     core::PixelAspect aspect;
     {
         auto doc = app.lock_document();
-        aspect = doc->settings.frame.aspect;
-        // The settings carried between pictures have no store in this build: only the pixel
-        // aspect, which the document itself holds, is kept.
+        core::Settings before = doc->settings;
+        // What the last picture adjusted by itself goes back first, so the aspect kept is the user's.
+        if (const auto pair = std::exchange(*app.lock_carried(), std::nullopt))
+            merge_carried_settings(pair->kept, pair->baseline, before);
+        aspect = before.frame.aspect;
         *doc = core::Document::blank(*format, app.pipeline());
         core::Settings wanted = doc->settings;
         wanted.frame.aspect = aspect;

@@ -78,9 +78,18 @@ CommandReply handle_bake(App& app) {
     std::optional<std::string> note;
     {
         auto doc = app.lock_document();
+        auto carried = app.lock_carried();
+        // The settings as the user chose them, before any picture adjusted them by itself.
+        core::Settings chosen = doc->settings;
+        if (*carried) merge_carried_settings((*carried)->kept, (*carried)->baseline, chosen);
         auto frozen = core::freeze_conversion(*doc, conversion_freeze_services());
         if (!frozen) return CommandReply::fail(frozen.error().display());
         note = std::move(*frozen);
+        // The choices the freeze fixed stay this picture's: the next new picture takes back the
+        // user's own wherever the settings still hold the frozen ones.
+        CarriedSettings kept = extract_carried_settings(chosen);
+        CarriedSettings baseline = extract_carried_settings(doc->settings);
+        if (kept != baseline) *carried = CarriedPair{std::move(kept), std::move(baseline)};
     }
     return state_with(app, {{"note", optional_text(note)}});
 }
@@ -125,6 +134,7 @@ CommandReply handle_open_project(App& app, const json::Value& args) {
     if (!read) return CommandReply::fail(wrap_project_open_error(*path, read.error()));
     *app.lock_document() = std::move(read->document);
     discard_instance_recovery(app);
+    *app.lock_carried() = std::nullopt;
     return state_with(app, {{"missing_source", optional_text(read->missing_source)}, {"note", optional_text(read->note)}});
 }
 

@@ -122,6 +122,52 @@ TEST_F(ProjectCommands, BakeRecordsTheFreezeAndGivesItsNote) {
     EXPECT_EQ(again.json["history"].size(), r.json["history"].size());
 }
 
+TEST_F(ProjectCommands, BakeKeepsTheUsersChoicesForTheNextPicture) {
+    set_source(std::nullopt);
+    ASSERT_FALSE(app->lock_carried()->has_value());
+    ASSERT_TRUE(run("bake").ok());
+    // The freeze fixed the background the converter chose; the user had it automatic.
+    const core::Settings frozen = app->lock_document()->settings;
+    ASSERT_TRUE(frozen.cells.bg.has_value());
+    {
+        const auto carried = app->lock_carried();
+        ASSERT_TRUE(carried->has_value());
+        EXPECT_EQ((*carried)->kept.cells.bg, std::nullopt);
+        EXPECT_EQ((*carried)->baseline, extract_carried_settings(frozen));
+    }
+    // A second freeze changes nothing, and the pair stays as it was.
+    const CarriedSettings kept = (*app->lock_carried())->kept;
+    ASSERT_TRUE(run("bake").ok());
+    EXPECT_EQ((*app->lock_carried())->kept, kept);
+}
+
+TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
+    set_source(std::nullopt);
+    // The last picture had turned the user's reserve colour 3 into its own none.
+    core::Settings users = app->lock_document()->settings;
+    users.cells.reserve = 3;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(users),
+                                       extract_carried_settings(app->lock_document()->settings)};
+    ASSERT_TRUE(run("bake").ok());
+    const auto carried = app->lock_carried();
+    ASSERT_TRUE(carried->has_value());
+    EXPECT_EQ((*carried)->kept.cells.reserve, 3);
+    EXPECT_EQ((*carried)->kept.cells.bg, std::nullopt);
+    EXPECT_EQ((*carried)->baseline.cells.reserve, std::nullopt);
+}
+
+TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
+    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    set_source(std::nullopt);
+    core::Settings users = app->lock_document()->settings;
+    users.cells.reserve = 3;
+    const CarriedPair pair{extract_carried_settings(users), extract_carried_settings(app->lock_document()->settings)};
+    *app->lock_carried() = pair;
+    ASSERT_FALSE(run("bake").ok());
+    EXPECT_EQ((*app->lock_carried())->kept, pair.kept);
+    EXPECT_EQ((*app->lock_carried())->baseline, pair.baseline);
+}
+
 // --- recolor_clashes ---
 
 TEST_F(ProjectCommands, RecolorWithoutClashesNotesSoAndRecordsNothing) {
@@ -225,6 +271,8 @@ TEST_F(ProjectCommands, SaveAndOpenAgain) {
     EXPECT_EQ(saved.json["source"]["path"], (folder / "work-source.png").string());
 
     ASSERT_TRUE(run("new", {{"format", "hires"}}).ok());
+    const core::Settings now = app->lock_document()->settings;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(now), extract_carried_settings(now)};
     const auto opened = run("open_project", {{"path", project.string()}});
     ASSERT_TRUE(opened.ok()) << *opened.failure;
     EXPECT_EQ(opened.json["settings"]["format"], "koala");
@@ -233,6 +281,7 @@ TEST_F(ProjectCommands, SaveAndOpenAgain) {
     EXPECT_EQ(opened.json["history"], json::Value::array());
     EXPECT_EQ(opened.json["missing_source"], nullptr);
     EXPECT_EQ(opened.json["note"], nullptr);
+    EXPECT_FALSE(app->lock_carried()->has_value());
 }
 
 TEST_F(ProjectCommands, OpeningAProjectWhoseSourceIsGone) {
@@ -250,11 +299,14 @@ TEST_F(ProjectCommands, OpeningAProjectWhoseSourceIsGone) {
 
 TEST_F(ProjectCommands, OpeningADeletedFileNamesItOnly) {
     ASSERT_TRUE(run("new", {{"format", "hires"}}).ok());
+    const core::Settings now = app->lock_document()->settings;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(now), extract_carried_settings(now)};
     const auto r = run("open_project", {{"path", (folder / "gone.kelvorin").string()}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(*r.failure, "gone.kelvorin isn't there any more (moved or deleted?).");
-    // The open document stays.
+    // The open document and the carried pair stay.
     EXPECT_EQ(state()["settings"]["format"], "hires");
+    EXPECT_TRUE(app->lock_carried()->has_value());
     // A link whose target is gone counts as gone too.
     fs::create_symlink(folder / "nowhere.kelvorin", folder / "dangling.kelvorin");
     EXPECT_EQ(*run("open_project", {{"path", (folder / "dangling.kelvorin").string()}}).failure,

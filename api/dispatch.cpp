@@ -50,6 +50,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "unrefine") return handle_unrefine(app);
     if (command == "set_settings") return handle_set_settings(app, args);
     if (command == "auto_tone") return handle_auto_tone(app);
+    if (command == "tone_histogram") return handle_tone_histogram(app);
     if (command == "undo") return handle_undo(app);
     if (command == "redo") return handle_redo(app);
     if (command == "goto") return handle_goto(app, args);

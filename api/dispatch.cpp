@@ -6,6 +6,7 @@
 #include "api/recovery.hpp"
 #include "api/update.hpp"
 #include "api/paint_commands.hpp"
+#include "api/project_commands.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -50,6 +51,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "unrefine") return handle_unrefine(app);
     if (command == "set_settings") return handle_set_settings(app, args);
     if (command == "auto_tone") return handle_auto_tone(app);
+    if (command == "tone_histogram") return handle_tone_histogram(app);
     if (command == "undo") return handle_undo(app);
     if (command == "redo") return handle_redo(app);
     if (command == "goto") return handle_goto(app, args);
@@ -70,6 +72,11 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "open_file_bytes") return handle_open_file_bytes(app, args, body);
     if (command == "open_source") return handle_open_source(app, args);
     if (command == "open_source_bytes") return handle_open_source_bytes(app, args, body);
+    if (command == "bake") return handle_bake(app);
+    if (command == "remove_source") return handle_remove_source(app, args);
+    if (command == "recolor_clashes") return handle_recolor_clashes(app);
+    if (command == "open_project") return handle_open_project(app, args);
+    if (command == "save_project") return handle_save_project(app, args);
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();

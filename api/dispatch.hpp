@@ -30,6 +30,7 @@ CommandReply handle_sketch_clear(App& app);
 CommandReply handle_set_settings(App& app, const json::Value& args);
 CommandReply handle_set_guides(App& app, const json::Value& args);
 CommandReply handle_auto_tone(App& app);
+CommandReply handle_tone_histogram(App& app);
 CommandReply handle_trace_conversion(App& app);
 CommandReply handle_refine(App& app);
 CommandReply handle_unrefine(App& app);

@@ -124,6 +124,14 @@ CommandReply handle_trace_conversion(App& app) {
     return build_state_reply(app);
 }
 
+CommandReply handle_tone_histogram(App& app) {
+    const auto bins = app.lock_document()->tone_histogram();
+    if (!bins) return CommandReply::success({{"bins", nullptr}});
+    json::Value list = json::Value::array();
+    for (const std::uint32_t count : *bins) list.push_back(count);
+    return CommandReply::success({{"bins", std::move(list)}});
+}
+
 CommandReply handle_refine(App& app) {
     auto doc = app.lock_document();
     const auto refined = doc->refine();

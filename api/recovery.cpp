@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/args.hpp"
+#include "api/project_commands.hpp"
 #include "api/replies.hpp"
 #include "core/atomic_file.hpp"
 #include "core/json/reader.hpp"
@@ -308,8 +309,7 @@ std::string explain_project_read_error(const fs::path& path, std::string_view wh
 }
 
 std::string wrap_project_open_error(const fs::path& path, const core::EngineError& failure) {
-    const std::string name = path.has_filename() ? file_name_text(path) : utf8_lossy(path.native());
-    return explain_project_read_error(path, name, failure);
+    return explain_project_read_error(path, shown_name(path), failure);
 }
 
 }  // namespace kelvorin::api

@@ -2,6 +2,9 @@
 
 #include "api/app.hpp"
 #include "api/conversion_facts.hpp"
+#include "core/preset/preset.hpp"
+
+#include <array>
 
 namespace kelvorin::api {
 
@@ -20,6 +23,34 @@ std::size_t edited_pixels(const core::Document& doc) {
         return count;
     }
     return doc.edits.edited_count();
+}
+
+// The presets file's list as this document sees it: what each preset could change here, and
+// whether it already holds.
+json::Value presets_json(App& app, const core::Document& doc) {
+    const core::PresetsContent content = app.presets();
+    if (!content)
+        return {{"list", json::Value::array()}, {"for_new", nullptr}, {"error", content.error()}};
+    static constexpr std::array<core::PresetGroup, 2> without_source{core::PresetGroup::colors,
+                                                                     core::PresetGroup::format};
+    const json::Value current = doc.settings.to_json_value();
+    const auto names = [](const std::vector<core::PresetGroup>& groups) {
+        json::Value out = json::Value::array();
+        for (const core::PresetGroup g : groups) out.push_back(g.name());
+        return out;
+    };
+    json::Value list = json::Value::array();
+    for (const core::Preset& preset : content->presets) {
+        const core::Preset usable = doc.source ? preset : preset.values_for_groups(without_source);
+        bool in_use = !usable.groups.empty() && core::json_fits(usable.values, current);
+        // A framing preset holds no manual placement, so one set by hand differs from it.
+        if (in_use && usable.keeps(core::PresetGroup::framing)) in_use = !doc.settings.frame.place;
+        list.push_back({{"name", preset.name},
+                        {"groups", names(preset.groups)},
+                        {"usable", names(usable.groups)},
+                        {"in_use", in_use}});
+    }
+    return {{"list", std::move(list)}, {"for_new", optional_text(content->for_new)}};
 }
 
 std::size_t visible_sketch_pixels(const core::SketchLayer& sketch) {
@@ -62,8 +93,7 @@ CommandReply build_state_reply(App& app) {
     for (const auto& g : doc->guides)
         guides.push_back({{"axis", g.axis == core::GuideAxis::x ? "x" : "y"}, {"at", g.at}});
 
-    // The presets file has no reader in this build yet: an empty list.
-    json::Value presets = {{"list", json::Value::array()}, {"for_new", nullptr}};
+    json::Value presets = presets_json(app, *doc);
 
     json::Value state = {
         {"settings", doc->settings.to_json_value()},

@@ -250,7 +250,7 @@ Document Document::from_imported_file(const Settings& implied, const IndexImage&
     EditLayer own(d.settings.w, d.settings.h);
     if (pixels.w == own.w && pixels.h == own.h)
         for (std::size_t i = 0; i < own.data.size(); ++i) own.data[i] = pixels.data[i] & 0x0F;
-    d.imported = ImportFile{"", std::move(read_as), d.settings, std::make_shared<const EditLayer>(own)};
+    d.imported = ImportFile{"", std::move(read_as), d.settings, std::make_shared<const EditLayer>(own), std::nullopt};
     d.edits = std::move(own);
     d.sketch = SketchLayer(d.settings.w, d.settings.h);
     d.pipeline = std::move(pipeline);

@@ -104,6 +104,7 @@ struct ImportFile {
     std::string read_as;
     Settings settings;
     std::shared_ptr<const EditLayer> picture;
+    std::optional<std::string> path;  // the file it was opened from, once the opener knows it
 };
 
 // Under which settings, and on which quality of conversion, the hand edits were last painted.

@@ -151,7 +151,7 @@ Result<ProjectRead> read_project(const std::string& path, std::shared_ptr<const 
         const Settings implied = file->imported->settings.effective();
         if (auto picture = EditLayer::from_text(implied.w, implied.h, file->imported->picture)) {
             d.imported = ImportFile{file->imported->name, file->imported->read_as, implied,
-                                    std::make_shared<const EditLayer>(std::move(*picture))};
+                                    std::make_shared<const EditLayer>(std::move(*picture)), std::nullopt};
         } else {
             notes.lost(IMPORTED_NOTE);
         }

@@ -97,3 +97,31 @@ TEST(PreviewFailures, FramedPreviewReportsTheConversionsFailure) {
 
 }  // namespace
 }  // namespace kelvorin::api
+
+namespace kelvorin::api {
+namespace {
+
+TEST_F(PreviewCommands, ToneHistogram) {
+    const auto none = run("tone_histogram");
+    ASSERT_TRUE(none.ok()) << *none.failure;
+    EXPECT_EQ(none.json, parse(R"({"bins":null})"));
+    give_source(40, 25);
+    const auto r = run("tone_histogram");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json.size(), 1u);
+    const json::Value& bins = r.json["bins"];
+    ASSERT_TRUE(bins.is_array());
+    ASSERT_EQ(bins.size(), 64u);
+    const auto expected = app.lock_document()->tone_histogram();
+    ASSERT_TRUE(expected);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(bins[i], (*expected)[i]) << i;
+        total += bins[i].get<std::uint64_t>();
+    }
+    EXPECT_GT(total, 0u);
+    EXPECT_TRUE(r.bytes.empty());
+}
+
+}  // namespace
+}  // namespace kelvorin::api

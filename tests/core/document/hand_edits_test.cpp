@@ -143,7 +143,7 @@ TEST(HandEdits, ClearEditsReturnsToTheOpenedFile) {
     Document d = Document::blank(Format::koala);
     EditLayer own(160, 200);
     for (std::size_t i = 0; i < own.data.size(); ++i) own.data[i] = static_cast<std::uint8_t>(i % 16);
-    d.imported = ImportFile{"pic.kla", "Koala", d.settings, std::make_shared<const EditLayer>(own)};
+    d.imported = ImportFile{"pic.kla", "Koala", d.settings, std::make_shared<const EditLayer>(own), std::nullopt};
     d.edits = own;
     d.clear_edits("Clear edits");
     EXPECT_TRUE(d.undo.empty());  // nothing changed by hand

@@ -55,7 +55,7 @@ Document full_document() {
     implied = implied.effective();
     EditLayer own(implied.w, implied.h);
     own.data.at(0) = 1;
-    d.imported = ImportFile{"pic.art", "Art Studio", implied, std::make_shared<const EditLayer>(own)};
+    d.imported = ImportFile{"pic.art", "Art Studio", implied, std::make_shared<const EditLayer>(own), std::nullopt};
     return d;
 }
 

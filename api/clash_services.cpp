@@ -1,0 +1,49 @@
+#include "api/clash_services.hpp"
+
+#include "core/convert/conversion.hpp"
+#include "core/convert/painted.hpp"
+
+namespace kelvorin::api {
+
+namespace {
+
+core::ClashServices make_clash_services() {
+    core::ClashServices s;
+    s.resolve = [](const core::Conversion& c, const core::EditLayer& edits) {
+        return core::resolve_painted_pixels(c, &edits);
+    };
+    // A picture object already shows each clashing cell as its own data can; the plain formats
+    // have no encoder of their own in this build, so their view is taken as shown.
+    s.as_shown = [](const core::Conversion&, const core::PictureView& view) { return view.shown; };
+    s.follow_line_colors = [](const core::Conversion& c, const core::EditLayer& edits) {
+        return core::apply_line_color_edits(c, edits);
+    };
+    return s;
+}
+
+core::FreezeServices make_freeze_services() {
+    core::FreezeServices s;
+    s.shown = [](const core::Conversion& c, const core::EditLayer& edits) {
+        core::PictureView view = core::resolve_painted_pixels(c, &edits);
+        core::ShownPicture shown{std::move(view.shown)};
+        if (view.report.is_object()) shown.report = std::move(view.report);
+        return shown;
+    };
+    // No bitmap with sprite overlays and no sprite sheet converts in this build: no placed sprites
+    // or chosen roles to pin, so those two services stay empty.
+    return s;
+}
+
+}  // namespace
+
+const core::ClashServices& conversion_clash_services() {
+    static const core::ClashServices services = make_clash_services();
+    return services;
+}
+
+const core::FreezeServices& conversion_freeze_services() {
+    static const core::FreezeServices services = make_freeze_services();
+    return services;
+}
+
+}  // namespace kelvorin::api

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { paletteName, readVicePalette, rememberPaletteName } from "../../../src/panels/vice_palette";
 
 const lines16 = Array.from({ length: 16 }, (_, i) => `${(i * 16).toString(16).padStart(2, "0")} ${(255 - i).toString(16)} 0${i.toString(16)}`);
-const colors16 = Array.from({ length: 16 }, (_, i) => [i * 16, 255 - i, i]);
+const colors16 = Array.from({ length: 16 }, (_, i): [number, number, number] => [i * 16, 255 - i, i]);
 
 describe("reading a VICE palette file", () => {
   const cases: { name: string; text: string; want: ReturnType<typeof readVicePalette> }[] = [

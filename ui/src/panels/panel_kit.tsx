@@ -1,0 +1,119 @@
+// What the side panels share: the roads to the engine, colour texts and swatches, grouped lists,
+// check boxes, and the focus hygiene that hands keys back to the picture after a pointer change.
+
+import type { ComponentChildren } from "preact";
+import type { InterfaceStore } from "../client/interface_store";
+import type { SendCommand } from "../client/command";
+import type { RunInTurn } from "../client/turn";
+import type { Rgb } from "../engine/settings";
+
+export interface PanelDeps {
+  store: InterfaceStore;
+  send: SendCommand;
+  inTurn: RunInTurn;
+  /** Opens a picture as the new source (keep) or as a new document. */
+  openSource(keep: boolean): void;
+}
+
+export function rgbCss(rgb: Rgb | undefined): string {
+  if (!rgb) return "#000";
+  return `rgb(${Math.round(rgb[0])}, ${Math.round(rgb[1])}, ${Math.round(rgb[2])})`;
+}
+
+/** "#rrggbb" in lower case. */
+export function rgbHex(rgb: Rgb): string {
+  return `#${rgb.map((v) => Math.min(255, Math.max(0, Math.round(v))).toString(16).padStart(2, "0")).join("")}`;
+}
+
+export function colorName(names: readonly string[], index: number): string {
+  return names[index] ?? String(index);
+}
+
+let lastInputByPointer = false;
+if (typeof window !== "undefined") {
+  window.addEventListener("pointerdown", () => (lastInputByPointer = true), true);
+  window.addEventListener("keydown", () => (lastInputByPointer = false), true);
+}
+
+/** After a change made with the pointer, the control gives up the focus so keys reach the picture. */
+export function releaseFocusAfterPointer(target: EventTarget | null): void {
+  if (lastInputByPointer && target instanceof HTMLElement) target.blur();
+}
+
+export interface SelectOption<T extends string> {
+  value: T;
+  label: string;
+  title?: string;
+}
+
+export interface SelectGroup<T extends string> {
+  label: string | null;
+  options: SelectOption<T>[];
+}
+
+/** A list with option groups; options outside a group have a null group label. */
+export function GroupedSelect<T extends string>(props: {
+  value: T;
+  groups: SelectGroup<T>[];
+  onChange(value: T): void;
+  title?: string;
+  label: string;
+  disabled?: boolean;
+  className?: string;
+}) {
+  return (
+    <select
+      class={`grouped${props.className ? ` ${props.className}` : ""}`}
+      value={props.value}
+      title={props.title}
+      aria-label={props.label}
+      disabled={props.disabled}
+      onChange={(e) => {
+        props.onChange((e.target as HTMLSelectElement).value as T);
+        releaseFocusAfterPointer(e.target);
+      }}
+    >
+      {props.groups.map((g) =>
+        g.label === null ? (
+          g.options.map((o) => (
+            <option value={o.value} title={o.title}>
+              {o.label}
+            </option>
+          ))
+        ) : (
+          <optgroup label={g.label}>
+            {g.options.map((o) => (
+              <option value={o.value} title={o.title}>
+                {o.label}
+              </option>
+            ))}
+          </optgroup>
+        ),
+      )}
+    </select>
+  );
+}
+
+export function Check(props: { label: ComponentChildren; checked: boolean; onChange(checked: boolean): void; title?: string }) {
+  return (
+    <label class="check" title={props.title}>
+      <input
+        type="checkbox"
+        checked={props.checked}
+        onChange={(e) => {
+          props.onChange((e.target as HTMLInputElement).checked);
+          releaseFocusAfterPointer(e.target);
+        }}
+      />
+      {props.label}
+    </label>
+  );
+}
+
+export function Hint({ children, title }: { children: ComponentChildren; title?: string }) {
+  return (
+    <div class="hint" title={title}>
+      {children}
+    </div>
+  );
+}

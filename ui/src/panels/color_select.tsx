@@ -31,14 +31,15 @@ export function ColorSelect(props: ColorSelectProps) {
   if (picked !== undefined) options.push({ value: "picked", label: picked });
   for (let i = 0; i < 16; i++) options.push({ value: String(i), label: `${i} ${colorName(names, i)}` });
   const chosen = value === null ? (picked !== undefined ? "picked" : "") : String(value);
-  const tip = value === null ? (picked ?? props.noneText) : undefined;
   return (
     <span class="color-select">
       <span class="swatch" style={swatch} aria-hidden="true" />
       <DropDown
         value={chosen}
         options={options}
-        title={[props.title, tip].filter(Boolean).join("\n") || undefined}
+        // While the value is null the chosen entry is the picked or the "none" text, which the
+        // list's tooltip leads with already.
+        title={props.title}
         onChange={(v) => {
           if (v === "picked") return;
           props.onChange(v === "" ? null : Number(v));

@@ -1,0 +1,140 @@
+// The conversion panels in Chromium against the fake engine: what each choice sends.
+
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
+import { launchBrowser, type Browser } from "./browser";
+import { FakeEngine } from "./fake_engine";
+
+const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
+
+let browser: Browser;
+let engine: FakeEngine;
+let page: Page;
+let pageErrors: string[];
+
+function fakeEngine(start = settings({ format: "hires", w: 320, h: 200 })): FakeEngine {
+  const e = new FakeEngine(dist);
+  e.on("init", () => ({ json: initReply() }));
+  e.on("state", () => ({ json: stateReply({ source: SOURCE, settings: start }) }));
+  e.on("render", () => ({ json: renderJson(16, 8), bytes: renderPlanes(16, 8) }));
+  e.on("set_settings", (args) => ({ json: stateReply({ source: SOURCE, settings: args.settings as never }) }));
+  e.on("tone_histogram", () => ({ json: { bins: Array.from({ length: 64 }, (_, i) => i) } }));
+  e.on("recovery", () => ({ json: { copies: [] } }));
+  e.on("autosave", () => ({ json: { saved: true } }));
+  return e;
+}
+
+async function open(e: FakeEngine): Promise<void> {
+  engine = e;
+  const port = await engine.start();
+  page = await browser.context.newPage();
+  pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+}
+
+const edits = () =>
+  engine.received
+    .filter((r) => r.name === "set_settings")
+    .map((r) => r.args as { settings: any; label: string; merge: boolean; settle: boolean });
+
+const settled = () => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await page?.close();
+  await engine?.stop();
+});
+
+describe("the Format and Colors & dither panels", () => {
+  it("koala, then hires, then floyd: three settings edits with their undo labels", async () => {
+    await open(fakeEngine());
+    const format = page.getByRole("combobox", { name: "Format", exact: true });
+    await format.selectOption("koala");
+    await expect.poll(() => edits().length).toBe(1);
+    await settled();
+    await format.selectOption("hires");
+    await expect.poll(() => edits().length).toBe(2);
+    await settled();
+    await page.getByRole("combobox", { name: "Dither", exact: true }).selectOption("floyd");
+    await expect.poll(() => edits().length).toBe(3);
+
+    expect(edits().map(({ label, merge, settle }) => ({ label, merge, settle }))).toEqual([
+      { label: "Format: Multicolor bitmap", merge: false, settle: false },
+      { label: "Format: Hires bitmap", merge: false, settle: false },
+      { label: "Dither: Floyd–Steinberg", merge: false, settle: false },
+    ]);
+    const [koala, hires, floyd] = edits().map((e) => e.settings);
+    // A format change leaves the size to the engine.
+    expect([koala.format, koala.w, koala.h]).toEqual(["koala", 0, 0]);
+    expect([hires.format, hires.w, hires.h]).toEqual(["hires", 0, 0]);
+    expect([floyd.format, floyd.dither.method]).toEqual(["hires", "floyd"]);
+    // The other settings travel unchanged.
+    expect(floyd.dither.pattern).toBe("off");
+    expect(floyd.tone).toEqual(settings().tone);
+    // Error diffusion brings its own controls.
+    await expect.poll(() => page.getByText("Serpentine (alternate direction each row)").count()).toBe(1);
+    await expect.poll(() => page.getByText("Error diffusion: the most detail, a grainy look").count()).toBe(1);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it("a VICE palette file loads as one edit; a bad one is an error and sends nothing", async () => {
+    await open(fakeEngine());
+    const input = page.locator('input[type="file"][aria-label="VICE palette file"]');
+    const bad = "# VICE palette\n00 00 00\nnot a colour\n";
+    await input.setInputFiles({ name: "odd.vpl", mimeType: "text/plain", buffer: Buffer.from(bad) });
+    await expect.poll(() => page.locator(".statusbar").textContent()).toContain('odd.vpl isn\'t a VICE palette file (a line reads "not a colour").');
+    expect(edits()).toHaveLength(0);
+
+    const lines = Array.from({ length: 16 }, (_, i) => `${(i * 17).toString(16).padStart(2, "0")} 00 ff # ${i}`);
+    await input.setInputFiles({ name: "mine.vpl", mimeType: "text/plain", buffer: Buffer.from(lines.join("\r\n")) });
+    await expect.poll(() => edits().length).toBe(1);
+    const [edit] = edits();
+    expect(edit!.label).toBe("Palette: mine.vpl");
+    expect(edit!.settings.palette).toBe("custom");
+    expect(edit!.settings.custom_palette.rgb).toEqual(Array.from({ length: 16 }, (_, i) => [i * 17, 0, 255]));
+    await expect.poll(() => page.locator(".statusbar").textContent()).toContain("Loaded mine.vpl.");
+  });
+});
+
+describe("the Adjust panel", () => {
+  it("dragging a new point on the straight line is one merged Curve step of three points", async () => {
+    await open(fakeEngine());
+    const curve = page.getByRole("application", { name: "Lightness curve" });
+    await curve.scrollIntoViewIfNeeded();
+    await expect.poll(() => engine.names("tone_histogram").length).toBe(1);
+    await expect.poll(() => page.locator(".curve-hist").count()).toBe(64);
+    const box = (await curve.boundingBox())!;
+    // Curve coordinates to the page's: the box's edges are 0 and 1 inside a margin of 3 in 106.
+    const point = (x: number, y: number) => [box.x + ((x + 0.03) / 1.06) * box.width, box.y + ((1.03 - y) / 1.06) * box.height] as const;
+    await page.mouse.move(...point(0.5, 0.5));
+    await page.mouse.down();
+    await page.mouse.move(...point(0.5, 0.6));
+    await page.mouse.move(...point(0.5, 0.7));
+    await page.mouse.up();
+    await expect.poll(() => edits().at(-1)?.settle).toBe(true);
+    const sent = edits();
+    expect(sent.every((e) => e.label === "Curve")).toBe(true);
+    expect(sent[0]!.merge).toBe(false);
+    expect(sent.slice(1).every((e) => e.merge)).toBe(true);
+    const last = sent.at(-1)!.settings.tone.curve as [number, number][];
+    expect(last).toHaveLength(3);
+    expect(last[0]).toEqual([0, 0]);
+    expect(last[2]).toEqual([1, 1]);
+    expect(last[1]![0]).toBeCloseTo(0.5, 2);
+    expect(last[1]![1]).toBeCloseTo(0.7, 2);
+    expect(await curve.getAttribute("class")).toContain("changed");
+  });
+});

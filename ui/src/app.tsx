@@ -169,6 +169,7 @@ function panelDeps(parts: AppParts): PanelDeps {
     store,
     send: parts.send,
     inTurn: run_in_turn,
+    adaptKeys: parts.adaptKeys,
     openSource(keep) {
       if (!keep) return parts.openPicture();
       // A replaced source keeps the document, its hand edits and its history.

@@ -275,7 +275,7 @@ function DitherControls({ deps, settings, format }: { deps: PanelDeps; settings:
         title={
           majority
             ? "Downscale: Majority keeps flat colors: no dither (choose another Downscale, in the Frame panel, to dither)"
-            : "How the colors are mixed (Shift+D: the next method, Alt+Shift+D: the one before)"
+            : deps.adaptKeys("How the colors are mixed (Shift+D: the next method, Alt+Shift+D: the one before)")
         }
       >
         {majority ? (

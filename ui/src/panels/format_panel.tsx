@@ -32,7 +32,7 @@ import {
   sheetRoleEdit,
   shownClock,
 } from "./format_rules";
-import { Check, colorName, GroupedSelect, Hint, rgbCss, type PanelDeps } from "./panel_kit";
+import { Check, colorName, GroupedSelect, Hint, releaseFocusAfterPointer, rgbCss, type PanelDeps } from "./panel_kit";
 
 interface Ctx {
   deps: PanelDeps;
@@ -413,7 +413,7 @@ function FliSpriteOptions(ctx: Ctx) {
   const slotSelect = (n: 1 | 2) => {
     const value = n === 1 ? settings.fli.d025 : settings.fli.d026;
     const seen = report?.shared?.[n - 1] ?? null;
-    const picked = value === null && settings.fli.picked?.[n === 1 ? 36 : 37] != null;
+    const pickedColor = value === null ? (settings.fli.picked?.[n === 1 ? 36 : 37] ?? null) : null;
     return colorRow(
       ctx,
       `Sprite color ${n}`,
@@ -421,8 +421,8 @@ function FliSpriteOptions(ctx: Ctx) {
       <ColorSelect
         value={value}
         shown={seen}
-        picked={picked && seen !== null ? pickedText(seen, names) : undefined}
-        noneText={seen !== null && !picked ? autoText(seen, names) : "Automatic"}
+        picked={pickedColor !== null ? pickedText(pickedColor, names) : undefined}
+        noneText={seen !== null && pickedColor === null ? autoText(seen, names) : "Automatic"}
         palette={palette}
         names={names}
         onChange={(v) =>
@@ -507,7 +507,10 @@ function EcmOptions(ctx: Ctx) {
           type="checkbox"
           checked={ecm.reduce}
           aria-label="Fit into the charset"
-          onChange={(e) => edit((s) => void (s.ecm.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset")}
+          onChange={(e) => {
+            edit((s) => void (s.ecm.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset");
+            releaseFocusAfterPointer(e.target);
+          }}
         />
         <NumberField
           value={ecm.limit}
@@ -606,7 +609,10 @@ function CharOptions(ctx: Ctx) {
           type="checkbox"
           checked={chars.reduce}
           aria-label="Fit into the charset"
-          onChange={(e) => edit((s) => void (s.chars.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset")}
+          onChange={(e) => {
+            edit((s) => void (s.chars.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset");
+            releaseFocusAfterPointer(e.target);
+          }}
         />
         <NumberField
           value={hold(chars.limit, least, c)}

@@ -11,6 +11,8 @@ export interface PanelDeps {
   store: InterfaceStore;
   send: SendCommand;
   inTurn: RunInTurn;
+  /** Key names as the platform writes them. */
+  adaptKeys(text: string): string;
   /** Opens a picture as the new source (keep) or as a new document. */
   openSource(keep: boolean): void;
 }

@@ -109,6 +109,54 @@ describe("the Format and Colors & dither panels", () => {
   });
 });
 
+describe("format options", () => {
+  it("a free size holds a typed width to one step; hand edits carried over are said", async () => {
+    const e = fakeEngine();
+    const init = initReply();
+    init.formats.push({
+      ...init.formats[1]!,
+      id: "hires240",
+      name: "Hires 240",
+      group: "ultimate",
+      size: { kind: "free", step_w: 8, max_w: 384, step_h: 8, max_h: 272 },
+      clocks: [64, 48],
+    });
+    e.on("init", () => ({ json: init }));
+    e.on("state", () => ({ json: stateReply({ source: SOURCE, edits: 3, settings: settings({ format: "koala" }) }) }));
+    e.on("set_settings", (args) => ({ json: stateReply({ source: SOURCE, edits: 3, settings: args.settings as never }) }));
+    await open(e);
+    await page.getByRole("combobox", { name: "Format", exact: true }).selectOption("hires240");
+    await expect.poll(() => page.locator(".statusbar").textContent()).toContain("Hand edits were carried over to the new format.");
+    await settled();
+    const width = page.locator('input.num[title="Width: 8 to 384, in steps of 8"]');
+    await width.fill("1");
+    await width.press("Enter");
+    await expect.poll(() => edits().at(-1)?.label).toBe("Width");
+    expect(edits().at(-1)!.settings.w).toBe(8);
+    await settled();
+    await width.fill("9999");
+    await width.press("Enter");
+    await expect.poll(() => edits().at(-1)?.settings.w).toBe(384);
+    await settled();
+    await page.getByRole("button", { name: "48 MHz" }).click();
+    await expect.poll(() => edits().at(-1)?.label).toBe("Turbo 48 MHz");
+    expect(edits().at(-1)!.settings.clock).toBe("48");
+    expect(edits().map((x) => x.label)).toEqual(["Format: Hires 240", "Width", "Width", "Turbo 48 MHz"]);
+  });
+
+  it("clicking the only allowed colour leaves it allowed, as an edit all the same", async () => {
+    const onlyRed = Array.from({ length: 16 }, (_, i) => i === 2);
+    await open(fakeEngine(settings({ allowed: onlyRed })));
+    await page.getByTitle("red: used").click();
+    await expect.poll(() => edits().length).toBe(1);
+    expect(edits()[0]!.label).toBe("Leave out red");
+    expect(edits()[0]!.settings.allowed).toEqual(onlyRed);
+    await settled();
+    await page.getByTitle("cyan: left out").click();
+    await expect.poll(() => edits().at(-1)?.label).toBe("Use cyan");
+  });
+});
+
 describe("the Adjust panel", () => {
   it("dragging a new point on the straight line is one merged Curve step of three points", async () => {
     await open(fakeEngine());

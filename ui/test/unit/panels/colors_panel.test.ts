@@ -55,7 +55,7 @@ describe("dither methods", () => {
 });
 
 describe("the quality choice", () => {
-  const deps = (flow: ReturnType<typeof makeFlow>) => ({ store: flow.store, send: flow.engine.send, inTurn: flow.inTurn, openSource: () => undefined });
+  const deps = (flow: ReturnType<typeof makeFlow>) => ({ store: flow.store, send: flow.engine.send, inTurn: flow.inTurn, adaptKeys: (t: string) => t, openSource: () => undefined });
 
   it("shows Best, else Auto while refining automatically, else Fast", () => {
     expect(shownQuality(settings({ quality: "best" }), false)).toBe("best");

@@ -1,7 +1,7 @@
 // The "Colors & dither" panel: the palette (also one loaded from a VICE file), the conversion's
 // quality, the colours the converter may use, and the dither method with its parameters.
 
-import { useRef } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { autoRefineOn, AUTO_REFINE_KEY, writePrefText } from "../client/prefs";
 import type { InterfaceStore } from "../client/interface_store";
 import { messageOf } from "../client/command";
@@ -188,6 +188,8 @@ function QualityRow({ deps, settings }: { deps: PanelDeps; settings: Settings })
   const { store } = deps;
   const refined = useStore(store, (s) => s.pic?.refined ?? false);
   const held = useStore(store, (s) => s.doc?.refine_held ?? false);
+  // The automatic refine lives in local storage, which no store watches: a choice redraws the row.
+  const [, chosen] = useState(0);
   const choice = shownQuality(settings, autoRefineOn());
   return (
     <>
@@ -197,7 +199,10 @@ function QualityRow({ deps, settings }: { deps: PanelDeps; settings: Settings })
       >
         <Seg<QualityChoice>
           value={choice}
-          onChange={(c) => chooseQuality(deps, c)}
+          onChange={(c) => {
+            chooseQuality(deps, c);
+            chosen((n) => n + 1);
+          }}
           options={[
             { value: "auto", label: "Auto", title: "Fast while you adjust, refined to Best when you pause" },
             { value: "fast", label: "Fast", title: "Always the fast conversion" },

@@ -109,6 +109,21 @@ describe("the Format and Colors & dither panels", () => {
   });
 });
 
+describe("the quality choice", () => {
+  it("Fast, already the stored quality, renders again and shows itself chosen; Best is an edit", async () => {
+    await open(fakeEngine(settings({ format: "koala" })));
+    await settled();
+    const renders = engine.names("render").length;
+    await page.getByRole("button", { name: "Fast", exact: true }).click();
+    await expect.poll(() => engine.names("render").length).toBe(renders + 1);
+    await expect.poll(() => page.getByRole("button", { name: "Fast", exact: true }).getAttribute("class")).toBe("on");
+    expect(await page.getByText("Refines to Best when you pause.").count()).toBe(0);
+    expect(edits()).toHaveLength(0);
+    await page.getByRole("button", { name: "Best", exact: true }).click();
+    await expect.poll(() => edits().map((e) => [e.label, e.settings.quality])).toEqual([["Quality: best", "best"]]);
+  });
+});
+
 describe("format options", () => {
   it("a free size holds a typed width to one step; hand edits carried over are said", async () => {
     const e = fakeEngine();

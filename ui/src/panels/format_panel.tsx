@@ -32,7 +32,7 @@ import {
   sheetRoleEdit,
   shownClock,
 } from "./format_rules";
-import { Check, colorName, GroupedSelect, Hint, releaseFocusAfterPointer, rgbCss, type PanelDeps } from "./panel_kit";
+import { Check, CheckBox, colorName, GroupedSelect, Hint, rgbCss, type PanelDeps } from "./panel_kit";
 
 interface Ctx {
   deps: PanelDeps;
@@ -503,14 +503,10 @@ function EcmOptions(ctx: Ctx) {
       />
       <Check label="Clean single-pixel specks" checked={ecm.clean} onChange={(on) => edit((s) => void (s.ecm.clean = on), "Clean specks")} />
       <Row label="Fit into" title="Merge the rarest character patterns until the logo fits this many characters">
-        <input
-          type="checkbox"
+        <CheckBox
           checked={ecm.reduce}
-          aria-label="Fit into the charset"
-          onChange={(e) => {
-            edit((s) => void (s.ecm.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset");
-            releaseFocusAfterPointer(e.target);
-          }}
+          label="Fit into the charset"
+          onChange={(on) => edit((s) => void (s.ecm.reduce = on), "Fit into the charset")}
         />
         <NumberField
           value={ecm.limit}
@@ -605,14 +601,10 @@ function CharOptions(ctx: Ctx) {
         />
       </Row>
       <Row label="Fit into" title="Merge the rarest characters until the picture fits this many">
-        <input
-          type="checkbox"
+        <CheckBox
           checked={chars.reduce}
-          aria-label="Fit into the charset"
-          onChange={(e) => {
-            edit((s) => void (s.chars.reduce = (e.target as HTMLInputElement).checked), "Fit into the charset");
-            releaseFocusAfterPointer(e.target);
-          }}
+          label="Fit into the charset"
+          onChange={(on) => edit((s) => void (s.chars.reduce = on), "Fit into the charset")}
         />
         <NumberField
           value={hold(chars.limit, least, c)}

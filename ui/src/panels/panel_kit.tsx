@@ -2,6 +2,7 @@
 // check boxes, and the focus hygiene that hands keys back to the picture after a pointer change.
 
 import type { ComponentChildren } from "preact";
+import { useRef } from "preact/hooks";
 import type { InterfaceStore } from "../client/interface_store";
 import type { SendCommand } from "../client/command";
 import type { RunInTurn } from "../client/turn";
@@ -31,15 +32,19 @@ export function colorName(names: readonly string[], index: number): string {
   return names[index] ?? String(index);
 }
 
-let lastInputByPointer = false;
-if (typeof window !== "undefined") {
-  window.addEventListener("pointerdown", () => (lastInputByPointer = true), true);
-  window.addEventListener("keydown", () => (lastInputByPointer = false), true);
-}
-
-/** After a change made with the pointer, the control gives up the focus so keys reach the picture. */
-export function releaseFocusAfterPointer(target: EventTarget | null): void {
-  if (lastInputByPointer && target instanceof HTMLElement) target.blur();
+/**
+ * After a change made with the pointer, the control gives up the focus so that the next key goes
+ * to the picture's shortcuts; a change made with the keyboard keeps it.
+ */
+export function usePointerRelease() {
+  const byPointer = useRef(false);
+  return {
+    onPointerDown: () => void (byPointer.current = true),
+    onKeyDown: () => void (byPointer.current = false),
+    release(target: EventTarget | null): void {
+      if (byPointer.current && target instanceof HTMLElement) target.blur();
+    },
+  };
 }
 
 export interface SelectOption<T extends string> {
@@ -63,8 +68,11 @@ export function GroupedSelect<T extends string>(props: {
   disabled?: boolean;
   className?: string;
 }) {
+  const focus = usePointerRelease();
   return (
     <select
+      onPointerDown={focus.onPointerDown}
+      onKeyDown={focus.onKeyDown}
       class={`grouped${props.className ? ` ${props.className}` : ""}`}
       value={props.value}
       title={props.title}
@@ -72,7 +80,7 @@ export function GroupedSelect<T extends string>(props: {
       disabled={props.disabled}
       onChange={(e) => {
         props.onChange((e.target as HTMLSelectElement).value as T);
-        releaseFocusAfterPointer(e.target);
+        focus.release(e.target);
       }}
     >
       {props.groups.map((g) =>
@@ -96,17 +104,29 @@ export function GroupedSelect<T extends string>(props: {
   );
 }
 
+/** A check box alone; with a label it is a labelled line of its own. */
+export function CheckBox(props: { checked: boolean; onChange(checked: boolean): void; label?: string; disabled?: boolean }) {
+  const focus = usePointerRelease();
+  return (
+    <input
+      type="checkbox"
+      checked={props.checked}
+      aria-label={props.label}
+      disabled={props.disabled}
+      onPointerDown={focus.onPointerDown}
+      onKeyDown={focus.onKeyDown}
+      onChange={(e) => {
+        props.onChange((e.target as HTMLInputElement).checked);
+        focus.release(e.target);
+      }}
+    />
+  );
+}
+
 export function Check(props: { label: ComponentChildren; checked: boolean; onChange(checked: boolean): void; title?: string }) {
   return (
     <label class="check" title={props.title}>
-      <input
-        type="checkbox"
-        checked={props.checked}
-        onChange={(e) => {
-          props.onChange((e.target as HTMLInputElement).checked);
-          releaseFocusAfterPointer(e.target);
-        }}
-      />
+      <CheckBox checked={props.checked} onChange={props.onChange} />
       {props.label}
     </label>
   );

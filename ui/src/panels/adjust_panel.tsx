@@ -7,7 +7,7 @@ import type { StateReply } from "../engine/shell";
 import { CollapsiblePanel, Slider } from "../view/controls";
 import { useStore } from "../view/use_store";
 import { CurveEditorState, type CurvePhase } from "./curve_editor_state";
-import type { PanelDeps } from "./panel_kit";
+import type { PanelDeps } from "./panel_deps";
 import { curvePath, POINT_RADIUS, toCurve } from "./tone_curve";
 
 export const PHASE_FLAGS: Readonly<Record<CurvePhase, { merge: boolean; settle: boolean }>> = {

@@ -3,7 +3,7 @@
 
 import type { OptionalColor, Rgb } from "../engine/settings";
 import { DropDown, type DropOption } from "../view/controls";
-import { colorName, rgbCss } from "./panel_kit";
+import { colorName, rgbCss } from "./color_text";
 
 export interface ColorSelectProps {
   value: OptionalColor;

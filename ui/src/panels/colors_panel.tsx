@@ -21,7 +21,9 @@ import {
   laysRegularPattern,
   stepDither,
 } from "./dither_methods";
-import { Check, colorName, GroupedSelect, Hint, rgbCss, type PanelDeps, type SelectGroup } from "./panel_kit";
+import type { PanelDeps } from "./panel_deps";
+import { colorName, rgbCss } from "./color_text";
+import { Check, GroupedSelect, Hint, type SelectGroup } from "./panel_controls";
 import { paletteName, readVicePalette, rememberPaletteName } from "./vice_palette";
 
 const REFINABLE: ReadonlySet<string> = new Set(["koala", "hires", "hiresfli", "koalafli", "afli", "fli", "koalascpu"]);

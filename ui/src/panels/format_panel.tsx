@@ -32,7 +32,9 @@ import {
   sheetRoleEdit,
   shownClock,
 } from "./format_rules";
-import { Check, CheckBox, colorName, GroupedSelect, Hint, rgbCss, type PanelDeps } from "./panel_kit";
+import type { PanelDeps } from "./panel_deps";
+import { colorName, rgbCss } from "./color_text";
+import { Check, CheckBox, GroupedSelect, Hint } from "./panel_controls";
 
 interface Ctx {
   deps: PanelDeps;

@@ -17,7 +17,9 @@ import {
   type Place,
   type PlaceField,
 } from "./frame_rules";
-import { colorName, Hint, rgbHex, type PanelDeps } from "./panel_kit";
+import type { PanelDeps } from "./panel_deps";
+import { colorName, rgbHex } from "./color_text";
+import { Hint } from "./panel_controls";
 
 export function sourceLine(doc: StateReply): { text: string; title?: string } {
   if (doc.source) {

@@ -4,7 +4,7 @@ import { AdjustPanel } from "./adjust_panel";
 import { ColorsPanel } from "./colors_panel";
 import { FormatPanel } from "./format_panel";
 import { FramePanel } from "./frame_panel";
-import type { PanelDeps } from "./panel_kit";
+import type { PanelDeps } from "./panel_deps";
 import "./panels.css";
 
 export function ConversionPanels({ deps }: { deps: PanelDeps }) {

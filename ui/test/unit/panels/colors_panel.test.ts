@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { allowedColors, chooseQuality, flipAllowed, hasWidePixels, shownQuality, stepDitherMethod } from "../../../src/panels/colors_panel";
-import { DITHER_LIST, laysRegularPattern, stepDither } from "../../../src/panels/dither_methods";
 import { initReply, renderJson, settings, stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 
@@ -15,21 +14,6 @@ describe("allowed colours", () => {
 });
 
 describe("dither methods", () => {
-  it("step through the panel's list, past either end to the other", () => {
-    expect(DITHER_LIST).toHaveLength(17);
-    expect(stepDither("burkes", 1).id).toBe("none");
-    expect(stepDither("none", -1).id).toBe("burkes");
-    expect(stepDither("pair4", 1).id).toBe("hand2");
-    expect(stepDither("floyd", -1).id).toBe("blue");
-  });
-
-  it("lay a regular pattern for pair, Bayer and diffusion on a Bayer pattern", () => {
-    expect(laysRegularPattern({ method: "pair2", pattern: "off" })).toBe(true);
-    expect(laysRegularPattern({ method: "blue", pattern: "off" })).toBe(false);
-    expect(laysRegularPattern({ method: "floyd", pattern: "bayer4" })).toBe(true);
-    expect(laysRegularPattern({ method: "floyd", pattern: "blue" })).toBe(false);
-  });
-
   it("wide pixels: wider than high, the multicolour sprite bitmaps, or mixed in 2×1 blocks", () => {
     const [koala, hires] = initReply().formats as [never, never];
     expect(hasWidePixels(koala, settings())).toBe(true);

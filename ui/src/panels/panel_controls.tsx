@@ -1,36 +1,8 @@
-// What the side panels share: the roads to the engine, colour texts and swatches, grouped lists,
-// check boxes, and the focus hygiene that hands keys back to the picture after a pointer change.
+// The panels' own small controls beside the shared ones: lists with option groups, check boxes and
+// hints, which hand the keys back to the picture after a pointer change.
 
 import type { ComponentChildren } from "preact";
 import { useRef } from "preact/hooks";
-import type { InterfaceStore } from "../client/interface_store";
-import type { SendCommand } from "../client/command";
-import type { RunInTurn } from "../client/turn";
-import type { Rgb } from "../engine/settings";
-
-export interface PanelDeps {
-  store: InterfaceStore;
-  send: SendCommand;
-  inTurn: RunInTurn;
-  /** Key names as the platform writes them. */
-  adaptKeys(text: string): string;
-  /** Opens a picture as the new source (keep) or as a new document. */
-  openSource(keep: boolean): void;
-}
-
-export function rgbCss(rgb: Rgb | undefined): string {
-  if (!rgb) return "#000";
-  return `rgb(${Math.round(rgb[0])}, ${Math.round(rgb[1])}, ${Math.round(rgb[2])})`;
-}
-
-/** "#rrggbb" in lower case. */
-export function rgbHex(rgb: Rgb): string {
-  return `#${rgb.map((v) => Math.min(255, Math.max(0, Math.round(v))).toString(16).padStart(2, "0")).join("")}`;
-}
-
-export function colorName(names: readonly string[], index: number): string {
-  return names[index] ?? String(index);
-}
 
 /**
  * After a change made with the pointer, the control gives up the focus so that the next key goes

@@ -25,7 +25,7 @@ import { attachToolKeys } from "./tools/keys";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
 import { ConversionPanels } from "./panels/side_panels";
-import type { PanelDeps } from "./panels/panel_kit";
+import type { PanelDeps } from "./panels/panel_deps";
 import { run_in_turn } from "./client/turn";
 
 export interface AppParts {

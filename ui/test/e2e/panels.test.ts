@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
 import { FakeEngine } from "./fake_engine";
+import type { FormatInfo } from "../../src/engine/shell";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
@@ -169,6 +170,62 @@ describe("format options", () => {
     await settled();
     await page.getByTitle("cyan: left out").click();
     await expect.poll(() => edits().at(-1)?.label).toBe("Use cyan");
+  });
+});
+
+describe("format options by format", () => {
+  it("each format shows its own option rows, and nothing breaks", async () => {
+    const e = fakeEngine(settings({ format: "koala" }));
+    const init = initReply();
+    const more: [string, string, Partial<FormatInfo>][] = [
+      ["koalaspr", "enhanced", {}],
+      ["koalabdr", "borders", { video: "pal", twin: "koalabdr-ntsc" }],
+      ["koalabdr-ntsc", "borders", { video: "ntsc", twin: "koalabdr" }],
+      ["koalafli", "enhanced", {}],
+      ["fli", "enhanced", { border: false }],
+      ["ecm", "elements", { border: false }],
+      ["mcchars", "elements", { border: false }],
+      ["ecmchars", "elements", { border: false }],
+      ["sprites", "elements", { border: false, w: 96, h: 42 }],
+      ["mixed", "ultimate", { border: false, clocks: [64, 48], raced: true }],
+      ["hires16", "ultimate", { border: false, clocks: [64], raced: true }],
+      ["koalascpu", "supercpu", {}],
+    ];
+    for (const [id, group, f] of more) init.formats.push({ ...init.formats[0]!, id: id as never, name: id, group: group as never, ...f });
+    e.on("init", () => ({ json: init }));
+    await open(e);
+    await settled();
+    const rows = async (format: string) => {
+      await page.evaluate((format) => {
+        const store = (globalThis as any).__kelvorin;
+        const doc = store.get().doc;
+        store.set({ doc: { ...doc, settings: { ...doc.settings, format } } });
+      }, format);
+      return page.locator("section.panel").first().locator(".row > .lbl, .slider > .lbl, label.check").allTextContents();
+    };
+    const cases: [string, string[]][] = [
+      ["koala", ["Border", "Background", "Shared color"]],
+      ["koalaspr", ["Border", "Background", "Shared color", "Sprites", "Kinds", "Edge blend", "Sprite color 1", "Sprite color 2"]],
+      ["koalabdr-ntsc", ["Video", "Border", "Background", "Shared color", "Sprites", "Kinds", "Edge blend", "Sprite color 1", "Sprite color 2"]],
+      ["koalafli", ["Border", "Background", "Sprite color 1", "Sprite color 2", ""]],
+      ["fli", ["Background"]],
+      ["ecm", ["Mode", "Letters are", "Threshold", "Clean single-pixel specks", "Fit into", "Keep free"]],
+      ["mcchars", ["Background", "Color 1", "Color 2", "Colors", "Fit into", "Keep free"]],
+      ["ecmchars", ["Background 1", "Background 2", "Background 3", "Background 4", "Colors", "Fit into", "Keep free"]],
+      ["sprites", ["Choose colors automatically", "Transparent", "Color 1 ($D025)", "Color 2 ($D026)", "Own colors", "See-through"]],
+      ["mixed", ["Turbo", "Hires lines", "Blocks"]],
+      ["hires16", []],
+      ["koalascpu", ["Border", "Shared color", "VIC-II"]],
+    ];
+    for (const [format, want] of cases) expect([format, await rows(format)]).toEqual([format, want]);
+    await rows("hires16");
+    expect(await page.getByText("Its viewer races the beam at 64 MHz (a C64 Ultimate or Ultimate 64 Elite-II).").count()).toBe(1);
+    expect(await page.getByText("Needs C64U / U64 Elite-II").count()).toBe(1);
+    await rows("sprites");
+    // One own colour per sprite column of the 160 pixels: 12 pixels a column.
+    expect(await page.locator(".own-column").count()).toBe(13);
+    expect(pageErrors).toEqual([]);
+    expect(edits()).toHaveLength(0);
   });
 });
 

@@ -169,7 +169,7 @@ function PaletteRow({ deps, settings }: { deps: PanelDeps; settings: Settings })
             file.current?.click();
             return;
           }
-          const name = init.palettes.find((p) => p.id === id)?.name || id;
+          const name = options.find((o) => o.value === id)?.label || id;
           store.updateSettings((s) => void (s.palette = id), `Palette: ${name}`);
         }}
       />

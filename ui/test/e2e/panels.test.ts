@@ -110,6 +110,31 @@ describe("the Format and Colors & dither panels", () => {
   });
 });
 
+describe("dither controls", () => {
+  it("pair2 after diffusion on a Bayer pattern hides Pattern and keeps it; Majority leaves nothing to dither", async () => {
+    const start = settings({ dither: { ...settings().dither, method: "floyd", pattern: "bayer4" } });
+    await open(fakeEngine(start));
+    const pattern = page.locator(".row", { hasText: "Pattern" });
+    await expect.poll(() => pattern.count()).toBe(1);
+    // Koala's pixels are wide and a Bayer pattern is regular.
+    await expect.poll(() => page.getByRole("button", { name: "Diagonal" }).count()).toBe(1);
+    await page.getByRole("combobox", { name: "Dither", exact: true }).selectOption("pair2");
+    await expect.poll(() => edits().length).toBe(1);
+    expect(edits()[0]!.settings.dither).toMatchObject({ method: "pair2", pattern: "bayer4" });
+    await expect.poll(() => pattern.count()).toBe(0);
+    await settled();
+
+    await page.locator(".row", { hasText: "Downscale" }).getByRole("combobox").click();
+    await page.getByRole("option", { name: "Majority (flat and pixel art)" }).click();
+    await expect.poll(() => edits().at(-1)?.label).toBe("Downscale: Majority (flat and pixel art)");
+    const dither = page.getByRole("combobox", { name: "Dither", exact: true });
+    await expect.poll(() => dither.isDisabled()).toBe(true);
+    expect(await dither.inputValue()).toBe("none");
+    expect(await page.getByText("Similar only").count()).toBe(0);
+    expect(await page.getByText("Protect outlines").count()).toBe(0);
+  });
+});
+
 describe("the quality choice", () => {
   it("Fast, already the stored quality, renders again and shows itself chosen; Best is an edit", async () => {
     await open(fakeEngine(settings({ format: "koala" })));

@@ -1,8 +1,11 @@
 #include "core/tone.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <limits>
+#include <string>
 
 namespace kelvorin::core {
 namespace {
@@ -54,6 +57,27 @@ TEST(ToneCurve, FlatStretchNeverOvershoots) {
     for (float x = 0; x < 0.3f; x += 0.01f) EXPECT_LE(eval_tone_curve(curve, tangents, x), 0.8f) << x;
     EXPECT_EQ(eval_tone_curve({}, {}, 1.5f), 1.0f);
     EXPECT_EQ(eval_tone_curve(curve, tangents, -1), 0.0f);
+}
+
+// The interface draws the curve with its own evaluator; both are checked against one table.
+TEST(ToneCurve, SharedTableWithTheInterface) {
+    std::ifstream in(std::string(KELVORIN_TEST_DATA) + "/../../ui/test/fixtures/tone_curves.json");
+    ASSERT_TRUE(in) << "the interface's curve table is missing";
+    const nlohmann::json table = nlohmann::json::parse(in);
+    ASSERT_GT(table.at("cases").size(), 8u);
+    for (const nlohmann::json& c : table.at("cases")) {
+        const std::string name = c.at("name").get<std::string>();
+        std::vector<CurvePoint> curve;
+        for (const nlohmann::json& p : c.at("points")) curve.push_back({p.at(0).get<float>(), p.at(1).get<float>()});
+        const std::vector<float> tangents = curve_tangents(curve);
+        ASSERT_EQ(tangents.size(), c.at("tangents").size()) << name;
+        for (std::size_t k = 0; k < tangents.size(); ++k)
+            EXPECT_FLOAT_EQ(tangents[k], c.at("tangents").at(k).get<float>()) << name << " tangent " << k;
+        for (const nlohmann::json& s : c.at("samples")) {
+            const float x = s.at(0).get<float>();
+            EXPECT_FLOAT_EQ(eval_tone_curve(curve, tangents, x), s.at(1).get<float>()) << name << " at " << x;
+        }
+    }
 }
 
 TEST(ApplyTone, LightnessSteps) {

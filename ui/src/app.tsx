@@ -15,7 +15,6 @@ import { PreferencesDialog } from "./dialogs/preferences_dialog";
 import type { SendCommand } from "./client/command";
 import { AskDialog } from "./view/ask_dialog";
 import { ModalDrag } from "./view/modal";
-import { CollapsiblePanel, NumberField, Slider } from "./view/controls";
 import type { ShellOps } from "./view/shell_ops";
 import { StatusBar } from "./view/status_bar";
 import { TitleBar } from "./view/title_bar";
@@ -25,6 +24,9 @@ import { attachToolPointer } from "./tools/canvas_pointer";
 import { attachToolKeys } from "./tools/keys";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
+import { ConversionPanels } from "./panels/side_panels";
+import type { PanelDeps } from "./panels/panel_deps";
+import { run_in_turn } from "./client/turn";
 
 export interface AppParts {
   store: InterfaceStore;
@@ -161,32 +163,23 @@ function DropZone({ store }: { store: InterfaceStore }) {
   return dropping ? <div class="dropzone">{DROP_TEXT}</div> : null;
 }
 
-function AdjustPanel({ store }: { store: InterfaceStore }) {
-  const tone = useStore(store, (s) => s.doc?.settings.tone);
-  if (!tone) return null;
-  return (
-    <CollapsiblePanel title="Adjustments">
-      <Slider
-        label="Brightness"
-        value={tone.brightness}
-        min={-1}
-        max={1}
-        def={0}
-        onChange={(v, merge) => store.updateSettings((s) => void (s.tone.brightness = v), "Brightness", merge)}
-      />
-      <div class="row">
-        <span class="lbl">Contrast</span>
-        <div class="grow">
-          <NumberField
-            value={tone.contrast}
-            digits={2}
-            step={0.05}
-            onChange={(v, merge, settle) => store.updateSettings((s) => void (s.tone.contrast = v), "Contrast", merge, settle)}
-          />
-        </div>
-      </div>
-    </CollapsiblePanel>
-  );
+function panelDeps(parts: AppParts): PanelDeps {
+  const { store, shell } = parts;
+  return {
+    store,
+    send: parts.send,
+    inTurn: run_in_turn,
+    adaptKeys: parts.adaptKeys,
+    openSource(keep) {
+      if (!keep) return parts.openPicture();
+      // A replaced source keeps the document, its hand edits and its history.
+      if (!shell.inShell) return;
+      void shell.pickFile("Open a picture", []).then(
+        (path) => path !== null && store.apply("open_file", { path, keep: true }),
+        (error: unknown) => store.say(error instanceof Error ? error.message : String(error), "error"),
+      );
+    },
+  };
 }
 
 function AppDialogs({ parts }: { parts: AppParts }) {
@@ -260,7 +253,7 @@ export function App({ parts }: { parts: AppParts }) {
           <ToastView toasts={toasts} />
         </div>
         <aside class="side">
-          <AdjustPanel store={store} />
+          <ConversionPanels deps={panelDeps(parts)} />
         </aside>
         <StatusBar store={store} messages={messages} />
         <AppDialogs parts={parts} />

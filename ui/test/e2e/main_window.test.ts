@@ -13,6 +13,8 @@ const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 // Set to a folder to keep the screenshots of the layout test.
 const shots = process.env.KELVORIN_SCREENSHOTS;
 
+const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
+
 let browser: Browser;
 let engine: FakeEngine;
 let page: Page;
@@ -164,8 +166,9 @@ describe("messages and toasts", () => {
 
 describe("shared controls", () => {
   it("a slider drag sends one set_settings without merge, then merged ones", async () => {
-    await open(fakeEngine());
-    const range = page.locator(".slider input[type=range]");
+    await open(fakeEngine({ source: SOURCE }));
+    const range = page.getByRole("slider", { name: "Brightness" });
+    await range.scrollIntoViewIfNeeded();
     const box = (await range.boundingBox())!;
     const y = box.y + box.height / 2;
     for (let drag = 0; drag < 2; drag++) {
@@ -184,22 +187,26 @@ describe("shared controls", () => {
     expect(merges.length).toBeGreaterThan(2);
     const second = merges.lastIndexOf(false);
     expect(merges.slice(1, second).every(Boolean) && merges.slice(second + 1).every(Boolean)).toBe(true);
-    expect(await page.locator(".slider").getAttribute("class")).toContain("changed");
+    expect(await page.locator(".slider", { has: range }).getAttribute("class")).toContain("changed");
   });
 
   it("Escape in a live number field sends the value it had at the focus, merged and settled", async () => {
-    await open(fakeEngine());
-    const field = page.locator("input.num");
+    const placed = stateReply().settings;
+    placed.frame.place = [0.25, 0, 1, 1];
+    await open(fakeEngine({ source: SOURCE, settings: placed }));
+    // The free placement's left edge, in pixels of the 160 × 200 picture.
+    const field = page.locator(".place-field", { hasText: "X" }).locator("input.num");
+    await expect.poll(() => field.inputValue()).toBe("40");
     await field.focus();
     await page.keyboard.press("Control+A");
     await page.keyboard.type("12");
-    await expect.poll(() => sent("set_settings").at(-1)?.settings.tone.contrast).toBe(12);
+    await expect.poll(() => sent("set_settings").at(-1)?.settings.frame.place[0]).toBe(12 / 160);
     await page.keyboard.press("Escape");
-    await expect.poll(() => sent("set_settings").at(-1)).toMatchObject({ label: "Contrast", merge: true, settle: true });
+    await expect.poll(() => sent("set_settings").at(-1)).toMatchObject({ label: "Free placement", merge: true, settle: true });
     const edits = sent("set_settings");
-    expect(edits.at(-1).settings.tone.contrast).toBe(1);
+    expect(edits.at(-1).settings.frame.place).toEqual([0.25, 0, 1, 1]);
     expect(edits[0].merge).toBe(false);
-    await expect.poll(() => field.inputValue()).toBe("1");
+    await expect.poll(() => field.inputValue()).toBe("40");
   });
 });
 

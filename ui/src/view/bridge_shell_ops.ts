@@ -62,11 +62,11 @@ export const bridgeShellOps: ShellOps = {
   onFocusChanged(handler) {
     const focus = () => handler(true);
     const blur = () => handler(false);
-    window.addEventListener("focus", focus);
-    window.addEventListener("blur", blur);
+    addEventListener("focus", focus);
+    addEventListener("blur", blur);
     return () => {
-      window.removeEventListener("focus", focus);
-      window.removeEventListener("blur", blur);
+      removeEventListener("focus", focus);
+      removeEventListener("blur", blur);
     };
   },
   startDrag: () => currentWindow().startDragging(),

@@ -152,11 +152,14 @@ describe("the main window's shell operations through the bridge", () => {
     ]);
   });
 
-  it("hears no focus changes: the shell sends none", () => {
+  it("hears the window's focus come and go until stopped, without asking the shell", () => {
     const handler = vi.fn();
     const stop = ops.onFocusChanged(handler);
+    host.dispatchEvent(new Event("blur"));
+    host.dispatchEvent(new Event("focus"));
     stop();
-    expect(handler).not.toHaveBeenCalled();
+    host.dispatchEvent(new Event("blur"));
+    expect(handler.mock.calls).toEqual([[false], [true]]);
     expect(calls).toEqual([]);
   });
 });

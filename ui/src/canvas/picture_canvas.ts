@@ -1,33 +1,776 @@
-// Draws the shown plane of the rendered picture into a canvas, one canvas pixel a picture pixel;
-// the page scales it with CSS by the pixel shape.
+// The picture canvas: draws the rendered picture at any zoom and pan in the result, source and
+// compare views, with its border and overlays, and routes pointer, wheel and key input to panning,
+// zooming and the current tool.
 
-import type { InterfaceStore } from "../client/interface_store";
+import type { SendCommand } from "../client/command";
+import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
+import { biggerBrush, smallerBrush } from "../paint/brush";
+import { cellRule } from "../paint/cell_rules";
+import type { ToolRouter } from "../tools/registry";
+import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
+import { createAreaScaler, type AreaScaler } from "./area_scaler";
+import { brightnessPalette } from "./brightness";
+import type { CanvasState } from "./canvas_state";
+import { rgbaOf, shownIndices, uneditedMask, visibleSpan } from "./color_pixels";
+import {
+  aspectFactor,
+  fitView,
+  geometry,
+  pictureArea,
+  pixelAt,
+  WheelSteps,
+  zoomAt,
+  type CanvasGeometry,
+  type DeviceGeometry,
+  type PixelRect,
+} from "./geometry";
+import { cachedMarkedEdits } from "./marked_edits";
+import {
+  autoCells,
+  clashCellSize,
+  drawClashes,
+  drawFlash,
+  drawFliBand,
+  drawFormatGuides,
+  drawGrid,
+  drawMarkedEdits,
+  drawPictureOutline,
+  drawPixelGrid,
+} from "./overlays";
+import { borderLineColors, borderRect } from "./screen_border";
+import { sourceBox } from "./source_view";
+import type { ViewOptions } from "./view_options";
 
-function draw(target: HTMLCanvasElement, pic: Pic): void {
-  target.width = Math.max(1, pic.w);
-  target.height = Math.max(1, pic.h);
-  const g = target.getContext("2d");
-  if (!g || pic.w === 0 || pic.h === 0) return;
-  const pixels = g.createImageData(pic.w, pic.h);
-  const out = pixels.data;
-  for (let i = 0; i < pic.shown.length; i++) {
-    const rgb = pic.palette[pic.shown[i]! & 0x0f] ?? [0, 0, 0];
-    out[4 * i] = rgb[0];
-    out[4 * i + 1] = rgb[1];
-    out[4 * i + 2] = rgb[2];
-    out[4 * i + 3] = 255;
-  }
-  g.putImageData(pixels, 0, 0);
-  const [pw, ph] = pic.px ?? [1, 1];
-  target.style.aspectRatio = `${pic.w * pw} / ${pic.h * ph}`;
+export interface CanvasParts {
+  store: InterfaceStore;
+  views: ViewOptions;
+  state: CanvasState;
+  router: ToolRouter;
+  ctx: ToolContext;
+  send: SendCommand;
 }
 
-/** Keeps the canvas showing the store's picture; gives the function that stops it. */
-export function attachPictureCanvas(target: HTMLCanvasElement, store: InterfaceStore): () => void {
-  const pic = store.get().pic;
-  if (pic) draw(target, pic);
-  return store.subscribe((state, previous) => {
-    if (state.pic && state.pic !== previous.pic) draw(target, state.pic);
+export interface CanvasHandle {
+  /** Where the picture was last drawn. */
+  geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
+  /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
+  scales(): boolean;
+  detach(): void;
+}
+
+const WHOLE_CELL_TOOLS: ReadonlySet<string> = new Set(["pencil", "eraser", "shapes", "fill", "gradient"]);
+const FLI_TIP = (n: number) =>
+  `The FLI bug: the screen's first ${n} pixels across show no picture (on a C64 light gray or the background, in other viewers garbage or nothing). The Frame tool can place the source behind it.`;
+
+function offscreen(w = 1, h = 1): HTMLCanvasElement {
+  const c = document.createElement("canvas");
+  c.width = w;
+  c.height = h;
+  return c;
+}
+
+function css([r, g, b]: [number, number, number]): string {
+  return `rgb(${r},${g},${b})`;
+}
+
+function typing(): boolean {
+  const el = document.activeElement as HTMLElement | null;
+  return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
+}
+
+function modalOpen(): boolean {
+  return document.querySelector(".modal-back") !== null;
+}
+
+/** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
+export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
+  const { store, views, state, router, ctx, send } = parts;
+  const g = canvas.getContext("2d")!;
+  let cssSize: [number, number] = [0, 0];
+  let deviceSize: [number, number] | null = null;
+  let frame = 0;
+  let last: { css: CanvasGeometry; device: DeviceGeometry } | null = null;
+
+  // The colour canvas and what it was built from.
+  const colour = offscreen();
+  const bright = offscreen();
+  let colourVersion = 0;
+  let colourInputs: unknown[] = [];
+  let brightVersion = -1;
+  let brightMode = "off";
+  let brightBuilt = 0;
+  let scaler: AreaScaler | null | undefined;
+  const fallback = offscreen();
+  let fallbackKey = "";
+  const sketch = offscreen();
+  let sketchOf: Uint8Array | null = null;
+  const trace = offscreen();
+  let traceKey: unknown[] = [];
+  const traceMask = offscreen();
+  let compareImage: HTMLCanvasElement | null = null;
+  let compareFor: Pic | null = null;
+  let autoCellsOn = false;
+
+  const scalerNow = (): AreaScaler | null => {
+    if (scaler === undefined) {
+      const made = createAreaScaler();
+      scaler = typeof made === "string" ? null : made;
+    }
+    return scaler && !scaler.lost() ? scaler : null;
+  };
+
+  const redraw = () => {
+    if (!frame) frame = requestAnimationFrame(drawNow);
+  };
+  state.redraw = redraw;
+
+  const ratios = (): [number, number] => {
+    const dpr = globalThis.devicePixelRatio || 1;
+    const [bw, bh] = [canvas.width, canvas.height];
+    if (cssSize[0] === 0 || cssSize[1] === 0) return [dpr, dpr];
+    return [bw / cssSize[0], bh / cssSize[1]];
+  };
+
+  const sizeBacking = () => {
+    const dpr = globalThis.devicePixelRatio || 1;
+    const [cw, ch] = cssSize;
+    let [bw, bh] = [Math.round(cw * dpr), Math.round(ch * dpr)];
+    if (deviceSize && Math.abs(deviceSize[0] - cw * dpr) <= 2 && Math.abs(deviceSize[1] - ch * dpr) <= 2) [bw, bh] = deviceSize;
+    if (canvas.width !== bw) canvas.width = bw;
+    if (canvas.height !== bh) canvas.height = bh;
+  };
+
+  const aspectOf = (s: InterfaceState) => aspectFactor(s.doc?.settings.frame.aspect);
+  const showsBorder = (pic: Pic) => views.get().border && typeof pic.border === "number";
+
+  /** Zoom and pan follow the window while fitting. */
+  const fit = () => {
+    const s = store.get();
+    const pic = s.pic;
+    if (!s.fit || !pic || cssSize[0] === 0 || s.view === "crt") return;
+    const band = pic.frame?.band ?? 0;
+    let area: PixelRect = pictureArea(pic.w, pic.h, band);
+    if (showsBorder(pic)) {
+      area = borderRect(pic);
+      area[0] = Math.min(area[0], -band);
+    }
+    const view = fitView({
+      w: pic.w, h: pic.h, px: pic.px, aspect: aspectOf(s), cw: cssSize[0], ch: cssSize[1],
+      ratio: globalThis.devicePixelRatio || 1, area,
+    });
+    if (view.zoom !== s.zoom || view.pan[0] !== s.pan[0] || view.pan[1] !== s.pan[1]) store.set(view);
+  };
+
+  const geometryNow = (): { css: CanvasGeometry; device: DeviceGeometry } | null => {
+    const s = store.get();
+    const pic = s.pic;
+    if (!pic) return null;
+    const [rx, ry] = ratios();
+    return geometry({ w: pic.w, h: pic.h, px: pic.px, aspect: aspectOf(s), zoom: s.zoom, pan: s.pan, cw: cssSize[0], ch: cssSize[1], rx, ry });
+  };
+
+  const rebuildColour = (pic: Pic, s: InterfaceState) => {
+    const preview = state.preview && !state.sketch ? state.preview : null;
+    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version];
+    if (inputs.every((v, i) => v === colourInputs[i]) && colour.width === pic.w && colour.height === pic.h) return;
+    colourInputs = inputs;
+    colour.width = Math.max(1, pic.w);
+    colour.height = Math.max(1, pic.h);
+    colourVersion++;
+    if (pic.w === 0 || pic.h === 0) return;
+    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [preview] });
+    const image = new ImageData(pic.w, pic.h);
+    rgbaOf(indices, pic.palette, image.data);
+    colour.getContext("2d")!.putImageData(image, 0, 0);
+    lastIndices = indices;
+    window.dispatchEvent(new CustomEvent("kelvorin-frame", { detail: s.showBase ? null : { canvas: colour, version: colourVersion } }));
+  };
+  let lastIndices: Uint8Array | null = null;
+
+  const brightnessCanvas = (pic: Pic): HTMLCanvasElement => {
+    const mode = views.get().luma;
+    if (brightVersion === colourVersion && brightMode === mode) return bright;
+    brightVersion = colourVersion;
+    brightMode = mode;
+    brightBuilt++;
+    bright.width = colour.width;
+    bright.height = colour.height;
+    if (lastIndices && pic.w > 0 && pic.h > 0) {
+      const image = new ImageData(pic.w, pic.h);
+      rgbaOf(lastIndices, brightnessPalette(pic.palette, mode), image.data);
+      bright.getContext("2d")!.putImageData(image, 0, 0);
+    }
+    return bright;
+  };
+
+  /** The picture from its one-pixel canvas onto the backing store at device geometry. */
+  const drawScaled = (source: HTMLCanvasElement, version: number, d: DeviceGeometry, w: number, h: number) => {
+    const [bw, bh] = [canvas.width, canvas.height];
+    if (Number.isInteger(d.dx) && Number.isInteger(d.dy) && d.dx >= 1 && d.dy >= 1) {
+      g.imageSmoothingEnabled = false;
+      g.drawImage(source, d.ox, d.oy, w * d.dx, h * d.dy);
+      return;
+    }
+    const gl = scalerNow();
+    if (gl) {
+      gl.render(source, version, d, bw, bh);
+      g.imageSmoothingEnabled = false;
+      g.drawImage(gl.canvas, 0, 0);
+      return;
+    }
+    const u = d.dx >= 1 ? Math.floor(d.dx) : 1;
+    const f = d.dy >= 1 ? Math.floor(d.dy) : 1;
+    const [x0, x1] = visibleSpan(d.ox, d.dx, w, bw);
+    const [y0, y1] = visibleSpan(d.oy, d.dy, h, bh);
+    if (x1 <= x0 || y1 <= y0) return;
+    const key = [version, u, f, x0, x1, y0, y1].join(" ");
+    if (key !== fallbackKey) {
+      fallbackKey = key;
+      fallback.width = (x1 - x0) * u;
+      fallback.height = (y1 - y0) * f;
+      const fg = fallback.getContext("2d")!;
+      fg.imageSmoothingEnabled = false;
+      fg.drawImage(source, x0, y0, x1 - x0, y1 - y0, 0, 0, fallback.width, fallback.height);
+    }
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = d.dx < 1 || d.dy < 1 ? "high" : "low";
+    g.drawImage(fallback, d.ox + x0 * d.dx, d.oy + y0 * d.dy, (x1 - x0) * d.dx, (y1 - y0) * d.dy);
+  };
+
+  const drawBorder = (pic: Pic, d: DeviceGeometry) => {
+    const luma = views.get().luma;
+    const palette = luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma);
+    const colourOf = (c: number) => css(palette[c & 15] ?? [0, 0, 0]);
+    const X = (x: number) => d.ox + x * d.dx;
+    const Y = (y: number) => d.oy + y * d.dy;
+    if (showsBorder(pic)) {
+      const [x0, y0, x1, y1] = borderRect(pic);
+      g.fillStyle = colourOf(pic.border!);
+      g.fillRect(X(x0), Y(y0), (x1 - x0) * d.dx, (y1 - y0) * d.dy);
+      const lines = borderLineColors(pic);
+      lines.forEach((c, y) => {
+        if (c === pic.border) return;
+        g.fillStyle = colourOf(c);
+        g.fillRect(X(x0), Y(y), (x1 - x0) * d.dx, d.dy);
+      });
+    }
+    const band = pic.frame?.band ?? 0;
+    const strip = pic.lines?.strip;
+    if (band > 0 && strip) {
+      strip.forEach((c, y) => {
+        if (y >= pic.h) return;
+        g.fillStyle = colourOf(c);
+        g.fillRect(X(-band), Y(y), band * d.dx, d.dy);
+      });
+    }
+  };
+
+  const drawSketch = (pic: Pic, d: DeviceGeometry) => {
+    if (!pic.sketch) return;
+    if (sketchOf !== pic.sketch) {
+      sketchOf = pic.sketch;
+      sketch.width = Math.max(1, pic.w);
+      sketch.height = Math.max(1, pic.h);
+      const image = new ImageData(pic.w, pic.h);
+      image.data.set(pic.sketch.subarray(0, pic.w * pic.h * 4));
+      sketch.getContext("2d")!.putImageData(image, 0, 0);
+    }
+    g.imageSmoothingEnabled = false;
+    g.drawImage(sketch, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+  };
+
+  /** The source over the picture, or under its hand edits, drawn into the framing's placement. */
+  const drawTrace = (pic: Pic, s: InterfaceState, d: DeviceGeometry) => {
+    const source = s.sourceImage as CanvasImageSource | null;
+    if (!source) return;
+    const o = views.get();
+    const band = pic.frame?.band ?? 0;
+    const [sw, sh] = pic.frame?.screen ?? [pic.w + band, pic.h];
+    const mode = s.doc?.settings.frame.mode;
+    const rect = pic.frame?.place ?? (mode === "fit" ? pic.frame?.fit : pic.frame?.fill) ?? [0, 0, 1, 1];
+    const preview = state.preview && !state.sketch ? state.preview : null;
+    const key = [source, rect.join(), d.ox, d.oy, d.dx, d.dy, canvas.width, canvas.height, o.luma, o.traceMode, o.traceMode === "under" ? pic.layer : null, preview, state.version];
+    if (!key.every((v, i) => v === traceKey[i])) {
+      traceKey = key;
+      trace.width = canvas.width;
+      trace.height = canvas.height;
+      const t = trace.getContext("2d")!;
+      t.clearRect(0, 0, trace.width, trace.height);
+      t.save();
+      t.beginPath();
+      t.rect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+      t.clip();
+      if (o.luma !== "off") t.filter = "grayscale(1)";
+      t.imageSmoothingEnabled = true;
+      t.imageSmoothingQuality = "high";
+      const left = -band;
+      t.drawImage(source, d.ox + (left + rect[0] * sw) * d.dx, d.oy + rect[1] * sh * d.dy, (rect[2] - rect[0]) * sw * d.dx, (rect[3] - rect[1]) * sh * d.dy);
+      t.restore();
+      if (o.traceMode === "under" && pic.w > 0 && pic.h > 0) {
+        traceMask.width = pic.w;
+        traceMask.height = pic.h;
+        const image = new ImageData(pic.w, pic.h);
+        image.data.set(uneditedMask(pic.layer, [preview]));
+        traceMask.getContext("2d")!.putImageData(image, 0, 0);
+        t.globalCompositeOperation = "destination-in";
+        t.imageSmoothingEnabled = false;
+        t.drawImage(traceMask, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+        t.globalCompositeOperation = "source-over";
+      }
+    }
+    g.save();
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.globalAlpha = o.traceOpacity;
+    g.drawImage(trace, 0, 0);
+    g.restore();
+  };
+
+  const loadCompare = (pic: Pic) => {
+    if (compareFor === pic) return;
+    compareFor = pic;
+    send("framed_preview").then(
+      ({ json, bytes }) => {
+        if (compareFor !== pic) return;
+        const c = offscreen(Math.max(1, json.w), Math.max(1, json.h));
+        if (json.w > 0 && json.h > 0 && bytes.length >= json.w * json.h * 4) {
+          const image = new ImageData(json.w, json.h);
+          image.data.set(bytes.subarray(0, json.w * json.h * 4));
+          c.getContext("2d")!.putImageData(image, 0, 0);
+          compareImage = c;
+        } else {
+          compareImage = null;
+        }
+        redraw();
+      },
+      () => {
+        if (compareFor === pic) compareImage = null;
+        redraw();
+      },
+    );
+  };
+
+  const drawCompare = (geom: CanvasGeometry, pos: number) => {
+    if (!compareImage) return;
+    const split = geom.ox + geom.W * pos;
+    g.save();
+    g.beginPath();
+    g.rect(geom.ox, geom.oy, split - geom.ox, geom.H);
+    g.clip();
+    g.imageSmoothingEnabled = true;
+    g.drawImage(compareImage, geom.ox, geom.oy, geom.W, geom.H);
+    g.restore();
+    g.fillStyle = "#fff";
+    g.fillRect(split - 1, geom.oy - 8, 2, geom.H + 16);
+    g.font = "12px system-ui";
+    g.textBaseline = "middle";
+    g.textAlign = "center";
+    for (const [text, x] of [["Source", geom.ox + 6], ["Result", geom.ox + geom.W - 6 - 54]] as const) {
+      g.fillStyle = "rgba(0,0,0,.6)";
+      g.fillRect(x, geom.oy + 6, 54, 18);
+      g.fillStyle = "#fff";
+      g.fillText(text, x + 27, geom.oy + 15);
+    }
+  };
+
+  const drawSource = (pic: Pic, s: InterfaceState) => {
+    const [cw, ch] = cssSize;
+    const image = s.sourceImage as CanvasImageSource | null;
+    const size = s.sourceSize;
+    if (!image || !size) {
+      g.fillStyle = "#888";
+      g.font = "14px system-ui";
+      g.textAlign = "center";
+      g.textBaseline = "middle";
+      g.fillText("No source picture: this is a blank picture.", cw / 2, ch / 2);
+      return;
+    }
+    const band = pic.frame?.band ?? 0;
+    const layout = sourceBox(size, pic.crop, band / Math.max(1, pic.w), [cw, ch]);
+    const { k, at } = layout;
+    const S = (x: number, y: number): [number, number] => [at[0] + x * k, at[1] + y * k];
+    const [sx, sy] = S(0, 0);
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = "high";
+    g.drawImage(image, sx, sy, size[0] * k, size[1] * k);
+    const [c0, c1, c2, c3] = layout.crop;
+    const [x0, y0] = S(c0, c1);
+    const [x1, y1] = S(c2, c3);
+    g.save();
+    g.fillStyle = "rgba(0,0,0,.55)";
+    g.beginPath();
+    g.rect(0, 0, cw, ch);
+    g.rect(x0, y0, x1 - x0, y1 - y0);
+    g.fill("evenodd");
+    g.restore();
+    if (layout.bandLeft < c0) {
+      const [bx] = S(layout.bandLeft, c1);
+      drawFliBand(g, bx, y0, x0 - bx, y1 - y0, false);
+      g.save();
+      g.setLineDash([4, 3]);
+      g.strokeStyle = "rgba(124,140,255,.6)";
+      g.strokeRect(bx, y0, x1 - bx, y1 - y0);
+      g.restore();
+    }
+    g.strokeStyle = "#7c8cff";
+    g.lineWidth = 2;
+    g.strokeRect(x0, y0, x1 - x0, y1 - y0);
+    g.strokeStyle = "rgba(255,255,255,.25)";
+    g.lineWidth = 1;
+    g.beginPath();
+    for (const t of [1 / 3, 2 / 3]) {
+      g.moveTo(x0 + (x1 - x0) * t, y0);
+      g.lineTo(x0 + (x1 - x0) * t, y1);
+      g.moveTo(x0, y0 + (y1 - y0) * t);
+      g.lineTo(x1, y0 + (y1 - y0) * t);
+    }
+    g.stroke();
+  };
+
+  const drawOverlays = (pic: Pic, s: InterfaceState, geom: CanvasGeometry) => {
+    const o = views.get();
+    const tools = ctx.tools.get();
+    const settings = s.doc?.settings ?? null;
+    const format = settings?.format as string | undefined;
+    const info = format ? store.formatInfo(format) : undefined;
+    const rule = cellRule(pic, settings, info);
+    if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
+    if (s.cells && format) {
+      drawFormatGuides(g, geom, { pic, format, rule, mixed: settings?.mixed });
+    } else if (rule) {
+      const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
+      const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool);
+      if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
+    }
+    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
+    if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
+    const band = pic.frame?.band ?? 0;
+    if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
+    if (s.view === "result") {
+      const tool = router.current();
+      if (tool.overlay) {
+        g.save();
+        g.translate(geom.ox, geom.oy);
+        tool.overlay(g, [geom.sw, geom.sh], ctx);
+        g.restore();
+      }
+    }
+    const flash = state.flash;
+    if (flash && performance.now() < flash.until) drawFlash(g, geom, pic.w, flash.pixels);
+    drawPictureOutline(g, geom);
+  };
+
+  function drawNow(): void {
+    frame = 0;
+    sizeBacking();
+    const [rx, ry] = ratios();
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, canvas.width, canvas.height);
+    const s = store.get();
+    const pic = s.pic;
+    last = null;
+    if (!pic || s.view === "crt" || canvas.width === 0 || canvas.height === 0) return;
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    if (s.view === "source") {
+      drawSource(pic, s);
+      return;
+    }
+    rebuildColour(pic, s);
+    const geo = geometryNow()!;
+    last = geo;
+    const { css: geom, device: d } = geo;
+    state.center = [Math.floor((cssSize[0] / 2 - geom.ox) / geom.sw), Math.floor((cssSize[1] / 2 - geom.oy) / geom.sh)];
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    if (ctx.tools.get().tool !== "frame") drawBorder(pic, d);
+    g.fillStyle = "#000";
+    g.fillRect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+    const luma = views.get().luma;
+    const source = luma === "off" ? colour : brightnessCanvas(pic);
+    // One version counter for both canvases, so the scaler uploads whenever its picture changes.
+    drawScaled(source, source === colour ? 2 * colourVersion : 2 * brightBuilt + 1, d, pic.w, pic.h);
+    if (s.view === "result" && !s.showBase) drawSketch(pic, d);
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    if (s.view === "result" && views.get().trace) drawTrace(pic, s, d);
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    if (s.view === "compare") {
+      loadCompare(pic);
+      drawCompare(geom, s.comparePos);
+    }
+    drawOverlays(pic, s, geom);
+  }
+
+  // Input.
+  const wheelZoom = new WheelSteps();
+  const wheelAlt = new WheelSteps();
+  let space = false;
+  let pan: { id: number; start: [number, number]; from: [number, number] } | null = null;
+  let comparing: number | null = null;
+  let toolDrag: { id: number; button: number } | null = null;
+  let lastPointer: Pointer | null = null;
+  let baseKey: string | null = null;
+
+  const local = (e: MouseEvent): [number, number] => {
+    const r = canvas.getBoundingClientRect();
+    return [e.clientX - r.left, e.clientY - r.top];
+  };
+
+  const pointerOf = (e: MouseEvent, button: number): Pointer | null => {
+    const pic = store.get().pic;
+    const geo = last ?? geometryNow();
+    if (!pic || !geo) return null;
+    const [x, y] = local(e);
+    const at = pixelAt(geo.css, x, y);
+    const p = pointerAt(at.fx, at.fy, pic.w, pic.h, button, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
+    p.scale = [geo.css.sw, geo.css.sh];
+    return p;
+  };
+
+  const cursor = () => {
+    const s = store.get();
+    const tool = router.current();
+    let c: string;
+    if (pan) c = "grabbing";
+    else if (space || tool.id === "hand") c = "grab";
+    else if (s.view === "source") c = "move";
+    else if (s.view !== "result") c = "default";
+    else c = (lastPointer && tool.cursor?.(lastPointer)) || "crosshair";
+    if (canvas.style.cursor !== c) canvas.style.cursor = c;
+  };
+
+  const down = (e: PointerEvent) => {
+    const s = store.get();
+    if (!s.pic) return;
+    if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
+    e.preventDefault();
+    const tool = router.current();
+    if (e.button === 1 || space || tool.id === "hand") {
+      pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: s.pan };
+      store.set({ fit: false });
+      cursor();
+      return;
+    }
+    if (s.view === "source") return;
+    if (tool.id === "zoom") {
+      const [x, y] = local(e);
+      zoomAt(store, e.altKey || e.button === 2 ? -1 : 1, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
+      return;
+    }
+    if (s.view === "compare") {
+      comparing = e.pointerId;
+      setCompare(e);
+      return;
+    }
+    if (s.view !== "result") return;
+    const p = pointerOf(e, e.button);
+    if (!p) return;
+    toolDrag = { id: e.pointerId, button: p.button };
+    state.dragging = true;
+    router.press(p);
+    redraw();
+  };
+
+  const setCompare = (e: PointerEvent) => {
+    const geo = last;
+    if (!geo || geo.css.W <= 0) return;
+    const pos = (local(e)[0] - geo.css.ox) / geo.css.W;
+    store.set({ comparePos: Math.min(1, Math.max(0, pos)) });
+  };
+
+  const hoverTip = (p: Pointer | null) => {
+    const pic = store.get().pic;
+    const band = pic?.frame?.band ?? 0;
+    const over = !!p && !!pic && band > 0 && store.get().view !== "source" && p.fx < 0 && p.fx >= -band && p.fy >= 0 && p.fy < pic.h;
+    const tip = over ? FLI_TIP(band * pic!.px[0]) : "";
+    if (canvas.title !== tip) canvas.title = tip;
+  };
+
+  const move = (e: PointerEvent) => {
+    if (pan) {
+      if (e.pointerId !== pan.id) return;
+      store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
+      return;
+    }
+    if (comparing !== null) {
+      if (e.pointerId === comparing) setCompare(e);
+      return;
+    }
+    if (toolDrag && e.pointerId !== toolDrag.id) return;
+    const p = pointerOf(e, toolDrag?.button ?? 0);
+    lastPointer = p;
+    const hover: [number, number] | null = p?.inside ? [p.x, p.y] : null;
+    if (hover?.[0] !== state.hover?.[0] || hover?.[1] !== state.hover?.[1]) state.hover = hover;
+    window.dispatchEvent(new CustomEvent("kelvorin-hover", { detail: hover }));
+    hoverTip(p);
+    if (store.get().view === "result" && p) {
+      router.move(p);
+      redraw();
+    }
+    cursor();
+  };
+
+  const up = (e: PointerEvent) => {
+    if (pan && e.pointerId === pan.id) {
+      pan = null;
+      cursor();
+      return;
+    }
+    if (comparing !== null && e.pointerId === comparing) {
+      comparing = null;
+      return;
+    }
+    if (!toolDrag || e.pointerId !== toolDrag.id) return;
+    const p = pointerOf(e, toolDrag.button);
+    toolDrag = null;
+    state.dragging = false;
+    if (p) void router.release(p);
+    else router.cancel();
+    redraw();
+  };
+
+  const leave = () => {
+    state.hover = null;
+    lastPointer = null;
+    canvas.title = "";
+    window.dispatchEvent(new CustomEvent("kelvorin-hover", { detail: null }));
+    if (!toolDrag) {
+      router.move(null);
+      redraw();
+    }
+  };
+
+  const wheel = (e: WheelEvent) => {
+    e.preventDefault();
+    const lines = e.deltaMode === 1;
+    const now = performance.now();
+    if (e.altKey && !e.ctrlKey && !e.metaKey) {
+      const step = wheelAlt.add(e.deltaY || e.deltaX, lines, now);
+      if (step === 0) return;
+      const pic = store.get().pic;
+      const tool = router.current() as { altWheel?: (step: number, pic: Pic | null) => void };
+      if (tool.altWheel) tool.altWheel(step, pic);
+      else {
+        const brush = ctx.tools.get().brush;
+        ctx.tools.setOptions({ brush: step > 0 ? biggerBrush(brush) : smallerBrush(brush) });
+      }
+      return;
+    }
+    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) return;
+    const step = wheelZoom.add(e.deltaY, lines, now);
+    if (step === 0) return;
+    const [x, y] = local(e);
+    zoomAt(store, step, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
+  };
+
+  const keyDown = (e: KeyboardEvent) => {
+    if (typing() || modalOpen()) return;
+    if (e.code === "Space" && !e.repeat) {
+      space = true;
+      e.preventDefault();
+      cursor();
+    } else if (e.key === "o" && !e.ctrlKey && !e.metaKey && !e.repeat) {
+      baseKey = e.code;
+      store.set({ showBase: true });
+    }
+  };
+  const keyUp = (e: KeyboardEvent) => {
+    if (e.code === "Space" && space) {
+      space = false;
+      cursor();
+    }
+    if (baseKey !== null && e.code === baseKey) {
+      baseKey = null;
+      store.set({ showBase: false });
+    }
+  };
+  const blur = () => {
+    space = false;
+    if (baseKey !== null) {
+      baseKey = null;
+      store.set({ showBase: false });
+    }
+    cursor();
+  };
+  const menu = (e: Event) => e.preventDefault();
+
+  const sizes = new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const box = entry.contentBoxSize?.[0];
+      const w = Math.round(box ? box.inlineSize : entry.contentRect.width);
+      const h = Math.round(box ? box.blockSize : entry.contentRect.height);
+      cssSize = [w, h];
+      const device = entry.devicePixelContentBoxSize?.[0];
+      deviceSize = device ? [Math.round(device.inlineSize), Math.round(device.blockSize)] : null;
+      const [vw, vh] = store.get().viewport;
+      if (vw !== w || vh !== h) store.set({ viewport: [w, h] });
+    }
+    fit();
+    redraw();
   });
+  try {
+    sizes.observe(canvas, { box: "device-pixel-content-box" });
+  } catch {
+    sizes.observe(canvas);
+  }
+
+  const stops: (() => void)[] = [
+    store.subscribe((s, previous) => {
+      const format = s.doc?.settings.format;
+      const before = previous.doc?.settings.format;
+      if (format && format !== before) {
+        const next = autoCells(format, before, s.cells, autoCellsOn);
+        autoCellsOn = next.auto;
+        if (next.cells !== s.cells) store.set({ cells: next.cells });
+      } else if (s.cells !== previous.cells) {
+        autoCellsOn = false;
+      }
+      if (s.view !== previous.view) canvas.title = "";
+      if (
+        s.pic !== previous.pic || s.fit !== previous.fit || s.pan !== previous.pan || s.view !== previous.view ||
+        s.doc?.settings.frame.aspect !== previous.doc?.settings.frame.aspect
+      ) fit();
+      redraw();
+    }),
+    views.subscribe((o, previous) => {
+      if (o.border !== previous.border) fit();
+      redraw();
+    }),
+    ctx.tools.subscribe(() => {
+      redraw();
+      cursor();
+    }),
+    ctx.brush.subscribe(redraw),
+  ];
+  canvas.addEventListener("pointerdown", down);
+  canvas.addEventListener("pointermove", move);
+  canvas.addEventListener("pointerup", up);
+  canvas.addEventListener("pointercancel", up);
+  canvas.addEventListener("pointerleave", leave);
+  canvas.addEventListener("contextmenu", menu);
+  canvas.addEventListener("wheel", wheel, { passive: false });
+  window.addEventListener("keydown", keyDown);
+  window.addEventListener("keyup", keyUp);
+  window.addEventListener("blur", blur);
+  cursor();
+  redraw();
+
+  return {
+    geometry: () => last,
+    scales: () => scalerNow() !== null,
+    detach() {
+      stops.forEach((stop) => stop());
+      sizes.disconnect();
+      if (frame) cancelAnimationFrame(frame);
+      state.redraw = () => undefined;
+      canvas.removeEventListener("pointerdown", down);
+      canvas.removeEventListener("pointermove", move);
+      canvas.removeEventListener("pointerup", up);
+      canvas.removeEventListener("pointercancel", up);
+      canvas.removeEventListener("pointerleave", leave);
+      canvas.removeEventListener("contextmenu", menu);
+      canvas.removeEventListener("wheel", wheel);
+      window.removeEventListener("keydown", keyDown);
+      window.removeEventListener("keyup", keyUp);
+      window.removeEventListener("blur", blur);
+    },
+  };
 }

@@ -1,0 +1,53 @@
+// The screen border around a picture: the visible frame of the video standard, and the colour each
+// raster line's border shows.
+
+import type { Pic } from "../client/picture";
+import type { PixelRect } from "./geometry";
+
+type BorderPicture = Pick<Pic, "w" | "h" | "px" | "border" | "lines" | "screen">;
+
+/** NTSC when the picture says so, PAL when it names another standard, else by the chip model. */
+export function isPal(video: string | undefined, chip: string | undefined): boolean {
+  if (video === "ntsc") return false;
+  if (video) return true;
+  return chip === "6569";
+}
+
+function finite(v: unknown): v is number {
+  return typeof v === "number" && Number.isFinite(v);
+}
+
+/** The border rectangle in picture pixels: the visible frame joined with the picture. */
+export function borderRect(pic: BorderPicture, chip?: string): PixelRect {
+  const [p0, p1] = pic.px;
+  const pal = isPal(pic.screen?.video, chip);
+  const frameTop = pal ? 16 : 31;
+  const frameLines = pal ? 272 : 240;
+  const left = finite(pic.screen?.left) ? pic.screen.left : (320 - pic.w * p0) / 2;
+  const palTop = pal && finite(pic.screen?.top_pal) ? pic.screen.top_pal : undefined;
+  const top = palTop ?? (finite(pic.screen?.top) ? pic.screen.top : 51 + (200 - pic.h * p1) / 2);
+  return [
+    Math.min(0, (-32 - left) / p0),
+    Math.min(0, (frameTop - top) / p1),
+    Math.max(pic.w, (352 - left) / p0),
+    Math.max(pic.h, (frameTop + frameLines - top) / p1),
+  ];
+}
+
+/**
+ * The border colour each picture line shows. On PAL, with wide pixels and one strip colour a line,
+ * a line whose border and strip colours both change keeps the colour of the line before: the
+ * register write lands a line late there.
+ */
+export function borderLineColors(pic: BorderPicture, chip?: string): number[] {
+  const own = Array.from({ length: pic.h }, (_, y) => pic.lines?.border?.[y] ?? pic.border ?? 0);
+  const strip = pic.lines?.strip;
+  const walk = isPal(pic.screen?.video, chip) && pic.px[0] === 2 && !!strip && strip.length === pic.h;
+  if (!walk) return own;
+  const shown = [...own];
+  for (let y = 1; y < pic.h; y++) {
+    const late = y <= 196 && own[y] !== shown[y - 1] && strip[y] !== strip[y - 1] && own[y] !== strip[y];
+    shown[y] = late ? shown[y - 1]! : own[y]!;
+  }
+  return shown;
+}

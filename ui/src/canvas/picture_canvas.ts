@@ -56,6 +56,8 @@ export interface CanvasHandle {
   geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
   /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
   scales(): boolean;
+  /** Copies what the scaler renders for the current view into a canvas, for inspection. */
+  scaleInto(target: HTMLCanvasElement): boolean;
   detach(): void;
 }
 
@@ -756,6 +758,13 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   return {
     geometry: () => last,
     scales: () => scalerNow() !== null,
+    scaleInto(target) {
+      const gl = scalerNow();
+      if (!gl || !last) return false;
+      gl.render(colour, 2 * colourVersion, last.device, target.width, target.height);
+      target.getContext("2d")?.drawImage(gl.canvas, 0, 0);
+      return true;
+    },
     detach() {
       stops.forEach((stop) => stop());
       sizes.disconnect();

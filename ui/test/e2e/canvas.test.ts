@@ -1,0 +1,176 @@
+// The picture canvas in the built page against the fake engine: what it draws, with the WebGL2
+// scaler and with the 2D fallback that takes over when WebGL2 is missing.
+
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { initReply, renderJson, stateReply } from "../fixtures/records";
+import { launchBrowser, type Browser } from "./browser";
+import { FakeEngine } from "./fake_engine";
+
+const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+const W = 48;
+const H = 30;
+
+/** Every colour in a pattern that changes along both axes, no pixel like both its neighbours. */
+function planes(): Uint8Array {
+  const n = W * H;
+  const out = new Uint8Array(3 * n).fill(255, 2 * n);
+  for (let i = 0; i < n; i++) {
+    const c = ((i % W) * 7 + Math.floor(i / W) * 3) % 16;
+    out[i] = c;
+    out[n + i] = (c + 1) % 16;
+  }
+  return out;
+}
+
+const NO_WEBGL2 = `
+  const original = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return type === "webgl2" ? null : original.call(this, type, ...rest);
+  };
+`;
+
+let browser: Browser;
+let engine: FakeEngine;
+let port: number;
+
+beforeAll(async () => {
+  if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
+  browser = await launchBrowser();
+  engine = new FakeEngine(dist);
+  engine.on("init", () => ({ json: initReply() }));
+  engine.on("state", () => ({ json: stateReply() }));
+  engine.on("render", () => ({ json: renderJson(W, H, { border: 6 }), bytes: planes() }));
+  port = await engine.start();
+});
+
+afterAll(async () => {
+  await engine?.stop();
+  await browser?.close();
+});
+
+async function open(withoutWebGL2: boolean): Promise<Page> {
+  const page = await browser.context.newPage();
+  if (withoutWebGL2) await page.addInitScript(NO_WEBGL2);
+  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null && (globalThis as any).__kelvorinCanvas);
+  return page;
+}
+
+/** Sets the zoom, waits for the canvas to draw it, and gives its device geometry. */
+async function zoomTo(page: Page, zoom: number): Promise<{ ox: number; oy: number; dx: number; dy: number }> {
+  await page.evaluate((z) => (globalThis as any).__kelvorin.set({ fit: false, zoom: z, pan: [0, 0] }), zoom);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().device);
+}
+
+/** Device pixels of the picture's rectangle that differ from their picture pixel's palette colour. */
+function wrongPixels(page: Page): Promise<{ checked: number; wrong: string[] }> {
+  return page.evaluate(() => {
+    const g = globalThis as any;
+    const pic = g.__kelvorin.get().pic;
+    const d = g.__kelvorinCanvas.geometry().device;
+    const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+    const data = canvas.getContext("2d")!.getImageData(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy).data;
+    const wrong: string[] = [];
+    let checked = 0;
+    for (let y = 0; y < pic.h * d.dy; y++) {
+      for (let x = 0; x < pic.w * d.dx; x++) {
+        const want = pic.palette[pic.shown[Math.floor(y / d.dy) * pic.w + Math.floor(x / d.dx)] & 15];
+        const k = 4 * (y * pic.w * d.dx + x);
+        checked++;
+        const got = [data[k], data[k + 1], data[k + 2], data[k + 3]];
+        if (got.join() !== [...want, 255].join() && wrong.length < 5) wrong.push(`${x},${y}: ${got} not ${want}`);
+      }
+    }
+    return { checked, wrong };
+  });
+}
+
+/** The colour drawn at the device pixel over each picture pixel's centre. */
+function centres(page: Page): Promise<number[][]> {
+  return page.evaluate(() => {
+    const g = globalThis as any;
+    const pic = g.__kelvorin.get().pic;
+    const d = g.__kelvorinCanvas.geometry().device;
+    const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+    const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+    const out: number[][] = [];
+    for (let y = 0; y < pic.h; y++) {
+      for (let x = 0; x < pic.w; x++) {
+        const X = Math.floor(d.ox + (x + 0.5) * d.dx);
+        const Y = Math.floor(d.oy + (y + 0.5) * d.dy);
+        const k = 4 * (Y * canvas.width + X);
+        out.push([data[k]!, data[k + 1]!, data[k + 2]!, data[k + 3]!]);
+      }
+    }
+    return out;
+  });
+}
+
+function expected(): number[][] {
+  const shown = planes().subarray(0, W * H);
+  const { palette } = renderJson(W, H);
+  return Array.from(shown, (c) => [...palette[c & 15]!, 255]);
+}
+
+function near(got: number[][], want: number[][]): string[] {
+  return got.flatMap((c, i) => (c.some((v, k) => Math.abs(v - want[i]![k]!) > 1) ? [`pixel ${i}: ${c} not ${want[i]}`] : [])).slice(0, 5);
+}
+
+describe("the picture canvas", () => {
+  it.each([
+    ["with the WebGL2 scaler", false],
+    ["with WebGL2 gone, through the 2D fallback", true],
+  ])("at zoom 1 draws the shown plane in palette colours, and at zoom 2.25 each pixel's centre in its colour, %s", async (_, withoutWebGL2) => {
+    const page = await open(withoutWebGL2);
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    try {
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinCanvas.scales())).toBe(!withoutWebGL2);
+      // Koala pixels are two screen pixels wide: two device pixels a pixel at zoom 1.
+      const d1 = await zoomTo(page, 1);
+      expect([d1.dx, d1.dy]).toEqual([2, 1]);
+      const plain = await wrongPixels(page);
+      expect(plain.checked).toBe(W * 2 * H);
+      expect(plain.wrong).toEqual([]);
+
+      const d2 = await zoomTo(page, 2.25);
+      expect([d2.dx, d2.dy]).toEqual([4.5, 2.25]);
+      expect(near(await centres(page), expected())).toEqual([]);
+      expect(errors).toEqual([]);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("the scaler shows a device pixel half covered by the picture at half its colour's strength", async () => {
+    const page = await open(false);
+    try {
+      // Zoom 0.75 on koala: 1.5 device pixels a pixel across; 48 pixels end on a whole device pixel,
+      // so the test takes the picture's bottom edge, 30 lines of 0.75 ending half way through a row.
+      const d = await zoomTo(page, 0.75);
+      expect(d.dy).toBe(0.75);
+      const edge = await page.evaluate(() => {
+        const g = globalThis as any;
+        const pic = g.__kelvorin.get().pic;
+        const d = g.__kelvorinCanvas.geometry().device;
+        const scaled = document.createElement("canvas");
+        const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+        scaled.width = canvas.width;
+        scaled.height = canvas.height;
+        // The scaler's own rendering, before the border and the black under the picture.
+        g.__kelvorinCanvas.scaleInto(scaled);
+        const y = Math.floor(d.oy + pic.h * d.dy);
+        const x = Math.floor(d.ox + 3 * d.dx);
+        return Array.from(scaled.getContext("2d")!.getImageData(x, y, 1, 1).data);
+      });
+      expect(edge[3]).toBeGreaterThanOrEqual(127);
+      expect(edge[3]).toBeLessThanOrEqual(128);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -40,36 +40,26 @@ export function markedEdits(layer: Uint8Array, w: number, h: number): MarkedEdit
       }
     }
   }
-  // Horizontal edges on line y, between rows y − 1 and y; a segment grows while its side holds.
-  for (let y = 0; y <= h; y++) {
-    let open: Segment | null = null;
-    for (let x = 0; x <= w; x++) {
-      const above = edited(x, y - 1);
-      const below = edited(x, y);
-      const ny = x < w && above !== below ? (below ? -1 : 1) : 0;
-      if (open && open.ny !== ny) {
-        edges.push(open);
-        open = null;
-      }
-      if (ny !== 0) {
-        if (open) open.x1 = x + 1;
-        else open = { x0: x, y0: y, x1: x + 1, y1: y, nx: 0, ny };
-      }
-    }
-  }
-  for (let x = 0; x <= w; x++) {
-    let open: Segment | null = null;
-    for (let y = 0; y <= h; y++) {
-      const left = edited(x - 1, y);
-      const right = edited(x, y);
-      const nx = y < h && left !== right ? (right ? -1 : 1) : 0;
-      if (open && open.nx !== nx) {
-        edges.push(open);
-        open = null;
-      }
-      if (nx !== 0) {
-        if (open) open.y1 = y + 1;
-        else open = { x0: x, y0: y, x1: x, y1: y + 1, nx, ny: 0 };
+  // Horizontal edges on line y, between rows y − 1 and y, then vertical ones on column x, between
+  // columns x − 1 and x; a segment grows along its line while its edited side holds.
+  for (const across of [true, false]) {
+    const lines = across ? h : w;
+    const length = across ? w : h;
+    for (let line = 0; line <= lines; line++) {
+      let open: Segment | null = null;
+      for (let k = 0; k <= length; k++) {
+        const before = across ? edited(k, line - 1) : edited(line - 1, k);
+        const after = across ? edited(k, line) : edited(line, k);
+        const side = k < length && before !== after ? (after ? -1 : 1) : 0;
+        if (open && (across ? open.ny : open.nx) !== side) {
+          edges.push(open);
+          open = null;
+        }
+        if (side === 0) continue;
+        if (open && across) open.x1 = k + 1;
+        else if (open) open.y1 = k + 1;
+        else if (across) open = { x0: k, y0: line, x1: k + 1, y1: line, nx: 0, ny: side };
+        else open = { x0: line, y0: k, x1: line, y1: k + 1, nx: side, ny: 0 };
       }
     }
   }

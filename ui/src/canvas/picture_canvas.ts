@@ -113,6 +113,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let compareImage: HTMLCanvasElement | null = null;
   let compareFor: Pic | null = null;
   let autoCellsOn = false;
+  let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
+  let antsTimer: ReturnType<typeof setInterval> | null = null;
 
   const scalerNow = (): AreaScaler | null => {
     if (scaler === undefined) {
@@ -435,13 +437,15 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const settings = s.doc?.settings ?? null;
     const format = settings?.format as string | undefined;
     const info = format ? store.formatInfo(format) : undefined;
-    const rule = cellRule(pic, settings, info);
+    if (ruleFor[0] !== pic || ruleFor[1] !== settings || ruleFor[2] !== info) ruleFor = [pic, settings, info, cellRule(pic, settings, info)];
+    const rule = ruleFor[3];
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
     if (s.cells && format) {
       drawFormatGuides(g, geom, { pic, format, rule, mixed: settings?.mixed });
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
-      const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool);
+      const plainPencil = tools.tool !== "pencil" || (tools.pencilMode === "draw" && !ctx.brush.get().custom);
+      const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool) && plainPencil;
       if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
     }
     if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
@@ -509,6 +513,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let comparing: number | null = null;
   let toolDrag: { id: number; button: number } | null = null;
   let lastPointer: Pointer | null = null;
+  /** The last pointer event over the window, where a click key presses. */
+  let lastEvent: MouseEvent | null = null;
+  let over = false;
+  /** The code of the click key held, acting as a mouse button. */
+  let clickKey: string | null = null;
   let baseKey: string | null = null;
 
   const local = (e: MouseEvent): [number, number] => {
@@ -541,7 +550,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const down = (e: PointerEvent) => {
     const s = store.get();
-    if (!s.pic) return;
+    if (!s.pic || (clickKey !== null && e.pointerId !== -1)) return;
     if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
     const tool = router.current();
@@ -587,6 +596,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
 
   const move = (e: PointerEvent) => {
+    over = true;
+    lastEvent = e;
     if (pan) {
       if (e.pointerId !== pan.id) return;
       store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
@@ -611,6 +622,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
 
   const up = (e: PointerEvent) => {
+    if (clickKey !== null && e.pointerId !== -1) return;
     if (pan && e.pointerId === pan.id) {
       pan = null;
       cursor();
@@ -630,6 +642,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
 
   const leave = () => {
+    over = false;
     state.hover = null;
     lastPointer = null;
     canvas.title = "";
@@ -663,6 +676,59 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     zoomAt(store, step, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
   };
 
+  /** A press or release of a click key as a pointer event at the last pointer position. */
+  const synthetic = (button: number): PointerEvent => {
+    const at = lastEvent;
+    return {
+      pointerId: -1, button, clientX: at?.clientX ?? 0, clientY: at?.clientY ?? 0, shiftKey: !!at?.shiftKey,
+      altKey: !!at?.altKey, ctrlKey: !!at?.ctrlKey, metaKey: !!at?.metaKey, preventDefault: () => undefined,
+    } as unknown as PointerEvent;
+  };
+  const clickKeysOn = (): boolean => {
+    try {
+      return JSON.parse(globalThis.localStorage?.getItem("kelvorin.clickKeys") ?? "null")?.on === true;
+    } catch {
+      return false;
+    }
+  };
+  const releaseClickKey = () => {
+    if (clickKey === null) return;
+    const button = clickKey === "Backquote" ? 0 : 2;
+    clickKey = null;
+    up(synthetic(button));
+  };
+  const windowMove = (e: PointerEvent) => {
+    lastEvent = e;
+    if (clickKey !== null) move(synthetic(clickKey === "Backquote" ? 0 : 2));
+  };
+
+  /** Keys that reach the canvas before anything else: Escape during a drag, and the click keys. */
+  const keyFirst = (e: KeyboardEvent) => {
+    if (typing() || modalOpen()) return;
+    if (e.key === "Escape" && toolDrag) {
+      router.cancel();
+      toolDrag = null;
+      state.dragging = false;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      redraw();
+      return;
+    }
+    const isClickKey = e.code === "Backquote" || (e.code === "Digit1" && !e.altKey);
+    if (!isClickKey || e.ctrlKey || e.metaKey || !clickKeysOn()) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag) return;
+    clickKey = e.code;
+    down(synthetic(e.code === "Backquote" ? 0 : 2));
+  };
+  const keyFirstUp = (e: KeyboardEvent) => {
+    if (clickKey !== null && e.code === clickKey) {
+      e.stopImmediatePropagation();
+      releaseClickKey();
+    }
+  };
+
   const keyDown = (e: KeyboardEvent) => {
     if (typing() || modalOpen()) return;
     if (e.code === "Space" && !e.repeat) {
@@ -685,6 +751,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
   };
   const blur = () => {
+    releaseClickKey();
     space = false;
     if (baseKey !== null) {
       baseKey = null;
@@ -714,6 +781,21 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     sizes.observe(canvas);
   }
 
+  /** Selection outlines march while there is a selection or a floating piece. */
+  const ants = () => {
+    const sel = ctx.tools.get().sel;
+    const marching = !!sel && (sel.mask !== null || sel.float != null);
+    if (marching && !antsTimer) {
+      antsTimer = setInterval(() => {
+        state.ants = (state.ants + 1) % 8;
+        redraw();
+      }, 150);
+    } else if (!marching && antsTimer) {
+      clearInterval(antsTimer);
+      antsTimer = null;
+    }
+  };
+
   const stops: (() => void)[] = [
     store.subscribe((s, previous) => {
       const format = s.doc?.settings.format;
@@ -737,21 +819,29 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       redraw();
     }),
     ctx.tools.subscribe(() => {
+      ants();
       redraw();
       cursor();
     }),
     ctx.brush.subscribe(redraw),
   ];
-  canvas.addEventListener("pointerdown", down);
-  canvas.addEventListener("pointermove", move);
-  canvas.addEventListener("pointerup", up);
-  canvas.addEventListener("pointercancel", up);
-  canvas.addEventListener("pointerleave", leave);
-  canvas.addEventListener("contextmenu", menu);
-  canvas.addEventListener("wheel", wheel, { passive: false });
-  window.addEventListener("keydown", keyDown);
-  window.addEventListener("keyup", keyUp);
-  window.addEventListener("blur", blur);
+  const listeners: [EventTarget, string, (e: never) => void, AddEventListenerOptions?][] = [
+    [canvas, "pointerdown", down],
+    [canvas, "pointermove", move],
+    [canvas, "pointerup", up],
+    [canvas, "pointercancel", up],
+    [canvas, "pointerleave", leave],
+    [canvas, "contextmenu", menu],
+    [canvas, "wheel", wheel, { passive: false }],
+    [window, "keydown", keyDown],
+    [window, "keyup", keyUp],
+    [window, "blur", blur],
+    [window, "keydown", keyFirst, { capture: true }],
+    [window, "keyup", keyFirstUp, { capture: true }],
+    [window, "pointermove", windowMove],
+  ];
+  for (const [target, name, run, options] of listeners) target.addEventListener(name, run as EventListener, options);
+  ants();
   cursor();
   redraw();
 
@@ -770,16 +860,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       sizes.disconnect();
       if (frame) cancelAnimationFrame(frame);
       state.redraw = () => undefined;
-      canvas.removeEventListener("pointerdown", down);
-      canvas.removeEventListener("pointermove", move);
-      canvas.removeEventListener("pointerup", up);
-      canvas.removeEventListener("pointercancel", up);
-      canvas.removeEventListener("pointerleave", leave);
-      canvas.removeEventListener("contextmenu", menu);
-      canvas.removeEventListener("wheel", wheel);
-      window.removeEventListener("keydown", keyDown);
-      window.removeEventListener("keyup", keyUp);
-      window.removeEventListener("blur", blur);
+      for (const [target, name, run, options] of listeners) target.removeEventListener(name, run as EventListener, options);
+      if (antsTimer) clearInterval(antsTimer);
     },
   };
 }

@@ -173,4 +173,54 @@ describe("the picture canvas", () => {
       await page.close();
     }
   });
+
+  it("the wheel zooms one step at the pointer, a middle drag pans, and holding o shows the conversion", async () => {
+    const page = await open(false);
+    try {
+      // Past the welcome card, which lies over the canvas.
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true }));
+      await zoomTo(page, 3);
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const pointAt = async (x: number, y: number): Promise<[number, number]> => {
+        const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+        return [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
+      };
+      const hovered = () => page.evaluate(() => (globalThis as any).__kelvorinCanvasState.hover);
+      const [px, py] = await pointAt(10, 20);
+      await page.mouse.move(px, py);
+      await expect.poll(hovered).toEqual([10, 20]);
+      await page.mouse.wheel(0, -120);
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().zoom)).toBe(4);
+      expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().fit)).toBe(false);
+      // The pixel under the pointer stays under it.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const [qx, qy] = await pointAt(10, 20);
+      expect(Math.abs(qx - px)).toBeLessThan(8);
+      expect(Math.abs(qy - py)).toBeLessThan(4);
+
+      const before = await page.evaluate(() => (globalThis as any).__kelvorin.get().pan);
+      await page.mouse.down({ button: "middle" });
+      await page.mouse.move(px + 30, py - 10);
+      await page.mouse.up({ button: "middle" });
+      const after = await page.evaluate(() => (globalThis as any).__kelvorin.get().pan);
+      expect(after[0]).toBeCloseTo(before[0] + 30, 6);
+      expect(after[1]).toBeCloseTo(before[1] - 10, 6);
+
+      await page.keyboard.down("o");
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().showBase)).toBe(true);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const base = await page.evaluate(() => {
+        const g = globalThis as any;
+        const d = g.__kelvorinCanvas.geometry().device;
+        const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+        return Array.from(canvas.getContext("2d")!.getImageData(d.ox + 1, d.oy + 1, 1, 1).data);
+      });
+      // Pixel 0 shows colour 0 and its conversion colour 1.
+      expect(base).toEqual([...renderJson(W, H).palette[1]!, 255]);
+      await page.keyboard.up("o");
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().showBase)).toBe(false);
+    } finally {
+      await page.close();
+    }
+  });
 });

@@ -223,4 +223,52 @@ describe("the picture canvas", () => {
       await page.close();
     }
   });
+
+  it("the compare view shows the framed source left of the split; the trace under the edits leaves the edited pixels", async () => {
+    const e = new FakeEngine(dist);
+    const solid = (n: number, rgba: number[]) => Uint8Array.from({ length: 4 * n }, (_, i) => rgba[i % 4]!);
+    const edited = planes();
+    edited[2 * W * H + 5 * W + 5] = 3;
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply({ source: { name: "s.png", path: null, w: W, h: H, alpha: false }, edits: 1 }) }));
+    e.on("render", () => ({ json: renderJson(W, H), bytes: edited }));
+    e.on("source_preview", () => ({ json: { w: W, h: H, full: [W, H] }, bytes: solid(W * H, [200, 10, 10, 255]) }));
+    e.on("framed_preview", () => ({ json: { w: W, h: H }, bytes: solid(W * H, [10, 200, 10, 255]) }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().sourceImage != null && (globalThis as any).__kelvorinCanvas);
+      const colourAt = (x: number, y: number) =>
+        page.evaluate(([x, y]) => {
+          const d = (globalThis as any).__kelvorinCanvas.geometry().device;
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          const X = Math.floor(d.ox + (x! + 0.5) * d.dx);
+          const Y = Math.floor(d.oy + (y! + 0.5) * d.dy);
+          return Array.from(canvas.getContext("2d")!.getImageData(X, Y, 1, 1).data);
+        }, [x, y]);
+      const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const shownAt = (x: number, y: number) => [...renderJson(W, H).palette[planes()[y * W + x]!]!, 255];
+
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ view: "compare", comparePos: 0.5, fit: false, zoom: 4, pan: [0, 0] }));
+      await expect.poll(() => e.names("framed_preview").length).toBe(1);
+      await settle();
+      await expect.poll(() => colourAt(W / 4, H / 2)).toEqual([10, 200, 10, 255]);
+      expect(await colourAt((3 * W) / 4, H / 2)).toEqual(shownAt((3 * W) / 4, H / 2));
+
+      await page.evaluate(() => {
+        (globalThis as any).__kelvorinViews.set({ trace: true, traceOpacity: 1, traceMode: "under" });
+        (globalThis as any).__kelvorin.set({ view: "result" });
+      });
+      await settle();
+      expect(await colourAt(2, 2)).toEqual([200, 10, 10, 255]);
+      expect(await colourAt(5, 5)).toEqual(shownAt(5, 5));
+      await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ traceMode: "over" }));
+      await settle();
+      expect(await colourAt(5, 5)).toEqual([200, 10, 10, 255]);
+    } finally {
+      await page.close();
+      await e.stop();
+    }
+  });
 });

@@ -7,7 +7,9 @@ import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
 import { cellRule } from "../paint/cell_rules";
+import { run_in_turn } from "../client/turn";
 import type { ToolRouter } from "../tools/registry";
+import { modalOpen } from "../view/modal";
 import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
 import { createAreaScaler, type AreaScaler } from "./area_scaler";
 import { brightnessPalette } from "./brightness";
@@ -81,10 +83,6 @@ function typing(): boolean {
   return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
 }
 
-function modalOpen(): boolean {
-  return document.querySelector(".modal-back") !== null;
-}
-
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
   const { store, views, state, router, ctx, send } = parts;
@@ -113,6 +111,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let compareImage: HTMLCanvasElement | null = null;
   let compareFor: Pic | null = null;
   let autoCellsOn = false;
+  let ownCells = false;
   let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
   let antsTimer: ReturnType<typeof setInterval> | null = null;
 
@@ -164,6 +163,17 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       ratio: globalThis.devicePixelRatio || 1, area,
     });
     if (view.zoom !== s.zoom || view.pan[0] !== s.pan[0] || view.pan[1] !== s.pan[1]) store.set(view);
+  };
+
+  // Listeners change the store only after every listener has heard the change in hand.
+  let fitQueued = false;
+  const fitSoon = () => {
+    if (fitQueued) return;
+    fitQueued = true;
+    queueMicrotask(() => {
+      fitQueued = false;
+      fit();
+    });
   };
 
   const geometryNow = (): { css: CanvasGeometry; device: DeviceGeometry } | null => {
@@ -333,7 +343,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const loadCompare = (pic: Pic) => {
     if (compareFor === pic) return;
     compareFor = pic;
-    send("framed_preview").then(
+    // It reads the document, so it waits its turn behind the commands that change it.
+    run_in_turn(() => send("framed_preview")).then(
       ({ json, bytes }) => {
         if (compareFor !== pic) return;
         const c = offscreen(Math.max(1, json.w), Math.max(1, json.h));
@@ -803,19 +814,29 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       if (format && format !== before) {
         const next = autoCells(format, before, s.cells, autoCellsOn);
         autoCellsOn = next.auto;
-        if (next.cells !== s.cells) store.set({ cells: next.cells });
-      } else if (s.cells !== previous.cells) {
+        if (next.cells !== s.cells) {
+          queueMicrotask(() => {
+            ownCells = true;
+            store.set({ cells: next.cells });
+            ownCells = false;
+          });
+        }
+      } else if (s.cells !== previous.cells && !ownCells) {
         autoCellsOn = false;
       }
-      if (s.view !== previous.view) canvas.title = "";
+      if (s.view !== previous.view) {
+        canvas.title = "";
+        // Entering the compare view asks for the framed source afresh.
+        if (s.view === "compare") compareFor = null;
+      }
       if (
         s.pic !== previous.pic || s.fit !== previous.fit || s.pan !== previous.pan || s.view !== previous.view ||
         s.doc?.settings.frame.aspect !== previous.doc?.settings.frame.aspect
-      ) fit();
+      ) fitSoon();
       redraw();
     }),
     views.subscribe((o, previous) => {
-      if (o.border !== previous.border) fit();
+      if (o.border !== previous.border) fitSoon();
       redraw();
     }),
     ctx.tools.subscribe(() => {

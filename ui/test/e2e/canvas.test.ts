@@ -271,4 +271,30 @@ describe("the picture canvas", () => {
       await e.stop();
     }
   });
+
+  it("the format guides come on with the sprite sheet and go with koala, unless the user switched them meanwhile", async () => {
+    const page = await open(false);
+    try {
+      const toFormat = (format: string) =>
+        page.evaluate((f) => {
+          const store = (globalThis as any).__kelvorin;
+          const doc = store.get().doc;
+          store.set({ doc: { ...doc, settings: { ...doc.settings, format: f } } });
+        }, format);
+      const cells = () => page.evaluate(() => (globalThis as any).__kelvorin.get().cells);
+      await toFormat("sprites");
+      await expect.poll(cells).toBe(true);
+      await toFormat("koala");
+      await expect.poll(cells).toBe(false);
+      await toFormat("ecm");
+      await expect.poll(cells).toBe(true);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: false }));
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: true }));
+      await toFormat("koala");
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      expect(await cells()).toBe(true);
+    } finally {
+      await page.close();
+    }
+  });
 });

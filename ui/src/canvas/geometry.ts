@@ -1,7 +1,8 @@
 // Where the picture lies on the canvas: zoom steps, the snapped device geometry, fit, and the
 // wheel's step counting.
 
-import type { InterfaceState } from "../client/interface_store";
+import type { InterfaceState, InterfaceStore } from "../client/interface_store";
+import type { Aspect } from "../engine/settings";
 import type { Store } from "../client/store";
 
 /** Where the picture lies, in CSS pixels from the canvas's top left. */
@@ -196,4 +197,11 @@ export function fitToWindow(store: ViewStore): void {
 
 export function actualPixels(store: ViewStore, ratio: number): void {
   store.set({ zoom: actualPixelsZoom(ratio), fit: false, pan: [0, 0] });
+}
+
+const ASPECT_NAMES: Readonly<Record<Aspect, string>> = { square: "square", pal: "PAL", ntsc: "NTSC" };
+
+/** The pixel aspect actions: one settings edit each. */
+export function setPixelAspect(store: Pick<InterfaceStore, "updateSettings">, aspect: Aspect): void {
+  store.updateSettings((s) => void (s.frame.aspect = aspect), `Pixel aspect: ${ASPECT_NAMES[aspect]}`);
 }

@@ -297,4 +297,21 @@ describe("the picture canvas", () => {
       await page.close();
     }
   });
+
+  it("turning the border off with fit on refits to the picture alone", async () => {
+    const page = await open(false);
+    try {
+      const zoom = () => page.evaluate(() => (globalThis as any).__kelvorin.get().zoom);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ fit: true }));
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry() !== null)).toBe(true);
+      const bordered = await zoom();
+      await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ border: false }));
+      await expect.poll(zoom).toBeGreaterThan(bordered);
+      await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ border: true }));
+      await expect.poll(zoom).toBe(bordered);
+    } finally {
+      await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ border: true }));
+      await page.close();
+    }
+  });
 });

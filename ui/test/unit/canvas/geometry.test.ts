@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { createStore } from "../../../src/client/store";
 import { initialInterfaceState } from "../../../src/client/interface_store";
+import type { Settings } from "../../../src/engine/settings";
+import { settings } from "../../fixtures/records";
 import {
   actualPixels,
   actualPixelsTitle,
@@ -8,6 +10,7 @@ import {
   aspectFactor,
   fitView,
   geometry,
+  setPixelAspect,
   pixelAt,
   snap,
   stepZoom,
@@ -203,5 +206,23 @@ describe("the wheel", () => {
     expect(centred.get()).toMatchObject({ zoom: 3, pan: [9, -6], fit: false });
     actualPixels(centred, 1);
     expect(centred.get()).toMatchObject({ zoom: 2, pan: [0, 0], fit: false });
+  });
+});
+
+describe("the pixel aspect actions", () => {
+  it.each([
+    ["square", "Pixel aspect: square"],
+    ["pal", "Pixel aspect: PAL"],
+    ["ntsc", "Pixel aspect: NTSC"],
+  ] as const)("%s is one settings edit labelled %s", (aspect, label) => {
+    const edits: [Settings, string][] = [];
+    setPixelAspect({
+      updateSettings: (edit, l) => {
+        const s = settings();
+        edit(s);
+        edits.push([s, l]);
+      },
+    }, aspect);
+    expect(edits.map(([s, l]) => [s.frame.aspect, l])).toEqual([[aspect, label]]);
   });
 });

@@ -97,3 +97,9 @@ export function createViewOptions(storage: StorageLike | null): ViewOptions {
     reset: () => store.set({ ...defaultViewOptions(), resolved: store.get().resolved }),
   };
 }
+
+/** "Reset settings…": the view options back to their defaults, and the three view switches off. */
+export function resetViews(views: ViewOptions, store: { set(partial: { grid: boolean; cells: boolean; markEdits: boolean }): void }): void {
+  views.reset();
+  store.set({ grid: false, cells: false, markEdits: false });
+}

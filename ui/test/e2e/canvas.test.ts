@@ -43,6 +43,7 @@ beforeAll(async () => {
   engine.on("init", () => ({ json: initReply() }));
   engine.on("state", () => ({ json: stateReply() }));
   engine.on("render", () => ({ json: renderJson(W, H, { border: 6 }), bytes: planes() }));
+  engine.on("paint", (_, body) => ({ json: { ...stateReply({ edits: body.length / 5 }), step: 1 } }));
   port = await engine.start();
 });
 
@@ -311,6 +312,30 @@ describe("the picture canvas", () => {
       await expect.poll(zoom).toBe(bordered);
     } finally {
       await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ border: true }));
+      await page.close();
+    }
+  });
+
+  it("with click keys on, Backquote held over the canvas paints as the left button", async () => {
+    const page = await open(false);
+    try {
+      await page.evaluate(() => {
+        localStorage.setItem("kelvorin.clickKeys", JSON.stringify({ on: true }));
+        (globalThis as any).__kelvorin.set({ welcomed: true });
+      });
+      await zoomTo(page, 4);
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+      const paints = engine.names("paint").length;
+      await page.mouse.move(box.x + g.ox + 10.5 * g.sw, box.y + g.oy + 5.5 * g.sh);
+      await page.keyboard.down("Backquote");
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvasState.dragging)).toBe(true);
+      await page.mouse.move(box.x + g.ox + 12.5 * g.sw, box.y + g.oy + 5.5 * g.sh);
+      await page.keyboard.up("Backquote");
+      await expect.poll(() => engine.names("paint").length).toBe(paints + 1);
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinCanvasState.dragging)).toBe(false);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem("kelvorin.clickKeys"));
       await page.close();
     }
   });

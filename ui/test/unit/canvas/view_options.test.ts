@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { createViewOptions, defaultViewOptions, readViewOptions, VIEWS_KEY } from "../../../src/canvas/view_options";
+import { createViewOptions, defaultViewOptions, readViewOptions, resetViews, VIEWS_KEY } from "../../../src/canvas/view_options";
+import { createStore } from "../../../src/client/store";
+import { initialInterfaceState } from "../../../src/client/interface_store";
 
 describe("reading the stored view options", () => {
   it.each([
@@ -41,11 +43,13 @@ describe("the view options store", () => {
     });
   });
 
-  it("reset sets every field back but the resolved preview", () => {
+  it("reset sets every field back but the resolved preview, and turns the grid, guides and edit marks off", () => {
     const views = createViewOptions(memory());
+    const store = createStore({ ...initialInterfaceState(), grid: true, cells: true, markEdits: true, zoom: 6 });
     views.set({ luma: "levels", border: false, resolved: true, trace: true });
-    views.reset();
+    resetViews(views, store);
     expect(views.get()).toEqual({ ...defaultViewOptions(), resolved: true });
+    expect(store.get()).toMatchObject({ grid: false, cells: false, markEdits: false, zoom: 6 });
   });
 
   it("storage that throws leaves the defaults and keeps changes for the run", () => {

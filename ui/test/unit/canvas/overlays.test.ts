@@ -1,16 +1,39 @@
 import { describe, expect, it } from "vitest";
-import { autoCells, clashCellSize, showsPixelGrid } from "../../../src/canvas/overlays";
-import { uneditedMask, rgbaOf, shownIndices, visibleSpan } from "../../../src/canvas/color_pixels";
-import { sourceBox } from "../../../src/canvas/source_view";
-import { createCanvasState } from "../../../src/canvas/canvas_state";
+import {
+  autoCells,
+  clashCellSize,
+  drawClashes,
+  drawFlash,
+  drawFliBand,
+  drawFormatGuides,
+  drawGrid,
+  drawMarkedEdits,
+  drawPixelGrid,
+  showsPixelGrid,
+} from "../../../src/canvas/overlays";
+import { markedEdits } from "../../../src/canvas/marked_edits";
+import type { Pic } from "../../../src/client/picture";
+import type { CellRule } from "../../../src/paint/cell_rules";
+import { renderJson } from "../../fixtures/records";
+import { recordingContext } from "./recording_context";
 
-const geom = (s: number) => ({ ox: 0, oy: 0, sw: s, sh: s, W: 10 * s, H: 10 * s });
+const at = (s: number, w = 16, h = 16) => ({ ox: 10, oy: 20, sw: s, sh: s, W: w * s, H: h * s });
+
+function pic(w: number, h: number, extra: Partial<Pic> = {}): Pic {
+  const n = w * h;
+  return {
+    ...renderJson(w, h), shown: new Uint8Array(n), base: new Uint8Array(n), layer: new Uint8Array(n).fill(255),
+    bgmark: null, sketch: null, doc: 1, ...extra,
+  };
+}
+
+const rule = (cw: number, ch: number) => ({ cw, ch }) as CellRule;
 
 describe("overlay rules", () => {
   it("the pixel grid shows from 5 CSS pixels a pixel", () => {
-    expect(showsPixelGrid(geom(4.9))).toBe(false);
-    expect(showsPixelGrid(geom(5))).toBe(true);
-    expect(showsPixelGrid({ ...geom(6), sh: 4.9 })).toBe(false);
+    expect(showsPixelGrid(at(4.9))).toBe(false);
+    expect(showsPixelGrid(at(5))).toBe(true);
+    expect(showsPixelGrid({ ...at(6), sh: 4.9 })).toBe(false);
   });
 
   it("clash cells: the format's cell, else 12 × 21 on the sprite sheet and 8 × 8 elsewhere", () => {
@@ -34,63 +57,117 @@ describe("overlay rules", () => {
   });
 });
 
-describe("the colour pixels", () => {
-  it("overlays go over the plane in order; 255 takes the conversion's pixel", () => {
-    const plane = Uint8Array.from([1, 2, 3, 4]);
-    const base = Uint8Array.from([9, 9, 9, 9]);
-    const float = new Map([[0, 5], [1, 6]]);
-    const stroke = new Map([[1, 255], [3, 7], [99, 1]]);
-    expect(Array.from(shownIndices({ plane, base, over: [float, stroke] }))).toEqual([5, 9, 3, 7]);
-    expect(shownIndices({ plane, base, over: [null, new Map()] })).toBe(plane);
+describe("grids", () => {
+  it("lines lie on whole CSS pixels plus a half, every spacing, over the picture", () => {
+    const { g, named } = recordingContext();
+    drawGrid(g, at(2.5, 4, 2), 4, 2, 2, 1, "red");
+    const xs = named("moveTo").map((c) => c.args).filter(([, y]) => y === 20);
+    expect(xs.map(([x]) => x)).toEqual([10.5, 15.5, 20.5]);
+    // 10 + 2.5 = 12.5 rounds to 13 (round half up), then the half.
+    const ys = named("moveTo").map((c) => c.args).filter(([x]) => x === 10);
+    expect(ys.map(([, y]) => y)).toEqual([20.5, 23.5, 25.5]);
+    expect(named("stroke")[0]!.strokeStyle).toBe("red");
   });
 
-  it("each index becomes its palette colour, index & 15, opaque", () => {
-    const palette = Array.from({ length: 16 }, (_, i) => [i, 2 * i, 3 * i] as [number, number, number]);
-    expect(Array.from(rgbaOf(Uint8Array.from([0, 5, 0x1f]), palette))).toEqual([0, 0, 0, 255, 5, 10, 15, 255, 15, 30, 45, 255]);
-  });
-
-  it("the trace mask is opaque where no edit shows, a stroke's pixels counted at once", () => {
-    const layer = Uint8Array.from([255, 3, 255, 255]);
-    const stroke = new Map([[1, 255], [2, 4]]);
-    const alpha = (m: Uint8ClampedArray) => Array.from(m.filter((_, i) => i % 4 === 3));
-    expect(alpha(uneditedMask(layer, []))).toEqual([255, 0, 255, 255]);
-    expect(alpha(uneditedMask(layer, [stroke]))).toEqual([255, 255, 0, 255]);
-  });
-
-  it("the fallback copies the visible columns and one more each side", () => {
-    expect(visibleSpan(0, 1.5, 100, 60)).toEqual([0, 41]);
-    expect(visibleSpan(-30, 1.5, 100, 60)).toEqual([19, 61]);
-    expect(visibleSpan(-300, 1.5, 100, 60)).toEqual([199, 100]);
-    expect(visibleSpan(10, 0.5, 100, 1000)).toEqual([0, 100]);
+  it("a grid whose spacings are both under 4 CSS pixels is left out; the pixel grid needs 5", () => {
+    const small = recordingContext();
+    drawGrid(small.g, at(0.9), 16, 16, 4, 4, "red");
+    expect(small.calls).toEqual([]);
+    const one = recordingContext();
+    drawGrid(one.g, { ...at(0.9), sh: 1.2 }, 16, 16, 4, 4, "red");
+    expect(one.named("stroke")).toHaveLength(1);
+    const pixel = recordingContext();
+    drawPixelGrid(pixel.g, at(4.9), 16, 16);
+    expect(pixel.calls).toEqual([]);
+    drawPixelGrid(pixel.g, at(5), 16, 16);
+    expect(pixel.named("stroke")[0]!.strokeStyle).toBe("rgba(255,255,255,.12)");
   });
 });
 
-describe("the source view's box", () => {
-  it("shows the source and the crop, centred with 32 pixels a side", () => {
-    const box = sourceBox([400, 200], [0, 0, 400, 200], 0, [464, 464]);
-    expect(box.k).toBe(1);
-    expect(box.at).toEqual([32, 132]);
+describe("format guides", () => {
+  it("cells under 8 lines high get their grid faint and the 8-line grid strong; others one grid", () => {
+    const low = recordingContext();
+    drawFormatGuides(low.g, at(8), { pic: pic(16, 16), format: "koala", rule: rule(4, 2) });
+    expect(low.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(124,140,255,.18)", "rgba(124,140,255,.45)"]);
+    const high = recordingContext();
+    drawFormatGuides(high.g, at(8), { pic: pic(16, 16), format: "koala", rule: rule(4, 8) });
+    expect(high.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(124,140,255,.35)"]);
   });
 
-  it("joins a crop that reaches past the source, clamped to −1 and 2 source sizes, and the band left of it", () => {
-    const box = sourceBox([100, 100], [-500, 0, 100, 100], 0, [464, 264]);
-    expect(box.crop).toEqual([-100, 0, 100, 100]);
-    expect(box.k).toBe(2);
-    const band = sourceBox([100, 100], [0, 0, 100, 100], 0.25, [264, 264]);
-    expect(band.bandLeft).toBe(-25);
-    expect(band.k).toBeCloseTo(200 / 125, 9);
-    expect(sourceBox([100, 50], [null, null, null, null], 0, [164, 164]).crop).toEqual([0, 0, 100, 50]);
+  it("the mixed format's zone lines are dashed where they lie inside the picture", () => {
+    const { g, named } = recordingContext();
+    drawFormatGuides(g, at(1, 16, 100), { pic: pic(16, 100), format: "mixed", rule: null, mixed: { y0: 40, y1: 100 } });
+    const dashed = named("stroke").filter((c) => c.dash.join() === "8,5");
+    expect(dashed.map((c) => c.strokeStyle)).toEqual(["#40e0ff"]);
+    expect(named("moveTo").at(-1)!.args).toEqual([10, 60]);
+  });
+
+  it("the sprite sheet: its 12 × 21 grid, and numbered sprites with their own colour once wide enough", () => {
+    const sheet = pic(48, 42, { report: { colors: [0, 1, 2, 3], owns: [5, 6, 7, 8], matches: [] } });
+    const narrow = recordingContext();
+    drawFormatGuides(narrow.g, at(2, 48, 42), { pic: sheet, format: "sprites", rule: null });
+    expect(narrow.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(255,64,160,.6)"]);
+    expect(narrow.named("fillText")).toEqual([]);
+    const wide = recordingContext();
+    drawFormatGuides(wide.g, at(3, 48, 42), { pic: sheet, format: "sprites", rule: null });
+    expect(wide.named("fillText").map((c) => c.args[0])).toEqual(["0", "1", "2", "3", "4", "5", "6", "7"]);
+    const swatches = wide.named("fillRect").filter((c) => c.args[2] === 13);
+    expect(swatches).toHaveLength(8);
+    expect(swatches[1]!.fillStyle).toBe(`rgb(${sheet.palette[6]!.join(",")})`);
+  });
+
+  it("a bitmap with sprites shows the character grid and the report's sprite window", () => {
+    const report = { sprites: [{}], window: [10, 30], columns: [0, 64], dropped: [], shared: [null, null] };
+    const { g, named } = recordingContext();
+    drawFormatGuides(g, at(4, 32, 40), { pic: pic(32, 40, { px: [2, 1], report: report as never }), format: "koalaspr", rule: null });
+    expect(named("stroke")[0]!.strokeStyle).toBe("rgba(124,140,255,.3)");
+    // Rows 10 and 30 lie inside 40 lines; columns 0 and 64 (screen pixels) are the picture's edges.
+    const window = named("stroke").filter((c) => c.strokeStyle === "#ffc040");
+    expect(window).toHaveLength(2);
   });
 });
 
-describe("the canvas state", () => {
-  it("stores a preview only when it holds pixels, raises the version and redraws each time", () => {
-    const state = createCanvasState(() => 0);
-    let redraws = 0;
-    state.redraw = () => void redraws++;
-    state.setPreview(new Map([[3, 1]]), true);
-    expect([state.preview?.size, state.sketch, state.version, redraws]).toEqual([1, true, 1, 1]);
-    state.setPreview(new Map());
-    expect([state.preview, state.sketch, state.version, redraws]).toEqual([null, true, 2, 2]);
+describe("clash outlines, marked edits, the band and flashes", () => {
+  it.each([
+    [3, 1],
+    [4.5, 1.5],
+    [9, 2],
+    [1.5, 1],
+  ])("at %s CSS pixels a pixel the outline is %s wide, inset by half a pixel", (s, width) => {
+    const { g, named } = recordingContext();
+    drawClashes(g, at(s), [{ cx: 1, cy: 2 }], [4, 8]);
+    const [rect] = named("strokeRect");
+    expect(rect!.args).toEqual([10 + 4 * s + 0.5, 20 + 16 * s + 0.5, 4 * s - 1, 8 * s - 1]);
+    expect([rect!.lineWidth, rect!.strokeStyle]).toEqual([width, "#ff5050"]);
+  });
+
+  it("marked edits fill the runs and stroke the boundary twice, moved outward", () => {
+    const layer = Uint8Array.from([255, 255, 255, 255, 3, 255, 255, 255, 255]);
+    const { g, named } = recordingContext();
+    drawMarkedEdits(g, at(10, 3, 3), markedEdits(layer, 3, 3));
+    expect(named("fillRect").map((c) => [c.args, c.fillStyle])).toEqual([[[20, 30, 10, 10], "rgba(255,64,192,.25)"]]);
+    const strokes = named("stroke");
+    expect(strokes.map((c) => [c.lineWidth, c.strokeStyle])).toEqual([[3, "rgba(0,0,0,.65)"], [2, "#ff40c0"]]);
+    // The top edge at y 30 moves up by 1.5, then by 1.
+    const tops = named("moveTo").filter((c) => c.args[0] === 20 && (c.args[1] as number) < 30).map((c) => c.args[1]);
+    expect(tops).toEqual([28.5, 29]);
+  });
+
+  it("the FLI band is labelled only when 14 pixels wide and asked to", () => {
+    for (const [width, label, texts] of [[14, true, 1], [13, true, 0], [20, false, 0]] as const) {
+      const { g, named } = recordingContext();
+      drawFliBand(g, 0, 0, width, 200, label);
+      expect(named("fillText")).toHaveLength(texts);
+      expect(named("fillRect")[0]!.fillStyle).toBe("rgba(20,20,24,.72)");
+    }
+    const none = recordingContext();
+    drawFliBand(none.g, 0, 0, 0, 200, true);
+    expect(none.calls).toEqual([]);
+  });
+
+  it("flashed pixels are at least one CSS pixel square", () => {
+    const { g, named } = recordingContext();
+    drawFlash(g, at(0.5, 4, 4), 4, [5]);
+    expect(named("fillRect")[0]!.args).toEqual([10.5, 20.5, 1, 1]);
   });
 });

@@ -14,7 +14,7 @@ import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
 import { createAreaScaler, type AreaScaler } from "./area_scaler";
 import { brightnessPalette } from "./brightness";
 import type { CanvasState } from "./canvas_state";
-import { rgbaOf, shownIndices, uneditedMask, visibleSpan } from "./color_pixels";
+import { rgbaOf, shownIndices, visibleSpan } from "./color_pixels";
 import {
   aspectFactor,
   fitView,
@@ -40,8 +40,10 @@ import {
   drawPictureOutline,
   drawPixelGrid,
 } from "./overlays";
-import { borderLineColors, borderRect } from "./screen_border";
-import { sourceBox } from "./source_view";
+import { drawCompare } from "./compare_view";
+import { borderRect, drawScreenBorder } from "./screen_border";
+import { drawSourceView } from "./source_view";
+import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
 
 export interface CanvasParts {
@@ -74,10 +76,6 @@ function offscreen(w = 1, h = 1): HTMLCanvasElement {
   return c;
 }
 
-function css([r, g, b]: [number, number, number]): string {
-  return `rgb(${r},${g},${b})`;
-}
-
 function typing(): boolean {
   const el = document.activeElement as HTMLElement | null;
   return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
@@ -105,9 +103,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let fallbackKey = "";
   const sketch = offscreen();
   let sketchOf: Uint8Array | null = null;
-  const trace = offscreen();
-  let traceKey: unknown[] = [];
-  const traceMask = offscreen();
+  const trace = createTrace();
   let compareImage: HTMLCanvasElement | null = null;
   let compareFor: Pic | null = null;
   let autoCellsOn = false;
@@ -252,34 +248,6 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     g.drawImage(fallback, d.ox + x0 * d.dx, d.oy + y0 * d.dy, (x1 - x0) * d.dx, (y1 - y0) * d.dy);
   };
 
-  const drawBorder = (pic: Pic, d: DeviceGeometry) => {
-    const luma = views.get().luma;
-    const palette = luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma);
-    const colourOf = (c: number) => css(palette[c & 15] ?? [0, 0, 0]);
-    const X = (x: number) => d.ox + x * d.dx;
-    const Y = (y: number) => d.oy + y * d.dy;
-    if (showsBorder(pic)) {
-      const [x0, y0, x1, y1] = borderRect(pic);
-      g.fillStyle = colourOf(pic.border!);
-      g.fillRect(X(x0), Y(y0), (x1 - x0) * d.dx, (y1 - y0) * d.dy);
-      const lines = borderLineColors(pic);
-      lines.forEach((c, y) => {
-        if (c === pic.border) return;
-        g.fillStyle = colourOf(c);
-        g.fillRect(X(x0), Y(y), (x1 - x0) * d.dx, d.dy);
-      });
-    }
-    const band = pic.frame?.band ?? 0;
-    const strip = pic.lines?.strip;
-    if (band > 0 && strip) {
-      strip.forEach((c, y) => {
-        if (y >= pic.h) return;
-        g.fillStyle = colourOf(c);
-        g.fillRect(X(-band), Y(y), band * d.dx, d.dy);
-      });
-    }
-  };
-
   const drawSketch = (pic: Pic, d: DeviceGeometry) => {
     if (!pic.sketch) return;
     if (sketchOf !== pic.sketch) {
@@ -292,52 +260,6 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
     g.imageSmoothingEnabled = false;
     g.drawImage(sketch, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
-  };
-
-  /** The source over the picture, or under its hand edits, drawn into the framing's placement. */
-  const drawTrace = (pic: Pic, s: InterfaceState, d: DeviceGeometry) => {
-    const source = s.sourceImage as CanvasImageSource | null;
-    if (!source) return;
-    const o = views.get();
-    const band = pic.frame?.band ?? 0;
-    const [sw, sh] = pic.frame?.screen ?? [pic.w + band, pic.h];
-    const mode = s.doc?.settings.frame.mode;
-    const rect = pic.frame?.place ?? (mode === "fit" ? pic.frame?.fit : pic.frame?.fill) ?? [0, 0, 1, 1];
-    const preview = state.preview && !state.sketch ? state.preview : null;
-    const key = [source, rect.join(), d.ox, d.oy, d.dx, d.dy, canvas.width, canvas.height, o.luma, o.traceMode, o.traceMode === "under" ? pic.layer : null, preview, state.version];
-    if (!key.every((v, i) => v === traceKey[i])) {
-      traceKey = key;
-      trace.width = canvas.width;
-      trace.height = canvas.height;
-      const t = trace.getContext("2d")!;
-      t.clearRect(0, 0, trace.width, trace.height);
-      t.save();
-      t.beginPath();
-      t.rect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
-      t.clip();
-      if (o.luma !== "off") t.filter = "grayscale(1)";
-      t.imageSmoothingEnabled = true;
-      t.imageSmoothingQuality = "high";
-      const left = -band;
-      t.drawImage(source, d.ox + (left + rect[0] * sw) * d.dx, d.oy + rect[1] * sh * d.dy, (rect[2] - rect[0]) * sw * d.dx, (rect[3] - rect[1]) * sh * d.dy);
-      t.restore();
-      if (o.traceMode === "under" && pic.w > 0 && pic.h > 0) {
-        traceMask.width = pic.w;
-        traceMask.height = pic.h;
-        const image = new ImageData(pic.w, pic.h);
-        image.data.set(uneditedMask(pic.layer, [preview]));
-        traceMask.getContext("2d")!.putImageData(image, 0, 0);
-        t.globalCompositeOperation = "destination-in";
-        t.imageSmoothingEnabled = false;
-        t.drawImage(traceMask, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
-        t.globalCompositeOperation = "source-over";
-      }
-    }
-    g.save();
-    g.setTransform(1, 0, 0, 1, 0, 0);
-    g.globalAlpha = o.traceOpacity;
-    g.drawImage(trace, 0, 0);
-    g.restore();
   };
 
   const loadCompare = (pic: Pic) => {
@@ -363,83 +285,6 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
         redraw();
       },
     );
-  };
-
-  const drawCompare = (geom: CanvasGeometry, pos: number) => {
-    if (!compareImage) return;
-    const split = geom.ox + geom.W * pos;
-    g.save();
-    g.beginPath();
-    g.rect(geom.ox, geom.oy, split - geom.ox, geom.H);
-    g.clip();
-    g.imageSmoothingEnabled = true;
-    g.drawImage(compareImage, geom.ox, geom.oy, geom.W, geom.H);
-    g.restore();
-    g.fillStyle = "#fff";
-    g.fillRect(split - 1, geom.oy - 8, 2, geom.H + 16);
-    g.font = "12px system-ui";
-    g.textBaseline = "middle";
-    g.textAlign = "center";
-    for (const [text, x] of [["Source", geom.ox + 6], ["Result", geom.ox + geom.W - 6 - 54]] as const) {
-      g.fillStyle = "rgba(0,0,0,.6)";
-      g.fillRect(x, geom.oy + 6, 54, 18);
-      g.fillStyle = "#fff";
-      g.fillText(text, x + 27, geom.oy + 15);
-    }
-  };
-
-  const drawSource = (pic: Pic, s: InterfaceState) => {
-    const [cw, ch] = cssSize;
-    const image = s.sourceImage as CanvasImageSource | null;
-    const size = s.sourceSize;
-    if (!image || !size) {
-      g.fillStyle = "#888";
-      g.font = "14px system-ui";
-      g.textAlign = "center";
-      g.textBaseline = "middle";
-      g.fillText("No source picture: this is a blank picture.", cw / 2, ch / 2);
-      return;
-    }
-    const band = pic.frame?.band ?? 0;
-    const layout = sourceBox(size, pic.crop, band / Math.max(1, pic.w), [cw, ch]);
-    const { k, at } = layout;
-    const S = (x: number, y: number): [number, number] => [at[0] + x * k, at[1] + y * k];
-    const [sx, sy] = S(0, 0);
-    g.imageSmoothingEnabled = true;
-    g.imageSmoothingQuality = "high";
-    g.drawImage(image, sx, sy, size[0] * k, size[1] * k);
-    const [c0, c1, c2, c3] = layout.crop;
-    const [x0, y0] = S(c0, c1);
-    const [x1, y1] = S(c2, c3);
-    g.save();
-    g.fillStyle = "rgba(0,0,0,.55)";
-    g.beginPath();
-    g.rect(0, 0, cw, ch);
-    g.rect(x0, y0, x1 - x0, y1 - y0);
-    g.fill("evenodd");
-    g.restore();
-    if (layout.bandLeft < c0) {
-      const [bx] = S(layout.bandLeft, c1);
-      drawFliBand(g, bx, y0, x0 - bx, y1 - y0, false);
-      g.save();
-      g.setLineDash([4, 3]);
-      g.strokeStyle = "rgba(124,140,255,.6)";
-      g.strokeRect(bx, y0, x1 - bx, y1 - y0);
-      g.restore();
-    }
-    g.strokeStyle = "#7c8cff";
-    g.lineWidth = 2;
-    g.strokeRect(x0, y0, x1 - x0, y1 - y0);
-    g.strokeStyle = "rgba(255,255,255,.25)";
-    g.lineWidth = 1;
-    g.beginPath();
-    for (const t of [1 / 3, 2 / 3]) {
-      g.moveTo(x0 + (x1 - x0) * t, y0);
-      g.lineTo(x0 + (x1 - x0) * t, y1);
-      g.moveTo(x0, y0 + (y1 - y0) * t);
-      g.lineTo(x1, y0 + (y1 - y0) * t);
-    }
-    g.stroke();
   };
 
   const drawOverlays = (pic: Pic, s: InterfaceState, geom: CanvasGeometry) => {
@@ -489,7 +334,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (!pic || s.view === "crt" || canvas.width === 0 || canvas.height === 0) return;
     g.setTransform(rx, 0, 0, ry, 0, 0);
     if (s.view === "source") {
-      drawSource(pic, s);
+      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize);
       return;
     }
     rebuildColour(pic, s);
@@ -498,7 +343,10 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const { css: geom, device: d } = geo;
     state.center = [Math.floor((cssSize[0] / 2 - geom.ox) / geom.sw), Math.floor((cssSize[1] / 2 - geom.oy) / geom.sh)];
     g.setTransform(1, 0, 0, 1, 0, 0);
-    if (ctx.tools.get().tool !== "frame") drawBorder(pic, d);
+    if (ctx.tools.get().tool !== "frame") {
+      const luma = views.get().luma;
+      drawScreenBorder(g, pic, d, luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma), showsBorder(pic));
+    }
     g.fillStyle = "#000";
     g.fillRect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
     const luma = views.get().luma;
@@ -507,11 +355,18 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     drawScaled(source, source === colour ? 2 * colourVersion : 2 * brightBuilt + 1, d, pic.w, pic.h);
     if (s.view === "result" && !s.showBase) drawSketch(pic, d);
     g.setTransform(rx, 0, 0, ry, 0, 0);
-    if (s.view === "result" && views.get().trace) drawTrace(pic, s, d);
+    const o = views.get();
+    if (s.view === "result" && o.trace && s.sourceImage) {
+      trace.draw(g, {
+        pic, source: s.sourceImage as CanvasImageSource, frameMode: s.doc?.settings.frame.mode, at: d,
+        backing: [canvas.width, canvas.height], grey: o.luma !== "off", opacity: o.traceOpacity, under: o.traceMode === "under",
+        preview: state.preview && !state.sketch ? state.preview : null, version: state.version,
+      });
+    }
     g.setTransform(rx, 0, 0, ry, 0, 0);
     if (s.view === "compare") {
       loadCompare(pic);
-      drawCompare(geom, s.comparePos);
+      if (compareImage) drawCompare(g, compareImage, geom, s.comparePos);
     }
     drawOverlays(pic, s, geom);
   }

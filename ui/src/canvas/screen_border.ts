@@ -2,7 +2,8 @@
 // raster line's border shows.
 
 import type { Pic } from "../client/picture";
-import type { PixelRect } from "./geometry";
+import type { Rgb } from "../engine/settings";
+import type { DeviceGeometry, PixelRect } from "./geometry";
 
 type BorderPicture = Pick<Pic, "w" | "h" | "px" | "border" | "lines" | "screen">;
 
@@ -50,4 +51,37 @@ export function borderLineColors(pic: BorderPicture, chip?: string): number[] {
     shown[y] = late ? shown[y - 1]! : own[y]!;
   }
   return shown;
+}
+
+function css([r, g, b]: Rgb): string {
+  return `rgb(${r},${g},${b})`;
+}
+
+/**
+ * The border around the picture in device pixels, each line in the colour it shows, and the FLI
+ * band's per-line colours left of the picture; colours from the palette given (the brightness
+ * palette while that view is on).
+ */
+export function drawScreenBorder(g: CanvasRenderingContext2D, pic: Pic, d: DeviceGeometry, palette: readonly Rgb[], border: boolean): void {
+  const colourOf = (c: number) => css(palette[c & 15] ?? [0, 0, 0]);
+  const X = (x: number) => d.ox + x * d.dx;
+  const Y = (y: number) => d.oy + y * d.dy;
+  if (border && typeof pic.border === "number") {
+    const [x0, y0, x1, y1] = borderRect(pic);
+    g.fillStyle = colourOf(pic.border);
+    g.fillRect(X(x0), Y(y0), (x1 - x0) * d.dx, (y1 - y0) * d.dy);
+    borderLineColors(pic).forEach((c, y) => {
+      if (c === pic.border) return;
+      g.fillStyle = colourOf(c);
+      g.fillRect(X(x0), Y(y), (x1 - x0) * d.dx, d.dy);
+    });
+  }
+  const band = pic.frame?.band ?? 0;
+  const strip = pic.lines?.strip;
+  if (band <= 0 || !strip) return;
+  strip.forEach((c, y) => {
+    if (y >= pic.h) return;
+    g.fillStyle = colourOf(c);
+    g.fillRect(X(-band), Y(y), band * d.dx, d.dy);
+  });
 }

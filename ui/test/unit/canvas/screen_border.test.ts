@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { borderLineColors, borderRect, isPal } from "../../../src/canvas/screen_border";
+import { borderLineColors, borderRect, drawScreenBorder, isPal } from "../../../src/canvas/screen_border";
+import type { Pic } from "../../../src/client/picture";
+import { recordingContext } from "./recording_context";
 import { renderJson } from "../../fixtures/records";
 
 describe("the screen border", () => {
@@ -53,5 +55,36 @@ describe("the screen border", () => {
     expect(borderLineColors(ntsc)).toEqual([0, 3, 3, 4, 4, 7]);
     const narrow = { ...pic, px: [1, 1] as [number, number] };
     expect(borderLineColors(narrow)).toEqual([0, 3, 3, 4, 4, 7]);
+  });
+});
+
+describe("drawing the border", () => {
+  const palette = Array.from({ length: 16 }, (_, i) => [i, i, i] as [number, number, number]);
+  const at = { ox: 100, oy: 50, dx: 2, dy: 1 };
+
+  it("fills the rectangle with the border colour, then each line of another colour across it", () => {
+    const pic = renderJson(4, 3, { px: [1, 1], border: 6, lines: { border: [null, 2, null], strip: null },
+      screen: { video: "pal", left: 0, top: 51, top_pal: 51 } }) as Pic;
+    const { g, named } = recordingContext();
+    drawScreenBorder(g, pic, at, palette, true);
+    const [x0, y0, x1, y1] = borderRect(pic);
+    expect(named("fillRect").map((c) => [c.args, c.fillStyle])).toEqual([
+      [[100 + 2 * x0, 50 + y0, 2 * (x1 - x0), y1 - y0], "rgb(6,6,6)"],
+      [[100 + 2 * x0, 51, 2 * (x1 - x0), 1], "rgb(2,2,2)"],
+    ]);
+  });
+
+  it("with the border off or missing draws only the FLI band's line colours", () => {
+    const pic = renderJson(4, 2, { border: null, lines: { border: null, strip: [3, 17] },
+      frame: { screen: [7, 2], band: 3, place: null, fill: [0, 0, 1, 1], fit: [0, 0, 1, 1] } }) as Pic;
+    const { g, named } = recordingContext();
+    drawScreenBorder(g, pic, at, palette, true);
+    expect(named("fillRect").map((c) => [c.args, c.fillStyle])).toEqual([
+      [[94, 50, 6, 1], "rgb(3,3,3)"],
+      [[94, 51, 6, 1], "rgb(1,1,1)"],
+    ]);
+    const off = recordingContext();
+    drawScreenBorder(off.g, { ...pic, border: 0 }, at, palette, false);
+    expect(off.named("fillRect")).toHaveLength(2);
   });
 });

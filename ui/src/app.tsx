@@ -1,8 +1,8 @@
 // The main window: its layout, and the lifecycle that boots it, offers recovery, autosaves, keeps
 // the title and opens the application dialogs.
 
-import { useEffect, useRef } from "preact/hooks";
-import { attachPictureCanvas } from "./canvas/picture_canvas";
+import { useEffect } from "preact/hooks";
+import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { DIALOG_EVENTS, DROP_TEXT, type MainWindow } from "./client/main_window";
 import type { Messages } from "./client/messages";
@@ -20,7 +20,6 @@ import { StatusBar } from "./view/status_bar";
 import { TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
-import { attachToolPointer } from "./tools/canvas_pointer";
 import { attachToolKeys } from "./tools/keys";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
@@ -110,13 +109,6 @@ function StartFailure({ message }: { message: string }) {
       </div>
     </div>
   );
-}
-
-function PictureCanvas({ store }: { store: InterfaceStore }) {
-  const ref = useRef<HTMLCanvasElement>(null);
-  useEffect(() => (ref.current ? attachPictureCanvas(ref.current, store) : undefined), [store]);
-  useEffect(() => (ref.current ? attachToolPointer(ref.current, store, toolRouter, toolContext) : undefined), [store]);
-  return <canvas ref={ref} class="picture" />;
 }
 
 function RenderError({ store }: { store: InterfaceStore }) {
@@ -245,7 +237,7 @@ export function App({ parts }: { parts: AppParts }) {
         <TitleBar store={store} win={win} shell={shell} />
         <ToolBar ctx={toolContext} tools={toolState} />
         <div class="canvas-area">
-          <PictureCanvas store={store} />
+          <PictureCanvas store={store} send={parts.send} />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} />

@@ -1,33 +1,743 @@
-// Draws the shown plane of the rendered picture into a canvas, one canvas pixel a picture pixel;
-// the page scales it with CSS by the pixel shape.
+// The picture canvas: draws the rendered picture at any zoom and pan in the result, source and
+// compare views, with its border and overlays, and routes pointer, wheel and key input to panning,
+// zooming and the current tool.
 
-import type { InterfaceStore } from "../client/interface_store";
+import type { SendCommand } from "../client/command";
+import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
+import { biggerBrush, smallerBrush } from "../paint/brush";
+import { cellRule } from "../paint/cell_rules";
+import { run_in_turn } from "../client/turn";
+import type { ToolRouter } from "../tools/registry";
+import { modalOpen } from "../view/modal";
+import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
+import { createAreaScaler, type AreaScaler } from "./area_scaler";
+import { brightnessPalette } from "./brightness";
+import type { CanvasState } from "./canvas_state";
+import { rgbaOf, shownIndices, visibleSpan } from "./color_pixels";
+import {
+  aspectFactor,
+  fitView,
+  geometry,
+  pictureArea,
+  pixelAt,
+  WheelSteps,
+  zoomAt,
+  type CanvasGeometry,
+  type DeviceGeometry,
+  type PixelRect,
+} from "./geometry";
+import { cachedMarkedEdits } from "./marked_edits";
+import {
+  autoCells,
+  clashCellSize,
+  drawClashes,
+  drawFlash,
+  drawFliBand,
+  drawFormatGuides,
+  drawGrid,
+  drawMarkedEdits,
+  drawPictureOutline,
+  drawPixelGrid,
+} from "./overlays";
+import { drawCompare } from "./compare_view";
+import { borderRect, drawScreenBorder } from "./screen_border";
+import { drawSourceView } from "./source_view";
+import { createTrace } from "./trace";
+import type { ViewOptions } from "./view_options";
 
-function draw(target: HTMLCanvasElement, pic: Pic): void {
-  target.width = Math.max(1, pic.w);
-  target.height = Math.max(1, pic.h);
-  const g = target.getContext("2d");
-  if (!g || pic.w === 0 || pic.h === 0) return;
-  const pixels = g.createImageData(pic.w, pic.h);
-  const out = pixels.data;
-  for (let i = 0; i < pic.shown.length; i++) {
-    const rgb = pic.palette[pic.shown[i]! & 0x0f] ?? [0, 0, 0];
-    out[4 * i] = rgb[0];
-    out[4 * i + 1] = rgb[1];
-    out[4 * i + 2] = rgb[2];
-    out[4 * i + 3] = 255;
-  }
-  g.putImageData(pixels, 0, 0);
-  const [pw, ph] = pic.px ?? [1, 1];
-  target.style.aspectRatio = `${pic.w * pw} / ${pic.h * ph}`;
+export interface CanvasParts {
+  store: InterfaceStore;
+  views: ViewOptions;
+  state: CanvasState;
+  router: ToolRouter;
+  ctx: ToolContext;
+  send: SendCommand;
 }
 
-/** Keeps the canvas showing the store's picture; gives the function that stops it. */
-export function attachPictureCanvas(target: HTMLCanvasElement, store: InterfaceStore): () => void {
-  const pic = store.get().pic;
-  if (pic) draw(target, pic);
-  return store.subscribe((state, previous) => {
-    if (state.pic && state.pic !== previous.pic) draw(target, state.pic);
+export interface CanvasHandle {
+  /** Where the picture was last drawn. */
+  geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
+  /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
+  scales(): boolean;
+  /** Copies what the scaler renders for the current view into a canvas, for inspection. */
+  scaleInto(target: HTMLCanvasElement): boolean;
+  detach(): void;
+}
+
+const WHOLE_CELL_TOOLS: ReadonlySet<string> = new Set(["pencil", "eraser", "shapes", "fill", "gradient"]);
+const FLI_TIP = (n: number) =>
+  `The FLI bug: the screen's first ${n} pixels across show no picture (on a C64 light gray or the background, in other viewers garbage or nothing). The Frame tool can place the source behind it.`;
+
+function offscreen(w = 1, h = 1): HTMLCanvasElement {
+  const c = document.createElement("canvas");
+  c.width = w;
+  c.height = h;
+  return c;
+}
+
+function typing(): boolean {
+  const el = document.activeElement as HTMLElement | null;
+  return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
+}
+
+/** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
+export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
+  const { store, views, state, router, ctx, send } = parts;
+  const g = canvas.getContext("2d")!;
+  let cssSize: [number, number] = [0, 0];
+  let deviceSize: [number, number] | null = null;
+  let frame = 0;
+  let last: { css: CanvasGeometry; device: DeviceGeometry } | null = null;
+
+  // The colour canvas and what it was built from.
+  const colour = offscreen();
+  const bright = offscreen();
+  let colourVersion = 0;
+  let colourInputs: unknown[] = [];
+  let brightVersion = -1;
+  let brightMode = "off";
+  let brightBuilt = 0;
+  let scaler: AreaScaler | null | undefined;
+  const fallback = offscreen();
+  let fallbackKey = "";
+  const sketch = offscreen();
+  let sketchOf: Uint8Array | null = null;
+  const trace = createTrace();
+  let compareImage: HTMLCanvasElement | null = null;
+  let compareFor: Pic | null = null;
+  let autoCellsOn = false;
+  let ownCells = false;
+  let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
+  let antsTimer: ReturnType<typeof setInterval> | null = null;
+
+  const scalerNow = (): AreaScaler | null => {
+    if (scaler === undefined) {
+      const made = createAreaScaler();
+      scaler = typeof made === "string" ? null : made;
+    }
+    return scaler && !scaler.lost() ? scaler : null;
+  };
+
+  const redraw = () => {
+    if (!frame) frame = requestAnimationFrame(drawNow);
+  };
+  state.redraw = redraw;
+
+  const ratios = (): [number, number] => {
+    const dpr = globalThis.devicePixelRatio || 1;
+    const [bw, bh] = [canvas.width, canvas.height];
+    if (cssSize[0] === 0 || cssSize[1] === 0) return [dpr, dpr];
+    return [bw / cssSize[0], bh / cssSize[1]];
+  };
+
+  const sizeBacking = () => {
+    const dpr = globalThis.devicePixelRatio || 1;
+    const [cw, ch] = cssSize;
+    let [bw, bh] = [Math.round(cw * dpr), Math.round(ch * dpr)];
+    if (deviceSize && Math.abs(deviceSize[0] - cw * dpr) <= 2 && Math.abs(deviceSize[1] - ch * dpr) <= 2) [bw, bh] = deviceSize;
+    if (canvas.width !== bw) canvas.width = bw;
+    if (canvas.height !== bh) canvas.height = bh;
+  };
+
+  const aspectOf = (s: InterfaceState) => aspectFactor(s.doc?.settings.frame.aspect);
+  const showsBorder = (pic: Pic) => views.get().border && typeof pic.border === "number";
+
+  /** Zoom and pan follow the window while fitting. */
+  const fit = () => {
+    const s = store.get();
+    const pic = s.pic;
+    if (!s.fit || !pic || cssSize[0] === 0 || s.view === "crt") return;
+    const band = pic.frame?.band ?? 0;
+    let area: PixelRect = pictureArea(pic.w, pic.h, band);
+    if (showsBorder(pic)) {
+      area = borderRect(pic);
+      area[0] = Math.min(area[0], -band);
+    }
+    const view = fitView({
+      w: pic.w, h: pic.h, px: pic.px, aspect: aspectOf(s), cw: cssSize[0], ch: cssSize[1],
+      ratio: globalThis.devicePixelRatio || 1, area,
+    });
+    if (view.zoom !== s.zoom || view.pan[0] !== s.pan[0] || view.pan[1] !== s.pan[1]) store.set(view);
+  };
+
+  // Listeners change the store only after every listener has heard the change in hand.
+  let fitQueued = false;
+  const fitSoon = () => {
+    if (fitQueued) return;
+    fitQueued = true;
+    queueMicrotask(() => {
+      fitQueued = false;
+      fit();
+    });
+  };
+
+  const geometryNow = (): { css: CanvasGeometry; device: DeviceGeometry } | null => {
+    const s = store.get();
+    const pic = s.pic;
+    if (!pic) return null;
+    const [rx, ry] = ratios();
+    return geometry({ w: pic.w, h: pic.h, px: pic.px, aspect: aspectOf(s), zoom: s.zoom, pan: s.pan, cw: cssSize[0], ch: cssSize[1], rx, ry });
+  };
+
+  const rebuildColour = (pic: Pic, s: InterfaceState) => {
+    const preview = state.preview && !state.sketch ? state.preview : null;
+    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version];
+    if (inputs.every((v, i) => v === colourInputs[i]) && colour.width === pic.w && colour.height === pic.h) return;
+    colourInputs = inputs;
+    colour.width = Math.max(1, pic.w);
+    colour.height = Math.max(1, pic.h);
+    colourVersion++;
+    if (pic.w === 0 || pic.h === 0) return;
+    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [preview] });
+    const image = new ImageData(pic.w, pic.h);
+    rgbaOf(indices, pic.palette, image.data);
+    colour.getContext("2d")!.putImageData(image, 0, 0);
+    lastIndices = indices;
+    window.dispatchEvent(new CustomEvent("kelvorin-frame", { detail: s.showBase ? null : { canvas: colour, version: colourVersion } }));
+  };
+  let lastIndices: Uint8Array | null = null;
+
+  const brightnessCanvas = (pic: Pic): HTMLCanvasElement => {
+    const mode = views.get().luma;
+    if (brightVersion === colourVersion && brightMode === mode) return bright;
+    brightVersion = colourVersion;
+    brightMode = mode;
+    brightBuilt++;
+    bright.width = colour.width;
+    bright.height = colour.height;
+    if (lastIndices && pic.w > 0 && pic.h > 0) {
+      const image = new ImageData(pic.w, pic.h);
+      rgbaOf(lastIndices, brightnessPalette(pic.palette, mode), image.data);
+      bright.getContext("2d")!.putImageData(image, 0, 0);
+    }
+    return bright;
+  };
+
+  /** The picture from its one-pixel canvas onto the backing store at device geometry. */
+  const drawScaled = (source: HTMLCanvasElement, version: number, d: DeviceGeometry, w: number, h: number) => {
+    const [bw, bh] = [canvas.width, canvas.height];
+    if (Number.isInteger(d.dx) && Number.isInteger(d.dy) && d.dx >= 1 && d.dy >= 1) {
+      g.imageSmoothingEnabled = false;
+      g.drawImage(source, d.ox, d.oy, w * d.dx, h * d.dy);
+      return;
+    }
+    const gl = scalerNow();
+    if (gl) {
+      gl.render(source, version, d, bw, bh);
+      g.imageSmoothingEnabled = false;
+      g.drawImage(gl.canvas, 0, 0);
+      return;
+    }
+    const u = d.dx >= 1 ? Math.floor(d.dx) : 1;
+    const f = d.dy >= 1 ? Math.floor(d.dy) : 1;
+    const [x0, x1] = visibleSpan(d.ox, d.dx, w, bw);
+    const [y0, y1] = visibleSpan(d.oy, d.dy, h, bh);
+    if (x1 <= x0 || y1 <= y0) return;
+    const key = [version, u, f, x0, x1, y0, y1].join(" ");
+    if (key !== fallbackKey) {
+      fallbackKey = key;
+      fallback.width = (x1 - x0) * u;
+      fallback.height = (y1 - y0) * f;
+      const fg = fallback.getContext("2d")!;
+      fg.imageSmoothingEnabled = false;
+      fg.drawImage(source, x0, y0, x1 - x0, y1 - y0, 0, 0, fallback.width, fallback.height);
+    }
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = d.dx < 1 || d.dy < 1 ? "high" : "low";
+    g.drawImage(fallback, d.ox + x0 * d.dx, d.oy + y0 * d.dy, (x1 - x0) * d.dx, (y1 - y0) * d.dy);
+  };
+
+  const drawSketch = (pic: Pic, d: DeviceGeometry) => {
+    if (!pic.sketch) return;
+    if (sketchOf !== pic.sketch) {
+      sketchOf = pic.sketch;
+      sketch.width = Math.max(1, pic.w);
+      sketch.height = Math.max(1, pic.h);
+      const image = new ImageData(pic.w, pic.h);
+      image.data.set(pic.sketch.subarray(0, pic.w * pic.h * 4));
+      sketch.getContext("2d")!.putImageData(image, 0, 0);
+    }
+    g.imageSmoothingEnabled = false;
+    g.drawImage(sketch, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+  };
+
+  const loadCompare = (pic: Pic) => {
+    if (compareFor === pic) return;
+    compareFor = pic;
+    // It reads the document, so it waits its turn behind the commands that change it.
+    run_in_turn(() => send("framed_preview")).then(
+      ({ json, bytes }) => {
+        if (compareFor !== pic) return;
+        const c = offscreen(Math.max(1, json.w), Math.max(1, json.h));
+        if (json.w > 0 && json.h > 0 && bytes.length >= json.w * json.h * 4) {
+          const image = new ImageData(json.w, json.h);
+          image.data.set(bytes.subarray(0, json.w * json.h * 4));
+          c.getContext("2d")!.putImageData(image, 0, 0);
+          compareImage = c;
+        } else {
+          compareImage = null;
+        }
+        redraw();
+      },
+      () => {
+        if (compareFor === pic) compareImage = null;
+        redraw();
+      },
+    );
+  };
+
+  const drawOverlays = (pic: Pic, s: InterfaceState, geom: CanvasGeometry) => {
+    const o = views.get();
+    const tools = ctx.tools.get();
+    const settings = s.doc?.settings ?? null;
+    const format = settings?.format as string | undefined;
+    const info = format ? store.formatInfo(format) : undefined;
+    if (ruleFor[0] !== pic || ruleFor[1] !== settings || ruleFor[2] !== info) ruleFor = [pic, settings, info, cellRule(pic, settings, info)];
+    const rule = ruleFor[3];
+    if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
+    if (s.cells && format) {
+      drawFormatGuides(g, geom, { pic, format, rule, mixed: settings?.mixed });
+    } else if (rule) {
+      const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
+      const plainPencil = tools.tool !== "pencil" || (tools.pencilMode === "draw" && !ctx.brush.get().custom);
+      const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool) && plainPencil;
+      if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
+    }
+    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
+    if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
+    const band = pic.frame?.band ?? 0;
+    if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
+    if (s.view === "result") {
+      const tool = router.current();
+      if (tool.overlay) {
+        g.save();
+        g.translate(geom.ox, geom.oy);
+        tool.overlay(g, [geom.sw, geom.sh], ctx);
+        g.restore();
+      }
+    }
+    const flash = state.flash;
+    if (flash && performance.now() < flash.until) drawFlash(g, geom, pic.w, flash.pixels);
+    drawPictureOutline(g, geom);
+  };
+
+  function drawNow(): void {
+    frame = 0;
+    sizeBacking();
+    const [rx, ry] = ratios();
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, canvas.width, canvas.height);
+    const s = store.get();
+    const pic = s.pic;
+    last = null;
+    if (!pic || s.view === "crt" || canvas.width === 0 || canvas.height === 0) return;
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    if (s.view === "source") {
+      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize);
+      return;
+    }
+    rebuildColour(pic, s);
+    const geo = geometryNow()!;
+    last = geo;
+    const { css: geom, device: d } = geo;
+    state.center = [Math.floor((cssSize[0] / 2 - geom.ox) / geom.sw), Math.floor((cssSize[1] / 2 - geom.oy) / geom.sh)];
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    if (ctx.tools.get().tool !== "frame") {
+      const luma = views.get().luma;
+      drawScreenBorder(g, pic, d, luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma), showsBorder(pic));
+    }
+    g.fillStyle = "#000";
+    g.fillRect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+    const luma = views.get().luma;
+    const source = luma === "off" ? colour : brightnessCanvas(pic);
+    // One version counter for both canvases, so the scaler uploads whenever its picture changes.
+    drawScaled(source, source === colour ? 2 * colourVersion : 2 * brightBuilt + 1, d, pic.w, pic.h);
+    if (s.view === "result" && !s.showBase) drawSketch(pic, d);
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    const o = views.get();
+    if (s.view === "result" && o.trace && s.sourceImage) {
+      trace.draw(g, {
+        pic, source: s.sourceImage as CanvasImageSource, frameMode: s.doc?.settings.frame.mode, at: d,
+        backing: [canvas.width, canvas.height], grey: o.luma !== "off", opacity: o.traceOpacity, under: o.traceMode === "under",
+        preview: state.preview && !state.sketch ? state.preview : null, version: state.version,
+      });
+    }
+    g.setTransform(rx, 0, 0, ry, 0, 0);
+    if (s.view === "compare") {
+      loadCompare(pic);
+      if (compareImage) drawCompare(g, compareImage, geom, s.comparePos);
+    }
+    drawOverlays(pic, s, geom);
+  }
+
+  // Input.
+  const wheelZoom = new WheelSteps();
+  const wheelAlt = new WheelSteps();
+  let space = false;
+  let pan: { id: number; start: [number, number]; from: [number, number] } | null = null;
+  let comparing: number | null = null;
+  let toolDrag: { id: number; button: number } | null = null;
+  let lastPointer: Pointer | null = null;
+  /** The last pointer event over the window, where a click key presses. */
+  let lastEvent: MouseEvent | null = null;
+  let over = false;
+  /** The code of the click key held, acting as a mouse button. */
+  let clickKey: string | null = null;
+  let baseKey: string | null = null;
+
+  const local = (e: MouseEvent): [number, number] => {
+    const r = canvas.getBoundingClientRect();
+    return [e.clientX - r.left, e.clientY - r.top];
+  };
+
+  const pointerOf = (e: MouseEvent, button: number): Pointer | null => {
+    const pic = store.get().pic;
+    const geo = last ?? geometryNow();
+    if (!pic || !geo) return null;
+    const [x, y] = local(e);
+    const at = pixelAt(geo.css, x, y);
+    const p = pointerAt(at.fx, at.fy, pic.w, pic.h, button, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
+    p.scale = [geo.css.sw, geo.css.sh];
+    return p;
+  };
+
+  const cursor = () => {
+    const s = store.get();
+    const tool = router.current();
+    let c: string;
+    if (pan) c = "grabbing";
+    else if (space || tool.id === "hand") c = "grab";
+    else if (s.view === "source") c = "move";
+    else if (s.view !== "result") c = "default";
+    else c = (lastPointer && tool.cursor?.(lastPointer)) || "crosshair";
+    if (canvas.style.cursor !== c) canvas.style.cursor = c;
+  };
+
+  const down = (e: PointerEvent) => {
+    const s = store.get();
+    if (!s.pic || (clickKey !== null && e.pointerId !== -1)) return;
+    if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
+    e.preventDefault();
+    const tool = router.current();
+    if (e.button === 1 || space || tool.id === "hand") {
+      pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: s.pan };
+      store.set({ fit: false });
+      cursor();
+      return;
+    }
+    if (s.view === "source") return;
+    if (tool.id === "zoom") {
+      const [x, y] = local(e);
+      zoomAt(store, e.altKey || e.button === 2 ? -1 : 1, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
+      return;
+    }
+    if (s.view === "compare") {
+      comparing = e.pointerId;
+      setCompare(e);
+      return;
+    }
+    if (s.view !== "result") return;
+    const p = pointerOf(e, e.button);
+    if (!p) return;
+    toolDrag = { id: e.pointerId, button: p.button };
+    state.dragging = true;
+    router.press(p);
+    redraw();
+  };
+
+  const setCompare = (e: PointerEvent) => {
+    const geo = last;
+    if (!geo || geo.css.W <= 0) return;
+    const pos = (local(e)[0] - geo.css.ox) / geo.css.W;
+    store.set({ comparePos: Math.min(1, Math.max(0, pos)) });
+  };
+
+  const hoverTip = (p: Pointer | null) => {
+    const pic = store.get().pic;
+    const band = pic?.frame?.band ?? 0;
+    const over = !!p && !!pic && band > 0 && store.get().view !== "source" && p.fx < 0 && p.fx >= -band && p.fy >= 0 && p.fy < pic.h;
+    const tip = over ? FLI_TIP(band * pic!.px[0]) : "";
+    if (canvas.title !== tip) canvas.title = tip;
+  };
+
+  const move = (e: PointerEvent) => {
+    over = true;
+    lastEvent = e;
+    if (pan) {
+      if (e.pointerId !== pan.id) return;
+      store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
+      return;
+    }
+    if (comparing !== null) {
+      if (e.pointerId === comparing) setCompare(e);
+      return;
+    }
+    if (toolDrag && e.pointerId !== toolDrag.id) return;
+    const p = pointerOf(e, toolDrag?.button ?? 0);
+    lastPointer = p;
+    const hover: [number, number] | null = p?.inside ? [p.x, p.y] : null;
+    if (hover?.[0] !== state.hover?.[0] || hover?.[1] !== state.hover?.[1]) state.hover = hover;
+    window.dispatchEvent(new CustomEvent("kelvorin-hover", { detail: hover }));
+    hoverTip(p);
+    if (store.get().view === "result" && p) {
+      router.move(p);
+      redraw();
+    }
+    cursor();
+  };
+
+  const up = (e: PointerEvent) => {
+    if (clickKey !== null && e.pointerId !== -1) return;
+    if (pan && e.pointerId === pan.id) {
+      pan = null;
+      cursor();
+      return;
+    }
+    if (comparing !== null && e.pointerId === comparing) {
+      comparing = null;
+      return;
+    }
+    if (!toolDrag || e.pointerId !== toolDrag.id) return;
+    const p = pointerOf(e, toolDrag.button);
+    toolDrag = null;
+    state.dragging = false;
+    if (p) void router.release(p);
+    else router.cancel();
+    redraw();
+  };
+
+  const leave = () => {
+    over = false;
+    state.hover = null;
+    lastPointer = null;
+    canvas.title = "";
+    window.dispatchEvent(new CustomEvent("kelvorin-hover", { detail: null }));
+    if (!toolDrag) {
+      router.move(null);
+      redraw();
+    }
+  };
+
+  const wheel = (e: WheelEvent) => {
+    e.preventDefault();
+    const lines = e.deltaMode === 1;
+    const now = performance.now();
+    if (e.altKey && !e.ctrlKey && !e.metaKey) {
+      const step = wheelAlt.add(e.deltaY || e.deltaX, lines, now);
+      if (step === 0) return;
+      const pic = store.get().pic;
+      const tool = router.current() as { altWheel?: (step: number, pic: Pic | null) => void };
+      if (tool.altWheel) tool.altWheel(step, pic);
+      else {
+        const brush = ctx.tools.get().brush;
+        ctx.tools.setOptions({ brush: step > 0 ? biggerBrush(brush) : smallerBrush(brush) });
+      }
+      return;
+    }
+    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) return;
+    const step = wheelZoom.add(e.deltaY, lines, now);
+    if (step === 0) return;
+    const [x, y] = local(e);
+    zoomAt(store, step, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
+  };
+
+  /** A press or release of a click key as a pointer event at the last pointer position. */
+  const synthetic = (button: number): PointerEvent => {
+    const at = lastEvent;
+    return {
+      pointerId: -1, button, clientX: at?.clientX ?? 0, clientY: at?.clientY ?? 0, shiftKey: !!at?.shiftKey,
+      altKey: !!at?.altKey, ctrlKey: !!at?.ctrlKey, metaKey: !!at?.metaKey, preventDefault: () => undefined,
+    } as unknown as PointerEvent;
+  };
+  const clickKeysOn = (): boolean => {
+    try {
+      return JSON.parse(globalThis.localStorage?.getItem("kelvorin.clickKeys") ?? "null")?.on === true;
+    } catch {
+      return false;
+    }
+  };
+  const releaseClickKey = () => {
+    if (clickKey === null) return;
+    const button = clickKey === "Backquote" ? 0 : 2;
+    clickKey = null;
+    up(synthetic(button));
+  };
+  const windowMove = (e: PointerEvent) => {
+    lastEvent = e;
+    if (clickKey !== null) move(synthetic(clickKey === "Backquote" ? 0 : 2));
+  };
+
+  /** Keys that reach the canvas before anything else: Escape during a drag, and the click keys. */
+  const keyFirst = (e: KeyboardEvent) => {
+    if (typing() || modalOpen()) return;
+    if (e.key === "Escape" && toolDrag) {
+      router.cancel();
+      toolDrag = null;
+      state.dragging = false;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      redraw();
+      return;
+    }
+    const isClickKey = e.code === "Backquote" || (e.code === "Digit1" && !e.altKey);
+    if (!isClickKey || e.ctrlKey || e.metaKey || !clickKeysOn()) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag) return;
+    clickKey = e.code;
+    down(synthetic(e.code === "Backquote" ? 0 : 2));
+  };
+  const keyFirstUp = (e: KeyboardEvent) => {
+    if (clickKey !== null && e.code === clickKey) {
+      e.stopImmediatePropagation();
+      releaseClickKey();
+    }
+  };
+
+  const keyDown = (e: KeyboardEvent) => {
+    if (typing() || modalOpen()) return;
+    if (e.code === "Space" && !e.repeat) {
+      space = true;
+      e.preventDefault();
+      cursor();
+    } else if (e.key === "o" && !e.ctrlKey && !e.metaKey && !e.repeat) {
+      baseKey = e.code;
+      store.set({ showBase: true });
+    }
+  };
+  const keyUp = (e: KeyboardEvent) => {
+    if (e.code === "Space" && space) {
+      space = false;
+      cursor();
+    }
+    if (baseKey !== null && e.code === baseKey) {
+      baseKey = null;
+      store.set({ showBase: false });
+    }
+  };
+  const blur = () => {
+    releaseClickKey();
+    space = false;
+    if (baseKey !== null) {
+      baseKey = null;
+      store.set({ showBase: false });
+    }
+    cursor();
+  };
+  const menu = (e: Event) => e.preventDefault();
+
+  const sizes = new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const box = entry.contentBoxSize?.[0];
+      const w = Math.round(box ? box.inlineSize : entry.contentRect.width);
+      const h = Math.round(box ? box.blockSize : entry.contentRect.height);
+      cssSize = [w, h];
+      const device = entry.devicePixelContentBoxSize?.[0];
+      deviceSize = device ? [Math.round(device.inlineSize), Math.round(device.blockSize)] : null;
+      const [vw, vh] = store.get().viewport;
+      if (vw !== w || vh !== h) store.set({ viewport: [w, h] });
+    }
+    fit();
+    redraw();
   });
+  try {
+    sizes.observe(canvas, { box: "device-pixel-content-box" });
+  } catch {
+    sizes.observe(canvas);
+  }
+
+  /** Selection outlines march while there is a selection or a floating piece. */
+  const ants = () => {
+    const sel = ctx.tools.get().sel;
+    const marching = !!sel && (sel.mask !== null || sel.float != null);
+    if (marching && !antsTimer) {
+      antsTimer = setInterval(() => {
+        state.ants = (state.ants + 1) % 8;
+        redraw();
+      }, 150);
+    } else if (!marching && antsTimer) {
+      clearInterval(antsTimer);
+      antsTimer = null;
+    }
+  };
+
+  const stops: (() => void)[] = [
+    store.subscribe((s, previous) => {
+      const format = s.doc?.settings.format;
+      const before = previous.doc?.settings.format;
+      if (format && format !== before) {
+        const next = autoCells(format, before, s.cells, autoCellsOn);
+        autoCellsOn = next.auto;
+        if (next.cells !== s.cells) {
+          queueMicrotask(() => {
+            ownCells = true;
+            store.set({ cells: next.cells });
+            ownCells = false;
+          });
+        }
+      } else if (s.cells !== previous.cells && !ownCells) {
+        autoCellsOn = false;
+      }
+      if (s.view !== previous.view) {
+        canvas.title = "";
+        // Entering the compare view asks for the framed source afresh.
+        if (s.view === "compare") compareFor = null;
+      }
+      if (
+        s.pic !== previous.pic || s.fit !== previous.fit || s.pan !== previous.pan || s.view !== previous.view ||
+        s.doc?.settings.frame.aspect !== previous.doc?.settings.frame.aspect
+      ) fitSoon();
+      redraw();
+    }),
+    views.subscribe((o, previous) => {
+      if (o.border !== previous.border) fitSoon();
+      redraw();
+    }),
+    ctx.tools.subscribe(() => {
+      ants();
+      redraw();
+      cursor();
+    }),
+    ctx.brush.subscribe(redraw),
+  ];
+  const listeners: [EventTarget, string, (e: never) => void, AddEventListenerOptions?][] = [
+    [canvas, "pointerdown", down],
+    [canvas, "pointermove", move],
+    [canvas, "pointerup", up],
+    [canvas, "pointercancel", up],
+    [canvas, "pointerleave", leave],
+    [canvas, "contextmenu", menu],
+    [canvas, "wheel", wheel, { passive: false }],
+    [window, "keydown", keyDown],
+    [window, "keyup", keyUp],
+    [window, "blur", blur],
+    [window, "keydown", keyFirst, { capture: true }],
+    [window, "keyup", keyFirstUp, { capture: true }],
+    [window, "pointermove", windowMove],
+  ];
+  for (const [target, name, run, options] of listeners) target.addEventListener(name, run as EventListener, options);
+  ants();
+  cursor();
+  redraw();
+
+  return {
+    geometry: () => last,
+    scales: () => scalerNow() !== null,
+    scaleInto(target) {
+      const gl = scalerNow();
+      if (!gl || !last) return false;
+      gl.render(colour, 2 * colourVersion, last.device, target.width, target.height);
+      target.getContext("2d")?.drawImage(gl.canvas, 0, 0);
+      return true;
+    },
+    detach() {
+      stops.forEach((stop) => stop());
+      sizes.disconnect();
+      if (frame) cancelAnimationFrame(frame);
+      state.redraw = () => undefined;
+      for (const [target, name, run, options] of listeners) target.removeEventListener(name, run as EventListener, options);
+      if (antsTimer) clearInterval(antsTimer);
+    },
+  };
 }

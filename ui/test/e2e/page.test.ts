@@ -95,7 +95,13 @@ describe("against the fake engine", () => {
       return { w: p.w, h: p.h, shown: p.shown.length, base: p.base.length, first: Array.from(p.shown.slice(0, 3)) };
     });
     expect(pic).toEqual({ w: W, h: H, shown: W * H, base: W * H, first: [0, 1, 2] });
-    await expect.poll(() => page.locator("canvas.picture").evaluate((c: HTMLCanvasElement) => [c.width, c.height])).toEqual([W, H]);
+    // The canvas lays the picture out at W × H of its pixels.
+    const laidOut = () =>
+      page.evaluate(() => {
+        const g = (globalThis as any).__kelvorinCanvas?.geometry();
+        return g ? [Math.round(g.css.W / g.css.sw), Math.round(g.css.H / g.css.sh)] : null;
+      });
+    await expect.poll(laidOut).toEqual([W, H]);
     await expect.poll(() => page.locator(".statusbar").innerText()).toContain("Multicolor bitmap");
     expect(pageErrors).toEqual([]);
   });

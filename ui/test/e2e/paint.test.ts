@@ -44,7 +44,8 @@ afterAll(async () => {
 
 async function pixelPoint(page: Page, x: number, y: number): Promise<[number, number]> {
   const box = (await page.locator("canvas.picture").boundingBox())!;
-  return [box.x + ((x + 0.5) / W) * box.width, box.y + ((y + 0.5) / H) * box.height];
+  const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+  return [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
 }
 
 describe("painting against the fake engine", () => {

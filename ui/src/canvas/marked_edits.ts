@@ -1,0 +1,79 @@
+// The outline of the hand edits: the runs of edited pixels and the boundary around them, merged
+// into as few segments as the edited side allows.
+
+import { NO_EDIT } from "../engine/document";
+
+/** Edited pixels x0 ≤ x < x1 of row y. */
+export interface Run {
+  y: number;
+  x0: number;
+  x1: number;
+}
+
+/** A boundary segment on pixel edges, with the direction away from the edited side. */
+export interface Segment {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  nx: -1 | 0 | 1;
+  ny: -1 | 0 | 1;
+}
+
+export interface MarkedEdits {
+  runs: Run[];
+  edges: Segment[];
+}
+
+export function markedEdits(layer: Uint8Array, w: number, h: number): MarkedEdits {
+  const edited = (x: number, y: number) => x >= 0 && y >= 0 && x < w && y < h && layer[y * w + x] !== NO_EDIT;
+  const runs: Run[] = [];
+  const edges: Segment[] = [];
+  for (let y = 0; y < h; y++) {
+    let start = -1;
+    for (let x = 0; x <= w; x++) {
+      const on = x < w && edited(x, y);
+      if (on && start < 0) start = x;
+      if (!on && start >= 0) {
+        runs.push({ y, x0: start, x1: x });
+        start = -1;
+      }
+    }
+  }
+  // Horizontal edges on line y, between rows y − 1 and y, then vertical ones on column x, between
+  // columns x − 1 and x; a segment grows along its line while its edited side holds.
+  for (const across of [true, false]) {
+    const lines = across ? h : w;
+    const length = across ? w : h;
+    for (let line = 0; line <= lines; line++) {
+      let open: Segment | null = null;
+      for (let k = 0; k <= length; k++) {
+        const before = across ? edited(k, line - 1) : edited(line - 1, k);
+        const after = across ? edited(k, line) : edited(line, k);
+        const side = k < length && before !== after ? (after ? -1 : 1) : 0;
+        if (open && (across ? open.ny : open.nx) !== side) {
+          edges.push(open);
+          open = null;
+        }
+        if (side === 0) continue;
+        if (open && across) open.x1 = k + 1;
+        else if (open) open.y1 = k + 1;
+        else if (across) open = { x0: k, y0: line, x1: k + 1, y1: line, nx: 0, ny: side };
+        else open = { x0: line, y0: k, x1: line, y1: k + 1, nx: side, ny: 0 };
+      }
+    }
+  }
+  return { runs, edges };
+}
+
+const cache = new WeakMap<Uint8Array, MarkedEdits>();
+
+/** The marks of an edit layer, worked out once per layer. */
+export function cachedMarkedEdits(layer: Uint8Array, w: number, h: number): MarkedEdits {
+  let marks = cache.get(layer);
+  if (!marks) {
+    marks = markedEdits(layer, w, h);
+    cache.set(layer, marks);
+  }
+  return marks;
+}

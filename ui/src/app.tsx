@@ -18,13 +18,14 @@ import { ModalDrag } from "./view/modal";
 import { CollapsiblePanel, NumberField, Slider } from "./view/controls";
 import type { ShellOps } from "./view/shell_ops";
 import { StatusBar } from "./view/status_bar";
-import { TitleBar } from "./view/title_bar";
+import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
 import { attachToolPointer } from "./tools/canvas_pointer";
-import { attachToolKeys } from "./tools/keys";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
+import type { FileRoads } from "./files/roads";
+import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page_actions";
 
 export interface AppParts {
   store: InterfaceStore;
@@ -40,6 +41,7 @@ export interface AppParts {
   /** The recent files, newest first, and the road that opens one. */
   recentFiles(): string[];
   openRecent(path: string): void;
+  files: FileRoads;
 }
 
 export const RECENT_ON_WELCOME = 5;
@@ -214,7 +216,7 @@ function AppDialogs({ parts }: { parts: AppParts }) {
     const browse = parts.shell.inShell ? (title: string) => parts.shell.pickFile(title, []) : undefined;
     return <PreferencesDialog send={parts.send} onClose={close} browse={browse} />;
   }
-  return null;
+  return <PageDialogs dialog={dialog} onClose={close} />;
 }
 
 function BusyDot({ store }: { store: InterfaceStore }) {
@@ -227,7 +229,7 @@ export function App({ parts }: { parts: AppParts }) {
   const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    const stops = [win.start(), watchPointer(store), attachToolKeys(store, toolState, toolRouter, toolContext)];
+    const stops = [win.start(), watchPointer(store), attachPageKeys()];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
@@ -239,8 +241,8 @@ export function App({ parts }: { parts: AppParts }) {
     if (shell.inShell) {
       window.addEventListener("contextmenu", keepContextMenuForText);
       stops.push(() => window.removeEventListener("contextmenu", keepContextMenuForText));
-      document.body.classList.add("own-frame");
     }
+    if (ownFrame(shell)) document.body.classList.add("own-frame");
     return () => stops.forEach((stop) => stop());
   }, [parts]);
 
@@ -249,7 +251,9 @@ export function App({ parts }: { parts: AppParts }) {
   return (
     <ModalDrag.Provider value={drag}>
       <div class="app">
-        <TitleBar store={store} win={win} shell={shell} />
+        <TitleBar store={store} win={win} shell={shell} onClose={pageActions.exit} closeMenus={pageActions.closeMenus}>
+          <MenuBarHere />
+        </TitleBar>
         <ToolBar ctx={toolContext} tools={toolState} />
         <div class="canvas-area">
           <PictureCanvas store={store} />

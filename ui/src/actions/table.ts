@@ -274,7 +274,10 @@ export function createActions(deps: ActionDeps) {
 
   const clearToChecked = (target: ClearTarget) => () => {
     const stored = tools.get().clearTo;
-    if (!lineBackgrounds()) return target === "background" ? stored === "lines" || stored === "background" : stored === target;
+    if (!lineBackgrounds()) {
+      if (target === "lines") return false;
+      if (target === "background") return stored === "lines" || stored === "background";
+    }
     return stored === target;
   };
   const clearTo: Submenu = {

@@ -10,6 +10,7 @@ import type { CharsReport } from "../engine/shell";
 import { exportStem, kindTitle } from "../files/paths";
 import { assemblerFor, readAssembler, readPngScreen, writeAssembler, writePngScreen, type Aspect, type Assembler } from "../files/export_prefs";
 import { Modal } from "../view/modal";
+import "./file_dialogs.css";
 import { useStore } from "../view/use_store";
 
 export const NO_TARGETS = "Nothing to export to yet: this build of the engine offers no export targets.";

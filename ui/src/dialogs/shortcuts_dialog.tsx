@@ -2,6 +2,7 @@
 
 import type { ShortcutSection } from "../keys/shortcuts";
 import { Modal } from "../view/modal";
+import "./file_dialogs.css";
 
 export function ShortcutsDialog({ sections, onClose }: { sections: ShortcutSection[]; onClose(): void }) {
   return (
@@ -9,6 +10,10 @@ export function ShortcutsDialog({ sections, onClose }: { sections: ShortcutSecti
       <h3>Keyboard shortcuts</h3>
       <div class="keys-table" tabIndex={0} aria-label="The shortcuts" data-autofocus>
         <table>
+          <colgroup>
+            <col class="key-col" />
+            <col />
+          </colgroup>
           {sections.map((s) => (
             <tbody>
               <tr class="keys-head">

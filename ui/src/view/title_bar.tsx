@@ -17,9 +17,18 @@ const BRAND_GREY = "#888";
 const ICON_FONT = "Segoe Fluent Icons";
 const ICON_FONT_OLD = "Segoe MDL2 Assets";
 
+/** Whether the icon font draws the glyphs: a missing font falls back to the generic one alike. */
 function iconFontThere(): boolean {
   try {
-    return [ICON_FONT, ICON_FONT_OLD].some((f) => document.fonts?.check(`10px "${f}"`) && document.fonts.check(`10px "${f}"`, "\ue921"));
+    const g = document.createElement("canvas").getContext("2d");
+    if (!g) return false;
+    const width = (font: string) => {
+      g.font = `16px ${font}`;
+      return g.measureText("\ue921\ue8bb").width;
+    };
+    return [ICON_FONT, ICON_FONT_OLD].some((f) =>
+      ["serif", "monospace"].some((generic) => width(`"${f}", ${generic}`) !== width(generic)),
+    );
   } catch {
     return false;
   }

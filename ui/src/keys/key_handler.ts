@@ -73,8 +73,7 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
     const format = deps.store.get().doc?.settings.format;
     const tool = TOOLS.find((t) => t.key.toLowerCase() === text.toLowerCase());
     if (tool && available(tool, format)) {
-      deps.tools.setTool(tool.id);
-      if (deps.store.get().view === "crt") deps.store.say(CRT_NO_PAINTING);
+      if (deps.tools.setTool(tool.id) === null && deps.store.get().view === "crt") deps.store.say(CRT_NO_PAINTING);
       return `tool:${tool.id}`;
     }
   }

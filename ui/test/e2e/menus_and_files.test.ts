@@ -28,14 +28,17 @@ function fakeEngine(state: Parameters<typeof stateReply>[0] = {}): FakeEngine {
   return e;
 }
 
-async function open(e: FakeEngine, opts: { shell?: boolean; recent?: string[] } = {}): Promise<void> {
+async function open(e: FakeEngine, opts: { shell?: boolean; recent?: string[]; query?: string; windows?: boolean } = {}): Promise<void> {
   engine = e;
   const port = await engine.start();
   page = await browser.context.newPage();
   // What the shell's user script does before the page's own scripts run.
   if (opts.shell) await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
   if (opts.recent) await page.addInitScript((list) => localStorage.setItem("kelvorin.recent", JSON.stringify(list)), opts.recent);
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+  if (opts.windows) {
+    await page.addInitScript(() => Object.defineProperty(navigator, "userAgent", { get: () => "Mozilla/5.0 (Windows NT 10.0; Win64; x64)" }));
+  }
+  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}${opts.query ?? ""}`);
   await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 }
@@ -126,6 +129,48 @@ describe("keys", () => {
       ["Tools", "File menu", "Edit menu", "Select menu", "View menu", "Run menu", "Help menu", "More keys", "Menus"].map((t) => expect.stringMatching(new RegExp(`^${t}$`, "i"))),
     );
     await expect.poll(() => dialog.getByLabel("The shortcuts").evaluate((n) => n === document.activeElement)).toBe(true);
+  });
+});
+
+describe("more keys", () => {
+  it("Ctrl++ zooms in; on a Mac the menu shows ⇧⌘Z for Redo and Cmd+Shift+Z runs it", async () => {
+    const e = fakeEngine({ can_redo: true, history: [{ label: "Pencil", done: false }] });
+    e.on("redo", () => ({ json: stateReply() }));
+    await open(e, { query: "&mac" });
+    await page.keyboard.press("Meta+Shift+Equal");
+    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().fit)).toBe(false);
+    expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().zoom)).toBe(4);
+    await page.getByRole("button", { name: "Edit" }).dispatchEvent("pointerdown", { button: 0 });
+    const edit = page.getByRole("menu", { name: "Edit" });
+    expect(await edit.locator("[data-action=redo] .keys").innerText()).toBe("⇧⌘Z");
+    expect(await edit.locator("[data-action=undo] .keys").innerText()).toBe("⌘Z");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Meta+Shift+z");
+    await expect.poll(() => sent("redo").length).toBe(1);
+  });
+
+  it("a tool's letter in the CRT view takes the tool and says there is no painting there", async () => {
+    await open(fakeEngine());
+    await page.evaluate(() => {
+      (globalThis as any).__kelvorinTools.setTool("eraser");
+      (globalThis as any).__kelvorin.set({ view: "crt" });
+    });
+    await page.keyboard.press("b");
+    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinTools.get().tool)).toBe("pencil");
+    expect(await message()).toBe("No painting in the CRT view: Alt+1 goes back to the picture.");
+  });
+
+  it("on Windows a lone Alt focuses the File title, and again gives the focus back", async () => {
+    await open(fakeEngine(), { windows: true });
+    await page.keyboard.press("Alt");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe("File");
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe("Edit");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.getByRole("menu", { name: "Edit" }).count()).toBe(1);
+    await page.keyboard.press("Alt");
+    await expect.poll(() => page.getByRole("menu").count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement === document.body)).toBe(true);
   });
 });
 

@@ -1,12 +1,12 @@
 // The actions table and the six menus: the program's vocabulary of operations. Operations whose
 // tools or engine parts are not in this build are listed all the same, disabled with the reason.
 
-import type { InterfaceStore } from "../client/interface_store";
+import { showsWelcome, type InterfaceStore } from "../client/interface_store";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
 import type { StateReply } from "../engine/shell";
 import type { FileRoads } from "../files/roads";
-import { fileName, recentFiles, recentItems } from "../files/recent";
+import { recentFiles, recentItems } from "../files/recent";
 import { biggerBrush, smallerBrush, type BrushStateStore } from "../paint/brush";
 import { useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
 import { CELL_MODES, isSpriteFormat, type CellMode } from "../paint/cell_limit_model";
@@ -68,6 +68,26 @@ const VIEWS = [
   { id: "viewCrt", label: "CRT", keys: "Alt+4", view: "crt" },
 ] as const;
 
+/** What a Clear to choice leaves, as its tooltip says. */
+export function clearHint(target: ClearTarget, lines: boolean, source: boolean): string {
+  switch (target) {
+    case "lines":
+      return lines
+        ? "Each line’s own background, as the Line colors tool sets it (the picture’s background on lines that set none). The pixels stay that line’s background: they change with it."
+        : "Only in formats with line backgrounds (Koala, Multicolor FLI, Multicolor FLI + sprites); here every line has the picture’s background.";
+    case "background":
+      return lines
+        ? "The picture’s background ($D021, the Format panel’s Background) on every line, changing with it. It is free only on the lines that set no background of their own; on the others it takes one of the cell’s colors."
+        : "The picture’s background ($D021, the Format panel’s Background; black in a format without one), changing with it.";
+    case "secondary":
+      return "The secondary color.";
+    case "conversion":
+      return source
+        ? "The hand edits go: the conversion of the source picture shows there again, as Revert to conversion does."
+        : "The hand edits go: the picture shows as it does where nothing is painted (each line’s background where lines set one), as Revert to conversion does.";
+  }
+}
+
 /** The undo label of the newest done step, and the redo label of the next undone one. */
 export function historyLabels(doc: Pick<StateReply, "history"> | null): { undo: string | null; redo: string | null } {
   const history = doc?.history ?? [];
@@ -100,6 +120,7 @@ export function createActions(deps: ActionDeps) {
   const noSelection = () => (hasPic() ? sk("Select something first (Ctrl+A selects everything)") : NO_PICTURE);
   const lineBackgrounds = () => info()?.line_bg === true;
   const hasSource = () => doc()?.source != null;
+  const welcome = () => showsWelcome(store.get());
 
   /** An action of a later part of the program: present, never enabled. */
   const later = (id: string, label: string, extra: Partial<Action> & { offWhy?: () => string | null } = {}): Action => {
@@ -261,15 +282,17 @@ export function createActions(deps: ActionDeps) {
 
   // Edit.
 
-  const clearLabel = () => {
+  const clearTarget = (): ClearTarget => {
     const stored = tools.get().clearTo;
-    const lines = lineBackgrounds();
-    const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
-    const label = clearTargetLabel(target, lines);
+    return stored === "lines" && !lineBackgrounds() ? "background" : stored;
+  };
+  const clearLabel = () => {
+    const label = clearTargetLabel(clearTarget(), lineBackgrounds());
     return `Clear to ${label.charAt(0).toLowerCase()}${label.slice(1)}`;
   };
+  const hint = (target: ClearTarget) => () => clearHint(target, lineBackgrounds(), hasSource());
   const clearWhy = () =>
-    hasSel() ? "The selection goes to the Clear to choice. Edit ▸ Clear to chooses; Cut and moving the selection leave the same." : noSelection();
+    hasSel() ? `${hint(clearTarget())()} Edit ▸ Clear to chooses; Cut and moving the selection leave the same.` : noSelection();
   const clear = () => void clearSelection(store, tools);
 
   const clearToChecked = (target: ClearTarget) => () => {
@@ -290,6 +313,7 @@ export function createActions(deps: ActionDeps) {
         run: () => tools.setOptions({ clearTo: "lines" }),
         checked: clearToChecked("lines"),
         enabled: lineBackgrounds,
+        why: hint("lines"),
       },
       {
         id: "clearTo-background",
@@ -298,13 +322,15 @@ export function createActions(deps: ActionDeps) {
         // Without line backgrounds "lines" is the picture's background.
         run: () => tools.setOptions({ clearTo: lineBackgrounds() ? "background" : "lines" }),
         checked: clearToChecked("background"),
+        why: hint("background"),
       },
-      { id: "clearTo-secondary", label: "The secondary color", run: () => tools.setOptions({ clearTo: "secondary" }), checked: clearToChecked("secondary") },
+      { id: "clearTo-secondary", label: "The secondary color", run: () => tools.setOptions({ clearTo: "secondary" }), checked: clearToChecked("secondary"), why: hint("secondary") },
       {
         id: "clearTo-conversion",
         label: "The conversion (no hand edits)",
         run: () => tools.setOptions({ clearTo: "conversion" }),
         checked: clearToChecked("conversion"),
+        why: hint("conversion"),
       },
     ],
   };
@@ -384,7 +410,10 @@ export function createActions(deps: ActionDeps) {
       label: "Fill",
       items: [
         { id: "fillSecondary", label: "Fill with secondary", run: () => void fillWithSecondary(store, tools), ...selOnly },
-        laterSel("fillSel", "Fill with fill style", { keys: "Alt+Backspace" }),
+        later("fillSel", "Fill with fill style", {
+          keys: "Alt+Backspace",
+          offWhy: () => (hasSel() ? `The Fill tool's fill style, in the primary color first. ${NOT_YET}` : noSelection()),
+        }),
       ],
     },
     {
@@ -738,13 +767,7 @@ export function createActions(deps: ActionDeps) {
   const table = new Map<string, Action>();
   for (const a of [...menus.flatMap((m) => menuActions(m.entries)), ...keysOnly]) if (!table.has(a.id)) table.set(a.id, a);
 
-  function welcome(): boolean {
-    const s = store.get();
-    const d = s.doc;
-    return d !== null && !s.welcomed && d.source === null && d.edits === 0 && d.history.length === 0 && s.view !== "crt";
-  }
-
-  return { menus, table, keysOnly, recentMenu, fileNameOf: fileName };
+  return { menus, table, keysOnly, recentMenu };
 }
 
 export type Actions = ReturnType<typeof createActions>;

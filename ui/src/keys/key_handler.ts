@@ -47,6 +47,8 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
   const active = document.activeElement as HTMLElement | null;
   const focus = active && active !== document.body ? focusKind(active) : null;
   if (deps.inShell && webViewMustNotAct(text, focus)) e.preventDefault();
+  // A control that acted on the key itself keeps it.
+  else if (e.defaultPrevented) return "handled";
   const actions = [...deps.actions()];
   const route = routeKey(text, focus, deps.modalOpen(), (t) => actionForKey(actions, normalKey(t)) !== undefined);
   if (route === "blocked") {

@@ -74,7 +74,7 @@ function Row({ entry, active, props, onHover, onChoose, rowRef }: RowProps) {
         aria-haspopup="menu"
         aria-disabled={!on}
         tabIndex={-1}
-        title={tip ?? undefined}
+        title={tip ? props.showKeys(tip) : undefined}
         onPointerEnter={onHover}
         onClick={() => on && onChoose()}
       >

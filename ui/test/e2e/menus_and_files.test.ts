@@ -196,6 +196,42 @@ describe("menus", () => {
   });
 });
 
+describe("export in a browser", () => {
+  it("groups the targets, stores the choices and downloads the file, never over the source's name", async () => {
+    const e = fakeEngine({ source: { name: "cat.png", path: null, w: 320, h: 200, alpha: false } });
+    e.on("export_targets", () => ({
+      json: {
+        targets: [
+          { id: "png-screen", name: "Screen", ext: "png", kind: "png", description: "The picture as the C64 shows it" },
+          { id: "koala", name: "Koala Painter", ext: "kla", kind: "standardfile", description: "For Koala Painter" },
+          { id: "viewer-asm", name: "Viewer source", ext: "asm", kind: "source", description: "The viewer program" },
+        ],
+      },
+    }));
+    e.on("export", () => ({ json: { name: "cat.png", clash: null }, bytes: new Uint8Array([1, 2, 3]) }));
+    await open(e);
+    await page.evaluate(() => localStorage.setItem("kelvorin.asm", JSON.stringify("ca65")));
+    await page.keyboard.press("Control+e");
+    const dialog = page.getByRole("dialog", { name: "Export" });
+    await expect.poll(() => dialog.locator(".target").count()).toBe(3);
+    expect(await dialog.locator(".group-title").allInnerTexts()).toEqual(["Picture", "Files for other C64 programs", "Assembly source"].map((t) => expect.stringMatching(new RegExp(`^${t}$`, "i"))));
+    expect(await dialog.locator(".target[aria-selected=true] b").innerText()).toBe("Screen .png");
+    await dialog.locator("label", { hasText: "Scale" }).locator("select").selectOption("2");
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kelvorin.pngScreen")!))).toEqual({ scale: 2, aspect: "pal" });
+    await dialog.locator(".target", { hasText: "Viewer source" }).click();
+    expect(await dialog.locator("label", { hasText: "Assembler" }).locator("select").inputValue()).toBe("kickass");
+    await dialog.locator(".target", { hasText: "Screen" }).click();
+    const download = page.waitForEvent("download");
+    await dialog.getByRole("button", { name: "Export…" }).click();
+    expect((await download).suggestedFilename()).toBe("cat.c64.png");
+    await expect.poll(message).toBe("Exported cat.c64.png");
+    expect(sent("export")).toEqual([
+      { target: "png-screen", opts: { scale: 2, aspect: "pal", border: null, ntsc: null, asm: "ca65" }, stem: "cat" },
+    ]);
+    expect(await dialog.count()).toBe(0);
+  });
+});
+
 describe("files inside the shell", () => {
   it("the recent list keeps each path once, newest first, and the eight newest", async () => {
     const e = fakeEngine();

@@ -10,6 +10,7 @@ import type { Action } from "../actions/action";
 import { actionEnabled, actionForKey } from "../actions/action";
 import { available, TOOLS, type ToolRouter } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
+import { FOCUSABLE } from "../view/modal";
 import { focusKind, keyText, normalKey, routeKey, webViewMustNotAct, type KeyLike } from "./key_text";
 
 export const CRT_NO_PAINTING = "No painting in the CRT view: Alt+1 goes back to the picture.";
@@ -40,6 +41,15 @@ function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
   return false;
 }
 
+/** Tab with the focus outside the topmost dialog goes to its first element (Shift+Tab: its last). */
+function tabIntoDialog(e: KeyboardEvent): void {
+  const dialog = [...document.querySelectorAll<HTMLElement>(".modal")].at(-1);
+  if (!dialog || dialog.contains(document.activeElement)) return;
+  e.preventDefault();
+  const inside = [...dialog.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => el.offsetParent !== null);
+  ((e.shiftKey ? inside.at(-1) : inside[0]) ?? dialog).focus();
+}
+
 /** Handles one key press; gives what became of it, for tests. */
 export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
   if (MODIFIERS.has(e.key)) return "modifier";
@@ -55,6 +65,7 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
     e.preventDefault();
     return route;
   }
+  if (route === "dialog" && e.key === "Tab" && !e.ctrlKey && !e.altKey && !e.metaKey) tabIntoDialog(e);
   if (route !== "go") return route;
   if (focus && active) {
     if (focus === "control" && e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) e.preventDefault();

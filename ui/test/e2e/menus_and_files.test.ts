@@ -96,6 +96,13 @@ describe("keys", () => {
     await page.waitForTimeout(100);
     expect(await message()).toBe(null);
     expect(await dialog.count()).toBe(1);
+    // Tab from outside the dialog goes to its first element, Shift+Tab to its last.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toMatch(/^Multicolor bitmap/);
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press("Shift+Tab");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Cancel");
   });
 
   it("Alt+V opens View with its first row focused; Right goes on to Run, Escape closes", async () => {

@@ -239,6 +239,35 @@ describe("export in a browser", () => {
   });
 });
 
+describe("opening in a browser", () => {
+  it("a dropped picture opens from its bytes, a dropped project says it needs the app, a paste on the welcome card opens the clipboard", async () => {
+    const e = fakeEngine();
+    e.on("open_file_bytes", (args) => ({ json: stateReply({ source: { name: String(args.name), path: null, w: 2, h: 2, alpha: false } }) }));
+    e.on("read_clipboard", () => ({ json: {}, bytes: new Uint8Array([7, 7]) }));
+    await open(e);
+    const drop = (name: string) =>
+      page.evaluate((n) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array([1, 2, 3, 4])], n, { type: "image/png" }));
+        document.querySelector(".canvas-area")!.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+      }, name);
+    // The welcome card shows: a paste there opens the clipboard as a new picture.
+    await page.evaluate(() => window.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, cancelable: true })));
+    await expect.poll(() => sent("open_file_bytes").length).toBe(1);
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    });
+    expect(sent("open_file_bytes")[0]).toEqual({ name: `pasted-${today}.png`, keep: false, auto_tone: true, unsaved: true });
+    await drop("logo.kelvorin");
+    await expect.poll(message).toBe("Opening projects needs the app (the browser preview can open pictures only).");
+    await drop("cat.png");
+    await expect.poll(() => sent("open_file_bytes").length).toBe(2);
+    expect(sent("open_file_bytes")[1]).toEqual({ name: "cat.png", keep: false, auto_tone: true });
+    expect(engine.received.filter((r) => r.name === "open_file_bytes").map((r) => r.body)).toEqual([2, 4]);
+  });
+});
+
 describe("files inside the shell", () => {
   it("the recent list keeps each path once, newest first, and the eight newest", async () => {
     const e = fakeEngine();

@@ -53,6 +53,8 @@ export function splitPath(path: string): { name: string; dir: string } {
 }
 
 function Recent({ parts }: { parts: AppParts }) {
+  // An opening leaves a message; the list may have changed with it.
+  useStore(parts.store, (s) => s.message);
   const recent = parts.recentFiles().slice(0, RECENT_ON_WELCOME);
   if (recent.length === 0) return null;
   return (

@@ -114,10 +114,9 @@ export function createFileRoads(deps: FileRoadDeps) {
 
   /** Opens a path as a project or a picture by its extension; the recent list learns of it. */
   async function openPath(path: string, forget: boolean): Promise<boolean> {
-    const auto_tone = deps.autoTone();
-    const ok = isProject(path)
-      ? await store.apply("open_project", { path, auto_tone } as never)
-      : await store.apply("open_file", { path, auto_tone });
+    // The project road sends auto_tone too; the command layer reads it only for pictures.
+    const args = { path, auto_tone: deps.autoTone() };
+    const ok = isProject(path) ? await store.apply("open_project", args) : await store.apply("open_file", args);
     if (ok) {
       deps.addRecent(path);
       after(false);

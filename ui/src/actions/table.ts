@@ -5,6 +5,7 @@ import { showsWelcome, type InterfaceStore } from "../client/interface_store";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
 import type { StateReply } from "../engine/shell";
+import { readPreferences } from "../dialogs/preferences";
 import type { FileRoads } from "../files/roads";
 import { recentFiles, recentItems } from "../files/recent";
 import { biggerBrush, smallerBrush, type BrushStateStore } from "../paint/brush";
@@ -716,7 +717,11 @@ export function createActions(deps: ActionDeps) {
     }),
     later("runUltimate", "On C64 Ultimate", {
       keys: "Shift+F5",
-      title: () => (superCpu() ? "On C64 Ultimate (not for SuperCPU formats)" : "On C64 Ultimate"),
+      title: () => {
+        if (superCpu()) return "On C64 Ultimate (not for SuperCPU formats)";
+        const host = readPreferences().run.host.trim();
+        return host ? `On C64 Ultimate (${host})` : "On C64 Ultimate";
+      },
       offWhy: () =>
         !hasPic()
           ? NO_PICTURE

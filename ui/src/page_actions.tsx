@@ -2,7 +2,7 @@
 // the page's stores.
 
 import { createActions } from "./actions/table";
-import { menuActions } from "./actions/action";
+import { actionEnabled, menuActions } from "./actions/action";
 import type { AppDialog } from "./client/main_window";
 import { open_link } from "./client/open_link";
 import { ExportDialog } from "./dialogs/export_dialog";
@@ -52,7 +52,10 @@ const closer = { close: () => undefined as void };
 
 export const pageActions = {
   actions,
-  exit: () => actions.table.get("exit")?.run(),
+  exit: () => {
+    const exit = actions.table.get("exit");
+    if (exit && actionEnabled(exit)) void exit.run();
+  },
   closeMenus: () => closer.close(),
 };
 

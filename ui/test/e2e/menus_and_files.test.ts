@@ -303,6 +303,18 @@ describe("files inside the shell", () => {
     expect(sent("open_file")).toEqual([{ path: "/pics/gone.png", auto_tone: true }]);
   });
 
+  it("Ctrl+S in a panel's text field saves the project", async () => {
+    const e = fakeEngine({ path: "/p/logo.kelvorin", dirty: true });
+    e.on("save_project", (args) => ({ json: stateReply({ path: String(args.path), dirty: false }) }));
+    await open(e, { shell: true });
+    await page.locator("input.num").focus();
+    await page.keyboard.press("Control+s");
+    await expect.poll(message).toBe("Saved /p/logo.kelvorin");
+    expect(sent("save_project")).toEqual([{ path: "/p/logo.kelvorin" }]);
+    // The key went on to the application: the field gave up the focus.
+    expect(await page.evaluate(() => document.activeElement?.tagName)).not.toBe("INPUT");
+  });
+
   it("a save that fails asks to save under another name; no leaves it unsaved, yes asks where", async () => {
     const e = fakeEngine({ path: "/ro/logo.kelvorin", dirty: true });
     e.on("save_project", (args) =>

@@ -3,6 +3,7 @@
 
 import { useEffect } from "preact/hooks";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
+import { viewOptions } from "./canvas/page_canvas";
 import { showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { DIALOG_EVENTS, DROP_TEXT, type MainWindow } from "./client/main_window";
 import type { Messages } from "./client/messages";
@@ -17,15 +18,16 @@ import { AskDialog } from "./view/ask_dialog";
 import { ModalDrag } from "./view/modal";
 import type { ShellOps } from "./view/shell_ops";
 import { StatusBar } from "./view/status_bar";
-import { TitleBar } from "./view/title_bar";
+import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
-import { attachToolKeys } from "./tools/keys";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
 import { ConversionPanels } from "./panels/side_panels";
 import type { PanelDeps } from "./panels/panel_deps";
 import { run_in_turn } from "./client/turn";
+import type { FileRoads } from "./files/roads";
+import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page_actions";
 
 export interface AppParts {
   store: InterfaceStore;
@@ -41,6 +43,7 @@ export interface AppParts {
   /** The recent files, newest first, and the road that opens one. */
   recentFiles(): string[];
   openRecent(path: string): void;
+  files: FileRoads;
 }
 
 export const RECENT_ON_WELCOME = 5;
@@ -52,6 +55,8 @@ export function splitPath(path: string): { name: string; dir: string } {
 }
 
 function Recent({ parts }: { parts: AppParts }) {
+  // An opening leaves a message; the list may have changed with it.
+  useStore(parts.store, (s) => s.message);
   const recent = parts.recentFiles().slice(0, RECENT_ON_WELCOME);
   if (recent.length === 0) return null;
   return (
@@ -199,7 +204,7 @@ function AppDialogs({ parts }: { parts: AppParts }) {
     const browse = parts.shell.inShell ? (title: string) => parts.shell.pickFile(title, []) : undefined;
     return <PreferencesDialog send={parts.send} onClose={close} browse={browse} />;
   }
-  return null;
+  return <PageDialogs dialog={dialog} onClose={close} />;
 }
 
 function BusyDot({ store }: { store: InterfaceStore }) {
@@ -212,7 +217,7 @@ export function App({ parts }: { parts: AppParts }) {
   const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    const stops = [win.start(), watchPointer(store), attachToolKeys(store, toolState, toolRouter, toolContext)];
+    const stops = [win.start(), watchPointer(store), attachPageKeys()];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
@@ -224,17 +229,20 @@ export function App({ parts }: { parts: AppParts }) {
     if (shell.inShell) {
       window.addEventListener("contextmenu", keepContextMenuForText);
       stops.push(() => window.removeEventListener("contextmenu", keepContextMenuForText));
-      document.body.classList.add("own-frame");
     }
+    if (ownFrame(shell)) document.body.classList.add("own-frame");
     return () => stops.forEach((stop) => stop());
   }, [parts]);
 
+  const sidePanels = useStore(viewOptions, (v) => v.sidePanels);
   if (failure !== null) return <StartFailure message={failure} />;
   const drag = () => void (shell.inShell ? shell.startDrag().catch(() => undefined) : undefined);
   return (
     <ModalDrag.Provider value={drag}>
-      <div class="app">
-        <TitleBar store={store} win={win} shell={shell} />
+      <div class={sidePanels ? "app" : "app side-hidden"}>
+        <TitleBar store={store} win={win} shell={shell} onClose={pageActions.exit} closeMenus={pageActions.closeMenus}>
+          <MenuBarHere />
+        </TitleBar>
         <ToolBar ctx={toolContext} tools={toolState} />
         <div class="canvas-area">
           <PictureCanvas store={store} send={parts.send} />

@@ -6,7 +6,7 @@ import { send_command } from "./client/command";
 import { createInterfaceStore, type InterfaceStore } from "./client/interface_store";
 import { createMainWindow } from "./client/main_window";
 import { createMessages } from "./client/messages";
-import { autoRefineOn, readPrefText } from "./client/prefs";
+import { autoRefineOn } from "./client/prefs";
 import { createQuestions } from "./client/question";
 import { createToasts } from "./client/toast";
 import { run_in_turn } from "./client/turn";
@@ -15,12 +15,16 @@ import { browserShellOps, type ShellOps } from "./view/shell_ops";
 import { modalOpen } from "./view/modal";
 import { readPreferences } from "./dialogs/preferences";
 import type { AppParts } from "./app";
+import { addRecent, recentFiles } from "./files/recent";
+import { createFileRoads, type FileRoads } from "./files/roads";
+import { showKeys } from "./keys/key_text";
+import { BITMAP_SPRITE_FORMATS } from "./paint/cell_rules";
 
 const timers = {
   setTimer: (run: () => void, ms: number) => setTimeout(run, ms),
   clearTimer: (timer: unknown) => clearTimeout(timer as ReturnType<typeof setTimeout>),
 };
-const adaptKeys = (text: string) => text;
+const adaptKeys = (text: string) => showKeys(text);
 
 export const interfaceStore: InterfaceStore = createInterfaceStore({
   send: send_command,
@@ -36,50 +40,52 @@ export const interfaceStore: InterfaceStore = createInterfaceStore({
 const questions = createQuestions();
 const shell: ShellOps = inShell() ? bridgeShellOps : browserShellOps;
 
-function recentFiles(): string[] {
-  try {
-    const list: unknown = JSON.parse(readPrefText("kelvorin.recent") ?? "[]");
-    return Array.isArray(list) ? list.filter((p): p is string => typeof p === "string") : [];
-  } catch {
-    return [];
-  }
+/** Set by the page's tools: what follows an opening (the Frame tool for a picture to frame). */
+let afterOpening: (toFrame: boolean, replaced: boolean) => void = () => undefined;
+export function setAfterOpening(hook: typeof afterOpening): void {
+  afterOpening = hook;
 }
 
-async function openPath(path: string): Promise<void> {
-  const project = path.toLowerCase().endsWith(".kelvorin");
-  if (!(await win.saveFirst(project ? "Opening a project" : "Opening a picture"))) return;
-  await interfaceStore.apply(project ? "open_project" : "open_file", { path });
+/** The browser's file chooser for one file. */
+function chooseFile(accept: string): Promise<File | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = accept;
+    input.addEventListener("change", () => resolve(input.files?.[0] ?? null), { once: true });
+    input.addEventListener("cancel", () => resolve(null), { once: true });
+    input.click();
+  });
 }
 
-const PICTURE_EXTENSIONS = ["png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff", "tga"];
-const C64_EXTENSIONS = [
-  "koa", "kla", "ocp", "mpic", "ipt", "art", "aas", "dd", "ddl", "hed", "iph", "bin", "afl", "fli", "bml", "spd", "spr",
-  "ctm", "chr", "asm", "s",
-];
-const OPEN_PICTURE_FILTERS = [
-  { name: "Pictures and C64 picture files", extensions: [...PICTURE_EXTENSIONS, ...C64_EXTENSIONS] },
-  { name: "Pictures", extensions: PICTURE_EXTENSIONS },
-  { name: "C64 picture files", extensions: C64_EXTENSIONS },
-];
-
-/** The native open dialog for a picture or a C64 picture file; a refusal shows as the window's message. */
-async function openPicture(): Promise<void> {
-  if (!(await win.saveFirst("Opening a picture"))) return;
-  let path: string | null;
-  try {
-    path = await shell.pickFile("Open a picture", OPEN_PICTURE_FILTERS);
-  } catch (error) {
-    interfaceStore.say(error instanceof Error ? error.message : String(error), "error");
-    return;
-  }
-  if (path !== null) await interfaceStore.apply("open_file", { path, auto_tone: readPreferences().autoTone });
+/** Offers bytes as a download; the address is released 5 seconds later. */
+function download(name: string, bytes: Uint8Array): void {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart]));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(url), 5_000);
 }
 
-async function saveProject(): Promise<void> {
-  const path = interfaceStore.get().doc?.path;
-  if (!path) throw new Error("The project has no path yet.");
-  await interfaceStore.apply("save_project", { path });
-}
+export const fileRoads: FileRoads = createFileRoads({
+  store: interfaceStore,
+  send: send_command,
+  inTurn: run_in_turn,
+  inShell: shell.inShell,
+  saveFirst: (action) => win.saveFirst(action),
+  confirm: (question) => questions.confirm(question),
+  pickFile: (title, filters, defaultPath) => shell.pickFile(title, filters, defaultPath),
+  saveFile: (title, filters, defaultPath) => shell.saveFile(title, filters, defaultPath),
+  chooseFile,
+  download,
+  autoTone: () => readPreferences().autoTone,
+  recentFiles,
+  addRecent,
+  afterOpening: (toFrame, replaced) => afterOpening(toFrame, replaced),
+  now: () => new Date(),
+  spritesOverBitmap: () => BITMAP_SPRITE_FORMATS.has(interfaceStore.get().doc?.settings.format as never),
+});
 
 const win = createMainWindow({
   store: interfaceStore,
@@ -89,8 +95,8 @@ const win = createMainWindow({
   setInterval: (run, ms) => setInterval(run, ms),
   clearInterval: (timer) => clearInterval(timer as ReturnType<typeof setInterval>),
   setPageTitle: (title) => void (document.title = title),
-  openPath,
-  saveProject,
+  openPath: (path) => fileRoads.openRecent(path),
+  saveProject: () => fileRoads.saveProject(false),
   modalOpen,
 });
 
@@ -103,10 +109,10 @@ export const appParts: AppParts = {
   shell,
   send: send_command,
   adaptKeys,
-  // The browser's own file chooser is not wired yet: outside the shell the button does nothing.
-  openPicture: () => void (shell.inShell ? openPicture() : undefined),
+  openPicture: () => void fileRoads.openPicture(),
   recentFiles,
-  openRecent: (path) => void openPath(path),
+  openRecent: (path) => void fileRoads.openRecent(path),
+  files: fileRoads,
 };
 
 // For inspection from the page's console and the browser tests.

@@ -21,8 +21,10 @@ export interface ExportTargetsReply {
 export interface ExportOptions {
   scale?: number;
   aspect?: string;
-  border?: boolean;
-  ntsc?: boolean;
+  /** The border colour of the display pictures; null for the other targets. */
+  border?: number | null;
+  /** The display pictures' screen; null for the other targets. */
+  ntsc?: boolean | null;
   asm?: string;
 }
 

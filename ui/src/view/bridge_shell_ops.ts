@@ -1,6 +1,6 @@
 // The main window's shell operations inside the program, through the shell's bridge.
 
-import { allWindows, currentWindow, onCloseRequested, onFileDrop, openDialog, PREVIEW_LABEL, windowOf } from "../platform";
+import { allWindows, currentWindow, listen, onCloseRequested, onFileDrop, openDialog, PREVIEW_LABEL, saveDialog, windowOf } from "../platform";
 import type { ShellOps } from "./shell_ops";
 
 const ignore = () => undefined;
@@ -70,9 +70,12 @@ export const bridgeShellOps: ShellOps = {
     };
   },
   startDrag: () => currentWindow().startDragging(),
-  async pickFile(title, filters) {
-    const chosen = await openDialog({ title, filters });
+  async pickFile(title, filters, defaultPath) {
+    const chosen = await openDialog({ title, filters, ...(defaultPath ? { defaultPath } : {}) });
     if (Array.isArray(chosen)) return chosen[0] ?? null;
     return chosen;
   },
+  saveFile: (title, filters, defaultPath) => saveDialog({ title, filters, ...(defaultPath ? { defaultPath } : {}) }),
+  isMaximized: () => currentWindow().isMaximized(),
+  onResized: (handler) => subscription(() => listen("resized", () => handler())),
 };

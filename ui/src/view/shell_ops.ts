@@ -20,7 +20,12 @@ export interface ShellOps {
   /** Starts moving the window with the pointer, from a press on the own frame's drag strips. */
   startDrag(): Promise<void>;
   /** The native open dialog for one file; null when cancelled. No filters means any file. */
-  pickFile(title: string, filters: { name: string; extensions: string[] }[]): Promise<string | null>;
+  pickFile(title: string, filters: { name: string; extensions: string[] }[], defaultPath?: string): Promise<string | null>;
+  /** The native save dialog; null when cancelled. */
+  saveFile(title: string, filters: { name: string; extensions: string[] }[], defaultPath?: string): Promise<string | null>;
+  isMaximized(): Promise<boolean>;
+  /** The window was resized (maximised or restored among others). */
+  onResized(handler: () => void): () => void;
 }
 
 const nothing = async () => undefined;
@@ -39,4 +44,7 @@ export const browserShellOps: ShellOps = {
   onFocusChanged: () => () => undefined,
   startDrag: nothing,
   pickFile: async () => null,
+  saveFile: async () => null,
+  isMaximized: async () => false,
+  onResized: () => () => undefined,
 };

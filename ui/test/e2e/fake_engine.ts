@@ -51,12 +51,18 @@ export class FakeEngine {
   /** The window operations the page asked of the shell, in order. */
   readonly shellOps: { op: string; args: Record<string, unknown> }[] = [];
   private scripts = new Map<string, Script>();
+  private shellScripts = new Map<string, (args: Record<string, unknown>) => unknown>();
   private server: Server | null = null;
 
   constructor(private readonly root: string) {}
 
   on(name: string, script: Script): void {
     this.scripts.set(name, script);
+  }
+
+  /** Answers a shell operation ("dialog|open", "dialog|save", ...) of the page inside the shell. */
+  onShell(op: string, script: (args: Record<string, unknown>) => unknown): void {
+    this.shellScripts.set(op, script);
   }
 
   names(name?: string): string[] {
@@ -105,7 +111,10 @@ export class FakeEngine {
     if (request.method === "POST" && url.pathname === "/ipc/shell") {
       const { op, args } = JSON.parse((await bodyOf(request)).toString() || "{}");
       this.shellOps.push({ op, args: args ?? {} });
-      const reply = op === "window|get_all_windows" ? ["main"] : op === "window|is_maximized" ? false : null;
+      const script = this.shellScripts.get(op);
+      const reply = script
+        ? script(args ?? {})
+        : op === "window|get_all_windows" ? ["main"] : op === "window|is_maximized" ? false : null;
       return { status: 200, type: "application/json", body: Buffer.from(JSON.stringify(reply)) };
     }
     if (url.pathname === "/favicon.ico") return { status: 204, type: "image/x-icon", body: Buffer.alloc(0) };

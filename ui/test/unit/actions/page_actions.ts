@@ -1,0 +1,29 @@
+// The actions table over a scripted command layer, fresh tool and brush state and a router.
+
+import { createActions } from "../../../src/actions/table";
+import { createViewOptions } from "../../../src/canvas/view_options";
+import { createQuestions } from "../../../src/client/question";
+import { createToasts } from "../../../src/client/toast";
+import type { FileRoads } from "../../../src/files/roads";
+import { createBrushState } from "../../../src/paint/brush";
+import { createToolState } from "../../../src/paint/tool_state";
+import { createToolRouter } from "../../../src/tools/registry";
+import { stateReply } from "../../fixtures/records";
+import { makeFlow } from "../client/flow_harness";
+
+export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
+  const flow = makeFlow();
+  flow.engine.on("state", () => ({ json: stateReply(doc) }));
+  const tools = createToolState({ storage: null, setTimer: () => 0, clearTimer: () => undefined });
+  const brush = createBrushState();
+  const ctx = { store: flow.store, tools, brush };
+  const router = createToolRouter(ctx);
+  const toasts = createToasts({ now: () => 0, setTimer: () => 0, clearTimer: () => undefined, adaptKeys: (t) => t, settingsText: () => null });
+  const emitted: string[] = [];
+  const a = createActions({
+    store: flow.store, tools, brush, router, ctx, toasts, questions: createQuestions(), files: {} as FileRoads, views: createViewOptions(null), inShell: false,
+    requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
+    showKeys: (t) => t, removePref: () => undefined,
+  });
+  return { flow, tools, a, emitted, toasts };
+}

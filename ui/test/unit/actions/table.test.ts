@@ -1,0 +1,69 @@
+import { describe, expect, it } from "vitest";
+import type { Action, MenuEntry, Submenu } from "../../../src/actions/action";
+import { actionForKey, isSubmenu, itemsOf, menuActions, shownLabel } from "../../../src/actions/action";
+import { historyLabels } from "../../../src/actions/table";
+import { normalKey } from "../../../src/keys/key_text";
+import { stateReply } from "../../fixtures/records";
+import { settle } from "../client/flow_harness";
+import { pageActions } from "./page_actions";
+
+const find = (entries: readonly MenuEntry[], label: string) => entries.find((e) => isSubmenu(e) && e.label === label) as Submenu;
+
+describe("the actions table", () => {
+  it("has unique ids and every key once", () => {
+    const { a } = pageActions();
+    const all = [...a.menus.flatMap((m) => menuActions(m.entries)), ...a.keysOnly];
+    const keys = all.map((x) => x.keys).filter(Boolean).map((k) => k!.toLowerCase());
+    expect(new Set(keys).size).toBe(keys.length);
+    expect(a.menus.map((m) => m.name)).toEqual(["File", "Edit", "Select", "View", "Run", "Help"]);
+  });
+
+  it("reads Ctrl++ as Zoom in and Ctrl+Shift+Z as Redo", () => {
+    const { a } = pageActions();
+    const all = [...a.table.values()];
+    expect(actionForKey(all, normalKey("Ctrl++"))?.id).toBe("zoomIn");
+    expect(actionForKey(all, normalKey("Ctrl+Shift+Z"))?.id).toBe("redo");
+    expect(actionForKey(all, "ctrl+shift+s")?.id).toBe("saveAs");
+  });
+
+  it("labels Undo and Redo by the history", async () => {
+    expect(historyLabels(stateReply({ history: [{ label: "A", done: true }, { label: "B", done: true }, { label: "C", done: false }] }))).toEqual({
+      undo: "B",
+      redo: "C",
+    });
+    expect(historyLabels(stateReply({ history: [{ label: "A", done: false }] }))).toEqual({ undo: null, redo: "A" });
+    const { flow, a } = pageActions({ can_undo: true, history: [{ label: "Pencil", done: true }] });
+    await flow.store.boot();
+    expect(shownLabel(a.table.get("undo")!)).toBe("Undo Pencil");
+    expect(shownLabel(a.table.get("redo")!)).toBe("Redo");
+    expect(a.table.get("redo")!.enabled!()).toBe(false);
+    expect(a.table.get("redo")!.why!()).toBe("Nothing to redo");
+  });
+
+  it("Clear to ▸ The background color without line backgrounds stores lines and shows it checked", async () => {
+    const { flow, a, tools } = pageActions();
+    await flow.store.boot();
+    const clearTo = find(a.menus[1]!.entries, "Clear to");
+    const items = itemsOf(clearTo) as Action[];
+    tools.setOptions({ clearTo: "secondary" });
+    items.find((i) => i.id === "clearTo-background")!.run();
+    expect(tools.get().clearTo).toBe("lines");
+    expect(items.filter((i) => i.checked!()).map((i) => shownLabel(i))).toEqual(["The background color"]);
+    expect(items.find((i) => i.id === "clearTo-lines")!.enabled!()).toBe(false);
+  });
+
+  it("swaps the colours, cycles the mirror with its toast and says what has no picture", async () => {
+    const { flow, a, tools, toasts, emitted } = pageActions();
+    await flow.store.boot();
+    await settle();
+    a.table.get("swapColors")!.run();
+    expect(flow.store.get()).toMatchObject({ primary: 0, secondary: 1 });
+    a.table.get("mirrorCycle")!.run();
+    expect(tools.get().mirror).toBe("h");
+    expect(toasts.currentToast()?.text).toBe("Mirror: left ↔ right");
+    expect(a.table.get("exit")!.why!()).toBe("The browser preview: close its tab instead");
+    a.table.get("shortcuts")!.run();
+    expect(emitted).toEqual(["kelvorin-keys"]);
+    expect(a.table.get("cut")!.why!()).toBe("Select something first (Ctrl+A selects everything)");
+  });
+});

@@ -10,6 +10,10 @@ import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 
+const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
+/** A text field of the side panel: the Brightness slider's number (it needs a source). */
+const textField = (p: Page) => p.locator(".slider", { has: p.getByRole("slider", { name: "Brightness" }) }).locator("input.val");
+
 let browser: Browser;
 let engine: FakeEngine;
 let page: Page;
@@ -62,8 +66,8 @@ afterEach(async () => {
 
 describe("keys", () => {
   it("Ctrl+S in a text field saves (in a browser it says why not); Ctrl+Z there is the field's", async () => {
-    await open(fakeEngine({ can_undo: true, history: [{ label: "Pencil", done: true }] }));
-    const field = page.locator("input.num");
+    await open(fakeEngine({ can_undo: true, history: [{ label: "Pencil", done: true }], source: SOURCE }));
+    const field = textField(page);
     await field.focus();
     await page.keyboard.press("Control+s");
     await expect.poll(message).toBe("Saving projects needs the app.");
@@ -144,8 +148,9 @@ describe("more keys", () => {
     const e = fakeEngine({ can_redo: true, history: [{ label: "Pencil", done: false }] });
     e.on("redo", () => ({ json: stateReply() }));
     await open(e, { query: "&mac" });
+    // From a zoom of its own, not whatever Fit made of the window.
+    await page.evaluate(() => (globalThis as any).__kelvorin.set({ zoom: 3, fit: false, pan: [0, 0] }));
     await page.keyboard.press("Meta+Shift+Equal");
-    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().fit)).toBe(false);
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().zoom)).toBe(4);
     await page.getByRole("button", { name: "Edit" }).dispatchEvent("pointerdown", { button: 0 });
     const edit = page.getByRole("menu", { name: "Edit" });
@@ -304,10 +309,10 @@ describe("files inside the shell", () => {
   });
 
   it("Ctrl+S in a panel's text field saves the project", async () => {
-    const e = fakeEngine({ path: "/p/logo.kelvorin", dirty: true });
-    e.on("save_project", (args) => ({ json: stateReply({ path: String(args.path), dirty: false }) }));
+    const e = fakeEngine({ path: "/p/logo.kelvorin", dirty: true, source: SOURCE });
+    e.on("save_project", (args) => ({ json: stateReply({ path: String(args.path), dirty: false, source: SOURCE }) }));
     await open(e, { shell: true });
-    await page.locator("input.num").focus();
+    await textField(page).focus();
     await page.keyboard.press("Control+s");
     await expect.poll(message).toBe("Saved /p/logo.kelvorin");
     expect(sent("save_project")).toEqual([{ path: "/p/logo.kelvorin" }]);

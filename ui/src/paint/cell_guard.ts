@@ -38,6 +38,9 @@ export class CellGuard {
   private readonly badCache = new Map<number, number>();
   /** The sprite formats' own guard, which every question goes to. */
   private readonly units: UnitGuard | null;
+  /** The FLI-with-sprites guard, which can also solve a unit's best colouring. */
+  readonly fli: FliSpriteGuard | null;
+  readonly hiresSprites: HiresSpriteGuard | null;
 
   constructor(
     readonly pic: RulePicture,
@@ -46,12 +49,9 @@ export class CellGuard {
     const { w, h } = pic;
     this.ncx = Math.floor(w / rule.cw);
     this.ncy = rule.merge !== undefined && rule.merge < h ? rule.merge / rule.ch + 1 : Math.floor(h / rule.ch);
-    const background = Math.max(0, Math.clz32(0) - 1 - Math.clz32(rule.free & -rule.free));
-    this.units = rule.fs
-      ? new FliSpriteGuard(pic, rule.fs, rule.lineBg, rule.free ? background : 0)
-      : rule.ks?.hires
-        ? new HiresSpriteGuard(pic, rule.ks)
-        : null;
+    this.fli = rule.fs ? new FliSpriteGuard(pic, rule.fs) : null;
+    this.hiresSprites = !rule.fs && rule.ks?.hires ? new HiresSpriteGuard(pic, rule.ks) : null;
+    this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
     if (this.units) return;
     for (let y = 0; y < h; y++) {
@@ -97,7 +97,7 @@ export class CellGuard {
   }
 
   inBorder(x: number, y: number): boolean {
-    if (this.units) return this.units.inBorder(x, y);
+    if (this.units) return this.units.inBorder(y * this.pic.w + x);
     const b = this.rule.border;
     return !!b && (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1);
   }
@@ -116,8 +116,7 @@ export class CellGuard {
   }
 
   private spriteFree(x: number, y: number): number {
-    const fs = this.rule.fs;
-    return fs ? (fs.at[y * fs.w + x] ?? 0) : 0;
+    return this.fli ? this.fli.sprAt(y * this.pic.w + x) : 0;
   }
 
   isSprites(i: number, c: number): boolean {
@@ -244,7 +243,7 @@ export class CellGuard {
   /** Books a change without any test. */
   force(x: number, y: number, from: number, to: number): void {
     if (this.units) {
-      this.units.force(x, y, to & 15);
+      if (x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h) this.units.force(y * this.pic.w + x, to & 15);
       this.ver++;
       return;
     }
@@ -280,7 +279,7 @@ export class CellGuard {
 
   /** Accepts or refuses one pixel change; an accepted change is booked. */
   take(x: number, y: number, from: number, to: number, strict = false): boolean {
-    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict);
+    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict, "one");
     const cell = this.cellIndex(x, y);
     if (cell < 0) return true;
     from &= 15;
@@ -304,7 +303,7 @@ export class CellGuard {
 
   /** One change of many pixels, accepted or refused as a whole. */
   takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
-    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict);
+    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict, "each");
     if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
     const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
     for (const [x, y] of pixels) {
@@ -324,7 +323,7 @@ export class CellGuard {
 
   /** Many pixels to one colour, taken one by one; at the first refusal those taken are booked back. */
   takeBlock(pixels: readonly [number, number][], color: number, colorOf: (x: number, y: number) => number, strict = false): boolean {
-    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict);
+    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict, "all");
     const done: [number, number, number][] = [];
     for (const [x, y] of pixels) {
       const from = colorOf(x, y) & 15;
@@ -337,16 +336,53 @@ export class CellGuard {
     return true;
   }
 
-  /** What painting the colour at (x, y) costs. */
-  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean {
-    const inside = pixels.filter(([x, y]) => x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h);
-    const ok = this.units!.takeEach(inside, colors.filter((_, k) => inside.includes(pixels[k]!)), strict);
+  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean, how: "one" | "each" | "all"): boolean {
+    const w = this.pic.w;
+    const list: number[] = [];
+    const values: number[] = [];
+    pixels.forEach(([x, y], k) => {
+      if (x < 0 || y < 0 || x >= w || y >= this.pic.h) return;
+      list.push(y * w + x);
+      values.push(colors[k]!);
+    });
+    if (list.length === 0) return true;
+    const units = this.units!;
+    const ok =
+      how === "one" ? units.take(list[0]!, values[0]!, strict)
+      : how === "all" ? units.takeAll(list, values[0]!, strict)
+      : units.takeEach(list, values, strict);
     if (ok) this.ver++;
     return ok;
   }
 
+  /** Both pixels of a wide pixel (the hires-with-sprites guard). */
+  takePair(x: number, y: number, color: number, strict = false): boolean {
+    if (!this.hiresSprites) return this.take(x, y, this.colorAtGuard(x, y), color, strict);
+    const ok = this.hiresSprites.takePair(y * this.pic.w + x, color & 15, strict);
+    if (ok) this.ver++;
+    return ok;
+  }
+
+  /** Whether the border shows the colour at a pixel, its wide pixel's partner in the pair colour. */
+  borderShows(i: number, color: number, pairColor: number): boolean {
+    if (this.hiresSprites) return this.hiresSprites.showable(i, color, pairColor);
+    const x = i % this.pic.w;
+    const y = Math.floor(i / this.pic.w);
+    return !this.inBorder(x, y) || (this.freeAt(x, y) & bit(color)) !== 0 || this.isSprites(i, color);
+  }
+
+  private colorAtGuard(x: number, y: number): number {
+    return currentColor(this.pic, y * this.pic.w + x);
+  }
+
+  /** The cost of painting many pixels in one colour (a whole sprite pixel). */
+  costMany(pixels: readonly [number, number][], to: number): Cost {
+    if (!this.units) return pixels.length ? this.cost(pixels[0]![0], pixels[0]![1], this.colorAtGuard(pixels[0]![0], pixels[0]![1]), to) : "free";
+    return this.units.cost(pixels.map(([x, y]) => y * this.pic.w + x), to & 15);
+  }
+
   cost(x: number, y: number, from: number, to: number): Cost {
-    if (this.units) return this.units.cost(x, y, to & 15);
+    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
     const cell = this.cellIndex(x, y);
     if (cell < 0) return "free";
     if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";

@@ -23,6 +23,7 @@ import { ToastView } from "./view/toast_view";
 import { useStore } from "./view/use_store";
 import { attachToolPointer } from "./tools/canvas_pointer";
 import { attachToolKeys } from "./tools/keys";
+import { connectStrokeReports } from "./paint/stroke_report";
 import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
 
@@ -230,6 +231,7 @@ export function App({ parts }: { parts: AppParts }) {
     const stops = [win.start(), watchPointer(store), attachToolKeys(store, toolState, toolRouter, toolContext)];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
+    stops.push(connectStrokeReports(store, { toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
       const open = () => win.openDialog(dialog);
       window.addEventListener(name, open);

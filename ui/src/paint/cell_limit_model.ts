@@ -79,6 +79,10 @@ export class CellLimitModel {
   private distances: Float64Array | null = null;
   /** The model this one was planned or replayed from. */
   origin: CellLimitModel | null = null;
+  /** The number of the commit, from a counter shared by all models. */
+  seq = 0;
+  /** The mode came from the report's "Recolor + sprites" action. */
+  fromAction = false;
 
   constructor(
     readonly context: ModelContext,

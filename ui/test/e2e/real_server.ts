@@ -31,7 +31,7 @@ export async function startServer(): Promise<RealServer> {
     const response = await fetch(`http://127.0.0.1:${port}/call`, {
       method: "POST",
       headers: { "x-cmd": name, "x-args": encodeURIComponent(JSON.stringify(args)) },
-      body,
+      body: body as Uint8Array<ArrayBuffer>,
     });
     const raw = new Uint8Array(await response.arrayBuffer());
     const n = new DataView(raw.buffer).getUint32(0, true);

@@ -180,6 +180,14 @@ export class CellGuard {
     return out;
   }
 
+  /** The top-left pixels of the cells of the shared group holding (x, y); the cell alone without sharing. */
+  groupOf(x: number, y: number): [number, number][] {
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return [];
+    const cells = this.rule.shared ? this.groupCells(cell) : [cell];
+    return cells.map((c) => [(c % this.ncx) * this.rule.cw, this.cellTop(Math.floor(c / this.ncx))]);
+  }
+
   private groupFits(cell: number): boolean {
     const { limit, nShared } = this.rule;
     const masks = this.groupCells(cell).map((c) => this.cellColors(c));

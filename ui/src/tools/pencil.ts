@@ -261,11 +261,15 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
       return;
     }
   }
+  // Sprite pixels: erasing, or drawing and spraying the plain colour, on the FLI-with-sprites formats.
+  const fliSprites = doc.settings.format === "hiresfli" || doc.settings.format === "koalafli";
+  const snap = fliSprites && options.spriteSnap && !whole && (erase || ((options.pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
     {
       mode: options.cellMode,
       mask: options.sel.mask,
+      snap,
       cells: whole
         ? {
             ...whole,
@@ -428,15 +432,44 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
     mirrorGuides(g, scale, ctx, pic);
     return;
   }
-  const size = ctx.tools.get().brush;
+  const options = ctx.tools.get();
+  const size = options.brush;
   const px = pic.px ?? [1, 1];
-  const m = footprintHeight(size, px);
-  const x = (hovered[0] - Math.floor((size - 1) / 2)) * scale[0];
-  const y = (hovered[1] - Math.floor((m - 1) / 2)) * scale[1];
+  const doc = ctx.store.get().doc;
+  const rule = doc ? cellRule(pic, doc.settings, ctx.store.formatInfo(doc.settings.format)) : null;
+  const custom = options.pencilMode === "draw" ? ctx.brush.get().custom : null;
+  let box: [number, number, number, number];
+  let ellipse = false;
+  if (rule && !custom && (options.pencilMode === "cells" || (options.wholeCells && options.pencilMode !== "spray"))) {
+    // The cells the brush covers, the brush counted in cells.
+    const bw = rule.cw;
+    const bh = Math.max(8, rule.ch);
+    const rows = size === 1 ? 1 : Math.max(1, Math.round((size * bw * px[0]) / (bh * px[1])));
+    const cx = Math.floor(hovered[0] / bw) - Math.floor((size - 1) / 2);
+    const cy = Math.floor(hovered[1] / bh) - Math.floor((rows - 1) / 2);
+    box = [cx * bw, cy * bh, size * bw, rows * bh];
+  } else if (custom) {
+    box = [hovered[0] - Math.floor((custom.w - 1) / 2), hovered[1] - Math.floor((custom.h - 1) / 2), custom.w, custom.h];
+  } else {
+    const m = footprintHeight(size, px);
+    box = [hovered[0] - Math.floor((size - 1) / 2), hovered[1] - Math.floor((m - 1) / 2), size, m];
+    ellipse = size > 2 && (ctx.brush.get().round || options.soft || options.pencilMode === "spray");
+  }
+  const [bx, by, bw, bh] = box;
+  const x = bx * scale[0];
+  const y = by * scale[1];
+  const W = bw * scale[0];
+  const H = bh * scale[1];
+  const shape = (grow: number) => {
+    g.beginPath();
+    if (ellipse) g.ellipse(x + W / 2, y + H / 2, Math.max(0.5, W / 2 + grow), Math.max(0.5, H / 2 + grow), 0, 0, 2 * Math.PI);
+    else g.rect(x - grow + 0.5, y - grow + 0.5, W + 2 * grow - 1, H + 2 * grow - 1);
+    g.stroke();
+  };
   g.strokeStyle = "rgba(0,0,0,.6)";
-  g.strokeRect(x - 1.5, y - 1.5, size * scale[0] + 3, m * scale[1] + 3);
+  shape(2);
   g.strokeStyle = "rgba(255,255,255,.9)";
-  g.strokeRect(x + 0.5, y + 0.5, size * scale[0] - 1, m * scale[1] - 1);
+  shape(0);
   mirrorGuides(g, scale, ctx, pic);
 }
 

@@ -165,6 +165,14 @@ export class CellGuard {
   }
 
   overLimit(row: number, column: number): boolean {
+    const sprites = this.fli ?? this.hiresSprites;
+    if (sprites) {
+      // The sprite formats' guards judge units: a cell clashes when its unit can't show as painted.
+      const x = column * this.rule.cw;
+      const y = this.cellTop(row);
+      if (x >= this.pic.w || y >= this.pic.h) return false;
+      return sprites.badness(sprites.unitOf(y * this.pic.w + x)) > 0;
+    }
     const cell = row * this.ncx + column;
     return cell >= 0 && cell < this.ncx * this.ncy && !this.fits(this.cellColors(cell));
   }

@@ -92,6 +92,39 @@ describe("the cell guard against the real engine", () => {
   });
 });
 
+describe("the other cell formats against the real engine", () => {
+  it.for(["hires", "afli", "fli", "koalascpu", "koalaspr", "mcchars"])(
+    "%s: after allowed strokes the guard's over-limit cells are the render's clashes",
+    async (format, context) => {
+      if (!serve || !converts) context.skip();
+      const info = ((await server!.call("init")).json as InitReply).formats.find((f) => f.id === format);
+      if (!info) context.skip();
+      const made = await server!.call("new", { format });
+      expect(made.json.error).toBeUndefined();
+      // A format this build of the engine doesn't convert yet has nothing to compare.
+      if ("error" in (await server!.call("render")).json) context.skip();
+      let pic = await rendered();
+      const random = seeded(format.length * 7 + 1);
+      for (let stroke = 0; stroke < 8; stroke++) {
+        const settings = await settingsNow();
+        const model = new CellLimitModel({ pic, settings, info }, { mode: "allow" });
+        const x0 = Math.floor(random() * (pic.w - 12));
+        const y0 = Math.floor(random() * (pic.h - 8));
+        for (let k = 0; k < 6; k++) {
+          const color = Math.floor(random() * 16);
+          for (let y = y0; y < y0 + 6; y++) model.set(x0 + k, y, color);
+        }
+        await server!.call("paint", { label: "Pencil", size: [pic.w, pic.h], refined: pic.refined }, encodePixelEdits([...model.changes]));
+        pic = await rendered();
+        const rule = cellRule(pic, await settingsNow(), info);
+        expect(rule).not.toBeNull();
+        const clashes = (pic.clash ?? []).map(({ cx, cy }) => `${cx},${cy}`).sort();
+        expect(overLimitCells(new CellGuard(pic, rule!))).toEqual(clashes);
+      }
+    },
+  );
+});
+
 describe("painting in the page against the real engine", () => {
   let browser: Browser | null = null;
   afterAll(async () => {

@@ -4,6 +4,8 @@ import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
 import { commitModel, SPRITES_NOT_YET } from "../../../src/paint/stroke_report";
+import { CellGuard } from "../../../src/paint/cell_guard";
+import { cellRule } from "../../../src/paint/cell_rules";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 import { KOALA, SPECIAL, picture, settingsFor, withReport } from "./pictures";
@@ -373,5 +375,33 @@ describe("reports and the keep-question", () => {
     await settle();
     expect(flow.engine.ofName("undo")).toHaveLength(1);
     stop();
+  });
+});
+
+describe("planning bulk operations in the bitmap-with-sprites formats", () => {
+  // koalaspr: 16 × 24, bitmap lines 8-15 (cells 8 × 8 of wide pixels 0, 1, 2 and 3), a multicolour sprite (5, 6, own 7) over it all.
+  const koalaspr = () =>
+    withReport(picture(16, 24, (x, y) => (y >= 8 && y < 16 ? [0, 1, 2, 3][Math.floor(x / 2) % 4]! : 0)), {
+      sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }], dropped: [], shared: [5, 6], window: [8, 16], columns: [0, 16],
+    });
+  const options = { settings: settingsFor("koalaspr"), info: SPECIAL("koalaspr") };
+
+  it("each cell keeps a colour set its guard accepts, nearest to what was asked; border requests go in only where the border shows them", () => {
+    const m = model(koalaspr(), "recolor", options);
+    const block: [number, number][] = [];
+    // A fourth colour over half of the first cell's colour-1 and colour-2 columns, and into the border above.
+    for (let y = 6; y < 12; y++) for (const x of [2, 3, 4, 5]) block.push([x, y]);
+    m.paintBlock(block, block.map(() => 9));
+    const plan = m.planned()!;
+    expect(plan).not.toBeNull();
+    const guard = new CellGuard(koalaspr(), cellRule(koalaspr(), options.settings, options.info)!);
+    for (const [i, v] of plan.changes) guard.force(i % 16, Math.floor(i / 16), koalaspr().base[i]!, v);
+    expect(guard.overLimit(1, 0)).toBe(false);
+    expect(guard.overLimit(1, 1)).toBe(false);
+    // Colour 9 can't show in the border (the background or the sprite's colours only).
+    for (const [x, y] of block.filter(([, y]) => y < 8)) expect(plan.changes.get(y * 16 + x)).toBeUndefined();
+    expect(plan.refusedAsk.length).toBe(8);
+    // Inside the window the asked pixels show 9, both halves of each wide pixel alike.
+    for (const [x, y] of block.filter(([, y]) => y >= 8)) expect(plan.changes.get(y * 16 + x)).toBe(9);
   });
 });

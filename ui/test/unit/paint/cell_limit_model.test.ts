@@ -405,3 +405,33 @@ describe("planning bulk operations in the bitmap-with-sprites formats", () => {
     for (const [x, y] of block.filter(([, y]) => y >= 8)) expect(plan.changes.get(y * 16 + x)).toBe(9);
   });
 });
+
+describe("the refusal report's actions", () => {
+  it("Recolor cells replays the refused requests in that mode under its own label", async () => {
+    const flow = makeFlow();
+    flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 2 } }));
+    await flow.store.boot();
+    await settle();
+    flow.engine.sent = [];
+    const pic = { ...koalaCell(), doc: flow.store.documentGeneration() };
+    flow.store.set({ pic });
+    const toasts: { text: string; actions: { label: string; run(): void }[] }[] = [];
+    const { connectStrokeReports } = await import("../../../src/paint/stroke_report");
+    const stop = connectStrokeReports(flow.store, { toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
+    const m = model(pic, "keep");
+    m.set(1, 0, 4);
+    m.set(1, 1, 4);
+    await commitModel(flow.store, m, "Pencil");
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(toasts[0]!.text).toBe("2 pixels didn't fit their 4 × 8 cells.");
+    toasts[0]!.actions.find((a) => a.label === "Recolor cells")!.run();
+    await settle();
+    const paints = flow.engine.ofName("paint");
+    expect(paints).toHaveLength(1);
+    expect(paints[0]!.args.label).toBe("Pencil: recolor cells");
+    const body = paints[0]!.body!;
+    const values = new Map(Array.from({ length: body.length / 5 }, (_, k) => [body[5 * k]!, body[5 * k + 4]!]));
+    expect([values.get(1), values.get(5)]).toEqual([4, 4]);
+    stop();
+  });
+});

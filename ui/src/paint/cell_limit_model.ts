@@ -138,7 +138,18 @@ export class CellLimitModel {
   private colorXY = (x: number, y: number) => this.colorAt(y * this.pic.w + x);
 
   outside(i: number): boolean {
-    return this.mask !== null && !this.mask[i];
+    if (this.mask === null || this.mask[i]) return false;
+    const ks = this.rule?.ks;
+    if (!ks) return true;
+    // A wide pixel, or a wide sprite pixel, is one unit: a partner inside the selection takes this pixel in.
+    const x = i % this.pic.w;
+    if ((x ^ 1) >= this.pic.w) return true;
+    const partner = i - x + (x ^ 1);
+    if (!this.mask[partner]) return true;
+    const s = ks.cover[i] ?? -1;
+    const shows = s >= 0 && (ks.colors[s] ?? []).includes(this.colorAt(i));
+    if (ks.hires) return !(s >= 0 && ks.kinds[s] === "mc" && shows);
+    return s >= 0 && ks.kinds[s] === "hires" && shows;
   }
 
   private inPicture(x: number, y: number): boolean {

@@ -299,7 +299,7 @@ function editsOf(model: CellLimitModel): Map<number, number> {
 async function send(store: InterfaceStore, model: CellLimitModel, label: string, seq: number, note: string | null): Promise<number | null | undefined> {
   const step = await sendPaint(store, model.pic, editsOf(model), label, model.bgAt);
   // Only the newest commit reports.
-  if (seq === commitCounter) showReport(model, { store, label, step, note });
+  if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: note === SPRITES_NOT_YET });
   return step;
 }
 

@@ -386,6 +386,16 @@ describe("planning bulk operations in the bitmap-with-sprites formats", () => {
     });
   const options = { settings: settingsFor("koalaspr"), info: SPECIAL("koalaspr") };
 
+  it("a wide pixel half inside the selection is inside", () => {
+    const mask = new Uint8Array(16 * 24);
+    mask[9 * 16 + 2] = 1;
+    const m = model(koalaspr(), "recolor", { ...options, mask });
+    expect(m.outside(9 * 16 + 3)).toBe(false);
+    expect(m.outside(9 * 16 + 4)).toBe(true);
+    expect(m.set(3, 9, 1)).toBe(true);
+    expect(m.changes.get(9 * 16 + 2)).toBe(1);
+  });
+
   it("each cell keeps a colour set its guard accepts, nearest to what was asked; border requests go in only where the border shows them", () => {
     const m = model(koalaspr(), "recolor", options);
     const block: [number, number][] = [];

@@ -74,6 +74,15 @@ const hiressprMcHalf = () => {
   return p;
 };
 
+// fli: one column of 4 × 1 cells in a 4 × 8 group; every line holds the background 0, the shared 5
+// and two colours of its own, different on every line.
+const FLI_OWN = [[1, 2], [3, 4], [6, 7], [8, 9], [10, 11], [10, 11], [10, 11], [10, 11]];
+const fliGroup = () => picture(4, 8, (x, y) => [0, 5, FLI_OWN[y]![0]!, FLI_OWN[y]![1]!][x]!);
+const FLI = SPECIAL("fli");
+const hireschars = () => withReport(picture(8, 8, (x) => (x < 4 ? 0 : 3)), { kind: "chars", mode: "hires", shared: [0] });
+// A format the table doesn't name, of catalogue kind "background": the generic rule from its entry.
+const GENERIC = info("mystery", { kind: "background", cw: 4, ch: 4, colors: 2 });
+
 interface Case {
   name: string;
   pic: () => Pic;
@@ -120,6 +129,12 @@ const CASES: Case[] = [
   { name: "hiresspr: a third colour beside the sprite's", pic: hiresspr, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 0, y: 0, to: 9, takes: false },
   { name: "hiresfli: the band's own colour is free under its sprite", pic: hiresfli, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 25, y: 0, to: 4, takes: true, cost: "free" },
   { name: "hiresfli: the same colour beyond the band takes a place", pic: hiresfli, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 81, y: 0, to: 4, takes: false },
+  { name: "fli: a line takes another colour of its own", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 2, y: 0, to: 12, takes: true },
+  { name: "fli: a fourth colour on a line is refused", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 0, y: 0, to: 12, takes: false, cost: "full" },
+  { name: "fli: a line that fits but leaves its group no shared colour is refused", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 1, y: 0, to: 12, takes: false },
+  { name: "hireschars: the background is free", pic: hireschars, settings: settingsFor("hireschars"), info: SPECIAL("hireschars"), x: 5, y: 0, to: 0, takes: true, cost: "free" },
+  { name: "hireschars: a second colour of its own is refused", pic: hireschars, settings: settingsFor("hireschars"), info: SPECIAL("hireschars"), x: 5, y: 0, to: 4, takes: false, cost: "full" },
+  { name: "generic background kind: the catalogue's cell and colours", pic: () => picture(4, 4, (x) => [0, 1, 2, 2][x]!), settings: settingsFor("mystery"), info: GENERIC, x: 3, y: 0, to: 3, takes: false, cost: "full" },
   { name: "hiresfli: x 0-23 in a colour sprite 0 can't show is never", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 4, y: 1, to: 9, takes: false, cost: "never" },
   { name: "hiresfli: a 4 × 2 block shows the cell's colour and a sprite colour behind it", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 29, y: 0, to: 4, strict: true, takes: true, cost: "free" },
   { name: "hiresfli: a third colour in a block, neither the cell's nor a sprite's", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 29, y: 0, to: 9, takes: false, cost: "full" },

@@ -423,6 +423,17 @@ export class CellGuard {
   /** How many pixels of each colour the cell of (x, y) counts. */
   byCount(x: number, y: number): number[] {
     const cell = this.cellIndex(x, y);
-    return cell < 0 ? new Array(16).fill(0) : Array.from(this.counts.subarray(cell * 16, cell * 16 + 16));
+    if (cell < 0) return new Array(16).fill(0);
+    if (this.units) {
+      // The sprite formats' guards keep colours, not counts: count the cell's pixels.
+      const out = new Array<number>(16).fill(0);
+      const [x0, y0] = this.cellAt(x, y)!;
+      const colors = (this.fli ?? this.hiresSprites)!.colors;
+      for (let py = y0; py < Math.min(this.pic.h, y0 + this.cellH(y0)); py++) {
+        for (let px = x0; px < Math.min(this.pic.w, x0 + this.rule.cw); px++) out[colors[py * this.pic.w + px]!]!++;
+      }
+      return out;
+    }
+    return Array.from(this.counts.subarray(cell * 16, cell * 16 + 16));
   }
 }

@@ -142,9 +142,10 @@ export class CellGuard {
   all(x: number, y: number, minus = -1, plus = -1): number {
     const cell = this.cellIndex(x, y);
     if (cell < 0) return 0;
+    const counts = this.units ? this.byCount(x, y) : null;
     let m = 0;
     for (let c = 0; c < 16; c++) {
-      const n = this.counts[cell * 16 + c]! - (c === minus ? 1 : 0) + (c === plus ? 1 : 0);
+      const n = (counts ? counts[c]! : this.counts[cell * 16 + c]!) - (c === minus ? 1 : 0) + (c === plus ? 1 : 0);
       if (n > 0) m |= 1 << c;
     }
     return m;

@@ -397,14 +397,25 @@ export class FliSpriteGuard implements UnitGuard {
     const blockPaint = (b: Block, c: number, a: number, d: number) => b.pixels.reduce((s, i) => s + pixelColor(i, c, a, d)[1], 0);
     const sprites = unit.blocks.map((b) => spriteCost(b));
     const spriteOf = new Map(unit.blocks.map((b, k) => [b, sprites[k]!] as const));
+    // The pairs (a, b) of a group are tried for every c: the pixels' indices and the cheaper of
+    // their line background and c are worked out once per c.
+    const blockKs = new Map(unit.blocks.map((b) => [b, b.pixels.map((i) => at.get(i)!)] as const));
+    const bgOf = unit.pixels.map((i) => this.lineBg(i));
+    const lowest = new Float64Array(n);
     const groupBest = (group: Block[], c: number): [number, number, number] => {
+      for (let k = 0; k < n; k++) lowest[k] = Math.min(table[k * 16 + bgOf[k]!]!, table[k * 16 + c]!);
       let best: [number, number, number] = [Infinity, candidates[0]!, candidates[0]!];
       for (let ia = 0; ia < candidates.length; ia++) {
         for (let ib = ia; ib < candidates.length; ib++) {
           const a = candidates[ia]!;
           const b = candidates[ib]!;
           let sum = 0;
-          for (const blk of group) sum += Math.min(spriteOf.get(blk)![1], blockPaint(blk, c, a, b));
+          for (const blk of group) {
+            let paint = 0;
+            for (const k of blockKs.get(blk)!) paint += Math.min(lowest[k]!, table[k * 16 + a]!, table[k * 16 + b]!);
+            sum += Math.min(spriteOf.get(blk)![1], paint);
+            if (sum >= best[0]) break;
+          }
           if (sum < best[0]) best = [sum, a, b];
         }
       }

@@ -268,6 +268,7 @@ export function showReport(model: CellLimitModel, ctx: ReportContext): void {
   if (!report) return;
   if (report.flash) {
     flash(report.flash);
+    if (ctx.note) ctx.store.say(ctx.note);
     return;
   }
   if (report.status) {

@@ -47,7 +47,7 @@ describe("the FLI-with-sprites guard", () => {
     const u = g.unitOf(24);
     expect(g.badness(u)).toBe(0);
     expect(g.places(u)).toBe(2);
-    g.force(29, 0, 9);
+    g.force(29, 9);
     expect(g.badness(u)).toBe(1);
     expect(g.misshown(u)).toBe(1);
     // With 9 fixed and the rest cheap to change, 9 becomes the first colour or the second.

@@ -36,6 +36,48 @@ interface Stroke {
   copies: { map: MirrorMap; last: [number, number] | null; perfect: PixelPerfect | null }[] | null;
   clear: number | null;
   rightPaint: number | null;
+  /** Pixel-perfect with Sprite pixels: the filter works on whole sprite pixels, holding the pixels passed in each. */
+  spriteGrid: SpriteGrid | null;
+}
+
+/** The sprite pixels of an FLI-with-sprites picture as a grid: 2 hires pixels wide at x 0-23, 4 beyond, 2 lines high. */
+class SpriteGrid {
+  private readonly held = new Map<number, [number, number][]>();
+
+  constructor(
+    private readonly pw: number,
+    private readonly w: number,
+  ) {}
+
+  cellOf(x: number, y: number): [number, number] {
+    const hx = x * this.pw;
+    return [hx < 24 ? Math.floor(hx / 2) : 12 + Math.floor((hx - 24) / 4), Math.floor(y / 2)];
+  }
+
+  private key(c: number, r: number): number {
+    return (r + 8192) * 32768 + c + 8192;
+  }
+
+  hold(x: number, y: number): [number, number] {
+    const [c, r] = this.cellOf(x, y);
+    const k = this.key(c, r);
+    const list = this.held.get(k) ?? [];
+    if (!list.some(([hx, hy]) => hx === x && hy === y)) list.push([x, y]);
+    this.held.set(k, list);
+    return [c, r];
+  }
+
+  /** The pixels passed in a sprite pixel, given up once they are painted. */
+  take(c: number, r: number): [number, number][] {
+    const k = this.key(c, r);
+    const list = this.held.get(k) ?? [];
+    this.held.delete(k);
+    return list.filter(([x]) => x >= 0 && x < this.w);
+  }
+
+  peek(c: number, r: number): [number, number][] {
+    return this.held.get(this.key(c, r)) ?? [];
+  }
 }
 
 interface Spray {
@@ -122,10 +164,12 @@ function showPreview(ctx: ToolContext, s: Stroke): void {
   if (!current || (current !== s.model.pic && current !== s.preview)) return;
   let changes = s.model.changes;
   const tip = s.perfect?.pending();
-  if (tip && s.model.changes.get(tip[1] * s.model.pic.w + tip[0]) === undefined) {
-    changes = new Map(changes);
-    const i = tip[1] * s.model.pic.w + tip[0];
-    if (tip[0] >= 0 && tip[1] >= 0 && tip[0] < s.model.pic.w && tip[1] < s.model.pic.h) changes.set(i, s.value);
+  const tips: [number, number][] = tip ? (s.spriteGrid ? s.spriteGrid.peek(tip[0], tip[1]) : [tip]) : [];
+  for (const [tx, ty] of tips) {
+    const i = ty * s.model.pic.w + tx;
+    if (s.model.changes.get(i) !== undefined || tx < 0 || ty < 0 || tx >= s.model.pic.w || ty >= s.model.pic.h) continue;
+    if (changes === s.model.changes) changes = new Map(changes);
+    changes.set(i, s.value);
   }
   s.preview = applyLocally(s.model.pic, changes);
   ctx.store.set({ pic: s.preview });
@@ -192,7 +236,10 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
   const line = from ? linePixels(from[0], from[1], to[0], to[1]) : [to];
   const points = from && !withStart ? line.slice(1) : line;
   for (const [x, y] of points) {
-    if (s.perfect) s.perfect.push(x, y);
+    if (s.perfect && s.spriteGrid) {
+      const [c, r] = s.spriteGrid.hold(x, y);
+      s.perfect.push(c, r);
+    } else if (s.perfect) s.perfect.push(x, y);
     else stampAt(s, x, y);
   }
   s.last = to;
@@ -290,10 +337,18 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     custom,
     copies: null,
     clear: options.secondaryClear ? state.secondary & 15 : null,
+    spriteGrid: null,
     // The right button paints the brush's shape in the secondary colour.
     rightPaint: p.button === 2 ? paint : null,
   };
-  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
+    // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
+    if (snap) s.spriteGrid = new SpriteGrid(doc.settings.format === "hiresfli" ? 1 : 2, pic.w);
+    s.perfect = new PixelPerfect((x, y) => {
+      if (!s.spriteGrid) stampAt(s, x, y);
+      else for (const [px, py] of s.spriteGrid.take(x, y)) stampAt(s, px, py);
+    });
+  }
   const pointMapped = size === 1 && !custom && !whole && !spraying && (options.mirror === "r4" || options.mirror === "r8");
   if (pointMapped) {
     s.copies = s.maps.map((map) => ({

@@ -282,6 +282,33 @@ describe("the Pencil on the FLI-with-sprites formats", () => {
   });
 });
 
+describe("pixel-perfect on whole sprite pixels", () => {
+  it("the corner sprite pixel of an L is left out; the others are painted whole", async () => {
+    const { initReply } = await import("../../fixtures/records");
+    const { SPECIAL, withReport } = await import("../paint/pictures");
+    const { flow, tools, router, records } = await painting();
+    const init = initReply();
+    flow.store.set({ init: { ...init, formats: [...init.formats, SPECIAL("hiresfli")] } });
+    flow.store.set({ doc: { ...flow.store.get().doc!, settings: settingsFor("hiresfli") } });
+    const pic = withReport(picture(320, 4, (x) => (x < 24 ? 3 : 1)), {
+      kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [],
+    });
+    flow.store.set({ pic: { ...pic, doc: flow.store.documentGeneration() }, primary: 4 });
+    tools.setOptions({ cellMode: "allow", pixelPerfect: true, spriteSnap: true });
+    const at = (x: number, y: number) => pointerAt(x + 0.5, y + 0.5, 320, 4, 0);
+    router.press(at(24, 0));
+    router.move(at(31, 0));
+    router.move(at(31, 3));
+    await router.release(at(31, 3));
+    await settle();
+    const painted = (records()[0] ?? []).map(([i]) => i!).sort((a, b) => a - b);
+    const expected: number[] = [];
+    for (const y of [0, 1]) for (let x = 24; x < 28; x++) expected.push(y * 320 + x);
+    for (const y of [2, 3]) for (let x = 28; x < 32; x++) expected.push(y * 320 + x);
+    expect(painted).toEqual(expected.sort((a, b) => a - b));
+  });
+});
+
 describe("the option rows", () => {
   it("show what paints with parts still to come, disabled with Not in this build yet.", async () => {
     const { pencilOptionRows, eraserOptionRows } = await import("../../../src/tools/pencil_options");

@@ -26,6 +26,7 @@ import { ToolBar } from "./view/toolbar";
 import { ConversionPanels } from "./panels/side_panels";
 import type { PanelDeps } from "./panels/panel_deps";
 import { run_in_turn } from "./client/turn";
+import { connectStrokeReports } from "./paint/stroke_report";
 import type { FileRoads } from "./files/roads";
 import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page_actions";
 
@@ -220,6 +221,7 @@ export function App({ parts }: { parts: AppParts }) {
     const stops = [win.start(), watchPointer(store), attachPageKeys()];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
+    stops.push(connectStrokeReports(store, { toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
       const open = () => win.openDialog(dialog);
       window.addEventListener(name, open);

@@ -38,6 +38,9 @@ export class CellGuard {
   private readonly badCache = new Map<number, number>();
   /** The sprite formats' own guard, which every question goes to. */
   private readonly units: UnitGuard | null;
+  /** The FLI-with-sprites guard, which can also solve a unit's best colouring. */
+  readonly fli: FliSpriteGuard | null;
+  readonly hiresSprites: HiresSpriteGuard | null;
 
   constructor(
     readonly pic: RulePicture,
@@ -46,12 +49,9 @@ export class CellGuard {
     const { w, h } = pic;
     this.ncx = Math.floor(w / rule.cw);
     this.ncy = rule.merge !== undefined && rule.merge < h ? rule.merge / rule.ch + 1 : Math.floor(h / rule.ch);
-    const background = Math.max(0, Math.clz32(0) - 1 - Math.clz32(rule.free & -rule.free));
-    this.units = rule.fs
-      ? new FliSpriteGuard(pic, rule.fs, rule.lineBg, rule.free ? background : 0)
-      : rule.ks?.hires
-        ? new HiresSpriteGuard(pic, rule.ks)
-        : null;
+    this.fli = rule.fs ? new FliSpriteGuard(pic, rule.fs) : null;
+    this.hiresSprites = !rule.fs && rule.ks?.hires ? new HiresSpriteGuard(pic, rule.ks) : null;
+    this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
     if (this.units) return;
     for (let y = 0; y < h; y++) {
@@ -97,7 +97,7 @@ export class CellGuard {
   }
 
   inBorder(x: number, y: number): boolean {
-    if (this.units) return this.units.inBorder(x, y);
+    if (this.units) return this.units.inBorder(y * this.pic.w + x);
     const b = this.rule.border;
     return !!b && (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1);
   }
@@ -116,8 +116,7 @@ export class CellGuard {
   }
 
   private spriteFree(x: number, y: number): number {
-    const fs = this.rule.fs;
-    return fs ? (fs.at[y * fs.w + x] ?? 0) : 0;
+    return this.fli ? this.fli.sprAt(y * this.pic.w + x) : 0;
   }
 
   isSprites(i: number, c: number): boolean {
@@ -143,9 +142,10 @@ export class CellGuard {
   all(x: number, y: number, minus = -1, plus = -1): number {
     const cell = this.cellIndex(x, y);
     if (cell < 0) return 0;
+    const counts = this.units ? this.byCount(x, y) : null;
     let m = 0;
     for (let c = 0; c < 16; c++) {
-      const n = this.counts[cell * 16 + c]! - (c === minus ? 1 : 0) + (c === plus ? 1 : 0);
+      const n = (counts ? counts[c]! : this.counts[cell * 16 + c]!) - (c === minus ? 1 : 0) + (c === plus ? 1 : 0);
       if (n > 0) m |= 1 << c;
     }
     return m;
@@ -166,6 +166,14 @@ export class CellGuard {
   }
 
   overLimit(row: number, column: number): boolean {
+    const sprites = this.fli ?? this.hiresSprites;
+    if (sprites) {
+      // The sprite formats' guards judge units: a cell clashes when its unit can't show as painted.
+      const x = column * this.rule.cw;
+      const y = this.cellTop(row);
+      if (x >= this.pic.w || y >= this.pic.h) return false;
+      return sprites.badness(sprites.unitOf(y * this.pic.w + x)) > 0;
+    }
     const cell = row * this.ncx + column;
     return cell >= 0 && cell < this.ncx * this.ncy && !this.fits(this.cellColors(cell));
   }
@@ -179,6 +187,14 @@ export class CellGuard {
     const out: number[] = [];
     for (let row = k * r; row < Math.min(this.ncy, k * r + r); row++) out.push(row * this.ncx + cx);
     return out;
+  }
+
+  /** The top-left pixels of the cells of the shared group holding (x, y); the cell alone without sharing. */
+  groupOf(x: number, y: number): [number, number][] {
+    const cell = this.cellIndex(x, y);
+    if (cell < 0) return [];
+    const cells = this.rule.shared ? this.groupCells(cell) : [cell];
+    return cells.map((c) => [(c % this.ncx) * this.rule.cw, this.cellTop(Math.floor(c / this.ncx))]);
   }
 
   private groupFits(cell: number): boolean {
@@ -244,7 +260,7 @@ export class CellGuard {
   /** Books a change without any test. */
   force(x: number, y: number, from: number, to: number): void {
     if (this.units) {
-      this.units.force(x, y, to & 15);
+      if (x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h) this.units.force(y * this.pic.w + x, to & 15);
       this.ver++;
       return;
     }
@@ -280,7 +296,7 @@ export class CellGuard {
 
   /** Accepts or refuses one pixel change; an accepted change is booked. */
   take(x: number, y: number, from: number, to: number, strict = false): boolean {
-    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict);
+    if (this.units) return this.unitsTake([[x, y]], [to & 15], strict, "one");
     const cell = this.cellIndex(x, y);
     if (cell < 0) return true;
     from &= 15;
@@ -304,7 +320,7 @@ export class CellGuard {
 
   /** One change of many pixels, accepted or refused as a whole. */
   takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
-    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict);
+    if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict, "each");
     if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
     const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
     for (const [x, y] of pixels) {
@@ -324,7 +340,7 @@ export class CellGuard {
 
   /** Many pixels to one colour, taken one by one; at the first refusal those taken are booked back. */
   takeBlock(pixels: readonly [number, number][], color: number, colorOf: (x: number, y: number) => number, strict = false): boolean {
-    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict);
+    if (this.units) return this.unitsTake(pixels, pixels.map(() => color & 15), strict, "all");
     const done: [number, number, number][] = [];
     for (const [x, y] of pixels) {
       const from = colorOf(x, y) & 15;
@@ -337,16 +353,53 @@ export class CellGuard {
     return true;
   }
 
-  /** What painting the colour at (x, y) costs. */
-  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean {
-    const inside = pixels.filter(([x, y]) => x >= 0 && y >= 0 && x < this.pic.w && y < this.pic.h);
-    const ok = this.units!.takeEach(inside, colors.filter((_, k) => inside.includes(pixels[k]!)), strict);
+  private unitsTake(pixels: readonly [number, number][], colors: readonly number[], strict: boolean, how: "one" | "each" | "all"): boolean {
+    const w = this.pic.w;
+    const list: number[] = [];
+    const values: number[] = [];
+    pixels.forEach(([x, y], k) => {
+      if (x < 0 || y < 0 || x >= w || y >= this.pic.h) return;
+      list.push(y * w + x);
+      values.push(colors[k]!);
+    });
+    if (list.length === 0) return true;
+    const units = this.units!;
+    const ok =
+      how === "one" ? units.take(list[0]!, values[0]!, strict)
+      : how === "all" ? units.takeAll(list, values[0]!, strict)
+      : units.takeEach(list, values, strict);
     if (ok) this.ver++;
     return ok;
   }
 
+  /** Both pixels of a wide pixel (the hires-with-sprites guard). */
+  takePair(x: number, y: number, color: number, strict = false): boolean {
+    if (!this.hiresSprites) return this.take(x, y, this.colorAtGuard(x, y), color, strict);
+    const ok = this.hiresSprites.takePair(y * this.pic.w + x, color & 15, strict);
+    if (ok) this.ver++;
+    return ok;
+  }
+
+  /** Whether the border shows the colour at a pixel, its wide pixel's partner in the pair colour. */
+  borderShows(i: number, color: number, pairColor: number): boolean {
+    if (this.hiresSprites) return this.hiresSprites.showable(i, color, pairColor);
+    const x = i % this.pic.w;
+    const y = Math.floor(i / this.pic.w);
+    return !this.inBorder(x, y) || (this.freeAt(x, y) & bit(color)) !== 0 || this.isSprites(i, color);
+  }
+
+  private colorAtGuard(x: number, y: number): number {
+    return currentColor(this.pic, y * this.pic.w + x);
+  }
+
+  /** The cost of painting many pixels in one colour (a whole sprite pixel). */
+  costMany(pixels: readonly [number, number][], to: number): Cost {
+    if (!this.units) return pixels.length ? this.cost(pixels[0]![0], pixels[0]![1], this.colorAtGuard(pixels[0]![0], pixels[0]![1]), to) : "free";
+    return this.units.cost(pixels.map(([x, y]) => y * this.pic.w + x), to & 15);
+  }
+
   cost(x: number, y: number, from: number, to: number): Cost {
-    if (this.units) return this.units.cost(x, y, to & 15);
+    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
     const cell = this.cellIndex(x, y);
     if (cell < 0) return "free";
     if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";
@@ -371,6 +424,17 @@ export class CellGuard {
   /** How many pixels of each colour the cell of (x, y) counts. */
   byCount(x: number, y: number): number[] {
     const cell = this.cellIndex(x, y);
-    return cell < 0 ? new Array(16).fill(0) : Array.from(this.counts.subarray(cell * 16, cell * 16 + 16));
+    if (cell < 0) return new Array(16).fill(0);
+    if (this.units) {
+      // The sprite formats' guards keep colours, not counts: count the cell's pixels.
+      const out = new Array<number>(16).fill(0);
+      const [x0, y0] = this.cellAt(x, y)!;
+      const colors = (this.fli ?? this.hiresSprites)!.colors;
+      for (let py = y0; py < Math.min(this.pic.h, y0 + this.cellH(y0)); py++) {
+        for (let px = x0; px < Math.min(this.pic.w, x0 + this.rule.cw); px++) out[colors[py * this.pic.w + px]!]!++;
+      }
+      return out;
+    }
+    return Array.from(this.counts.subarray(cell * 16, cell * 16 + 16));
   }
 }

@@ -28,11 +28,37 @@ export interface SpriteCover {
   kinds: ("hires" | "mc")[];
 }
 
-/** The sprite colours each pixel of an FLI-with-sprites picture can show (a 16-bit mask per pixel). */
+/** The sprite colours an FLI-with-sprites picture can show, per line pair: sprite 0's and the blocks' of sprites 1-6. */
 export interface FliSpriteMasks {
   hires: boolean;
   w: number;
-  at: Uint16Array;
+  bg: number;
+  /** Each line's background (200 entries). */
+  bgs: number[];
+  /** Per line pair: the colours sprite 0 can show there (16-bit masks). */
+  s0: Uint16Array;
+  /** Per line pair and sprite-pixel column 0-71 (4 hires pixels each, from x 24): the colours shown behind. */
+  blk: Uint16Array;
+}
+
+export interface FliBand {
+  n: number;
+  sprite: number;
+  top: number;
+  y0: number;
+  y1: number;
+  x0: number;
+  x1: number;
+  own: number;
+  /** Sprite 6's zone where its own colour does not show: [x0, x1, y0, y1] in picture pixels, or null. */
+  carry: [number, number, number, number] | null;
+}
+
+export interface FliBandMap {
+  list: FliBand[];
+  pw: number;
+  /** 7 × h entries: the band of each sprite and line, −1 where none. */
+  at: Int16Array;
 }
 
 export interface CellRule {
@@ -149,31 +175,122 @@ export function showsSpriteColor(ks: SpriteCover | undefined, i: number, c: numb
   return s >= 0 && (ks.colors[s] ?? []).includes(c & 15);
 }
 
-/** The sprite colours each pixel of an FLI-with-sprites picture shows; null before its report. */
-export function fliSpriteMasks(pic: RulePicture): FliSpriteMasks | null {
-  const report = pic.report as { kind?: string; bands?: unknown; owns?: unknown; shared?: unknown } | null;
+const SPRITE_LEFT = [0, 24, 72, 120, 168, 216, 264];
+const SPRITE_RIGHT = [24, 72, 120, 168, 216, 264, 312];
+
+interface FliReport {
+  kind?: string;
+  bands?: unknown;
+  owns?: unknown;
+  shared?: unknown;
+  bg?: unknown;
+  bgs?: unknown;
+}
+
+function fliReport(pic: RulePicture): (FliReport & { bands: unknown[]; owns: unknown[]; shared: unknown[] }) | null {
+  const report = pic.report as FliReport | null;
   if (!report || !Array.isArray(report.bands) || !Array.isArray(report.owns) || !Array.isArray(report.shared)) return null;
-  const hires = report.kind === "hires";
+  return report as FliReport & { bands: unknown[]; owns: unknown[]; shared: unknown[] };
+}
+
+/** The sprite column of a hires x: 0 for sprite 0, 1-6 for the expanded sprites, 7 from 312 on. */
+export function spriteColumn(hx: number): number {
+  return hx < 24 ? 0 : Math.min(7, 1 + Math.floor((hx - 24) / 48));
+}
+
+const bandMaps = new WeakMap<object, FliBandMap>();
+
+/** Where each band of an FLI-with-sprites picture lies; cached per picture. */
+export function fliBandMap(pic: RulePicture): FliBandMap | null {
+  const report = fliReport(pic);
+  if (!report) return null;
+  const cached = bandMaps.get(pic);
+  if (cached) return cached;
+  const pw = report.kind === "hires" ? 1 : 2;
   const { w, h } = pic;
-  const pw = hires ? 1 : 2;
-  const shared = (bit(colorsOf(report.shared[0]) ?? 0) | bit(colorsOf(report.shared[1]) ?? 0)) & 0xffff;
-  const at = new Uint16Array(w * h);
-  const left = [0, 24, 72, 120, 168, 216, 264];
-  const right = [24, 72, 120, 168, 216, 264, 312];
-  (report.bands as [number, number][]).forEach(([sprite, top], n) => {
-    const own = colorsOf((report.owns as unknown[])[n]);
-    if (sprite < 0 || sprite > 6) return;
-    for (let y = Math.max(0, top); y < Math.min(h, top + 42); y++) {
-      for (let hx = left[sprite]!; hx < right[sprite]!; hx += pw) {
-        const x = Math.floor(hx / pw);
-        if (x >= w) break;
-        // Sprite 6's own colour does not reach its last two lines right of 304.
-        const carry = sprite === 6 && hx >= 304 && y >= top + 40;
-        at[y * w + x] = (at[y * w + x] ?? 0) | shared | (own !== null && !carry ? bit(own) : 0);
+  const at = new Int16Array(7 * h).fill(-1);
+  const list: FliBand[] = [];
+  report.bands.forEach((entry, n) => {
+    if (!Array.isArray(entry)) return;
+    const [sprite, top] = entry as number[];
+    if (!Number.isInteger(sprite) || !Number.isInteger(top) || sprite! < 0 || sprite! > 6) return;
+    const y0 = Math.max(0, top!);
+    const y1 = Math.min(h, top! + 42);
+    const x0 = Math.floor(SPRITE_LEFT[sprite!]! / pw);
+    const x1 = Math.min(w, Math.floor(SPRITE_RIGHT[sprite!]! / pw));
+    const cy0 = Math.max(y0, top! + 40);
+    const carry: FliBand["carry"] =
+      sprite === 6 && cy0 < y1 && Math.floor(304 / pw) < x1 ? [Math.floor(304 / pw), x1, cy0, y1] : null;
+    list.push({ n, sprite: sprite!, top: top!, y0, y1, x0, x1, own: colorsOf(report.owns[n]) ?? 0, carry });
+    for (let y = y0; y < y1; y++) at[sprite! * h + y] = n;
+  });
+  const map = { list, pw, at };
+  bandMaps.set(pic, map);
+  return map;
+}
+
+/** The band under a pixel, or null. */
+export function bandAt(pic: RulePicture, x: number, y: number): FliBand | null {
+  const map = fliBandMap(pic);
+  if (!map || y < 0 || y >= pic.h) return null;
+  const s = spriteColumn(x * map.pw);
+  if (s > 6) return null;
+  const n = map.at[s * pic.h + y] ?? -1;
+  return map.list.find((b) => b.n === n) ?? null;
+}
+
+function inCarry(band: FliBand, x: number, y: number): boolean {
+  const c = band.carry;
+  return !!c && x >= c[0] && x < c[1] && y >= c[2] && y < c[3];
+}
+
+/** The sprite colours a pixel can show: both shared colours and its band's own; 0 where no band is. */
+export function spriteColorsAt(pic: RulePicture, x: number, y: number): number {
+  const report = fliReport(pic);
+  const band = bandAt(pic, x, y);
+  if (!report || !band) return 0;
+  const shared = bit(colorsOf(report.shared[0]) ?? 0) | bit(colorsOf(report.shared[1]) ?? 0);
+  return shared | (inCarry(band, x, y) ? 0 : bit(band.own));
+}
+
+const maskCache = new WeakMap<object, FliSpriteMasks>();
+
+/** What the sprites of an FLI-with-sprites picture can show, per line pair; null before its report. */
+export function fliSpriteMasks(pic: RulePicture): FliSpriteMasks | null {
+  const report = fliReport(pic);
+  if (!report) return null;
+  const cached = maskCache.get(report);
+  if (cached && cached.w === pic.w) return cached;
+  const hires = report.kind === "hires";
+  const bg = colorsOf(report.bg) ?? 0;
+  const bgsList = Array.isArray(report.bgs) ? report.bgs : [];
+  const bgs = Array.from({ length: 200 }, (_, y) => colorsOf(bgsList[y]) ?? bg);
+  const shared = bit(colorsOf(report.shared[0]) ?? 0) | bit(colorsOf(report.shared[1]) ?? 0);
+  const s0 = new Uint16Array(100);
+  const blk = new Uint16Array(100 * 72);
+  report.bands.forEach((entry, n) => {
+    if (!Array.isArray(entry)) return;
+    const [sprite, top] = entry as number[];
+    if (!Number.isInteger(sprite) || !Number.isInteger(top) || sprite! < 0 || sprite! > 6) return;
+    const own = bit(colorsOf(report.owns[n]) ?? 0);
+    for (let pair = 0; pair < 100; pair++) {
+      const line = pair * 2;
+      if (line < top! || line >= top! + 42) continue;
+      if (sprite === 0) {
+        s0[pair] = shared | own;
+        continue;
+      }
+      const last = line + 2 >= top! + 42;
+      for (let k = 0; k < 12; k++) {
+        const col = (sprite! - 1) * 12 + k;
+        // Sprite 6's own colour does not reach columns 304-311 on its band's last line pair.
+        blk[pair * 72 + col] = shared | (sprite === 6 && last && col >= 70 ? 0 : own);
       }
     }
   });
-  return { hires, w, at };
+  const masks = { hires, w: pic.w, bg, bgs, s0, blk };
+  maskCache.set(report, masks);
+  return masks;
 }
 
 function capitalized(text: string): string {
@@ -221,9 +338,8 @@ export function cellRule(pic: RulePicture, settings: Settings | null, info: Form
         what: "a hires FLI 8 × 2 cell (2 colors; each 4 × 2 block one of them or a sprite’s color; x 0-23 the sprite’s colors only)",
       };
     }
-    const bgs = (report?.bgs as unknown[] | undefined) ?? [];
-    const reportBg = colorsOf(report?.bg) ?? 0;
-    const lines = Array.from({ length: h }, (_, y) => colorsOf(bgs[y]) ?? reportBg);
+    const reportBg = fs.bg;
+    const lines = Array.from({ length: h }, (_, y) => fs.bgs[y] ?? reportBg);
     const varied = lines.some((c) => c !== lines[0]);
     return {
       ...base, cw: 4, ch: 2, limit: 3, shared: 4, fs,

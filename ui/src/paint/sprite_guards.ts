@@ -1,273 +1,786 @@
 // The guards of the formats whose sprites a colour count per cell cannot describe: FLI with sprites
 // (sprite 0 alone at the left, bands of sprite colours elsewhere) and hires bitmaps with sprites
-// behind. Each keeps its own copy of the colours and judges a change by a unit's badness, which
-// may not grow.
+// behind. Each keeps its own copy of the colours and judges a change by a unit's badness (how far
+// the unit is from showing exactly as painted), which may not grow.
 
 import type { Cost } from "./cell_guard";
 import { bit, currentColor, popcount, type FliSpriteMasks, type RulePicture, type SpriteCover } from "./cell_rules";
 
+/** What the `CellGuard` hands to a sprite format's guard; pixels are indices y × w + x. */
 export interface UnitGuard {
-  take(x: number, y: number, to: number, strict: boolean): boolean;
-  takeEach(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean;
-  force(x: number, y: number, to: number): void;
-  cost(x: number, y: number, to: number): Cost;
-  inBorder(x: number, y: number): boolean;
+  take(i: number, to: number, strict: boolean): boolean;
+  takeAll(pixels: readonly number[], to: number, strict: boolean): boolean;
+  takeEach(pixels: readonly number[], colors: readonly number[], strict: boolean): boolean;
+  force(i: number, to: number): void;
+  cost(pixels: readonly number[], to: number): Cost;
+  inBorder(i: number): boolean;
 }
 
-abstract class BadnessGuard implements UnitGuard {
-  protected readonly colors: Uint8Array;
-  private readonly cache = new Map<number, number>();
+function colorList(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
+}
 
-  constructor(protected readonly pic: RulePicture) {
+interface Block {
+  pixels: number[];
+  /** The sprite colours shown behind (or, for sprite 0, the only colours that show). */
+  spr: number;
+}
+
+export interface FliUnit {
+  kind: "spr0" | "hires" | "koala";
+  pixels: number[];
+  blocks: Block[];
+  /** koala: the blocks of each group (a line pair; the picture's last two pairs are one group). */
+  groups: Block[][];
+}
+
+/** A colour cost per pixel and colour, for solving. */
+export type PixelCost = (i: number, c: number) => number;
+
+/** FLI with sprites: sprite-0 pixels at the left, hires 8 × 2 cells or koala 4 × 8 characters. */
+export class FliSpriteGuard implements UnitGuard {
+  readonly colors: Uint8Array;
+  private readonly w: number;
+  private readonly h: number;
+  private readonly left: number;
+  private readonly units = new Map<number, FliUnit>();
+  private readonly bad = new Map<number, number>();
+  /** The last solution of a unit, with the change counter it was made at. */
+  private readonly shownKept = new Map<number, { ver: number; colors: number[] }>();
+  ver = 0;
+
+  constructor(
+    pic: RulePicture,
+    readonly fs: FliSpriteMasks,
+  ) {
+    this.w = pic.w;
+    this.h = pic.h;
+    this.left = fs.hires ? 24 : 12;
     this.colors = new Uint8Array(pic.w * pic.h);
     for (let i = 0; i < this.colors.length; i++) this.colors[i] = currentColor(pic, i);
   }
 
-  abstract unitOf(x: number, y: number): number;
-  protected abstract computeBadness(unit: number): number;
-  inBorder(_x: number, _y: number): boolean {
+  get hires(): boolean {
+    return this.fs.hires;
+  }
+
+  inBorder(_i: number): boolean {
     return false;
   }
 
-  badness(unit: number): number {
-    let b = this.cache.get(unit);
-    if (b === undefined) {
-      b = this.computeBadness(unit);
-      this.cache.set(unit, b);
-    }
-    return b;
-  }
-
-  force(x: number, y: number, to: number): void {
-    this.colors[y * this.pic.w + x] = to & 15;
-    this.cache.delete(this.unitOf(x, y));
-  }
-
-  take(x: number, y: number, to: number, strict: boolean): boolean {
-    return this.takeEach([[x, y]], [to], strict);
-  }
-
-  /** Every touched unit must show exactly (or, not strict, no worse than before). */
-  takeEach(pixels: readonly [number, number][], colors: readonly number[], strict: boolean): boolean {
-    const units = new Map<number, number>();
-    for (const [x, y] of pixels) {
-      const u = this.unitOf(x, y);
-      if (u >= 0 && !units.has(u)) units.set(u, this.badness(u));
-    }
-    const before = pixels.map(([x, y]) => this.colors[y * this.pic.w + x]!);
-    pixels.forEach(([x, y], k) => this.force(x, y, colors[k]!));
-    for (const [u, was] of units) {
-      const now = this.badness(u);
-      if (!(now === 0 || (!strict && now <= was))) {
-        pixels.forEach(([x, y], k) => this.force(x, y, before[k]!));
-        return false;
-      }
-    }
-    return true;
-  }
-
-  protected abstract canShow(x: number, y: number, c: number): boolean;
-  protected abstract freeThere(x: number, y: number, c: number): boolean;
-
-  cost(x: number, y: number, to: number): Cost {
-    if (!this.canShow(x, y, to)) return "never";
-    const i = y * this.pic.w + x;
-    const from = this.colors[i]!;
-    if (from === (to & 15)) return "free";
-    if (this.freeThere(x, y, to)) {
-      return this.take(x, y, to, false) ? (this.force(x, y, from), "free") : "full";
-    }
-    if (!this.take(x, y, to, false)) return "full";
-    this.force(x, y, from);
-    return "room";
-  }
-}
-
-/** FLI with sprites: sprite-0 pixels at the left, hires 8 × 2 cells or koala 4 × 8 characters. */
-export class FliSpriteGuard extends BadnessGuard {
-  private readonly hires: boolean;
-  private readonly pw: number;
-  private readonly left: number;
-  private readonly lineBg: number[];
-
-  constructor(pic: RulePicture, private readonly fs: FliSpriteMasks, lineBg: number[] | undefined, background: number) {
-    super(pic);
-    this.hires = fs.hires;
-    this.pw = fs.hires ? 1 : 2;
-    this.left = 24 / this.pw;
-    this.lineBg = lineBg ?? new Array(pic.h).fill(background);
-  }
-
-  private sprite(x: number, y: number): number {
-    return this.fs.at[y * this.fs.w + x] ?? 0;
-  }
-
-  unitOf(x: number, y: number): number {
-    if (x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h) return -1;
-    if (x < this.left) return Math.floor(y / 2) * 12 + Math.floor(x / (2 / this.pw));
-    if (this.hires) return 1200 + Math.min(98, Math.floor(y / 2)) * 40 + Math.floor(x / 8);
+  unitOf(i: number): number {
+    const x = i % this.w;
+    const y = Math.floor(i / this.w);
+    if (i < 0 || i >= this.w * this.h) return -1;
+    if (x < this.left) return Math.floor(y / 2) * 12 + (this.fs.hires ? Math.floor(x / 2) : x);
+    if (this.fs.hires) return 1200 + Math.min(98, Math.floor(y / 2)) * 40 + Math.floor(x / 8);
     return 1200 + Math.floor(y / 8) * 40 + Math.floor(x / 4);
   }
 
-  private rect(unit: number): [number, number, number, number] {
-    const { w, h } = this.pic;
-    if (unit < 1200) {
-      const pair = Math.floor(unit / 12);
-      const col = unit % 12;
-      const sw = 2 / this.pw;
-      return [col * sw, pair * 2, Math.min(w, col * sw + sw), Math.min(h, pair * 2 + 2)];
-    }
-    const u = unit - 1200;
-    if (this.hires) {
-      const row = Math.floor(u / 40);
-      const y0 = row * 2;
-      return [(u % 40) * 8, y0, Math.min(w, (u % 40) * 8 + 8), row === 98 ? h : Math.min(h, y0 + 2)];
-    }
-    const row = Math.floor(u / 40);
-    return [(u % 40) * 4, row * 8, Math.min(w, (u % 40) * 4 + 4), Math.min(h, row * 8 + 8)];
+  /** The sprite colours of the 4-hires-pixel column at picture x on a line. */
+  private blockSprites(x: number, y: number): number {
+    const hx = x * (this.fs.hires ? 1 : 2);
+    if (hx < 24 || hx >= 312) return 0;
+    return this.fs.blk[Math.floor(y / 2) * 72 + Math.floor((hx - 24) / 4)] ?? 0;
   }
 
-  private maskOf(x0: number, y0: number, x1: number, y1: number, skip?: (x: number, y: number, c: number) => boolean): number {
-    let m = 0;
-    for (let y = y0; y < y1; y++) {
-      for (let x = x0; x < x1; x++) {
-        const c = this.colors[y * this.pic.w + x]!;
-        if (!skip?.(x, y, c)) m |= bit(c);
+  /** The sprite colours a pixel can show. */
+  sprAt(i: number): number {
+    const x = i % this.w;
+    const y = Math.floor(i / this.w);
+    return x < this.left ? (this.fs.s0[Math.floor(y / 2)] ?? 0) : this.blockSprites(x, y);
+  }
+
+  canShow(i: number, c: number): boolean {
+    return i % this.w >= this.left || (this.sprAt(i) & bit(c)) !== 0;
+  }
+
+  private rect(x0: number, y0: number, x1: number, y1: number): number[] {
+    const out: number[] = [];
+    for (let y = y0; y < Math.min(this.h, y1); y++) for (let x = x0; x < Math.min(this.w, x1); x++) out.push(y * this.w + x);
+    return out;
+  }
+
+  unit(u: number): FliUnit {
+    let unit = this.units.get(u);
+    if (unit) return unit;
+    if (u < 1200) {
+      const pair = Math.floor(u / 12);
+      const sw = this.fs.hires ? 2 : 1;
+      const x0 = (u % 12) * sw;
+      const block = { pixels: this.rect(x0, pair * 2, x0 + sw, pair * 2 + 2), spr: this.fs.s0[pair] ?? 0 };
+      unit = { kind: "spr0", pixels: block.pixels, blocks: [block], groups: [[block]] };
+    } else if (this.fs.hires) {
+      const row = Math.floor((u - 1200) / 40);
+      const cc = (u - 1200) % 40;
+      const x0 = cc * 8;
+      const y0 = row * 2;
+      const y1 = row === 98 ? this.h : Math.min(this.h, y0 + 2);
+      const blocks: Block[] = [];
+      for (let y = y0; y < y1; y += 2) {
+        // Column 39 lies beyond the sprites: one block with nothing behind it.
+        if (cc === 39) blocks.push({ pixels: this.rect(x0, y, x0 + 8, y + 2), spr: 0 });
+        else for (const bx of [x0, x0 + 4]) blocks.push({ pixels: this.rect(bx, y, bx + 4, y + 2), spr: this.blockSprites(bx, y) });
       }
+      unit = { kind: "hires", pixels: blocks.flatMap((b) => b.pixels), blocks, groups: [blocks] };
+    } else {
+      const row = Math.floor((u - 1200) / 40);
+      const x0 = ((u - 1200) % 40) * 4;
+      const y0 = row * 8;
+      const y1 = Math.min(this.h, y0 + 8);
+      const groups: Block[][] = [];
+      for (let y = y0; y < y1; y += 2) {
+        const last = y >= this.h - 4 && this.h >= 4;
+        const gy1 = last ? y1 : y + 2;
+        const group: Block[] = [];
+        for (let py = y; py < gy1; py += 2) {
+          for (const bx of [x0, x0 + 2]) group.push({ pixels: this.rect(bx, py, bx + 2, py + 2), spr: this.blockSprites(bx, py) });
+        }
+        groups.push(group);
+        if (last) break;
+      }
+      const blocks = groups.flat();
+      unit = { kind: "koala", pixels: blocks.flatMap((b) => b.pixels), blocks, groups };
     }
+    this.units.set(u, unit);
+    return unit;
+  }
+
+  pixels(u: number): number[] {
+    return this.unit(u).pixels;
+  }
+
+  private maskOf(pixels: readonly number[]): number {
+    let m = 0;
+    for (const i of pixels) m |= bit(this.colors[i]!);
     return m;
   }
 
-  protected computeBadness(unit: number): number {
-    const [x0, y0, x1, y1] = this.rect(unit);
-    if (unit < 1200) {
-      const m = this.maskOf(x0, y0, x1, y1);
-      if (m === 0) return 0;
-      return popcount(m) - (m & this.sprite(x0, y0) ? 1 : 0);
+  private lineBg(i: number): number {
+    return this.fs.bgs[Math.floor(i / this.w)] ?? this.fs.bg;
+  }
+
+  /** The lines' one background when every line of the unit shares it, else −1. */
+  private commonBg(unit: FliUnit): number {
+    let common = -2;
+    for (const i of unit.pixels) {
+      const b = this.lineBg(i);
+      if (common === -2) common = b;
+      else if (common !== b) return -1;
     }
-    if (this.hires) {
-      const blocks: { m: number; spr: number }[] = [];
-      for (let y = y0; y < y1; y += 2) {
-        for (let x = x0; x < x1; x += 4) {
-          const last = x >= 312;
-          const bx1 = last ? x1 : Math.min(x1, x + 4);
-          blocks.push({ m: this.maskOf(x, y, bx1, Math.min(y1, y + 2)), spr: last ? 0 : this.sprite(x, y) });
-          if (last) break;
-        }
+    return common < 0 ? -1 : common;
+  }
+
+  /** A koala group's own colours: not its lines' backgrounds, not blocks all in one sprite colour. */
+  private groupOwn(group: Block[]): number {
+    let own = 0;
+    for (const b of group) {
+      const m = this.maskOf(b.pixels);
+      if (popcount(m) === 1 && m & b.spr) continue;
+      for (const i of b.pixels) {
+        const c = this.colors[i]!;
+        if (c !== this.lineBg(i)) own |= bit(c);
       }
-      const all = blocks.reduce((a, b) => a | b.m, 0);
-      const choices = [-1, ...Array.from({ length: 16 }, (_, c) => c).filter((c) => all & bit(c))];
-      let best = Infinity;
+    }
+    return own;
+  }
+
+  private hiresChoices(unit: FliUnit): number[] {
+    let all = 0;
+    for (const b of unit.blocks) all |= this.maskOf(b.pixels);
+    return [-1, ...colorList(all)];
+  }
+
+  badness(u: number): number {
+    const cached = this.bad.get(u);
+    if (cached !== undefined) return cached;
+    const unit = this.unit(u);
+    let best = 0;
+    if (unit.kind === "spr0") {
+      const m = this.maskOf(unit.pixels);
+      best = m === 0 ? 0 : popcount(m) - (m & unit.blocks[0]!.spr ? 1 : 0);
+    } else if (unit.kind === "hires") {
+      const choices = this.hiresChoices(unit);
+      const masks = unit.blocks.map((b) => this.maskOf(b.pixels));
+      best = Infinity;
       for (const f of choices) {
         for (const d of choices) {
           let sum = 0;
-          for (const { m, spr } of blocks) {
-            const rest = m & ~(f < 0 ? 0 : bit(f));
-            sum += popcount(rest) - (rest & ((d < 0 ? 0 : bit(d)) | spr) ? 1 : 0);
-          }
+          unit.blocks.forEach((b, k) => {
+            const rest = masks[k]! & ~(f < 0 ? 0 : bit(f));
+            sum += popcount(rest) - (rest & ((d < 0 ? 0 : bit(d)) | b.spr) ? 1 : 0);
+          });
           best = Math.min(best, sum);
+        }
+      }
+    } else {
+      const owns = unit.groups.map((g) => this.groupOwn(g));
+      const common = this.commonBg(unit);
+      best = Infinity;
+      for (let c = 0; c < 16; c++) {
+        if (c === common) continue;
+        best = Math.min(best, owns.reduce((s, g) => s + Math.max(0, popcount(g & ~bit(c)) - 2), 0));
+      }
+    }
+    this.bad.set(u, best);
+    return best;
+  }
+
+  /** How many colour places the unit uses; infinite when it cannot be shown. */
+  places(u: number): number {
+    const unit = this.unit(u);
+    if (unit.kind === "spr0") return this.badness(u) === 0 ? 0 : Infinity;
+    if (unit.kind === "hires") {
+      const choices = this.hiresChoices(unit);
+      const masks = unit.blocks.map((b) => this.maskOf(b.pixels));
+      let best = Infinity;
+      for (const f of choices) {
+        for (const d of choices) {
+          const fits = unit.blocks.every((b, k) => {
+            const rest = masks[k]! & ~(f < 0 ? 0 : bit(f));
+            return rest === 0 || (popcount(rest) === 1 && (rest & ((d < 0 ? 0 : bit(d)) | b.spr)) !== 0);
+          });
+          if (fits) best = Math.min(best, (f >= 0 ? 1 : 0) + (d >= 0 && d !== f ? 1 : 0));
         }
       }
       return best;
     }
-    // A koala character: groups of a line pair (the picture's last two pairs one group), two 2 × 2 blocks each.
-    const groups: number[] = [];
-    for (let y = y0; y < y1; y += 2) {
-      const gy1 = y + 2 >= this.pic.h - 2 ? y1 : Math.min(y1, y + 2);
-      let own = 0;
-      for (let x = x0; x < x1; x += 2) {
-        const bm = this.maskOf(x, y, Math.min(x1, x + 2), gy1);
-        if (popcount(bm) === 1 && bm & this.sprite(x, y)) continue;
-        own |= this.maskOf(x, y, Math.min(x1, x + 2), gy1, (_px, py, c) => this.lineBg[py] === c);
-      }
-      groups.push(own);
-      if (gy1 === y1) break;
-    }
-    const lines = this.lineBg.slice(y0, y1);
-    const common = lines.every((c) => c === lines[0]) ? lines[0]! : -1;
+    const owns = unit.groups.map((g) => this.groupOwn(g));
+    const common = this.commonBg(unit);
     let best = Infinity;
     for (let c = 0; c < 16; c++) {
-      if (c === common) continue;
-      best = Math.min(best, groups.reduce((s, g) => s + Math.max(0, popcount(g & ~bit(c)) - 2), 0));
+      if (c === common || owns.some((g) => popcount(g & ~bit(c)) > 2)) continue;
+      const sum = owns.reduce((s, g) => s + popcount(g & ~bit(c)), 0) + (owns.some((g) => g & bit(c)) ? 1 : 0);
+      best = Math.min(best, sum);
     }
     return best;
   }
 
-  protected canShow(x: number, y: number, c: number): boolean {
-    return x >= this.left || (this.sprite(x, y - (y % 2)) & bit(c)) !== 0;
+  force(i: number, to: number): void {
+    if (i < 0 || i >= this.colors.length) return;
+    this.colors[i] = to & 15;
+    this.bad.delete(this.unitOf(i));
+    this.ver++;
   }
 
-  protected freeThere(x: number, y: number, c: number): boolean {
-    return (this.sprite(x, y) & bit(c)) !== 0 || (!this.hires && this.lineBg[y] === (c & 15));
+  private judge(pixels: readonly number[], colors: readonly number[], strict: boolean, each: boolean): boolean {
+    const inside = pixels.map((i, k) => [i, colors[k]!] as const).filter(([i]) => i >= 0 && i < this.colors.length);
+    const units = new Map<number, number>();
+    for (const [i] of inside) {
+      const u = this.unitOf(i);
+      if (!units.has(u)) units.set(u, this.badness(u));
+    }
+    const before = inside.map(([i]) => this.colors[i]!);
+    for (const [i, c] of inside) this.force(i, c);
+    let ok: boolean;
+    if (each) {
+      ok = [...units].every(([u, was]) => {
+        const now = this.badness(u);
+        return now === 0 || (!strict && now <= was);
+      });
+    } else {
+      let was = 0;
+      let now = 0;
+      for (const [u, b] of units) {
+        was += b;
+        now += this.badness(u);
+      }
+      ok = now === 0 || (!strict && now <= was);
+    }
+    if (!ok) inside.forEach(([i], k) => this.force(i, before[k]!));
+    return ok;
+  }
+
+  take(i: number, to: number, strict: boolean): boolean {
+    return this.judge([i], [to & 15], strict, true);
+  }
+
+  /** Many pixels to one colour, judged by the badness summed over the units touched. */
+  takeAll(pixels: readonly number[], to: number, strict: boolean): boolean {
+    return this.judge(pixels, pixels.map(() => to & 15), strict, false);
+  }
+
+  /** Many pixels, each unit judged by itself. */
+  takeEach(pixels: readonly number[], colors: readonly number[], strict: boolean): boolean {
+    return this.judge(pixels, colors.map((c) => c & 15), strict, true);
+  }
+
+  /** The showable colouring of a unit with the least total cost, as colours of `pixels`(unit). */
+  solve(u: number, cost: PixelCost): number[] {
+    const unit = this.unit(u);
+    const n = unit.pixels.length;
+    const at = new Map<number, number>();
+    unit.pixels.forEach((i, k) => at.set(i, k));
+    const table = new Float64Array(n * 16);
+    unit.pixels.forEach((i, k) => {
+      for (let c = 0; c < 16; c++) table[k * 16 + c] = cost(i, c);
+    });
+    const costOf = (i: number, c: number) => table[at.get(i)! * 16 + c]!;
+    const out = unit.pixels.map((i) => this.colors[i]!);
+    if (unit.kind === "spr0") {
+      let best = -1;
+      let bestSum = Infinity;
+      for (const c of colorList(unit.blocks[0]!.spr)) {
+        const sum = unit.pixels.reduce((s, i) => s + costOf(i, c), 0);
+        if (sum < bestSum) {
+          bestSum = sum;
+          best = c;
+        }
+      }
+      return best < 0 ? out : out.map(() => best);
+    }
+    const cheapest: number[] = [];
+    unit.pixels.forEach((_i, k) => {
+      let best = 0;
+      for (let c = 1; c < 16; c++) if (table[k * 16 + c]! < table[k * 16 + best]!) best = c;
+      if (!cheapest.includes(best)) cheapest.push(best);
+    });
+    if (unit.kind === "hires") {
+      const seconds = (b: Block, d: number) => [d, ...colorList(b.spr).filter((c) => c !== d)];
+      const blockCost = (b: Block, f: number, s: number) => b.pixels.reduce((sum, i) => sum + Math.min(costOf(i, f), costOf(i, s)), 0);
+      let best: [number, number] = [cheapest[0]!, cheapest[0]!];
+      let bestTotal = Infinity;
+      for (const f of cheapest) {
+        for (const d of cheapest) {
+          let total = 0;
+          for (const b of unit.blocks) total += Math.min(...seconds(b, d).map((s) => blockCost(b, f, s)));
+          if (total < bestTotal) {
+            bestTotal = total;
+            best = [f, d];
+          }
+        }
+      }
+      const [f, d] = best;
+      for (const b of unit.blocks) {
+        let s = d;
+        let sc = Infinity;
+        for (const c of seconds(b, d)) {
+          const v = blockCost(b, f, c);
+          if (v < sc) {
+            sc = v;
+            s = c;
+          }
+        }
+        for (const i of b.pixels) out[at.get(i)!] = costOf(i, f) <= costOf(i, s) ? f : s;
+      }
+      return out;
+    }
+    const common = this.commonBg(unit);
+    const bg = common >= 0 ? common : this.fs.bg;
+    let candidates = cheapest.filter((c) => c !== bg);
+    if (candidates.length === 0) candidates = [bg === 0 ? 1 : 0];
+    const spriteCost = (b: Block): [number, number] => {
+      let best = -1;
+      let bestSum = Infinity;
+      for (const c of colorList(b.spr)) {
+        const sum = b.pixels.reduce((s, i) => s + costOf(i, c), 0);
+        if (sum < bestSum) {
+          bestSum = sum;
+          best = c;
+        }
+      }
+      return [best, bestSum];
+    };
+    const pixelColor = (i: number, c: number, a: number, b: number): [number, number] => {
+      let color = this.lineBg(i);
+      let v = costOf(i, color);
+      for (const k of [c, a, b]) {
+        if (costOf(i, k) < v) {
+          v = costOf(i, k);
+          color = k;
+        }
+      }
+      return [color, v];
+    };
+    const blockPaint = (b: Block, c: number, a: number, d: number) => b.pixels.reduce((s, i) => s + pixelColor(i, c, a, d)[1], 0);
+    const sprites = unit.blocks.map((b) => spriteCost(b));
+    const spriteOf = new Map(unit.blocks.map((b, k) => [b, sprites[k]!] as const));
+    // The pairs (a, b) of a group are tried for every c: the pixels' indices and the cheaper of
+    // their line background and c are worked out once per c.
+    const blockKs = new Map(unit.blocks.map((b) => [b, b.pixels.map((i) => at.get(i)!)] as const));
+    const bgOf = unit.pixels.map((i) => this.lineBg(i));
+    const lowest = new Float64Array(n);
+    const groupBest = (group: Block[], c: number): [number, number, number] => {
+      for (let k = 0; k < n; k++) lowest[k] = Math.min(table[k * 16 + bgOf[k]!]!, table[k * 16 + c]!);
+      let best: [number, number, number] = [Infinity, candidates[0]!, candidates[0]!];
+      for (let ia = 0; ia < candidates.length; ia++) {
+        for (let ib = ia; ib < candidates.length; ib++) {
+          const a = candidates[ia]!;
+          const b = candidates[ib]!;
+          let sum = 0;
+          for (const blk of group) {
+            let paint = 0;
+            for (const k of blockKs.get(blk)!) paint += Math.min(lowest[k]!, table[k * 16 + a]!, table[k * 16 + b]!);
+            sum += Math.min(spriteOf.get(blk)![1], paint);
+            if (sum >= best[0]) break;
+          }
+          if (sum < best[0]) best = [sum, a, b];
+        }
+      }
+      return best;
+    };
+    let bestC = candidates[0]!;
+    let bestTotal = Infinity;
+    for (const c of candidates) {
+      const total = unit.groups.reduce((s, g) => s + groupBest(g, c)[0], 0);
+      if (total < bestTotal) {
+        bestTotal = total;
+        bestC = c;
+      }
+    }
+    for (const group of unit.groups) {
+      const [, a, b] = groupBest(group, bestC);
+      for (const blk of group) {
+        const [sc, sv] = spriteOf.get(blk)!;
+        if (sc >= 0 && sv < blockPaint(blk, bestC, a, b)) {
+          for (const i of blk.pixels) out[at.get(i)!] = sc;
+        } else {
+          for (const i of blk.pixels) out[at.get(i)!] = pixelColor(i, bestC, a, b)[0];
+        }
+      }
+    }
+    return out;
+  }
+
+  /** The unit's colouring as it shows now: solved with a cost only for a changed colour. */
+  shown(u: number): number[] {
+    const kept = this.shownKept.get(u);
+    if (kept && kept.ver === this.ver) return kept.colors;
+    const colors = this.solve(u, (i, c) => (c === this.colors[i] ? 0 : 1));
+    this.shownKept.set(u, { ver: this.ver, colors });
+    return colors;
+  }
+
+  /** How many pixels of the unit do not show as painted. */
+  misshown(u: number): number {
+    const solved = this.shown(u);
+    return this.pixels(u).reduce((n, i, k) => n + (solved[k] !== this.colors[i] ? 1 : 0), 0);
+  }
+
+  /** The sprite-0 units beside a sprite-0 unit. */
+  spr0Neighbors(u: number): number[] {
+    if (u < 0 || u >= 1200) return [];
+    const col = u % 12;
+    const pair = Math.floor(u / 12);
+    const out: number[] = [];
+    if (col > 0) out.push(u - 1);
+    if (col < 11) out.push(u + 1);
+    if (pair > 0) out.push(u - 12);
+    if (pair < 99 && (pair + 1) * 2 < this.h) out.push(u + 12);
+    return out;
+  }
+
+  /** What painting the pixels in the colour costs. */
+  cost(pixels: readonly number[], to: number): Cost {
+    to &= 15;
+    const list = pixels.filter((i) => i >= 0 && i < this.colors.length);
+    if (list.length === 0) return "free";
+    if (list.some((i) => !this.canShow(i, to))) return "never";
+    const u = this.unitOf(list[0]!);
+    const unit = this.unit(u);
+    const changed = new Set(list);
+    const inUnit = this.maskOf(unit.pixels);
+    const alreadyFree = () =>
+      (inUnit & bit(to)) !== 0 ||
+      (!this.fs.hires && list.every((i) => this.lineBg(i) === to)) ||
+      (this.sprAt(list[0]!) & bit(to)) !== 0;
+    if (this.badness(u) > 0) {
+      const before = this.shown(u);
+      const showed = new Set(unit.pixels.filter((i, k) => before[k] === this.colors[i]));
+      const saved = list.map((i) => this.colors[i]!);
+      for (const i of list) this.force(i, to);
+      const after = this.solve(u, (i, c) => (c === this.colors[i] ? 0 : changed.has(i) || !showed.has(i) ? 1 : 1.001));
+      list.forEach((i, k) => this.force(i, saved[k]!));
+      const stops = unit.pixels.some((i, k) => (changed.has(i) ? after[k] !== to : showed.has(i) && after[k] !== this.colors[i]));
+      if (stops) return "full";
+      const shows = unit.pixels.some((i, k) => this.colors[i] === to && before[k] === to);
+      return shows || (!this.fs.hires && list.every((i) => this.lineBg(i) === to)) || (this.sprAt(list[0]!) & bit(to)) !== 0
+        ? "free"
+        : "room";
+    }
+    if (list.every((i) => this.colors[i] === to)) return "free";
+    const placesBefore = this.places(u);
+    const free = alreadyFree();
+    const saved = list.map((i) => this.colors[i]!);
+    if (!this.takeAll(list, to, false)) return "full";
+    const placesAfter = this.places(u);
+    list.forEach((i, k) => this.force(i, saved[k]!));
+    return placesAfter <= placesBefore && free ? "free" : "room";
   }
 }
 
 /** Hires bitmap with sprites behind: 8 × 8 cells of two colours, the sprites' colours free over them. */
-export class HiresSpriteGuard extends BadnessGuard {
-  constructor(pic: RulePicture, private readonly ks: SpriteCover) {
-    super(pic);
+export class HiresSpriteGuard implements UnitGuard {
+  readonly colors: Uint8Array;
+  private readonly w: number;
+  private readonly h: number;
+  private readonly across: number;
+  private readonly sides: boolean;
+  private readonly lastColumn: number;
+  /** The unit that judges each pixel: its own cell, or for a side-border pixel the cell whose colour leaks there. */
+  private readonly judgeOf: Int32Array;
+  private readonly judged = new Map<number, number[]>();
+  private readonly bad = new Map<number, number>();
+  private readonly cellCache = new Map<number, [number, number]>();
+
+  constructor(
+    pic: RulePicture,
+    private readonly ks: SpriteCover,
+  ) {
+    this.w = pic.w;
+    this.h = pic.h;
+    this.across = Math.ceil(pic.w / 8);
+    this.colors = new Uint8Array(pic.w * pic.h);
+    for (let i = 0; i < this.colors.length; i++) this.colors[i] = currentColor(pic, i);
+    this.sides = ks.columns[0] > 0 || ks.columns[1] < pic.w;
+    this.lastColumn = Math.floor((ks.columns[1] - 1) / 8);
+    this.judgeOf = new Int32Array(pic.w * pic.h);
+    for (let i = 0; i < this.colors.length; i++) {
+      const u = this.leakCell(i) ?? this.unitOf(i);
+      this.judgeOf[i] = u;
+      let list = this.judged.get(u);
+      if (!list) this.judged.set(u, (list = []));
+      list.push(i);
+    }
   }
 
-  unitOf(x: number, y: number): number {
-    if (x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h) return -1;
-    return Math.floor(y / 8) * Math.ceil(this.pic.w / 8) + Math.floor(x / 8);
+  unitOf(i: number): number {
+    const x = i % this.w;
+    const y = Math.floor(i / this.w);
+    return Math.floor(y / 8) * this.across + Math.floor(x / 8);
   }
 
-  override inBorder(x: number, y: number): boolean {
+  inBorder(i: number): boolean {
+    const x = i % this.w;
+    const y = Math.floor(i / this.w);
     const { window, columns } = this.ks;
     return y < window[0] || y >= window[1] || x < columns[0] || x >= columns[1];
   }
 
+  /** The cell whose background shows at a side-border pixel, or null (the border shows black there). */
+  private leakCell(i: number): number | null {
+    if (!this.sides || !this.inBorder(i)) return null;
+    const x = i % this.w;
+    const y = Math.floor(i / this.w);
+    const { window, columns } = this.ks;
+    if (y < window[0] || y >= window[1]) return null;
+    // The right border shows the last column's cell of its line, the left border the one of the line above.
+    const line = x >= columns[1] ? y : x < columns[0] ? y - 1 : -1;
+    if (line < window[0]) return null;
+    return Math.floor(line / 8) * this.across + this.lastColumn;
+  }
+
+  private sprite(i: number): number {
+    return this.ks.cover[i] ?? -1;
+  }
+
   private spriteColors(i: number): number {
-    const s = this.ks.cover[i] ?? -1;
+    const s = this.sprite(i);
     return s < 0 ? 0 : (this.ks.colors[s] ?? []).reduce((m, c) => m | bit(c), 0);
   }
 
-  /** The two colours the cell's bitmap uses: the most counted of the pixels not showing their sprite. */
-  cellColors(unit: number): [number, number] {
-    const across = Math.ceil(this.pic.w / 8);
-    const x0 = (unit % across) * 8;
-    const y0 = Math.floor(unit / across) * 8;
-    const counts = new Array(16).fill(0);
-    const all = new Array(16).fill(0);
-    for (let y = y0; y < Math.min(this.pic.h, y0 + 8); y++) {
-      for (let x = x0; x < Math.min(this.pic.w, x0 + 8); x++) {
-        const i = y * this.pic.w + x;
-        const c = this.colors[i]!;
-        all[c]++;
-        if (!(this.spriteColors(i) & bit(c)) && !this.inBorder(x, y)) counts[c]++;
-      }
-    }
-    const ranked = Array.from({ length: 16 }, (_, c) => c).filter((c) => counts[c] > 0).sort((a, b) => counts[b] - counts[a] || a - b);
-    if (ranked.length === 0) {
-      const top = Array.from({ length: 16 }, (_, c) => c).sort((a, b) => all[b] - all[a] || a - b)[0]!;
-      return [top, top];
-    }
-    return [ranked[0]!, ranked[1] ?? ranked[0]!];
+  private multi(i: number): boolean {
+    const s = this.sprite(i);
+    return s >= 0 && this.ks.kinds[s] === "mc";
   }
 
-  protected computeBadness(unit: number): number {
-    const across = Math.ceil(this.pic.w / 8);
-    const x0 = (unit % across) * 8;
-    const y0 = Math.floor(unit / across) * 8;
-    const [f, b] = this.cellColors(unit);
-    let bad = 0;
-    for (let y = y0; y < Math.min(this.pic.h, y0 + 8); y++) {
-      for (let x = x0; x < Math.min(this.pic.w, x0 + 8); x++) {
-        const i = y * this.pic.w + x;
-        const c = this.colors[i]!;
-        const allowed = (this.inBorder(x, y) ? bit(0) : bit(f) | bit(b)) | this.spriteColors(i);
-        if (!(allowed & bit(c))) bad++;
+  /** Whether a pixel shows a colour of the sprite covering it. */
+  mine(i: number): boolean {
+    return (this.spriteColors(i) & bit(this.colors[i]!)) !== 0;
+  }
+
+  has(i: number, c: number): boolean {
+    return this.colors[i] === (c & 15);
+  }
+
+  private partner(i: number): number {
+    const x = i % this.w;
+    const p = x ^ 1;
+    return p < this.w ? i - x + p : -1;
+  }
+
+  private cellPixels(u: number): number[] {
+    const x0 = (u % this.across) * 8;
+    const y0 = Math.floor(u / this.across) * 8;
+    const out: number[] = [];
+    for (let y = y0; y < Math.min(this.h, y0 + 8); y++) for (let x = x0; x < Math.min(this.w, x0 + 8); x++) out.push(y * this.w + x);
+    return out;
+  }
+
+  /** The two colours the cell's bitmap uses: the foreground (1-bits, in front) and the 0-bits' colour. */
+  cellColors(u: number): [number, number] {
+    const cached = this.cellCache.get(u);
+    if (cached) return cached;
+    const first = new Array<number>(16).fill(0);
+    const second = new Array<number>(16).fill(0);
+    const border = new Array<number>(16).fill(0);
+    const all = new Array<number>(16).fill(0);
+    const inside = this.cellPixels(u).filter((i) => !this.inBorder(i));
+    for (const i of inside) {
+      const c = this.colors[i]!;
+      all[c]!++;
+      if (!this.mine(i)) first[c]!++;
+      if (this.multi(i)) {
+        const p = this.partner(i);
+        if (p < 0 || this.sprite(p) !== this.sprite(i)) continue;
+        const mp = this.mine(p);
+        if (this.mine(i) !== mp && !this.mine(i)) second[c]! += 1;
+        else if (this.mine(i) && mp && this.colors[p] !== c) second[c]! += 0.5;
       }
+    }
+    const leaks = (this.judged.get(u) ?? []).filter((i) => this.inBorder(i) && this.judgeOf[i] === u && this.leakCell(i) === u);
+    for (const i of leaks) {
+      const c = this.colors[i]!;
+      all[c]!++;
+      if (!this.mine(i)) {
+        first[c]!++;
+        border[c]!++;
+      }
+    }
+    const ranked = (t: number[]) =>
+      Array.from({ length: 16 }, (_, c) => c)
+        .filter((c) => t[c]! > 0)
+        .sort((a, b) => t[b]! - t[a]! || a - b);
+    const taken = ranked(first).slice(0, 2);
+    for (const c of ranked(second)) if (taken.length < 2 && !taken.includes(c)) taken.push(c);
+    if (taken.length === 0) taken.push(ranked(all)[0] ?? 0);
+    let pair: [number, number] = [taken[0]!, taken[1] ?? taken[0]!];
+    const [a, b] = pair;
+    if (a !== b) {
+      if (leaks.length > 0) {
+        if (border[b]! + second[a]! < border[a]! + second[b]!) pair = [b, a];
+      } else if (second[b]! > second[a]!) pair = [b, a];
+    }
+    this.cellCache.set(u, pair);
+    return pair;
+  }
+
+  /** The colour the border shows at a border pixel: the leaking cell's 0-bits colour, else black. */
+  borderBg(i: number): number {
+    const leak = this.leakCell(i);
+    return leak === null ? 0 : this.cellColors(leak)[1];
+  }
+
+  /** Bad pixels among a set judged against allowed colours; multicolour sprite pixels go in pairs. */
+  private judgeSet(pixels: readonly number[], allowed: (i: number) => number, front: number): number {
+    let bad = 0;
+    const seen = new Set<number>();
+    const set = new Set(pixels);
+    for (const i of pixels) {
+      if (seen.has(i)) continue;
+      seen.add(i);
+      if (!this.multi(i)) {
+        if (!(allowed(i) & bit(this.colors[i]!)) && this.colors[i] !== front) bad++;
+        continue;
+      }
+      const p = this.partner(i);
+      const pairPixels = p >= 0 && set.has(p) && this.sprite(p) === this.sprite(i) ? [i, p] : [i];
+      for (const q of pairPixels) seen.add(q);
+      // Both pixels are the foreground, or else one colour the wide sprite pixel or the 0-bits show.
+      const rest = pairPixels.filter((q) => this.colors[q] !== front);
+      if (rest.length === 0) continue;
+      let least = rest.length;
+      for (const a of colorList(allowed(i))) least = Math.min(least, rest.filter((q) => this.colors[q] !== a).length);
+      bad += least;
     }
     return bad;
   }
 
-  protected canShow(x: number, y: number, c: number): boolean {
-    return !this.inBorder(x, y) || c === 0 || (this.spriteColors(y * this.pic.w + x) & bit(c)) !== 0;
+  badness(u: number): number {
+    const cached = this.bad.get(u);
+    if (cached !== undefined) return cached;
+    const pixels = this.judged.get(u) ?? [];
+    const inside = pixels.filter((i) => !this.inBorder(i));
+    const edge = pixels.filter((i) => this.inBorder(i));
+    let bad = 0;
+    if (inside.length > 0 || edge.some((i) => this.leakCell(i) === u)) {
+      const [f, b] = this.cellColors(u);
+      bad += this.judgeSet(inside, (i) => bit(b) | this.spriteColors(i), f);
+      bad += this.judgeSet(edge, (i) => bit(this.leakCell(i) === u ? b : 0) | this.spriteColors(i), -1);
+    } else {
+      bad += this.judgeSet(edge, (i) => bit(0) | this.spriteColors(i), -1);
+    }
+    this.bad.set(u, bad);
+    return bad;
   }
 
-  protected freeThere(x: number, y: number, c: number): boolean {
-    return (this.spriteColors(y * this.pic.w + x) & bit(c)) !== 0;
+  /** Whether the colour can show at a pixel, with its wide pixel's partner in the pair colour. */
+  showable(i: number, c: number, pairColor: number): boolean {
+    c &= 15;
+    if (this.inBorder(i)) {
+      const bg = this.borderBg(i);
+      const spr = this.spriteColors(i);
+      if (this.multi(i)) return (c === bg || (spr & bit(c)) !== 0) && (pairColor & 15) === c;
+      return c === bg || (spr & bit(c)) !== 0;
+    }
+    const [f, b] = this.cellColors(this.unitOf(i));
+    return c === f || c === b || (this.spriteColors(i) & bit(c)) !== 0;
+  }
+
+  force(i: number, to: number): void {
+    if (i < 0 || i >= this.colors.length) return;
+    this.colors[i] = to & 15;
+    const u = this.judgeOf[i]!;
+    this.bad.delete(u);
+    this.cellCache.delete(u);
+    // A last-column cell's colour leaks into the border, whose pixels it judges itself.
+    const own = this.unitOf(i);
+    if (own !== u) {
+      this.bad.delete(own);
+      this.cellCache.delete(own);
+    }
+  }
+
+  private judge(pixels: readonly number[], colors: readonly number[], strict: boolean): boolean {
+    const list = pixels.map((i, k) => [i, colors[k]! & 15] as const).filter(([i]) => i >= 0 && i < this.colors.length);
+    const units = new Map<number, number>();
+    for (const [i] of list) {
+      const u = this.judgeOf[i]!;
+      if (!units.has(u)) units.set(u, this.badness(u));
+    }
+    const before = list.map(([i]) => this.colors[i]!);
+    for (const [i, c] of list) this.force(i, c);
+    const ok = [...units].every(([u, was]) => {
+      const now = this.badness(u);
+      return now === 0 || (!strict && now <= was);
+    });
+    if (!ok) list.forEach(([i], k) => this.force(i, before[k]!));
+    return ok;
+  }
+
+  take(i: number, to: number, strict: boolean): boolean {
+    return this.judge([i], [to], strict);
+  }
+
+  /** Both pixels of a wide pixel. */
+  takePair(i: number, to: number, strict: boolean): boolean {
+    const p = this.partner(i);
+    return this.judge(p < 0 ? [i] : [i, p], p < 0 ? [to] : [to, to], strict);
+  }
+
+  takeAll(pixels: readonly number[], to: number, strict: boolean): boolean {
+    return this.judge(pixels, pixels.map(() => to), strict);
+  }
+
+  /** Each cell judged by itself; a change that touches the border is refused. */
+  takeEach(pixels: readonly number[], colors: readonly number[], strict: boolean): boolean {
+    if (pixels.some((i) => this.inBorder(i))) return false;
+    return this.judge(pixels, colors, strict);
+  }
+
+  cost(pixels: readonly number[], to: number): Cost {
+    to &= 15;
+    const list = pixels.filter((i) => i >= 0 && i < this.colors.length);
+    if (list.length === 0 || list.every((i) => this.colors[i] === to)) return "free";
+    if (list.some((i) => this.inBorder(i) && to !== this.borderBg(i) && !(this.spriteColors(i) & bit(to)))) return "never";
+    const u = this.unitOf(list[0]!);
+    const [f, b] = this.cellColors(u);
+    const free = to === f || to === b || list.every((i) => (this.spriteColors(i) & bit(to)) !== 0);
+    const saved = list.map((i) => this.colors[i]!);
+    if (!this.takeAll(list, to, false)) return "full";
+    list.forEach((i, k) => this.force(i, saved[k]!));
+    return free ? "free" : "room";
   }
 }

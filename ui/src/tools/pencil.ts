@@ -36,6 +36,48 @@ interface Stroke {
   copies: { map: MirrorMap; last: [number, number] | null; perfect: PixelPerfect | null }[] | null;
   clear: number | null;
   rightPaint: number | null;
+  /** Pixel-perfect with Sprite pixels: the filter works on whole sprite pixels, holding the pixels passed in each. */
+  spriteGrid: SpriteGrid | null;
+}
+
+/** The sprite pixels of an FLI-with-sprites picture as a grid: 2 hires pixels wide at x 0-23, 4 beyond, 2 lines high. */
+class SpriteGrid {
+  private readonly held = new Map<number, [number, number][]>();
+
+  constructor(
+    private readonly pw: number,
+    private readonly w: number,
+  ) {}
+
+  cellOf(x: number, y: number): [number, number] {
+    const hx = x * this.pw;
+    return [hx < 24 ? Math.floor(hx / 2) : 12 + Math.floor((hx - 24) / 4), Math.floor(y / 2)];
+  }
+
+  private key(c: number, r: number): number {
+    return (r + 8192) * 32768 + c + 8192;
+  }
+
+  hold(x: number, y: number): [number, number] {
+    const [c, r] = this.cellOf(x, y);
+    const k = this.key(c, r);
+    const list = this.held.get(k) ?? [];
+    if (!list.some(([hx, hy]) => hx === x && hy === y)) list.push([x, y]);
+    this.held.set(k, list);
+    return [c, r];
+  }
+
+  /** The pixels passed in a sprite pixel, given up once they are painted. */
+  take(c: number, r: number): [number, number][] {
+    const k = this.key(c, r);
+    const list = this.held.get(k) ?? [];
+    this.held.delete(k);
+    return list.filter(([x]) => x >= 0 && x < this.w);
+  }
+
+  peek(c: number, r: number): [number, number][] {
+    return this.held.get(this.key(c, r)) ?? [];
+  }
 }
 
 interface Spray {
@@ -122,10 +164,12 @@ function showPreview(ctx: ToolContext, s: Stroke): void {
   if (!current || (current !== s.model.pic && current !== s.preview)) return;
   let changes = s.model.changes;
   const tip = s.perfect?.pending();
-  if (tip && s.model.changes.get(tip[1] * s.model.pic.w + tip[0]) === undefined) {
-    changes = new Map(changes);
-    const i = tip[1] * s.model.pic.w + tip[0];
-    if (tip[0] >= 0 && tip[1] >= 0 && tip[0] < s.model.pic.w && tip[1] < s.model.pic.h) changes.set(i, s.value);
+  const tips: [number, number][] = tip ? (s.spriteGrid ? s.spriteGrid.peek(tip[0], tip[1]) : [tip]) : [];
+  for (const [tx, ty] of tips) {
+    const i = ty * s.model.pic.w + tx;
+    if (s.model.changes.get(i) !== undefined || tx < 0 || ty < 0 || tx >= s.model.pic.w || ty >= s.model.pic.h) continue;
+    if (changes === s.model.changes) changes = new Map(changes);
+    changes.set(i, s.value);
   }
   s.preview = applyLocally(s.model.pic, changes);
   ctx.store.set({ pic: s.preview });
@@ -192,7 +236,10 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
   const line = from ? linePixels(from[0], from[1], to[0], to[1]) : [to];
   const points = from && !withStart ? line.slice(1) : line;
   for (const [x, y] of points) {
-    if (s.perfect) s.perfect.push(x, y);
+    if (s.perfect && s.spriteGrid) {
+      const [c, r] = s.spriteGrid.hold(x, y);
+      s.perfect.push(c, r);
+    } else if (s.perfect) s.perfect.push(x, y);
     else stampAt(s, x, y);
   }
   s.last = to;
@@ -261,11 +308,15 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
       return;
     }
   }
+  // Sprite pixels: erasing, or drawing and spraying the plain colour, on the FLI-with-sprites formats.
+  const fliSprites = doc.settings.format === "hiresfli" || doc.settings.format === "koalafli";
+  const snap = fliSprites && options.spriteSnap && !whole && (erase || ((options.pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
     {
       mode: options.cellMode,
       mask: options.sel.mask,
+      snap,
       cells: whole
         ? {
             ...whole,
@@ -286,10 +337,18 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     custom,
     copies: null,
     clear: options.secondaryClear ? state.secondary & 15 : null,
+    spriteGrid: null,
     // The right button paints the brush's shape in the secondary colour.
     rightPaint: p.button === 2 ? paint : null,
   };
-  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) s.perfect = new PixelPerfect((x, y) => stampAt(s, x, y));
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
+    // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
+    if (snap) s.spriteGrid = new SpriteGrid(doc.settings.format === "hiresfli" ? 1 : 2, pic.w);
+    s.perfect = new PixelPerfect((x, y) => {
+      if (!s.spriteGrid) stampAt(s, x, y);
+      else for (const [px, py] of s.spriteGrid.take(x, y)) stampAt(s, px, py);
+    });
+  }
   const pointMapped = size === 1 && !custom && !whole && !spraying && (options.mirror === "r4" || options.mirror === "r8");
   if (pointMapped) {
     s.copies = s.maps.map((map) => ({
@@ -428,15 +487,44 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
     mirrorGuides(g, scale, ctx, pic);
     return;
   }
-  const size = ctx.tools.get().brush;
+  const options = ctx.tools.get();
+  const size = options.brush;
   const px = pic.px ?? [1, 1];
-  const m = footprintHeight(size, px);
-  const x = (hovered[0] - Math.floor((size - 1) / 2)) * scale[0];
-  const y = (hovered[1] - Math.floor((m - 1) / 2)) * scale[1];
+  const doc = ctx.store.get().doc;
+  const rule = doc ? cellRule(pic, doc.settings, ctx.store.formatInfo(doc.settings.format)) : null;
+  const custom = options.pencilMode === "draw" ? ctx.brush.get().custom : null;
+  let box: [number, number, number, number];
+  let ellipse = false;
+  if (rule && !custom && (options.pencilMode === "cells" || (options.wholeCells && options.pencilMode !== "spray"))) {
+    // The cells the brush covers, the brush counted in cells.
+    const bw = rule.cw;
+    const bh = Math.max(8, rule.ch);
+    const rows = size === 1 ? 1 : Math.max(1, Math.round((size * bw * px[0]) / (bh * px[1])));
+    const cx = Math.floor(hovered[0] / bw) - Math.floor((size - 1) / 2);
+    const cy = Math.floor(hovered[1] / bh) - Math.floor((rows - 1) / 2);
+    box = [cx * bw, cy * bh, size * bw, rows * bh];
+  } else if (custom) {
+    box = [hovered[0] - Math.floor((custom.w - 1) / 2), hovered[1] - Math.floor((custom.h - 1) / 2), custom.w, custom.h];
+  } else {
+    const m = footprintHeight(size, px);
+    box = [hovered[0] - Math.floor((size - 1) / 2), hovered[1] - Math.floor((m - 1) / 2), size, m];
+    ellipse = size > 2 && (ctx.brush.get().round || options.soft || options.pencilMode === "spray");
+  }
+  const [bx, by, bw, bh] = box;
+  const x = bx * scale[0];
+  const y = by * scale[1];
+  const W = bw * scale[0];
+  const H = bh * scale[1];
+  const shape = (grow: number) => {
+    g.beginPath();
+    if (ellipse) g.ellipse(x + W / 2, y + H / 2, Math.max(0.5, W / 2 + grow), Math.max(0.5, H / 2 + grow), 0, 0, 2 * Math.PI);
+    else g.rect(x - grow + 0.5, y - grow + 0.5, W + 2 * grow - 1, H + 2 * grow - 1);
+    g.stroke();
+  };
   g.strokeStyle = "rgba(0,0,0,.6)";
-  g.strokeRect(x - 1.5, y - 1.5, size * scale[0] + 3, m * scale[1] + 3);
+  shape(2);
   g.strokeStyle = "rgba(255,255,255,.9)";
-  g.strokeRect(x + 0.5, y + 0.5, size * scale[0] - 1, m * scale[1] - 1);
+  shape(0);
   mirrorGuides(g, scale, ctx, pic);
 }
 

@@ -4,6 +4,8 @@ import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
 import { commitModel, SPRITES_NOT_YET } from "../../../src/paint/stroke_report";
+import { CellGuard } from "../../../src/paint/cell_guard";
+import { cellRule } from "../../../src/paint/cell_rules";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 import { KOALA, SPECIAL, picture, settingsFor, withReport } from "./pictures";
@@ -199,5 +201,247 @@ describe("the Cells control", () => {
     expect(cellModeWhy("sprites", "koala", rule, "")).toBe(SPRITES_ONLY);
     expect(cellModeWhy("allow", "koala", rule, "")).toBeNull();
     expect(cellModeWhy("allow", "mixed", null, "note")).toBe("note");
+  });
+});
+
+describe("the sprite formats and the other geometries in the model", () => {
+  // hiresfli: sprite 0's band shows 3 (own), 5 and 6; sprite 1's band 4, 5 and 6. The left 24
+  // pixels show sprite 0's colour 3, the rest is colour 1.
+  const hiresfli = () =>
+    withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1)), { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] });
+  const fliModel = (pic: Pic, mode: CellMode, snap = false) =>
+    new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli") }, { mode, snap });
+
+  it("hiresfli, Recolor cells: one pixel of a sprite-0 pixel in a sprite colour recolours the whole sprite pixel", () => {
+    const m = fliModel(hiresfli(), "recolor");
+    expect(m.set(2, 0, 5)).toBe(true);
+    expect([m.colorAt(2), m.colorAt(3), m.colorAt(322), m.colorAt(323)]).toEqual([5, 5, 5, 5]);
+    expect([...m.recolored].sort((a, b) => a - b)).toEqual([3, 322, 323]);
+    // A colour sprite 0 can't show there takes the nearest one it can.
+    const n = fliModel(hiresfli(), "recolor");
+    expect(n.set(0, 0, 9)).toBe(true);
+    expect([3, 5, 6]).toContain(n.colorAt(0));
+    expect(n.recolored.has(0)).toBe(true);
+  });
+
+  it("hiresfli, Keep cell colors: half a sprite-0 pixel is refused; with Sprite pixels the whole one goes in", () => {
+    const keep = fliModel(hiresfli(), "keep");
+    expect(keep.set(2, 0, 5)).toBe(false);
+    const snapped = fliModel(hiresfli(), "keep", true);
+    expect(snapped.set(2, 0, 5)).toBe(true);
+    expect(snapped.changes.size).toBe(4);
+    // Beyond sprite 0 a band colour fills its 4 × 2 sprite pixel.
+    expect(snapped.set(26, 1, 4)).toBe(true);
+    expect([24, 25, 26, 27, 344, 345, 346, 347].every((i) => snapped.changes.get(i) === 4)).toBe(true);
+  });
+
+  it("a bulk operation on hiresfli is planned unit by unit into showable colourings", () => {
+    const m = fliModel(hiresfli(), "recolor");
+    // Colour 9 can't show at the left; the plan gives those pixels sprite 0's nearest colour.
+    m.paintBlock([[0, 0], [1, 0], [0, 1], [1, 1]], [9, 9, 9, 9]);
+    const plan = m.planned()!;
+    expect(plan.mode).toBe("allow");
+    const got = [0, 1, 320, 321].map((i) => plan.changes.get(i));
+    expect(new Set(got).size).toBe(1);
+    expect([3, 5, 6]).toContain(got[0]);
+  });
+
+  it("mixed: outside the hires band a pixel paints its whole chunky block once", () => {
+    const settings = settingsFor("mixed", { mixed: { y0: 8, y1: 16, chunky: "2x2" } } as Partial<Settings>);
+    const m = new CellLimitModel({ pic: picture(8, 24, () => 0), settings, info: SPECIAL("mixed") }, { mode: "recolor" });
+    m.set(3, 1, 5);
+    expect([...m.changes.keys()].sort((a, b) => a - b)).toEqual([2, 3, 10, 11]);
+    // Inside the band pixel by pixel; below it the blocks count from the band's end.
+    m.set(3, 9, 6);
+    m.set(1, 17, 7);
+    expect(m.changes.get(9 * 8 + 2)).toBeUndefined();
+    expect([16 * 8, 16 * 8 + 1, 17 * 8, 17 * 8 + 1].every((i) => m.changes.get(i) === 7)).toBe(true);
+  });
+
+  it("fork and fits: a fork starts from the changes; fits books nothing", () => {
+    const m = model(koalaCell(), "keep");
+    expect(m.fits(1, 0, 4)).toBe(false);
+    expect(m.fits(1, 0, 2)).toBe(true);
+    expect(m.changes.size).toBe(0);
+    m.set(1, 0, 2);
+    const f = m.fork();
+    expect(f.colorAt(1)).toBe(2);
+    expect(f.changes.size).toBe(0);
+  });
+});
+
+describe("reports and the keep-question", () => {
+  /** A koala picture of 100 × 80: every cell holds the background and 1, 2 and 3 in columns 1-3. */
+  const wide = () => picture(100, 80, (x) => [0, 1, 2, 3][x % 4]!);
+
+  async function withSink(pic: Pic) {
+    const flow = makeFlow();
+    flow.engine.on("paint", () => ({ json: { ...stateReply({ history: [{ done: true, label: "Fill" }], made: 3 }), step: 3 } }));
+    await flow.store.boot();
+    await settle();
+    flow.engine.sent = [];
+    const local = { ...pic, doc: flow.store.documentGeneration() };
+    flow.store.set({ pic: local });
+    const toasts: { text: string; kind: string; actions: { label: string; run(): void }[]; ask?: () => void }[] = [];
+    const { connectStrokeReports } = await import("../../../src/paint/stroke_report");
+    const stop = connectStrokeReports(flow.store, { toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
+    return { flow, pic: local, toasts, stop };
+  }
+
+  /** Keep mode: `refused` colour-4 requests on column 0 of the cells (full cells refuse them), the rest colour 1 where it already is. */
+  function fill(pic: Pic, refused: number) {
+    const m = model(pic, "keep");
+    let n = 0;
+    for (let y = 0; y < 80 && n < refused; y++) for (let x = 0; x < 100 && n < refused; x += 4, n++) m.set(x, y, 4);
+    let k = 0;
+    for (let y = 0; y < 80 && k < 1000 - refused; y++) for (let x = 1; x < 100 && k < 1000 - refused; x += 4, k++) m.set(x, y, 1);
+    return m;
+  }
+
+  it("asks when 150 of 1,000 pixels don't fit; Keep what fits sends them as they are", async () => {
+    const { flow, pic, toasts, stop } = await withSink(wide());
+    const done = commitModel(flow.store, fill(pic, 150), "Fill", true);
+    await settle();
+    expect(toasts.map((t) => t.text)).toEqual(["150 pixels of 1,000 don't fit their cells."]);
+    expect(toasts[0]!.actions.map((a) => a.label)).toEqual(["Recolor cells", "Keep what fits", "Allow clashes"]);
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    toasts[0]!.actions[1]!.run();
+    await done;
+    expect(flow.engine.ofName("paint")).toHaveLength(1);
+    stop();
+  });
+
+  it("doesn't ask for 15 refused pixels, nor when they are no more than a tenth", async () => {
+    for (const refused of [15, 100]) {
+      const { flow, pic, toasts, stop } = await withSink(wide());
+      await commitModel(flow.store, fill(pic, refused), "Fill", true);
+      expect(flow.engine.ofName("paint")).toHaveLength(1);
+      expect(toasts[0]!.text).toBe(`${refused} pixels didn't fit their 4 × 8 cells.`);
+      expect(toasts[0]!.actions.map((a) => a.label)).toEqual(["Show", "Recolor cells", "Allow clashes"]);
+      stop();
+    }
+  });
+
+  it("Allow clashes on the question replays every request in that mode as one bulk paint", async () => {
+    const { flow, pic, toasts, stop } = await withSink(wide());
+    const done = commitModel(flow.store, fill(pic, 150), "Fill", true);
+    await settle();
+    toasts[0]!.actions[2]!.run();
+    await done;
+    const paints = flow.engine.ofName("paint");
+    expect(paints).toHaveLength(1);
+    expect(paints[0]!.args.label).toBe("Fill (clashes allowed)");
+    expect([...paints[0]!.body!].filter((_, k) => k % 5 === 4 ).filter((v) => v === 4)).toHaveLength(150);
+    stop();
+  });
+
+  it("15 recoloured pixels, none of them the user's, are only flashed; two strokes report once", async () => {
+    const { strokeFlash } = await import("../../../src/paint/stroke_report");
+    const { flow, pic, toasts, stop } = await withSink(koalaCell());
+    const m = model(pic, "recolor");
+    // Colour 1's seven other pixels move to their nearest colour: fewer than 16, none of them the user's.
+    m.set(1, 0, 4);
+    await commitModel(flow.store, m, "Pencil");
+    expect(toasts).toHaveLength(0);
+    expect(strokeFlash.get().pixels).toHaveLength(7);
+
+    const first = model(pic, "keep");
+    first.set(1, 0, 4);
+    const second = model(pic, "keep");
+    second.set(1, 1, 5);
+    const a = commitModel(flow.store, first, "Pencil");
+    const b = commitModel(flow.store, second, "Pencil");
+    await Promise.all([a, b]);
+    expect(toasts.map((t) => t.text)).toEqual(["1 pixel didn't fit its 4 × 8 cell."]);
+    stop();
+  });
+
+  it("Undo in a report takes the stroke back only while it is the last step", async () => {
+    const { flow, pic, toasts, stop } = await withSink(koalaCell());
+    flow.engine.on("paint", () => ({ json: { ...stateReply({ history: [{ done: true, label: "Pencil" }], made: 5 }), step: 5 } }));
+    flow.engine.on("undo", () => ({ json: stateReply() }));
+    const edited = { ...pic, layer: new Uint8Array(pic.layer) };
+    edited.layer[9] = 1;
+    const m = model(edited, "recolor");
+    m.set(1, 0, 4);
+    await commitModel(flow.store, m, "Pencil");
+    const undo = toasts[0]!.actions.find((a) => a.label === "Undo")!;
+    expect(toasts[0]!.text).toBe("7 pixels, 1 of them yours, recolored so their cells stay within the limit.");
+    flow.store.set({ doc: { ...flow.store.get().doc!, made: 6 } });
+    undo.run();
+    expect(flow.store.get().message?.text).toBe("That stroke isn’t the last step any more: Edit ▸ Undo or the History panel takes it back.");
+    flow.store.set({ doc: { ...flow.store.get().doc!, made: 5 } });
+    undo.run();
+    await settle();
+    expect(flow.engine.ofName("undo")).toHaveLength(1);
+    stop();
+  });
+});
+
+describe("planning bulk operations in the bitmap-with-sprites formats", () => {
+  // koalaspr: 16 × 24, bitmap lines 8-15 (cells 8 × 8 of wide pixels 0, 1, 2 and 3), a multicolour sprite (5, 6, own 7) over it all.
+  const koalaspr = () =>
+    withReport(picture(16, 24, (x, y) => (y >= 8 && y < 16 ? [0, 1, 2, 3][Math.floor(x / 2) % 4]! : 0)), {
+      sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }], dropped: [], shared: [5, 6], window: [8, 16], columns: [0, 16],
+    });
+  const options = { settings: settingsFor("koalaspr"), info: SPECIAL("koalaspr") };
+
+  it("a wide pixel half inside the selection is inside", () => {
+    const mask = new Uint8Array(16 * 24);
+    mask[9 * 16 + 2] = 1;
+    const m = model(koalaspr(), "recolor", { ...options, mask });
+    expect(m.outside(9 * 16 + 3)).toBe(false);
+    expect(m.outside(9 * 16 + 4)).toBe(true);
+    expect(m.set(3, 9, 1)).toBe(true);
+    expect(m.changes.get(9 * 16 + 2)).toBe(1);
+  });
+
+  it("each cell keeps a colour set its guard accepts, nearest to what was asked; border requests go in only where the border shows them", () => {
+    const m = model(koalaspr(), "recolor", options);
+    const block: [number, number][] = [];
+    // A fourth colour over half of the first cell's colour-1 and colour-2 columns, and into the border above.
+    for (let y = 6; y < 12; y++) for (const x of [2, 3, 4, 5]) block.push([x, y]);
+    m.paintBlock(block, block.map(() => 9));
+    const plan = m.planned()!;
+    expect(plan).not.toBeNull();
+    const guard = new CellGuard(koalaspr(), cellRule(koalaspr(), options.settings, options.info)!);
+    for (const [i, v] of plan.changes) guard.force(i % 16, Math.floor(i / 16), koalaspr().base[i]!, v);
+    expect(guard.overLimit(1, 0)).toBe(false);
+    expect(guard.overLimit(1, 1)).toBe(false);
+    // Colour 9 can't show in the border (the background or the sprite's colours only).
+    for (const [x, y] of block.filter(([, y]) => y < 8)) expect(plan.changes.get(y * 16 + x)).toBeUndefined();
+    expect(plan.refusedAsk.length).toBe(8);
+    // Inside the window the asked pixels show 9, both halves of each wide pixel alike.
+    for (const [x, y] of block.filter(([, y]) => y >= 8)) expect(plan.changes.get(y * 16 + x)).toBe(9);
+  });
+});
+
+describe("the refusal report's actions", () => {
+  it("Recolor cells replays the refused requests in that mode under its own label", async () => {
+    const flow = makeFlow();
+    flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 2 } }));
+    await flow.store.boot();
+    await settle();
+    flow.engine.sent = [];
+    const pic = { ...koalaCell(), doc: flow.store.documentGeneration() };
+    flow.store.set({ pic });
+    const toasts: { text: string; actions: { label: string; run(): void }[] }[] = [];
+    const { connectStrokeReports } = await import("../../../src/paint/stroke_report");
+    const stop = connectStrokeReports(flow.store, { toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
+    const m = model(pic, "keep");
+    m.set(1, 0, 4);
+    m.set(1, 1, 4);
+    await commitModel(flow.store, m, "Pencil");
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(toasts[0]!.text).toBe("2 pixels didn't fit their 4 × 8 cells.");
+    toasts[0]!.actions.find((a) => a.label === "Recolor cells")!.run();
+    await settle();
+    const paints = flow.engine.ofName("paint");
+    expect(paints).toHaveLength(1);
+    expect(paints[0]!.args.label).toBe("Pencil: recolor cells");
+    const body = paints[0]!.body!;
+    const values = new Map(Array.from({ length: body.length / 5 }, (_, k) => [body[5 * k]!, body[5 * k + 4]!]));
+    expect([values.get(1), values.get(5)]).toEqual([4, 4]);
+    stop();
   });
 });

@@ -40,6 +40,49 @@ const hiresspr = () =>
 const hiresfli = () =>
   withReport(picture(320, 2, (x) => (x % 8 < 4 ? 1 : 2)), { kind: "hires", bands: [[1, 0]], owns: [4], shared: [5, 6], bg: 0, bgs: [] });
 
+// hiresfli, cell x 24-31 under sprite 1's band: its left 4 × 2 block holds 1 and 2, its right one 1 alone.
+const hiresfliBlocks = () =>
+  withReport(picture(320, 2, (x) => (x >= 24 && x < 28 ? 1 + (x % 2) : 1)), {
+    kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [],
+  });
+// koalafli, character x 12-15: lines 196-197 hold 1, 2 and 3, lines 198-199 colour 1; lines 188-191 the same.
+const koalafliLast = () =>
+  withReport(
+    picture(160, 200, (x, y) => {
+      if (x < 12 || x > 15) return 0;
+      const top = y === 196 || y === 197 || y === 188 || y === 189;
+      const low = y === 198 || y === 199 || y === 190 || y === 191;
+      return top ? [1, 2, 3, 3][x - 12]! : low ? 1 : 0;
+    }),
+    { kind: "mc", bands: [], owns: [], shared: [5, 6], bg: 0, bgs: [] },
+  );
+// hiresspr with the side borders open: the bitmap is x 8-15 (1 at 8-11, 2 at 12-15), the borders
+// beside it show the last column's 0-bits colour, 2: the right border on its own line, the left
+// border one line lower (so its line 0 shows black).
+const hiressprSides = () =>
+  withReport(picture(24, 16, (x, y) => (x >= 8 && x < 12 ? 1 : x >= 12 && x < 16 ? 2 : x < 8 && y === 0 ? 0 : 2)), {
+    sprites: [], dropped: [], shared: [null, null], window: [0, 16], columns: [8, 16],
+  });
+// hiresspr: a multicolour sprite (shared 5 and 6, own 7) over an 8 × 8 cell of 1 and 2.
+const hiressprMc = () =>
+  withReport(picture(8, 8, (x) => (x < 4 ? 1 : 2)), {
+    sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }], dropped: [], shared: [5, 6],
+  });
+const hiressprMcHalf = () => {
+  const p = hiressprMc();
+  p.base[0] = 5;
+  return p;
+};
+
+// fli: one column of 4 × 1 cells in a 4 × 8 group; every line holds the background 0, the shared 5
+// and two colours of its own, different on every line.
+const FLI_OWN = [[1, 2], [3, 4], [6, 7], [8, 9], [10, 11], [10, 11], [10, 11], [10, 11]];
+const fliGroup = () => picture(4, 8, (x, y) => [0, 5, FLI_OWN[y]![0]!, FLI_OWN[y]![1]!][x]!);
+const FLI = SPECIAL("fli");
+const hireschars = () => withReport(picture(8, 8, (x) => (x < 4 ? 0 : 3)), { kind: "chars", mode: "hires", shared: [0] });
+// A format the table doesn't name, of catalogue kind "background": the generic rule from its entry.
+const GENERIC = info("mystery", { kind: "background", cw: 4, ch: 4, colors: 2 });
+
 interface Case {
   name: string;
   pic: () => Pic;
@@ -86,6 +129,24 @@ const CASES: Case[] = [
   { name: "hiresspr: a third colour beside the sprite's", pic: hiresspr, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 0, y: 0, to: 9, takes: false },
   { name: "hiresfli: the band's own colour is free under its sprite", pic: hiresfli, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 25, y: 0, to: 4, takes: true, cost: "free" },
   { name: "hiresfli: the same colour beyond the band takes a place", pic: hiresfli, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 81, y: 0, to: 4, takes: false },
+  { name: "fli: a line takes another colour of its own", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 2, y: 0, to: 12, takes: true },
+  { name: "fli: a fourth colour on a line is refused", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 0, y: 0, to: 12, takes: false, cost: "full" },
+  { name: "fli: a line that fits but leaves its group no shared colour is refused", pic: fliGroup, settings: settingsFor("fli"), info: FLI, x: 1, y: 0, to: 12, takes: false },
+  { name: "hireschars: the background is free", pic: hireschars, settings: settingsFor("hireschars"), info: SPECIAL("hireschars"), x: 5, y: 0, to: 0, takes: true, cost: "free" },
+  { name: "hireschars: a second colour of its own is refused", pic: hireschars, settings: settingsFor("hireschars"), info: SPECIAL("hireschars"), x: 5, y: 0, to: 4, takes: false, cost: "full" },
+  { name: "generic background kind: the catalogue's cell and colours", pic: () => picture(4, 4, (x) => [0, 1, 2, 2][x]!), settings: settingsFor("mystery"), info: GENERIC, x: 3, y: 0, to: 3, takes: false, cost: "full" },
+  { name: "hiresfli: x 0-23 in a colour sprite 0 can't show is never", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 4, y: 1, to: 9, takes: false, cost: "never" },
+  { name: "hiresfli: a 4 × 2 block shows the cell's colour and a sprite colour behind it", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 29, y: 0, to: 4, strict: true, takes: true, cost: "free" },
+  { name: "hiresfli: a third colour in a block, neither the cell's nor a sprite's", pic: hiresfliBlocks, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 29, y: 0, to: 9, takes: false, cost: "full" },
+  { name: "hiresfli: column 39 lies beyond the sprites", pic: () => withReport(picture(320, 2, (x) => (x >= 316 ? 2 : 1)), { kind: "hires", bands: [[6, 0]], owns: [4], shared: [5, 6], bg: 0, bgs: [] }), settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli"), x: 313, y: 0, to: 5, takes: false },
+  { name: "koalafli: lines 196-199 are one group of their character", pic: koalafliLast, settings: settingsFor("koalafli"), info: SPECIAL("koalafli"), x: 13, y: 198, to: 4, takes: false, cost: "full" },
+  { name: "koalafli: lines 190-191 are a group of their own", pic: koalafliLast, settings: settingsFor("koalafli"), info: SPECIAL("koalafli"), x: 13, y: 190, to: 4, takes: true, cost: "room" },
+  { name: "hiresspr, sides open: the right border shows its line's last cell's 0-bits colour", pic: hiressprSides, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 20, y: 3, to: 1, takes: false, cost: "never" },
+  { name: "hiresspr, sides open: the left border shows the line above's", pic: hiressprSides, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 3, y: 8, to: 0, takes: false, cost: "never" },
+  { name: "hiresspr, sides open: the left border's first line shows black", pic: hiressprSides, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 3, y: 0, to: 2, takes: false, cost: "never" },
+  { name: "hiresspr, sides open: a bitmap pixel that changes the colour leaking out", pic: hiressprSides, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 12, y: 3, to: 9, takes: false },
+  { name: "hiresspr: a wide sprite pixel beside the foreground shows the sprite's colour", pic: hiressprMc, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 0, y: 0, to: 5, strict: true, takes: true, cost: "free" },
+  { name: "hiresspr: a wide sprite pixel can't show two sprite colours", pic: hiressprMcHalf, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr"), x: 1, y: 0, to: 6, takes: false, cost: "full" },
 ];
 
 describe("cell rules and the guard", () => {

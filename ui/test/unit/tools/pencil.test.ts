@@ -256,3 +256,92 @@ describe("the tool table", () => {
     expect(tools.get().tool).toBe("pencil");
   });
 });
+
+describe("the Pencil on the FLI-with-sprites formats", () => {
+  it("with Sprite pixels a band colour at the left paints sprite 0's whole 2 × 2 pixel; without, the cell's room is made", async () => {
+    const { initReply } = await import("../../fixtures/records");
+    const { SPECIAL, withReport } = await import("../paint/pictures");
+    for (const snap of [true, false]) {
+      const { flow, tools, router, records } = await painting();
+      const init = initReply();
+      flow.store.set({ init: { ...init, formats: [...init.formats, { ...SPECIAL("hiresfli"), name: "Hires FLI + sprites" }] } });
+      flow.store.set({ doc: { ...flow.store.get().doc!, settings: settingsFor("hiresfli") } });
+      const pic = withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1)), {
+        kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [],
+      });
+      flow.store.set({ pic: { ...pic, doc: flow.store.documentGeneration() }, primary: 5 });
+      tools.setOptions({ spriteSnap: snap, cellMode: "keep" });
+      const p = pointerAt(2.5, 0.5, 320, 2, 0);
+      router.press(p);
+      await router.release(p);
+      await settle();
+      const sent = records()[0] ?? [];
+      // Keep cell colors refuses half a sprite pixel; snapped, the whole of it goes in.
+      expect(sent.map(([i]) => i).sort((a, b) => a! - b!)).toEqual(snap ? [2, 3, 322, 323] : []);
+    }
+  });
+});
+
+describe("pixel-perfect on whole sprite pixels", () => {
+  it("the corner sprite pixel of an L is left out; the others are painted whole", async () => {
+    const { initReply } = await import("../../fixtures/records");
+    const { SPECIAL, withReport } = await import("../paint/pictures");
+    const { flow, tools, router, records } = await painting();
+    const init = initReply();
+    flow.store.set({ init: { ...init, formats: [...init.formats, SPECIAL("hiresfli")] } });
+    flow.store.set({ doc: { ...flow.store.get().doc!, settings: settingsFor("hiresfli") } });
+    const pic = withReport(picture(320, 4, (x) => (x < 24 ? 3 : 1)), {
+      kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [],
+    });
+    flow.store.set({ pic: { ...pic, doc: flow.store.documentGeneration() }, primary: 4 });
+    tools.setOptions({ cellMode: "allow", pixelPerfect: true, spriteSnap: true });
+    const at = (x: number, y: number) => pointerAt(x + 0.5, y + 0.5, 320, 4, 0);
+    router.press(at(24, 0));
+    router.move(at(31, 0));
+    router.move(at(31, 3));
+    await router.release(at(31, 3));
+    await settle();
+    const painted = (records()[0] ?? []).map(([i]) => i!).sort((a, b) => a - b);
+    const expected: number[] = [];
+    for (const y of [0, 1]) for (let x = 24; x < 28; x++) expected.push(y * 320 + x);
+    for (const y of [2, 3]) for (let x = 28; x < 32; x++) expected.push(y * 320 + x);
+    expect(painted).toEqual(expected.sort((a, b) => a - b));
+  });
+});
+
+describe("the option rows", () => {
+  it("show what paints with parts still to come, disabled with Not in this build yet.", async () => {
+    const { pencilOptionRows, eraserOptionRows } = await import("../../../src/tools/pencil_options");
+    const { defaultOptions } = await import("../../../src/paint/tool_state");
+    const env = { format: "hiresfli", sketch: false, custom: null, hasRule: true, hasSelection: false, round: false };
+    const rows = pencilOptionRows(defaultOptions(), env);
+    const mode = rows[0]!;
+    if (mode.kind !== "choice") throw new Error("the mode comes first");
+    expect(mode.choices.map((c) => [c.label, c.disabled])).toEqual([
+      ["Draw", null], ["Shade", "Not in this build yet."], ["Spray", null], ["Cell color", null],
+    ]);
+    const paints = rows.find((r) => r.kind === "choice" && r.key === "paints");
+    if (paints?.kind !== "choice") throw new Error("Paints is shown in draw mode");
+    expect(paints.value).toBe("primary");
+    expect(paints.choices.filter((c) => c.disabled === null).map((c) => c.label)).toEqual(["Primary color"]);
+    expect(paints.choices).toHaveLength(5);
+    const soft = rows.find((r) => r.kind === "check" && r.key === "soft");
+    expect(soft?.kind === "check" && soft.disabled).toBe("Not in this build yet.");
+    const snap = rows.find((r) => r.kind === "check" && r.key === "spriteSnap");
+    expect(snap?.kind === "check" && snap.title).toContain("(2 × 2 pixels at x 0-23, 4 × 2 beyond)");
+    expect(rows.map((r) => (r.kind === "shared" ? r.id : r.kind === "button" ? r.id : null)).filter(Boolean)).toEqual([
+      "size", "mirror", "cells", "wholeCells", "brushFromSelection",
+    ]);
+    // Shade's own rows: no Paints, whole cells disabled with its reason, Sprite pixels with its.
+    const shade = pencilOptionRows({ ...defaultOptions(), pencilMode: "shade" }, env);
+    expect(shade.some((r) => r.kind === "choice" && r.key === "paints")).toBe(false);
+    const whole = shade.find((r) => r.kind === "shared" && r.id === "wholeCells");
+    expect(whole?.kind === "shared" && whole.disabled).toBe("Shade steps each pixel along its ramp: not whole cells (the Fill tool’s Shade steps whole cells)");
+    const shadeSnap = shade.find((r) => r.kind === "check" && r.key === "spriteSnap");
+    expect(shadeSnap?.kind === "check" && shadeSnap.title.endsWith("\n(Shade steps each pixel’s own color: it doesn’t snap)")).toBe(true);
+    // The Eraser: size, shape, soft, sprite pixels, mirror, whole cells.
+    expect(eraserOptionRows(defaultOptions(), env).map((r) => (r.kind === "shared" ? r.id : "key" in r ? r.key : r.kind))).toEqual([
+      "size", "round", "soft", "spriteSnap", "mirror", "wholeCells",
+    ]);
+  });
+});

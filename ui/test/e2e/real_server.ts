@@ -1,0 +1,48 @@
+// kelvorin-serve (its path in KELVORIN_SERVE) started for a test file: it serves the built page and
+// answers the page's commands with the real engine on a loopback port.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
+
+export const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+export const serve = process.env.KELVORIN_SERVE ?? "";
+
+export interface RealServer {
+  port: number;
+  /** Sends one command as the page's fallback does; gives the reply's JSON and bytes. */
+  call(name: string, args?: unknown, body?: Uint8Array): Promise<{ json: any; bytes: Uint8Array }>;
+  stop(): Promise<void>;
+}
+
+export async function startServer(): Promise<RealServer> {
+  if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
+  const data = mkdtempSync(join(tmpdir(), "kelvorin-real-engine-"));
+  const server: ChildProcess = spawn(serve, ["--ui", dist, "--port", "0", "--data", data], { stdio: ["ignore", "pipe", "inherit"] });
+  const lines = createInterface({ input: server.stdout! });
+  const port = await new Promise<number>((resolve, reject) => {
+    lines.once("line", (line) => resolve(Number(line.split(" ")[1])));
+    server.once("exit", (code) => reject(new Error(`kelvorin-serve ended with ${code}`)));
+  });
+  const call: RealServer["call"] = async (name, args = {}, body = new Uint8Array(0)) => {
+    const response = await fetch(`http://127.0.0.1:${port}/call`, {
+      method: "POST",
+      headers: { "x-cmd": name, "x-args": encodeURIComponent(JSON.stringify(args)) },
+      body: body as Uint8Array<ArrayBuffer>,
+    });
+    const raw = new Uint8Array(await response.arrayBuffer());
+    const n = new DataView(raw.buffer).getUint32(0, true);
+    return { json: JSON.parse(new TextDecoder().decode(raw.subarray(4, 4 + n))), bytes: raw.subarray(4 + n) };
+  };
+  const stop = async () => {
+    if (server.exitCode === null) {
+      server.kill("SIGTERM");
+      await new Promise((resolve) => server.once("exit", resolve));
+    }
+    rmSync(data, { recursive: true, force: true });
+  };
+  return { port, call, stop };
+}

@@ -162,7 +162,9 @@ describe("painting in the page against the real engine", () => {
     expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().cellMode)).toBe("recolor");
 
     const box = (await page.locator("canvas.picture").boundingBox())!;
-    const at = (x: number, y: number): [number, number] => [box.x + ((x + 0.5) / 160) * box.width, box.y + ((y + 0.5) / 200) * box.height];
+    // The picture's place inside the canvas: its offset and the size of one pixel.
+    const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+    const at = (x: number, y: number): [number, number] => [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
     // Down column 1 of the first cell, lines 1 to 3: colour 4 is a fourth colour there.
     await page.mouse.move(...at(1, 1));
     await page.mouse.down();

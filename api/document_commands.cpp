@@ -12,16 +12,6 @@
 
 namespace kelvorin::api {
 
-namespace {
-
-CommandReply state_with(App& app, std::string_view key, json::Value value) {
-    CommandReply reply = build_state_reply(app);
-    if (reply.ok()) reply.json[std::string(key)] = std::move(value);
-    return reply;
-}
-
-}  // namespace
-
 CommandReply not_available(std::string_view name) {
     return CommandReply::fail(fmt::format("{} isn't available in this build yet.", name));
 }
@@ -44,8 +34,8 @@ CommandReply handle_new(App& app, const json::Value& args) {
     }
     discard_instance_recovery(app);
     if (aspect == core::PixelAspect::square) return build_state_reply(app);
-    return state_with(app, "note", fmt::format("Kept from the last picture: its pixel aspect ({}).",
-                                               aspect == core::PixelAspect::pal ? "PAL" : "NTSC"));
+    return state_reply_with(app, {{"note", fmt::format("Kept from the last picture: its pixel aspect ({}).",
+                                                        aspect == core::PixelAspect::pal ? "PAL" : "NTSC")}});
 }
 
 CommandReply handle_undo(App& app) {
@@ -91,7 +81,7 @@ CommandReply handle_set_settings(App& app, const json::Value& args) {
         report = doc->set_settings(*settings, step_label, merge->value_or(false));
         if (settle->value_or(false)) doc->drop_noop_step(step_label);
     }
-    if (auto note = core::describe_carry_over(report)) return state_with(app, "note", *note);
+    if (auto note = core::describe_carry_over(report)) return state_reply_with(app, {{"note", *note}});
     return build_state_reply(app);
 }
 

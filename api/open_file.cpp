@@ -61,12 +61,6 @@ std::string decode_failure(const std::string& name, const core::EngineError& err
     return fmt::format("Couldn't read {}: {}", name, rest);
 }
 
-CommandReply with_keys(CommandReply reply, json::Value keys) {
-    if (!reply.ok()) return reply;
-    for (auto& [key, value] : keys.items()) reply.json[key] = std::move(value);
-    return reply;
-}
-
 core::Source make_source(const std::string& name, const std::optional<std::string>& path, core::SourcePicture picture) {
     return core::Source{name, path, std::make_shared<const core::SourcePicture>(std::move(picture))};
 }
@@ -77,7 +71,7 @@ CommandReply replace_source_reply(App& app, core::Source source, std::string_vie
         auto doc = app.lock_document();
         reshaped = doc->replace_source(std::move(source), std::string(label));
     }
-    return with_keys(build_state_reply(app), {{"note", reshaped ? json::Value(SHAPE_NOTE) : json::Value(nullptr)}});
+    return state_reply_with(app, {{"note", reshaped ? json::Value(SHAPE_NOTE) : json::Value(nullptr)}});
 }
 
 // The new document of an ordinary picture, with the settings this picture starts with.
@@ -159,14 +153,14 @@ CommandReply open_picture_bytes(App& app, const std::string& name, std::span<con
         }
         std::string note = fmt::format("Replaced the source with {} ({} × {}).", name, w, h);
         if (reshaped) note = fmt::format("{} {}", note, SHAPE_NOTE);
-        return with_keys(build_state_reply(app), {{"note", note}, {"to_frame", true}});
+        return state_reply_with(app, {{"note", note}, {"to_frame", true}});
     }
 
     bool to_frame = true;
     const std::optional<std::string> note = open_as_new_document(app, std::move(source), auto_tone, to_frame);
     std::string opened = fmt::format("Opened {} ({} × {}).", name, w, h);
     if (note) opened = fmt::format("{} {}", opened, *note);
-    return with_keys(build_state_reply(app), {{"note", opened}, {"to_frame", to_frame}});
+    return state_reply_with(app, {{"note", opened}, {"to_frame", to_frame}});
 }
 
 CommandReply handle_open_file(App& app, const json::Value& args) {

@@ -20,17 +20,6 @@ namespace {
 
 constexpr std::string_view RECOLOR_LABEL = "Recolor clashing cells";
 
-CommandReply state_with(App& app, std::initializer_list<std::pair<std::string_view, json::Value>> keys) {
-    CommandReply reply = build_state_reply(app);
-    if (reply.ok())
-        for (const auto& [key, value] : keys) reply.json[std::string(key)] = value;
-    return reply;
-}
-
-json::Value optional_text(const std::optional<std::string>& text) {
-    return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 // Whether the file's metadata can be read, following a symbolic link to its target.
 bool metadata_readable(const fs::path& path) {
     std::error_code ec;
@@ -91,7 +80,7 @@ CommandReply handle_bake(App& app) {
         CarriedSettings baseline = extract_carried_settings(doc->settings);
         if (kept != baseline) *carried = CarriedPair{std::move(kept), std::move(baseline)};
     }
-    return state_with(app, {{"note", optional_text(note)}});
+    return state_reply_with(app, {{"note", optional_text(note)}});
 }
 
 CommandReply handle_remove_source(App& app, const json::Value& args) {
@@ -123,7 +112,7 @@ CommandReply handle_recolor_clashes(App& app) {
         if (!conversion) return CommandReply::fail(conversion.error().display());
         note = core::recolor_note(*counts, sprite_sheet, (*conversion)->picture != nullptr);
     }
-    return state_with(app, {{"note", note}});
+    return state_reply_with(app, {{"note", note}});
 }
 
 CommandReply handle_open_project(App& app, const json::Value& args) {
@@ -135,7 +124,7 @@ CommandReply handle_open_project(App& app, const json::Value& args) {
     *app.lock_document() = std::move(read->document);
     discard_instance_recovery(app);
     *app.lock_carried() = std::nullopt;
-    return state_with(app, {{"missing_source", optional_text(read->missing_source)}, {"note", optional_text(read->note)}});
+    return state_reply_with(app, {{"missing_source", optional_text(read->missing_source)}, {"note", optional_text(read->note)}});
 }
 
 CommandReply handle_save_project(App& app, const json::Value& args) {

@@ -155,12 +155,7 @@ CommandReply handle_recover(App& app, const json::Value& args) {
     *app.lock_document() = std::move(restored);
     remove_quietly(recovery_lock_path(app.recovery_dir(), *id));
 
-    CommandReply reply = build_state_reply(app);
-    if (reply.ok()) {
-        reply.json["missing_source"] = missing ? json::Value(*missing) : json::Value();
-        reply.json["note"] = read_note ? json::Value(*read_note) : json::Value();
-    }
-    return reply;
+    return state_reply_with(app, {{"missing_source", optional_text(missing)}, {"note", optional_text(read_note)}});
 }
 
 CommandReply handle_discard(App& app, const json::Value& args) {

@@ -10,10 +10,6 @@ namespace kelvorin::api {
 
 namespace {
 
-json::Value optional_text(const std::optional<std::string>& text) {
-    return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 // Hand-edited pixels: against the imported picture when there is one, else every set byte.
 std::size_t edited_pixels(const core::Document& doc) {
     if (auto imported = doc.imported_layer()) {
@@ -60,6 +56,17 @@ std::size_t visible_sketch_pixels(const core::SketchLayer& sketch) {
 }
 
 }  // namespace
+
+json::Value optional_text(const std::optional<std::string>& text) {
+    return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+CommandReply state_reply_with(App& app, json::Value keys) {
+    CommandReply reply = build_state_reply(app);
+    if (reply.ok())
+        for (auto& [key, value] : keys.items()) reply.json[key] = std::move(value);
+    return reply;
+}
 
 CommandReply build_state_reply(App& app) {
     auto doc = app.lock_document();

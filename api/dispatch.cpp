@@ -7,6 +7,7 @@
 #include "api/update.hpp"
 #include "api/paint_commands.hpp"
 #include "api/project_commands.hpp"
+#include "api/resolve.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -75,6 +76,8 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "bake") return handle_bake(app);
     if (command == "remove_source") return handle_remove_source(app, args);
     if (command == "recolor_clashes") return handle_recolor_clashes(app);
+    if (command == "resolve") return handle_resolve(app, args);
+    if (command == "resolve_preview") return handle_resolve_preview(app, args);
     if (command == "open_project") return handle_open_project(app, args);
     if (command == "save_project") return handle_save_project(app, args);
     if (command == "autosave" || command == "recovery" || command == "recover" || command == "discard_recovery")

@@ -253,11 +253,16 @@ export function App({ parts }: { parts: AppParts }) {
           <DropZone store={store} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
+          {!sidePanels && (
+            <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => viewOptions.set({ sidePanels: true })}>
+              ‹
+            </button>
+          )}
         </div>
         <aside class="side">
           <ConversionPanels deps={panelDeps(parts)} />
         </aside>
-        <StatusBar store={store} messages={messages} />
+        <StatusBar store={store} messages={messages} buttons={pageActions.statusButtons} />
         <AppDialogs parts={parts} />
         <AskDialog questions={parts.questions} />
       </div>

@@ -19,6 +19,8 @@ import { brushState, toolContext, toolRouter, toolState } from "./tools/page_too
 import { MenuBar } from "./view/menu_bar";
 import { viewOptions } from "./canvas/page_canvas";
 import { modalOpen } from "./view/modal";
+import type { StatusButtons } from "./view/status_bar";
+import type { ToastOptions } from "./client/toast";
 
 const { shell, toasts, questions } = appParts;
 
@@ -54,6 +56,12 @@ const closer = { close: () => undefined as void };
 
 export const pageActions = {
   actions,
+  statusButtons: {
+    action: (id: string) => actions.table.get(id),
+    showFormatGuides: () => interfaceStore.set({ cells: true }),
+    toast: (text: string, options?: ToastOptions) => void toasts.toast(text, options),
+    subscribe: (listener: () => void) => toolState.subscribe(listener),
+  } satisfies StatusButtons,
   exit: () => {
     const exit = actions.table.get("exit");
     if (exit && actionEnabled(exit)) void exit.run();

@@ -5,7 +5,8 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Messages } from "../client/messages";
 import { pixelReadout, sizeReadout, widestReadout } from "../client/readout";
-import { itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
+import { clashText, itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
+import { clickClashes, clickWholeCells, wholeCellsShown, type StatusButtonDeps } from "../client/status_buttons";
 import { useStore } from "./use_store";
 
 const GAP = 16;
@@ -74,7 +75,18 @@ function NotesPop({ messages, close }: { messages: Messages; close(): void }) {
   );
 }
 
-export function StatusBar({ store, messages }: { store: InterfaceStore; messages: Messages }) {
+/** The buttons' actions, and a way to hear the tool options they read change. */
+export interface StatusButtons extends StatusButtonDeps {
+  subscribe(listener: () => void): () => void;
+}
+
+const WHOLE_CELLS_TITLE =
+  "Whole cells is on: painting fills every cell it reaches (Shift+W, or Edit ▸ Cell limits ▸ Whole cells). Click to turn it off.";
+
+export function StatusBar({ store, messages, buttons }: { store: InterfaceStore; messages: Messages; buttons?: StatusButtons }) {
+  const [, setTick] = useState(0);
+  useEffect(() => buttons?.subscribe(() => setTick((t) => t + 1)), [buttons]);
+  const whole = buttons !== undefined && wholeCellsShown(buttons);
   const shown = useStore(messages.store, (s) => s.shown);
   const anyNotes = useStore(messages.store, (s) => s.notes.length > 0);
   const pic = useStore(store, (s) => s.pic);
@@ -105,31 +117,52 @@ export function StatusBar({ store, messages }: { store: InterfaceStore; messages
     if (!node) return;
     const style = getComputedStyle(node);
     const inner = node.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const fixed = [...node.querySelectorAll<HTMLElement>(":scope > .readout, :scope > .notes-btn")].reduce((sum, el) => sum + el.offsetWidth + GAP, 0);
+    const fixed = [...node.querySelectorAll<HTMLElement>(":scope > .readout, :scope > .whole-cells, :scope > .notes-btn")].reduce((sum, el) => sum + el.offsetWidth + GAP, 0);
     const widths = [...node.querySelectorAll<HTMLElement>(":scope > [data-item]")].map((el) => ({
       key: el.dataset.item as StatusKey,
       width: el.scrollWidth,
     }));
     const next = itemsToHide(inner - fixed - STATUS_MARGIN, widths, GAP);
     if ([...next].join() !== [...hidden].join()) setHidden(next);
-  }, [pic, doc, init, width, anyNotes]);
+  }, [pic, doc, init, width, anyNotes, whole]);
 
   return (
     <footer ref={bar} class="statusbar" role="status">
       <Readout store={store} />
-      {items.map((item) => (
-        <span
-          data-item={item.key}
-          class={`item ${item.key}${item.warn ? " warn" : ""}${hidden.has(item.key) ? " gone" : ""}`}
-          title={item.title}
-        >
-          {item.lead}
-          {item.swatch !== undefined && (
-            <span class="sw" style={{ background: `rgb(${(palette[item.swatch] ?? [0, 0, 0]).join(",")})` }} />
-          )}
-          {item.text}
-        </span>
-      ))}
+      {whole && (
+        <button type="button" class="whole-cells linkish" title={WHOLE_CELLS_TITLE} onClick={() => clickWholeCells(buttons!)}>
+          Whole cells on
+        </button>
+      )}
+      {items.map((item) => {
+        const cls = `item ${item.key}${item.warn ? " warn" : ""}${hidden.has(item.key) ? " gone" : ""}`;
+        const inner = (
+          <>
+            {item.lead}
+            {item.swatch !== undefined && (
+              <span class="sw" style={{ background: `rgb(${(palette[item.swatch] ?? [0, 0, 0]).join(",")})` }} />
+            )}
+            {item.text}
+          </>
+        );
+        if (item.key === "clash" && buttons && pic && doc)
+          return (
+            <button
+              type="button"
+              data-item={item.key}
+              class={cls}
+              title={item.title}
+              onClick={() => clickClashes(buttons, clashText(doc.settings.format, pic.clash.length))}
+            >
+              {inner}
+            </button>
+          );
+        return (
+          <span data-item={item.key} class={cls} title={item.title}>
+            {inner}
+          </span>
+        );
+      })}
       <span class={`msg${shown?.kind === "error" ? " error" : ""}`} title={shown?.text} onClick={() => shown && setNotesOpen(true)}>
         {shown?.text ?? ""}
       </span>

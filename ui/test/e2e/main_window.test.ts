@@ -319,3 +319,40 @@ describe("layout", () => {
     });
   }
 });
+
+describe("status bar buttons and the side panels", () => {
+  it("Ctrl+\\ hides the side panels and the handle brings them back", async () => {
+    await open(fakeEngine());
+    await page.keyboard.press("Control+Backslash");
+    const handle = page.locator(".side-show");
+    await expect.poll(() => handle.count()).toBe(1);
+    expect(await page.locator(".side").isVisible()).toBe(false);
+    expect(await handle.getAttribute("title")).toBe("Show the side panels (Ctrl+\\)");
+    await handle.click();
+    await expect.poll(() => page.locator(".side").isVisible()).toBe(true);
+    expect(await handle.count()).toBe(0);
+  });
+
+  it("the clash warning turns the format guides on and offers to recolor; Whole cells on turns it off", async () => {
+    const e = fakeEngine();
+    e.on("render", () => ({ json: renderJson(160, 200, { clash: [[0, 0], [1, 0]] as never }), bytes: renderPlanes(160, 200) }));
+    e.on("recolor_clashes", () => ({ json: { ...stateReply(), note: "No cells clash." } }));
+    await open(e);
+    const warning = page.locator(".statusbar button.clash");
+    await expect.poll(() => warning.innerText()).toBe("⚠ 2 color clashes");
+    await warning.click();
+    expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().cells)).toBe(true);
+    const toast = page.locator(".toast.warn");
+    await expect.poll(() => toast.locator(".text").innerText()).toContain("2 color clashes, outlined red.");
+    await toast.getByRole("button", { name: "Recolor them" }).click();
+    await expect.poll(() => sent("recolor_clashes").length).toBe(1);
+
+    expect(await page.locator(".statusbar .whole-cells").count()).toBe(0);
+    await page.locator("canvas.picture").hover();
+    await page.keyboard.press("Shift+W");
+    const whole = page.locator(".statusbar .whole-cells");
+    await expect.poll(() => whole.innerText()).toBe("Whole cells on");
+    await whole.click();
+    await expect.poll(() => whole.count()).toBe(0);
+  });
+});

@@ -459,6 +459,46 @@ function FliSpriteOptions(ctx: Ctx) {
 
 const hold = (v: number, low: number, high: number) => Math.min(high, Math.max(low, Math.round(v)));
 
+/** "Fit into" so many characters, and how many to keep free at the charset's start. */
+function CharsetFit(props: {
+  settings: Settings;
+  edit: Ctx["edit"];
+  part(s: Settings): { reduce: boolean; limit: number; reserved: number };
+  fitTitle: string;
+  least: number;
+  most: number;
+  limitTitle: string;
+  mostFree: number;
+}) {
+  const { edit, part, least, most, mostFree } = props;
+  const shown = part(props.settings);
+  return (
+    <>
+      <Row label="Fit into" title={props.fitTitle}>
+        <CheckBox checked={shown.reduce} label="Fit into the charset" onChange={(on) => edit((s) => void (part(s).reduce = on), "Fit into the charset")} />
+        <NumberField
+          value={hold(shown.limit, least, most)}
+          live={false}
+          disabled={!shown.reduce}
+          fix={(v) => hold(v, least, most)}
+          title={props.limitTitle}
+          onChange={(v) => edit((s) => void (part(s).limit = v), "Fit into")}
+        />{" "}
+        characters
+      </Row>
+      <Row label="Keep free" title="Characters at the start of the charset left blank for your program's own use">
+        <NumberField
+          value={shown.reserved}
+          live={false}
+          fix={(v) => hold(v, 0, mostFree)}
+          title={`0 to ${mostFree} characters`}
+          onChange={(v) => edit((s) => void (part(s).reserved = v), "Keep free")}
+        />
+      </Row>
+    </>
+  );
+}
+
 function EcmOptions(ctx: Ctx) {
   const { settings, edit } = ctx;
   const ecm = settings.ecm;
@@ -504,31 +544,16 @@ function EcmOptions(ctx: Ctx) {
         onChange={(v, merge) => edit((s) => void (s.ecm.cut = v), "Threshold", merge)}
       />
       <Check label="Clean single-pixel specks" checked={ecm.clean} onChange={(on) => edit((s) => void (s.ecm.clean = on), "Clean specks")} />
-      <Row label="Fit into" title="Merge the rarest character patterns until the logo fits this many characters">
-        <CheckBox
-          checked={ecm.reduce}
-          label="Fit into the charset"
-          onChange={(on) => edit((s) => void (s.ecm.reduce = on), "Fit into the charset")}
-        />
-        <NumberField
-          value={ecm.limit}
-          live={false}
-          disabled={!ecm.reduce}
-          fix={(v) => hold(v, 2, c)}
-          title={`2 to ${c} characters`}
-          onChange={(v) => edit((s) => void (s.ecm.limit = v), "Fit into")}
-        />{" "}
-        characters
-      </Row>
-      <Row label="Keep free" title="Characters at the start of the charset left blank for your program's own use">
-        <NumberField
-          value={ecm.reserved}
-          live={false}
-          fix={(v) => hold(v, 0, c - 2)}
-          title={`0 to ${c - 2} characters`}
-          onChange={(v) => edit((s) => void (s.ecm.reserved = v), "Keep free")}
-        />
-      </Row>
+      <CharsetFit
+        settings={settings}
+        edit={edit}
+        part={(s) => s.ecm}
+        fitTitle="Merge the rarest character patterns until the logo fits this many characters"
+        least={2}
+        most={c}
+        limitTitle={`2 to ${c} characters`}
+        mostFree={c - 2}
+      />
     </>
   );
 }
@@ -602,31 +627,16 @@ function CharOptions(ctx: Ctx) {
           onChange={(v) => edit((s) => void (s.chars.per_char = v), v ? "One color per character" : "Colors per cell")}
         />
       </Row>
-      <Row label="Fit into" title="Merge the rarest characters until the picture fits this many">
-        <CheckBox
-          checked={chars.reduce}
-          label="Fit into the charset"
-          onChange={(on) => edit((s) => void (s.chars.reduce = on), "Fit into the charset")}
-        />
-        <NumberField
-          value={hold(chars.limit, least, c)}
-          live={false}
-          disabled={!chars.reduce}
-          fix={(v) => hold(v, least, c)}
-          title={`${least} to ${c} characters (the ones kept free and the blank one count)`}
-          onChange={(v) => edit((s) => void (s.chars.limit = v), "Fit into")}
-        />{" "}
-        characters
-      </Row>
-      <Row label="Keep free" title="Characters at the start of the charset left blank for your program's own use">
-        <NumberField
-          value={chars.reserved}
-          live={false}
-          fix={(v) => hold(v, 0, c - 1)}
-          title={`0 to ${c - 1} characters`}
-          onChange={(v) => edit((s) => void (s.chars.reserved = v), "Keep free")}
-        />
-      </Row>
+      <CharsetFit
+        settings={settings}
+        edit={edit}
+        part={(s) => s.chars}
+        fitTitle="Merge the rarest characters until the picture fits this many"
+        least={least}
+        most={c}
+        limitTitle={`${least} to ${c} characters (the ones kept free and the blank one count)`}
+        mostFree={c - 1}
+      />
     </>
   );
 }

@@ -1,7 +1,7 @@
 // The status bar's facts about the picture, and which of them give way on a narrow bar.
 
 import type { FormatId } from "../engine/settings";
-import type { InitReply, StateReply, Usage } from "../engine/shell";
+import type { FormatInfo, InitReply, StateReply, Usage } from "../engine/shell";
 import type { Pic } from "./picture";
 import { counted, thousands } from "./words";
 
@@ -74,7 +74,56 @@ function spritesItem(sprites: SpriteUsage, fliBands: boolean): StatusItem {
   return { key: "sprites", text, title: lines.join("\n") };
 }
 
-export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitReply | null): StatusItem[] {
+type FrameUsage = NonNullable<Usage["frame"]>;
+type Standard = "PAL" | "NTSC";
+
+/** Which standards the raster time is shown for, and why. */
+function rasterStandards(
+  info: FormatInfo | undefined,
+  aspect: string,
+  viceNtsc: boolean,
+): { shown: Standard[]; reason: string } {
+  if (info?.video) {
+    const std: Standard = info.video === "ntsc" ? "NTSC" : "PAL";
+    return { shown: [std], reason: `the format runs on ${std === "NTSC" ? "an NTSC" : "a PAL"} C64 only` };
+  }
+  if (aspect === "pal" || aspect === "ntsc") {
+    const std: Standard = aspect === "ntsc" ? "NTSC" : "PAL";
+    return { shown: [std], reason: `the picture’s ${std} pixel shape` };
+  }
+  if (info?.raced) return { shown: ["PAL", "NTSC"], reason: "the Ultimate runs either" };
+  const std: Standard = viceNtsc ? "NTSC" : "PAL";
+  return { shown: [std], reason: `VICE runs ${std} (Preferences)` };
+}
+
+/** The viewer's raster time, for the standards in question. */
+export function rasterItem(usage: FrameUsage, info: FormatInfo | undefined, aspect: string, viceNtsc: boolean): StatusItem {
+  const { shown, reason } = rasterStandards(info, aspect, viceNtsc);
+  const measure = (std: Standard) => (std === "PAL" ? usage.pal : usage.ntsc);
+  const share = (std: Standard) => (usage.whole ? "100%" : percent(measure(std).kernel, measure(std).frame));
+  const text = `Raster ${shown.map((std) => `${share(std)} ${std}`).join(" · ")}`;
+  const unit = usage.per_phi2 === 1 ? "cycles" : usage.per_phi2 === 20 ? "SuperCPU cycles" : "turbo cycles";
+  const several = usage.per_phi2 > 1 && usage.per_phi2 !== 20;
+  const lines = [`The viewer’s raster time (its display code, the kernel) at ${usage.clock}${several ? `, ${usage.per_phi2} ${unit} a phi2 cycle:` : ":"}`];
+  for (const std of shown) {
+    const m = measure(std);
+    lines.push(
+      `${std}: ${thousands(m.kernel)} of ${thousands(m.frame)} ${unit} a frame (${percent(m.kernel, m.frame)}); ${thousands(m.left)} left for other code (${percent(m.left, m.frame)})`,
+    );
+  }
+  if (info?.video) {
+    const vic = measure(shown[0]!).vic;
+    if (vic > 0) lines.push(`The VIC takes ${thousands(vic)} cycles a frame (badlines, sprite fetches).`);
+  } else if (usage.pal.vic > 0 || usage.ntsc.vic > 0) {
+    lines.push(`The VIC takes ${thousands(usage.pal.vic)} cycles a frame on PAL, ${thousands(usage.ntsc.vic)} on NTSC (badlines, sprite fetches).`);
+  }
+  if (usage.whole) lines.push("The kernel holds the whole frame by construction.");
+  if (usage.how) lines.push(usage.how);
+  lines.push(`Shown for ${shown.length > 1 ? `PAL and NTSC: ${reason}` : reason}.`);
+  return { key: "frame", text, title: lines.join("\n") };
+}
+
+export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitReply | null, viceNtsc = false): StatusItem[] {
   if (!pic || !doc) return [];
   const format = doc.settings.format;
   const items: Partial<Record<StatusKey, StatusItem>> = {};
@@ -90,6 +139,11 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
   if (sprites && sprites.placed > 0) {
     const fliBands = pic.report !== null && "bands" in pic.report && "owns" in pic.report;
     items.sprites = spritesItem(sprites, fliBands);
+  }
+  const frameUse = pic.usage?.frame;
+  if (frameUse) {
+    const info = init?.formats.find((f) => f.id === format);
+    items.frame = rasterItem(frameUse, info, doc.settings.frame.aspect, viceNtsc);
   }
   if (pic.packed) {
     const { fits, bytes, room } = pic.packed;

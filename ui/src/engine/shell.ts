@@ -177,7 +177,8 @@ export interface Usage {
     most: number;
   };
   frame?: {
-    clock: number;
+    /** The viewer's clock as text: "1 MHz", "20 MHz (SuperCPU)", "64 MHz". */
+    clock: string;
     per_phi2: number;
     pal: ClockMeasure;
     ntsc: ClockMeasure;

@@ -8,6 +8,7 @@ import { pixelReadout, sizeReadout, widestReadout } from "../client/readout";
 import { clashText, itemsToHide, STATUS_MARGIN, statusItems, type StatusKey } from "../client/status_items";
 import { clickClashes, clickWholeCells, wholeCellsShown, type StatusButtonDeps } from "../client/status_buttons";
 import { useStore } from "./use_store";
+import { readPreferences } from "../dialogs/preferences";
 
 const GAP = 16;
 
@@ -93,7 +94,8 @@ export function StatusBar({ store, messages, buttons }: { store: InterfaceStore;
   const doc = useStore(store, (s) => s.doc);
   const init = useStore(store, (s) => s.init);
   const palette = pic?.palette ?? [];
-  const items = statusItems(pic, doc, init);
+  // The run preferences are read at each drawing: their change event re-measures the bar.
+  const items = statusItems(pic, doc, init, readPreferences().run.ntsc);
   const [notesOpen, setNotesOpen] = useState(false);
   const [hidden, setHidden] = useState<Set<StatusKey>>(new Set());
   const bar = useRef<HTMLElement>(null);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { clashText, itemsToHide, statusItems, type StatusKey } from "../../../src/client/status_items";
+import { clashText, itemsToHide, rasterItem, statusItems, type StatusKey } from "../../../src/client/status_items";
+import type { FormatInfo } from "../../../src/engine/shell";
 import { decodeRender } from "../../../src/client/picture";
 import { initReply, renderJson, renderPlanes, stateReply } from "../../fixtures/records";
 import type { FormatId } from "../../../src/engine/settings";
@@ -81,5 +82,85 @@ describe("the sprites item", () => {
     const lines = item(pic({ usage: sprites(8, 30, bands) }))!.title!.split("\n");
     expect(lines.at(-1)).toBe("  … 3 more bands");
     expect(lines.filter((l) => /^ {2}\d/.test(l))).toHaveLength(12);
+  });
+});
+
+describe("the raster time", () => {
+  const format = (over: Partial<FormatInfo>): FormatInfo => ({ ...initReply().formats[0]!, video: null, raced: false, ...over });
+  const SCPU_HOW = "The kernel holds raster lines 51-250 by construction.";
+  const scpu = {
+    clock: "20 MHz (SuperCPU)", per_phi2: 20, whole: false, how: SCPU_HOW,
+    pal: { frame: 399006, kernel: 255915, left: 143091, vic: 0 },
+    ntsc: { frame: 334302, kernel: 254320, left: 79982, vic: 0 },
+  };
+  const raced = {
+    clock: "64 MHz", per_phi2: 63, whole: false, how: "",
+    pal: { frame: 1238328, kernel: 821591, left: 416737, vic: 0 },
+    ntsc: { frame: 1076985, kernel: 847673, left: 229312, vic: 0 },
+  };
+  const measured = {
+    clock: "1 MHz", per_phi2: 1, whole: false, how: "Counted by running the viewer's code.",
+    pal: { frame: 19656, kernel: 5000, left: 11656, vic: 3000 },
+    ntsc: { frame: 17095, kernel: 5000, left: 9595, vic: 2500 },
+  };
+  const cases: { name: string; usage: typeof scpu; info: FormatInfo; aspect: string; ntsc: boolean; text: string; title: string[] }[] = [
+    {
+      name: "SuperCPU cycles on the standard VICE runs",
+      usage: scpu, info: format({}), aspect: "square", ntsc: false,
+      text: "Raster 64.1% PAL",
+      title: [
+        "The viewer’s raster time (its display code, the kernel) at 20 MHz (SuperCPU):",
+        "PAL: 255,915 of 399,006 SuperCPU cycles a frame (64.1%); 143,091 left for other code (35.9%)",
+        SCPU_HOW,
+        "Shown for VICE runs PAL (Preferences).",
+      ],
+    },
+    {
+      name: "a raced format on both standards, in turbo cycles",
+      usage: raced, info: format({ raced: true }), aspect: "square", ntsc: true,
+      text: "Raster 66.3% PAL · 78.7% NTSC",
+      title: [
+        "The viewer’s raster time (its display code, the kernel) at 64 MHz, 63 turbo cycles a phi2 cycle:",
+        "PAL: 821,591 of 1,238,328 turbo cycles a frame (66.3%); 416,737 left for other code (33.7%)",
+        "NTSC: 847,673 of 1,076,985 turbo cycles a frame (78.7%); 229,312 left for other code (21.3%)",
+        "Shown for PAL and NTSC: the Ultimate runs either.",
+      ],
+    },
+    {
+      name: "the picture's pixel shape, with both standards' VIC counts",
+      usage: measured, info: format({}), aspect: "ntsc", ntsc: false,
+      text: "Raster 29.2% NTSC",
+      title: [
+        "The viewer’s raster time (its display code, the kernel) at 1 MHz:",
+        "NTSC: 5,000 of 17,095 cycles a frame (29.2%); 9,595 left for other code (56.1%)",
+        "The VIC takes 3,000 cycles a frame on PAL, 2,500 on NTSC (badlines, sprite fetches).",
+        "Counted by running the viewer's code.",
+        "Shown for the picture’s NTSC pixel shape.",
+      ],
+    },
+    {
+      name: "a format of one standard, holding the whole frame",
+      usage: { ...measured, whole: true }, info: format({ video: "pal" }), aspect: "ntsc", ntsc: true,
+      text: "Raster 100% PAL",
+      title: [
+        "The viewer’s raster time (its display code, the kernel) at 1 MHz:",
+        "PAL: 5,000 of 19,656 cycles a frame (25.4%); 11,656 left for other code (59.3%)",
+        "The VIC takes 3,000 cycles a frame (badlines, sprite fetches).",
+        "The kernel holds the whole frame by construction.",
+        "Counted by running the viewer's code.",
+        "Shown for the format runs on a PAL C64 only.",
+      ],
+    },
+  ];
+  for (const c of cases) {
+    it(c.name, () => {
+      const item = rasterItem(c.usage, c.info, c.aspect, c.ntsc);
+      expect([item.key, item.text, item.title?.split("\n")]).toEqual(["frame", c.text, c.title]);
+    });
+  }
+
+  it("stands between the sprites and the packing in the bar", () => {
+    const items = statusItems(pic({ usage: { frame: scpu } as never, packed: { fits: true, bytes: 10, room: 20 } }), stateReply(), initReply());
+    expect(items.map((i) => i.key)).toEqual(["format", "colors", "bg", "frame", "packed", "ms"]);
   });
 });

@@ -6,6 +6,7 @@
 #include "api/recovery.hpp"
 #include "api/update.hpp"
 #include "api/paint_commands.hpp"
+#include "api/preset_commands.hpp"
 #include "api/project_commands.hpp"
 #include "api/resolve.hpp"
 #include "api/replies.hpp"
@@ -84,6 +85,9 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();
     if (command == "read_clipboard") return handle_read_clipboard(app);
+    if (command == "apply_preset" || command == "save_preset" || command == "delete_preset" ||
+        command == "preset_for_new" || command == "presets_set_aside")
+        return handle_preset_commands(app, command, args);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

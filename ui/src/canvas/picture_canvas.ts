@@ -42,7 +42,8 @@ import {
 } from "./overlays";
 import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
-import { drawSourceView } from "./source_view";
+import { createSourcePlacer, WHEEL_MERGE_MS } from "./source_drag";
+import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type SourceLayout } from "./source_view";
 import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
 
@@ -110,6 +111,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let ownCells = false;
   let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
   let antsTimer: ReturnType<typeof setInterval> | null = null;
+  const placer = createSourcePlacer(store);
+  const keeper = new SourceBoxKeeper();
+  let sourceLayout: SourceLayout | null = null;
 
   const scalerNow = (): AreaScaler | null => {
     if (scaler === undefined) {
@@ -322,6 +326,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     drawPictureOutline(g, geom);
   };
 
+  /** The source view's layout; it holds its box while the source is dragged or just scaled. */
+  const sourceLayoutNow = (): SourceLayout | null => {
+    const s = store.get();
+    if (!s.pic || !s.sourceImage || !s.sourceSize) return null;
+    const hold = placer.running() || performance.now() - placer.lastWheel() < WHEEL_MERGE_MS;
+    return sourceLayoutOf(s.pic, s.sourceSize, cssSize, keeper, hold);
+  };
+
   function drawNow(): void {
     frame = 0;
     sizeBacking();
@@ -334,7 +346,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (!pic || s.view === "crt" || canvas.width === 0 || canvas.height === 0) return;
     g.setTransform(rx, 0, 0, ry, 0, 0);
     if (s.view === "source") {
-      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize);
+      sourceLayout = sourceLayoutNow();
+      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize, true, sourceLayout ?? undefined);
       return;
     }
     rebuildColour(pic, s);
@@ -420,6 +433,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
     const tool = router.current();
+    if (s.view === "source" && e.button !== 1 && !space) {
+      const layout = sourceLayout ?? sourceLayoutNow();
+      if (e.button !== 2 && layout) placer.press(e.pointerId, [e.clientX, e.clientY], screenOnCanvas(layout));
+      return;
+    }
     if (e.button === 1 || space || tool.id === "hand") {
       pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: s.pan };
       store.set({ fit: false });
@@ -464,6 +482,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const move = (e: PointerEvent) => {
     over = true;
     lastEvent = e;
+    if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey)) return;
     if (pan) {
       if (e.pointerId !== pan.id) return;
       store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
@@ -489,6 +508,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const up = (e: PointerEvent) => {
     if (clickKey !== null && e.pointerId !== -1) return;
+    if (placer.release(e.pointerId)) return;
     if (pan && e.pointerId === pan.id) {
       pan = null;
       cursor();
@@ -535,7 +555,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       }
       return;
     }
-    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) return;
+    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) {
+      const layout = sourceLayout ?? sourceLayoutNow();
+      if (layout) placer.wheel(e.deltaY, lines, local(e), screenOnCanvas(layout), now);
+      return;
+    }
     const step = wheelZoom.add(e.deltaY, lines, now);
     if (step === 0) return;
     const [x, y] = local(e);
@@ -571,6 +595,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   /** Keys that reach the canvas before anything else: Escape during a drag, and the click keys. */
   const keyFirst = (e: KeyboardEvent) => {
     if (typing() || modalOpen()) return;
+    if (e.key === "Escape" && placer.running()) {
+      placer.cancel();
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      redraw();
+      return;
+    }
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
     if (e.key === "Escape" && toolDrag) {
       router.cancel();
       toolDrag = null;
@@ -584,11 +616,12 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (!isClickKey || e.ctrlKey || e.metaKey || !clickKeysOn()) return;
     e.preventDefault();
     e.stopImmediatePropagation();
-    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag) return;
+    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag || placer.running()) return;
     clickKey = e.code;
     down(synthetic(e.code === "Backquote" ? 0 : 2));
   };
   const keyFirstUp = (e: KeyboardEvent) => {
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
     if (clickKey !== null && e.code === clickKey) {
       e.stopImmediatePropagation();
       releaseClickKey();
@@ -681,6 +714,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       }
       if (s.view !== previous.view) {
         canvas.title = "";
+        keeper.clear();
         // Entering the compare view asks for the framed source afresh.
         if (s.view === "compare") compareFor = null;
       }

@@ -6,6 +6,7 @@ import type { SendCommand } from "../client/command";
 import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
+import { strokeFlash } from "../paint/stroke_report";
 import { cellRule } from "../paint/cell_rules";
 import { run_in_turn } from "../client/turn";
 import type { ToolRouter } from "../tools/registry";
@@ -27,7 +28,7 @@ import {
   type DeviceGeometry,
   type PixelRect,
 } from "./geometry";
-import { cachedMarkedEdits } from "./marked_edits";
+import { cachedMarkedEdits, selectionOutline } from "./marked_edits";
 import {
   autoCells,
   clashCellSize,
@@ -39,6 +40,7 @@ import {
   drawMarkedEdits,
   drawPictureOutline,
   drawPixelGrid,
+  drawSelection,
 } from "./overlays";
 import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
@@ -310,6 +312,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
     if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
+    const mask = tools.sel.mask;
+    if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
     const band = pic.frame?.band ?? 0;
     if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
     if (s.view === "result") {
@@ -734,6 +738,10 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       cursor();
     }),
     ctx.brush.subscribe(redraw),
+    // A stroke's report shows the pixels the cell limits changed.
+    strokeFlash.subscribe((f) => {
+      if (f.pixels.length > 0) state.flashPixels([...f.pixels]);
+    }),
   ];
   const listeners: [EventTarget, string, (e: never) => void, AddEventListenerOptions?][] = [
     [canvas, "pointerdown", down],

@@ -61,6 +61,8 @@ export interface CanvasParts {
 export interface CanvasHandle {
   /** Where the picture was last drawn. */
   geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
+  /** Where the source view last drew the screen (the crop and the band): left, top, width, height in CSS pixels. */
+  sourceScreen(): [number, number, number, number] | null;
   /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
   scales(): boolean;
   /** Copies what the scaler renders for the current view into a canvas, for inspection. */
@@ -765,6 +767,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   return {
     geometry: () => last,
+    sourceScreen: () => (store.get().view === "source" && sourceLayout ? screenOnCanvas(sourceLayout) : null),
     scales: () => scalerNow() !== null,
     scaleInto(target) {
       const gl = scalerNow();

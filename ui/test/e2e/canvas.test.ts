@@ -339,4 +339,69 @@ describe("the picture canvas", () => {
       await page.close();
     }
   });
+
+  it("in the source view a drag moves the source as one undo step, and the wheel scales it", async () => {
+    const e = new FakeEngine(dist);
+    const source = { source: { name: "s.png", path: null, w: W, h: H, alpha: false } };
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply(source) }));
+    // The render crops the source where the last placement puts the screen.
+    let placed = [0, 0, 1, 1];
+    e.on("set_settings", (args) => {
+      placed = (args.settings as { frame: { place: number[] | null } }).frame.place ?? [0, 0, 1, 1];
+      return { json: stateReply({ ...source, settings: args.settings as never }) };
+    });
+    e.on("render", () => {
+      const [p0, p1, p2, p3] = placed as [number, number, number, number];
+      const crop: [number, number, number, number] = [(-p0 / (p2 - p0)) * W, (-p1 / (p3 - p1)) * H, ((1 - p0) / (p2 - p0)) * W, ((1 - p1) / (p3 - p1)) * H];
+      const frame = { screen: [W, H] as [number, number], band: 0, place: null, fill: [0, 0, 1, 1] as never, fit: [0.1, 0, 0.9, 1] as never };
+      return { json: renderJson(W, H, { frame, crop }), bytes: planes() };
+    });
+    e.on("source_preview", () => ({ json: { w: W, h: H, full: [W, H] }, bytes: new Uint8Array(W * H * 4).fill(128) }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    type Edit = { label: string; merge: boolean; settle: boolean; settings: { frame: { place: number[] | null } } };
+    const edits = () => e.received.filter((r) => r.name === "set_settings").map((r) => r.args as Edit);
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().sourceImage != null && (globalThis as any).__kelvorinCanvas);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, view: "source" }));
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen())).not.toBeNull();
+      const screen: number[] = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen());
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const [x, y] = [box.x + screen[0]! + screen[2]! / 2, box.y + screen[1]! + screen[3]! / 2];
+      // Five and a half picture pixels to the right, in three moves.
+      const step = (5.5 * screen[2]!) / W / 3;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (const k of [1, 2, 3]) await page.mouse.move(x + k * step, y);
+      // While the drag runs the view keeps its box, though the crop has left it: the screen moves
+      // 6 source pixels left over a source that stays put.
+      const k = screen[2]! / W;
+      const screenNow = () => page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen() as number[]);
+      await expect.poll(async () => (await screenNow())[0]).toBeCloseTo(screen[0]! - 6 * k, 6);
+      expect((await screenNow())[2]).toBeCloseTo(screen[2]!, 6);
+      await page.mouse.up();
+      await expect.poll(() => edits().length).toBeGreaterThanOrEqual(2);
+      const sent = edits();
+      expect(sent.map((r) => r.label)).toEqual(sent.map(() => "Move the source"));
+      expect(sent.map((r) => r.merge)).toEqual(sent.map((_, i) => i > 0));
+      // On the pixel grid: the left edge rounded to 6 pixels from 5.5, the size kept, no move down.
+      const place = sent.at(-1)!.settings.frame.place!;
+      expect(place[0]! * W).toBeCloseTo(6, 6);
+      expect((place[2]! - place[0]!) * W).toBeCloseTo(W, 6);
+      expect(place[1]).toBe(0);
+
+      const before = edits().length;
+      await page.mouse.wheel(0, -100);
+      await expect.poll(() => edits().length).toBe(before + 1);
+      const scaled = edits().at(-1)!;
+      expect([scaled.label, scaled.merge]).toEqual(["Scale", false]);
+      const [a, b] = [scaled.settings.frame.place!, place];
+      expect((a[2]! - a[0]!) / (b[2]! - b[0]!)).toBeCloseTo(Math.pow(1.0015, 100), 6);
+    } finally {
+      await page.close();
+      await e.stop();
+    }
+  });
 });

@@ -370,8 +370,8 @@ describe("the picture canvas", () => {
       const screen: number[] = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen());
       const box = (await page.locator("canvas.picture").boundingBox())!;
       const [x, y] = [box.x + screen[0]! + screen[2]! / 2, box.y + screen[1]! + screen[3]! / 2];
-      // Five and a half picture pixels to the right, in three moves.
-      const step = (5.5 * screen[2]!) / W / 3;
+      // 5.7 picture pixels to the right, in three moves.
+      const step = (5.7 * screen[2]!) / W / 3;
       await page.mouse.move(x, y);
       await page.mouse.down();
       for (const k of [1, 2, 3]) await page.mouse.move(x + k * step, y);
@@ -386,7 +386,7 @@ describe("the picture canvas", () => {
       const sent = edits();
       expect(sent.map((r) => r.label)).toEqual(sent.map(() => "Move the source"));
       expect(sent.map((r) => r.merge)).toEqual(sent.map((_, i) => i > 0));
-      // On the pixel grid: the left edge rounded to 6 pixels from 5.5, the size kept, no move down.
+      // On the pixel grid: the left edge rounded to 6 pixels from 5.7, the size kept, no move down.
       const place = sent.at(-1)!.settings.frame.place!;
       expect(place[0]! * W).toBeCloseTo(6, 6);
       expect((place[2]! - place[0]!) * W).toBeCloseTo(W, 6);

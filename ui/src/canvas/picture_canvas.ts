@@ -46,6 +46,7 @@ import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
 import { createSourcePlacer, WHEEL_MERGE_MS } from "./source_drag";
 import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type SourceLayout } from "./source_view";
+import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketch_layer";
 import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
 
@@ -56,6 +57,8 @@ export interface CanvasParts {
   router: ToolRouter;
   ctx: ToolContext;
   send: SendCommand;
+  /** The sketch layer's look; its defaults when not given. */
+  sketch?: SketchSettings;
 }
 
 export interface CanvasHandle {
@@ -89,6 +92,7 @@ function typing(): boolean {
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
   const { store, views, state, router, ctx, send } = parts;
+  const sketchLook = parts.sketch ?? createSketchSettings(null);
   const g = canvas.getContext("2d")!;
   let cssSize: [number, number] = [0, 0];
   let deviceSize: [number, number] | null = null;
@@ -107,7 +111,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const fallback = offscreen();
   let fallbackKey = "";
   const sketch = offscreen();
-  let sketchOf: Uint8Array | null = null;
+  let sketchInputs: unknown[] = [];
+  let sketchShows = false;
   const trace = createTrace();
   let compareImage: HTMLCanvasElement | null = null;
   let compareFor: Pic | null = null;
@@ -256,18 +261,30 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     g.drawImage(fallback, d.ox + x0 * d.dx, d.oy + y0 * d.dy, (x1 - x0) * d.dx, (y1 - y0) * d.dy);
   };
 
+  /** The sketch layer over the picture, unsmoothed, at its opacity; rebuilt only when its inputs change. */
   const drawSketch = (pic: Pic, d: DeviceGeometry) => {
-    if (!pic.sketch) return;
-    if (sketchOf !== pic.sketch) {
-      sketchOf = pic.sketch;
-      sketch.width = Math.max(1, pic.w);
-      sketch.height = Math.max(1, pic.h);
-      const image = new ImageData(pic.w, pic.h);
-      image.data.set(pic.sketch.subarray(0, pic.w * pic.h * 4));
-      sketch.getContext("2d")!.putImageData(image, 0, 0);
+    const look = sketchLook.get();
+    if (!look.show) return;
+    const preview = state.preview;
+    const inputs = [pic, pic.sketch, preview, state.version, state.sketch, look.color, look.under];
+    if (!inputs.every((v, i) => v === sketchInputs[i])) {
+      sketchInputs = inputs;
+      const pixels = sketchPixels({ pic, preview, sketchStroke: state.sketch, color: look.color, under: look.under });
+      sketchShows = pixels !== null && pic.w > 0 && pic.h > 0;
+      if (sketchShows) {
+        sketch.width = pic.w;
+        sketch.height = pic.h;
+        const image = new ImageData(pic.w, pic.h);
+        image.data.set(pixels!);
+        sketch.getContext("2d")!.putImageData(image, 0, 0);
+      }
     }
+    if (!sketchShows) return;
+    g.save();
+    g.globalAlpha = look.opacity;
     g.imageSmoothingEnabled = false;
     g.drawImage(sketch, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+    g.restore();
   };
 
   const loadCompare = (pic: Pic) => {
@@ -740,6 +757,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       cursor();
     }),
     ctx.brush.subscribe(redraw),
+    sketchLook.subscribe(redraw),
     // A stroke's report shows the pixels the cell limits changed.
     strokeFlash.subscribe((f) => {
       if (f.pixels.length > 0) state.flashPixels([...f.pixels]);

@@ -404,4 +404,40 @@ describe("the picture canvas", () => {
       await e.stop();
     }
   });
+
+  it("draws the sketch layer at its opacity, and not while hidden", async () => {
+    const e = new FakeEngine(dist);
+    const n = W * H;
+    const bytes = new Uint8Array(7 * n);
+    bytes.set(planes());
+    bytes.set([255, 0, 0, 255], 3 * n + 4 * (2 * W + 2));
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply() }));
+    e.on("render", () => ({ json: renderJson(W, H, { has_sketch: true }), bytes }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null && (globalThis as any).__kelvorinCanvas);
+      await page.evaluate(() => (globalThis as any).__kelvorinSketch.set({ opacity: 0.5, show: true }));
+      await zoomTo(page, 4);
+      const colourAt = (x: number, y: number) =>
+        page.evaluate(([x, y]) => {
+          const d = (globalThis as any).__kelvorinCanvas.geometry().device;
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          return Array.from(canvas.getContext("2d")!.getImageData(Math.floor(d.ox + (x! + 0.5) * d.dx), Math.floor(d.oy + (y! + 0.5) * d.dy), 1, 1).data);
+        }, [x, y]);
+      const own = renderJson(W, H).palette[planes()[2 * W + 2]!]!;
+      const mixed = await colourAt(2, 2);
+      [255, 0, 0].forEach((c, i) => expect(Math.abs(mixed[i]! - (c + own[i]!) / 2)).toBeLessThanOrEqual(1));
+      expect(await colourAt(3, 2)).toEqual([...renderJson(W, H).palette[planes()[2 * W + 3]!]!, 255]);
+      await page.evaluate(() => (globalThis as any).__kelvorinSketch.set({ show: false }));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      expect(await colourAt(2, 2)).toEqual([...own, 255]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem("kelvorin.sketch"));
+      await page.close();
+      await e.stop();
+    }
+  });
 });

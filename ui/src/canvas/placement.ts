@@ -19,12 +19,16 @@ function finite(v: unknown): v is number {
   return typeof v === "number" && Number.isFinite(v);
 }
 
-/** The render's framing; a render without one reads as the rectangle its crop puts the source in. */
-export function framingOf(pic: Pick<Pic, "w" | "h" | "frame" | "crop" | "src_size">): Framing {
+/**
+ * The render's framing, its placement that of the framing mode when it names none; a render
+ * without a framing reads as the rectangle its crop puts the source in.
+ */
+export function framingOf(pic: Pick<Pic, "w" | "h" | "frame" | "crop" | "src_size">, mode: "fill" | "fit" = "fill"): Framing {
   const f = pic.frame;
   if (f && f.fill && f.fit) {
     const screen: [number, number] = f.screen?.[0] > 0 && f.screen?.[1] > 0 ? [f.screen[0], f.screen[1]] : [pic.w + (f.band ?? 0), pic.h];
-    return { screen, band: f.band ?? 0, place: [...(f.place ?? f.fill)] as Place, fill: [...f.fill] as Place, fit: [...f.fit] as Place };
+    const place = f.place ?? (mode === "fit" ? f.fit : f.fill);
+    return { screen, band: f.band ?? 0, place: [...place] as Place, fill: [...f.fill] as Place, fit: [...f.fit] as Place };
   }
   const [sw, sh] = pic.src_size ?? [pic.w, pic.h];
   const [c0, c1, c2, c3] = pic.crop;

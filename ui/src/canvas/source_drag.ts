@@ -61,7 +61,7 @@ function placeNow(store: Store): { place: Place; framing: Framing; settingsPlace
   const s = store.get();
   const settings = s.doc?.settings;
   if (!s.pic || !settings) return null;
-  const framing = framingOf(s.pic);
+  const framing = framingOf(s.pic, settings.frame.mode);
   const own = settings.frame.place;
   return { place: currentPlace(own, framing), framing, settingsPlace: own ? ([...own] as Place) : null };
 }

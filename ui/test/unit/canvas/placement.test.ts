@@ -16,9 +16,12 @@ import { renderJson } from "../../fixtures/records";
 const afli: Framing = { screen: [320, 200], band: 24, place: [0.2, 0.1, 0.8, 0.9], fill: [0.075, 0, 1, 1], fit: [0.1, 0.05, 0.9, 0.95] };
 
 describe("the framing a render gives", () => {
-  it("takes the render's own rectangles, its place falling back to the fill", () => {
+  it("takes the render's own rectangles, its place falling back to the framing mode's", () => {
     const pic = renderJson(296, 200, { frame: { screen: [320, 200], band: 24, place: null, fill: [0.075, 0, 1, 1], fit: [0.1, 0, 0.9, 1] } });
     expect(framingOf(pic)).toEqual({ screen: [320, 200], band: 24, place: [0.075, 0, 1, 1], fill: [0.075, 0, 1, 1], fit: [0.1, 0, 0.9, 1] });
+    expect(framingOf(pic, "fit").place).toEqual([0.1, 0, 0.9, 1]);
+    const placed = { ...pic, frame: { ...pic.frame, place: [0.2, 0, 0.6, 0.5] as [number, number, number, number] } };
+    expect(framingOf(placed, "fit").place).toEqual([0.2, 0, 0.6, 0.5]);
   });
 
   it("without a framing reads where the crop puts the source", () => {

@@ -531,7 +531,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const up = (e: PointerEvent) => {
     if (clickKey !== null && e.pointerId !== -1) return;
-    if (placer.release(e.pointerId)) return;
+    if (placer.release(e.pointerId)) {
+      // Let go, the view may fit the source and the crop afresh.
+      redraw();
+      return;
+    }
     if (pan && e.pointerId === pan.id) {
       pan = null;
       cursor();
@@ -562,6 +566,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
   };
 
+  /** Redraws once the wheel's hold on the source view's box has run out. */
+  let wheelHold: ReturnType<typeof setTimeout> | null = null;
   const wheel = (e: WheelEvent) => {
     e.preventDefault();
     const lines = e.deltaMode === 1;
@@ -581,6 +587,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) {
       const layout = sourceLayout ?? sourceLayoutNow();
       if (layout) placer.wheel(e.deltaY, lines, local(e), screenOnCanvas(layout), now);
+      if (wheelHold) clearTimeout(wheelHold);
+      wheelHold = setTimeout(() => {
+        wheelHold = null;
+        redraw();
+      }, WHEEL_MERGE_MS + 20);
       return;
     }
     const step = wheelZoom.add(e.deltaY, lines, now);
@@ -801,6 +812,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       state.redraw = () => undefined;
       for (const [target, name, run, options] of listeners) target.removeEventListener(name, run as EventListener, options);
       if (antsTimer) clearInterval(antsTimer);
+      if (wheelHold) clearTimeout(wheelHold);
     },
   };
 }

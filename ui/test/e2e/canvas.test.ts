@@ -382,6 +382,8 @@ describe("the picture canvas", () => {
       await expect.poll(async () => (await screenNow())[0]).toBeCloseTo(screen[0]! - 6 * k, 6);
       expect((await screenNow())[2]).toBeCloseTo(screen[2]!, 6);
       await page.mouse.up();
+      // Let go, the view fits the source and the crop afresh, as they no longer fit it.
+      await expect.poll(async () => (await screenNow())[2]).toBeLessThan(screen[2]! - 1);
       await expect.poll(() => edits().length).toBeGreaterThanOrEqual(2);
       const sent = edits();
       expect(sent.map((r) => r.label)).toEqual(sent.map(() => "Move the source"));

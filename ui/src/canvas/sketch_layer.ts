@@ -1,9 +1,9 @@
 // The sketch layer's settings and the picture of it the canvas lays over the painting: the saved
 // sketch, the sketch stroke being drawn, and, under the picture, only where the background shows.
 
-import { createStore, type Store } from "../client/store";
+import type { Store } from "../client/store";
 import type { Pic } from "../client/picture";
-import type { StorageLike } from "./view_options";
+import { keptStore, storedObject, type StorageLike } from "./view_options";
 
 export const SKETCH_KEY = "kelvorin.sketch";
 
@@ -25,14 +25,8 @@ export function defaultSketch(): SketchFields {
 
 export function readSketch(text: string | null): SketchFields {
   const out = defaultSketch();
-  let stored: unknown;
-  try {
-    stored = text === null ? null : JSON.parse(text);
-  } catch {
-    return out;
-  }
-  if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return out;
-  const s = stored as Record<string, unknown>;
+  const s = storedObject(text);
+  if (!s) return out;
   if (typeof s.color === "string" && /^#[0-9a-f]{6}$/i.test(s.color)) out.color = s.color;
   if (typeof s.opacity === "number" && Number.isFinite(s.opacity)) out.opacity = Math.min(1, Math.max(0.1, s.opacity));
   if (typeof s.under === "boolean") out.under = s.under;
@@ -42,21 +36,7 @@ export function readSketch(text: string | null): SketchFields {
 export type SketchSettings = Pick<Store<SketchFields>, "get" | "set" | "subscribe">;
 
 export function createSketchSettings(storage: StorageLike | null): SketchSettings {
-  let text: string | null = null;
-  try {
-    text = storage?.getItem(SKETCH_KEY) ?? null;
-  } catch {
-    text = null;
-  }
-  const store = createStore(readSketch(text));
-  store.subscribe((s) => {
-    try {
-      storage?.setItem(SKETCH_KEY, JSON.stringify({ color: s.color, opacity: s.opacity, under: s.under }));
-    } catch {
-      // A full or refused storage keeps the change for this run only.
-    }
-  });
-  return store;
+  return keptStore(storage, SKETCH_KEY, readSketch, (s) => ({ color: s.color, opacity: s.opacity, under: s.under }));
 }
 
 const commonest = new WeakMap<Uint8Array, number>();

@@ -749,6 +749,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       if (s.view !== previous.view) {
         canvas.title = "";
         keeper.clear();
+        sourceLayout = null;
         // Entering the compare view asks for the framed source afresh.
         if (s.view === "compare") compareFor = null;
       }

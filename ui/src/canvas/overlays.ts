@@ -198,7 +198,8 @@ export function drawSelection(g: G, geom: CanvasGeometry, edges: readonly Segmen
   g.strokeStyle = "rgba(0,0,0,.85)";
   g.stroke();
   g.setLineDash([4, 4]);
-  g.lineDashOffset = -(ants % 8);
+  // Every segment starts on a half pixel: the extra half puts the dash ends on whole pixels.
+  g.lineDashOffset = -(ants % 8) - 0.5;
   g.strokeStyle = "#fff";
   g.stroke();
   g.restore();

@@ -442,4 +442,46 @@ describe("the picture canvas", () => {
       await e.stop();
     }
   });
+
+  it("a selection marches as ants, and with the format guides the readout names the place on the C64 screen", async () => {
+    const page = await open(false);
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true }));
+      await zoomTo(page, 4);
+      // The colour at the CSS pixel of the picture's pixel edges x and y.
+      const rgbAt = (x: number, y: number) =>
+        page.evaluate(([x, y]) => {
+          const g = (globalThis as any).__kelvorinCanvas.geometry().css;
+          const r = devicePixelRatio;
+          const [X, Y] = [Math.round(g.ox + x! * g.sw) + 0.5, Math.round(g.oy + y! * g.sh) + 0.5];
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          return Array.from(canvas.getContext("2d")!.getImageData(Math.floor(X * r), Math.floor(Y * r), 1, 1).data);
+        }, [x, y]);
+      const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+      // Pixels 4..7 of rows 4..7 selected: their top edge shows black or white.
+      await page.evaluate(([w, h]) => {
+        const mask = new Uint8Array(w! * h!);
+        for (let y = 4; y < 8; y++) for (let x = 4; x < 8; x++) mask[y * w! + x] = 1;
+        (globalThis as any).__kelvorinTools.setSel({ mask });
+      }, [W, H]);
+      await settle();
+      const edge = await rgbAt(5.5, 4);
+      expect([[0, 0, 0], [255, 255, 255]].some((c) => c.every((v, i) => Math.abs(v - edge[i]!) <= 40))).toBe(true);
+      const phase = await page.evaluate(() => (globalThis as any).__kelvorinCanvasState.ants);
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvasState.ants)).not.toBe(phase);
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setSel({ mask: null }));
+
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+      await page.mouse.move(box.x + g.ox + 4.5 * g.sw, box.y + g.oy + 8.5 * g.sh);
+      const readout = () => page.locator(".statusbar .readout .now").textContent();
+      await expect.poll(readout).not.toContain("line");
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: true }));
+      await expect.poll(readout).toContain(" · col 1, row 1 · line 59 $3B");
+    } finally {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: false }));
+      await page.close();
+    }
+  });
 });

@@ -179,7 +179,7 @@ describe("drawing the selection", () => {
     drawSelection(g, at(2.3, 4, 3), selectionOutline(Uint8Array.from([0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), 4, 3), ants);
     expect(named("stroke").map((c) => [c.strokeStyle, c.lineWidth, c.dash, c.dashOffset])).toEqual([
       ["rgba(0,0,0,.85)", 1, [], 0],
-      ["#fff", 1, [4, 4], -(ants % 8)],
+      ["#fff", 1, [4, 4], -(ants % 8) - 0.5],
     ]);
     // The pixel's left edge at 10 + 2.3 = 12.3 lands on 12.5, its top at 20.5.
     expect(named("moveTo")[0]!.args).toEqual([12.5, 20.5]);

@@ -210,7 +210,7 @@ function AppDialogs({ parts }: { parts: AppParts }) {
 
 function BusyDot({ store }: { store: InterfaceStore }) {
   const busy = useStore(store, (s) => s.busy);
-  return <div class={`busy-dot${busy ? " on" : ""}`} aria-hidden="true" />;
+  return <div class={`busy-dot${busy ? " on" : ""}`} title="Converting…" aria-hidden="true" />;
 }
 
 export function App({ parts }: { parts: AppParts }) {

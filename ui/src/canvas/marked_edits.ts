@@ -1,5 +1,5 @@
-// The outline of the hand edits: the runs of edited pixels and the boundary around them, merged
-// into as few segments as the edited side allows.
+// The outline of the hand edits (the runs of edited pixels and the boundary around them) and of the
+// selection, merged into as few segments as the inside allows.
 
 import { NO_EDIT } from "../engine/document";
 
@@ -28,7 +28,6 @@ export interface MarkedEdits {
 export function markedEdits(layer: Uint8Array, w: number, h: number): MarkedEdits {
   const edited = (x: number, y: number) => x >= 0 && y >= 0 && x < w && y < h && layer[y * w + x] !== NO_EDIT;
   const runs: Run[] = [];
-  const edges: Segment[] = [];
   for (let y = 0; y < h; y++) {
     let start = -1;
     for (let x = 0; x <= w; x++) {
@@ -40,16 +39,25 @@ export function markedEdits(layer: Uint8Array, w: number, h: number): MarkedEdit
       }
     }
   }
+  return { runs, edges: boundary(edited, w, h) };
+}
+
+/**
+ * The edges between pixels inside and outside (the picture's edge counting as outside), with the
+ * direction away from the inside; each segment grows along its line while its inside side holds.
+ */
+export function boundary(inside: (x: number, y: number) => boolean, w: number, h: number): Segment[] {
+  const edges: Segment[] = [];
   // Horizontal edges on line y, between rows y − 1 and y, then vertical ones on column x, between
-  // columns x − 1 and x; a segment grows along its line while its edited side holds.
+  // columns x − 1 and x; a segment grows along its line while its inside holds.
   for (const across of [true, false]) {
     const lines = across ? h : w;
     const length = across ? w : h;
     for (let line = 0; line <= lines; line++) {
       let open: Segment | null = null;
       for (let k = 0; k <= length; k++) {
-        const before = across ? edited(k, line - 1) : edited(line - 1, k);
-        const after = across ? edited(k, line) : edited(line, k);
+        const before = across ? inside(k, line - 1) : inside(line - 1, k);
+        const after = across ? inside(k, line) : inside(line, k);
         const side = k < length && before !== after ? (after ? -1 : 1) : 0;
         if (open && (across ? open.ny : open.nx) !== side) {
           edges.push(open);
@@ -63,7 +71,7 @@ export function markedEdits(layer: Uint8Array, w: number, h: number): MarkedEdit
       }
     }
   }
-  return { runs, edges };
+  return edges;
 }
 
 const cache = new WeakMap<Uint8Array, MarkedEdits>();
@@ -76,4 +84,16 @@ export function cachedMarkedEdits(layer: Uint8Array, w: number, h: number): Mark
     cache.set(layer, marks);
   }
   return marks;
+}
+
+const selectionCache = new WeakMap<Uint8Array, Segment[]>();
+
+/** The outline of a selection mask (non-zero: selected), worked out once per mask. */
+export function selectionOutline(mask: Uint8Array, w: number, h: number): Segment[] {
+  let edges = selectionCache.get(mask);
+  if (!edges) {
+    edges = mask.length === w * h ? boundary((x, y) => x >= 0 && y >= 0 && x < w && y < h && mask[y * w + x] !== 0, w, h) : [];
+    selectionCache.set(mask, edges);
+  }
+  return edges;
 }

@@ -5,7 +5,7 @@ import type { Pic } from "../client/picture";
 import type { CellRule } from "../paint/cell_rules";
 import { BITMAP_SPRITE_FORMATS } from "../paint/cell_rules";
 import type { CanvasGeometry } from "./geometry";
-import type { MarkedEdits } from "./marked_edits";
+import type { MarkedEdits, Segment } from "./marked_edits";
 
 type G = CanvasRenderingContext2D;
 
@@ -179,6 +179,29 @@ export function drawMarkedEdits(g: G, geom: CanvasGeometry, marks: MarkedEdits):
     }
     g.stroke();
   }
+  g.restore();
+}
+
+/**
+ * A selection outline as marching ants: black under white dashes 4 on 4, the dashes moved one
+ * pixel each phase (0-7). Lines lie on pixel edges, on half pixels so a 1-pixel line is sharp.
+ */
+export function drawSelection(g: G, geom: CanvasGeometry, edges: readonly Segment[], ants: number): void {
+  if (edges.length === 0) return;
+  g.save();
+  g.beginPath();
+  for (const s of edges) {
+    g.moveTo(Math.round(geom.ox + s.x0 * geom.sw) + 0.5, Math.round(geom.oy + s.y0 * geom.sh) + 0.5);
+    g.lineTo(Math.round(geom.ox + s.x1 * geom.sw) + 0.5, Math.round(geom.oy + s.y1 * geom.sh) + 0.5);
+  }
+  g.lineWidth = 1;
+  g.strokeStyle = "rgba(0,0,0,.85)";
+  g.stroke();
+  g.setLineDash([4, 4]);
+  // Every segment starts on a half pixel: the extra half puts the dash ends on whole pixels.
+  g.lineDashOffset = -(ants % 8) - 0.5;
+  g.strokeStyle = "#fff";
+  g.stroke();
   g.restore();
 }
 

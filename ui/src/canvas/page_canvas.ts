@@ -1,6 +1,7 @@
-// The page's one set of view options and its one canvas state.
+// The page's one set of view options, its one canvas state and its sketch layer's look.
 
 import { createCanvasState } from "./canvas_state";
+import { createSketchSettings } from "./sketch_layer";
 import { createViewOptions } from "./view_options";
 
 function localStore() {
@@ -13,6 +14,7 @@ function localStore() {
 
 export const viewOptions = createViewOptions(localStore());
 export const canvasState = createCanvasState();
+export const sketchSettings = createSketchSettings(localStore());
 
 // For inspection from the page's console and the browser tests.
-Object.assign(globalThis as object, { __kelvorinViews: viewOptions, __kelvorinCanvasState: canvasState });
+Object.assign(globalThis as object, { __kelvorinViews: viewOptions, __kelvorinCanvasState: canvasState, __kelvorinSketch: sketchSettings });

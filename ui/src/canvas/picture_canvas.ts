@@ -6,6 +6,7 @@ import type { SendCommand } from "../client/command";
 import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
+import { strokeFlash } from "../paint/stroke_report";
 import { cellRule } from "../paint/cell_rules";
 import { run_in_turn } from "../client/turn";
 import type { ToolRouter } from "../tools/registry";
@@ -27,7 +28,7 @@ import {
   type DeviceGeometry,
   type PixelRect,
 } from "./geometry";
-import { cachedMarkedEdits } from "./marked_edits";
+import { cachedMarkedEdits, selectionOutline } from "./marked_edits";
 import {
   autoCells,
   clashCellSize,
@@ -39,10 +40,13 @@ import {
   drawMarkedEdits,
   drawPictureOutline,
   drawPixelGrid,
+  drawSelection,
 } from "./overlays";
 import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
-import { drawSourceView } from "./source_view";
+import { createSourcePlacer, WHEEL_MERGE_MS } from "./source_drag";
+import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type SourceLayout } from "./source_view";
+import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketch_layer";
 import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
 
@@ -53,11 +57,15 @@ export interface CanvasParts {
   router: ToolRouter;
   ctx: ToolContext;
   send: SendCommand;
+  /** The sketch layer's look; its defaults when not given. */
+  sketch?: SketchSettings;
 }
 
 export interface CanvasHandle {
   /** Where the picture was last drawn. */
   geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
+  /** Where the source view last drew the screen (the crop and the band): left, top, width, height in CSS pixels. */
+  sourceScreen(): [number, number, number, number] | null;
   /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
   scales(): boolean;
   /** Copies what the scaler renders for the current view into a canvas, for inspection. */
@@ -84,6 +92,7 @@ function typing(): boolean {
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
   const { store, views, state, router, ctx, send } = parts;
+  const sketchLook = parts.sketch ?? createSketchSettings(null);
   const g = canvas.getContext("2d")!;
   let cssSize: [number, number] = [0, 0];
   let deviceSize: [number, number] | null = null;
@@ -102,7 +111,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const fallback = offscreen();
   let fallbackKey = "";
   const sketch = offscreen();
-  let sketchOf: Uint8Array | null = null;
+  let sketchInputs: unknown[] = [];
+  let sketchShows = false;
   const trace = createTrace();
   let compareImage: HTMLCanvasElement | null = null;
   let compareFor: Pic | null = null;
@@ -110,6 +120,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let ownCells = false;
   let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
   let antsTimer: ReturnType<typeof setInterval> | null = null;
+  const placer = createSourcePlacer(store);
+  const keeper = new SourceBoxKeeper();
+  let sourceLayout: SourceLayout | null = null;
 
   const scalerNow = (): AreaScaler | null => {
     if (scaler === undefined) {
@@ -248,18 +261,30 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     g.drawImage(fallback, d.ox + x0 * d.dx, d.oy + y0 * d.dy, (x1 - x0) * d.dx, (y1 - y0) * d.dy);
   };
 
+  /** The sketch layer over the picture, unsmoothed, at its opacity; rebuilt only when its inputs change. */
   const drawSketch = (pic: Pic, d: DeviceGeometry) => {
-    if (!pic.sketch) return;
-    if (sketchOf !== pic.sketch) {
-      sketchOf = pic.sketch;
-      sketch.width = Math.max(1, pic.w);
-      sketch.height = Math.max(1, pic.h);
-      const image = new ImageData(pic.w, pic.h);
-      image.data.set(pic.sketch.subarray(0, pic.w * pic.h * 4));
-      sketch.getContext("2d")!.putImageData(image, 0, 0);
+    const look = sketchLook.get();
+    if (!look.show) return;
+    const preview = state.preview;
+    const inputs = [pic, pic.sketch, preview, state.version, state.sketch, look.color, look.under];
+    if (!inputs.every((v, i) => v === sketchInputs[i])) {
+      sketchInputs = inputs;
+      const pixels = sketchPixels({ pic, preview, sketchStroke: state.sketch, color: look.color, under: look.under });
+      sketchShows = pixels !== null && pic.w > 0 && pic.h > 0;
+      if (sketchShows) {
+        sketch.width = pic.w;
+        sketch.height = pic.h;
+        const image = new ImageData(pic.w, pic.h);
+        image.data.set(pixels!);
+        sketch.getContext("2d")!.putImageData(image, 0, 0);
+      }
     }
+    if (!sketchShows) return;
+    g.save();
+    g.globalAlpha = look.opacity;
     g.imageSmoothingEnabled = false;
     g.drawImage(sketch, d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
+    g.restore();
   };
 
   const loadCompare = (pic: Pic) => {
@@ -306,6 +331,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
     if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
+    const mask = tools.sel.mask;
+    if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
     const band = pic.frame?.band ?? 0;
     if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
     if (s.view === "result") {
@@ -322,6 +349,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     drawPictureOutline(g, geom);
   };
 
+  /** The source view's layout; it holds its box while the source is dragged or just scaled. */
+  const sourceLayoutNow = (): SourceLayout | null => {
+    const s = store.get();
+    if (!s.pic || !s.sourceImage || !s.sourceSize) return null;
+    const hold = placer.running() || performance.now() - placer.lastWheel() < WHEEL_MERGE_MS;
+    return sourceLayoutOf(s.pic, s.sourceSize, cssSize, keeper, hold);
+  };
+
   function drawNow(): void {
     frame = 0;
     sizeBacking();
@@ -334,7 +369,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (!pic || s.view === "crt" || canvas.width === 0 || canvas.height === 0) return;
     g.setTransform(rx, 0, 0, ry, 0, 0);
     if (s.view === "source") {
-      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize);
+      sourceLayout = sourceLayoutNow();
+      drawSourceView(g, pic, s.sourceImage as CanvasImageSource | null, s.sourceSize, cssSize, true, sourceLayout ?? undefined);
       return;
     }
     rebuildColour(pic, s);
@@ -420,6 +456,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
     const tool = router.current();
+    if (s.view === "source" && e.button !== 1 && !space) {
+      const layout = sourceLayout ?? sourceLayoutNow();
+      if (e.button !== 2 && layout) placer.press(e.pointerId, [e.clientX, e.clientY], screenOnCanvas(layout));
+      return;
+    }
     if (e.button === 1 || space || tool.id === "hand") {
       pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: s.pan };
       store.set({ fit: false });
@@ -464,6 +505,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const move = (e: PointerEvent) => {
     over = true;
     lastEvent = e;
+    if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey)) return;
     if (pan) {
       if (e.pointerId !== pan.id) return;
       store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
@@ -489,6 +531,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const up = (e: PointerEvent) => {
     if (clickKey !== null && e.pointerId !== -1) return;
+    if (placer.release(e.pointerId)) {
+      // Let go, the view may fit the source and the crop afresh.
+      redraw();
+      return;
+    }
     if (pan && e.pointerId === pan.id) {
       pan = null;
       cursor();
@@ -519,6 +566,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }
   };
 
+  /** Redraws once the wheel's hold on the source view's box has run out. */
+  let wheelHold: ReturnType<typeof setTimeout> | null = null;
   const wheel = (e: WheelEvent) => {
     e.preventDefault();
     const lines = e.deltaMode === 1;
@@ -535,7 +584,16 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       }
       return;
     }
-    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) return;
+    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) {
+      const layout = sourceLayout ?? sourceLayoutNow();
+      if (layout) placer.wheel(e.deltaY, lines, local(e), screenOnCanvas(layout), now);
+      if (wheelHold) clearTimeout(wheelHold);
+      wheelHold = setTimeout(() => {
+        wheelHold = null;
+        redraw();
+      }, WHEEL_MERGE_MS + 20);
+      return;
+    }
     const step = wheelZoom.add(e.deltaY, lines, now);
     if (step === 0) return;
     const [x, y] = local(e);
@@ -571,6 +629,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   /** Keys that reach the canvas before anything else: Escape during a drag, and the click keys. */
   const keyFirst = (e: KeyboardEvent) => {
     if (typing() || modalOpen()) return;
+    if (e.key === "Escape" && placer.running()) {
+      placer.cancel();
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      redraw();
+      return;
+    }
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
     if (e.key === "Escape" && toolDrag) {
       router.cancel();
       toolDrag = null;
@@ -584,11 +650,12 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (!isClickKey || e.ctrlKey || e.metaKey || !clickKeysOn()) return;
     e.preventDefault();
     e.stopImmediatePropagation();
-    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag) return;
+    if (clickKey !== null || e.repeat || !over || pan || comparing !== null || toolDrag || placer.running()) return;
     clickKey = e.code;
     down(synthetic(e.code === "Backquote" ? 0 : 2));
   };
   const keyFirstUp = (e: KeyboardEvent) => {
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
     if (clickKey !== null && e.code === clickKey) {
       e.stopImmediatePropagation();
       releaseClickKey();
@@ -681,6 +748,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       }
       if (s.view !== previous.view) {
         canvas.title = "";
+        keeper.clear();
+        sourceLayout = null;
         // Entering the compare view asks for the framed source afresh.
         if (s.view === "compare") compareFor = null;
       }
@@ -700,6 +769,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       cursor();
     }),
     ctx.brush.subscribe(redraw),
+    sketchLook.subscribe(redraw),
+    // A stroke's report shows the pixels the cell limits changed.
+    strokeFlash.subscribe((f) => {
+      if (f.pixels.length > 0) state.flashPixels([...f.pixels]);
+    }),
   ];
   const listeners: [EventTarget, string, (e: never) => void, AddEventListenerOptions?][] = [
     [canvas, "pointerdown", down],
@@ -723,6 +797,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   return {
     geometry: () => last,
+    sourceScreen: () => (store.get().view === "source" && sourceLayout ? screenOnCanvas(sourceLayout) : null),
     scales: () => scalerNow() !== null,
     scaleInto(target) {
       const gl = scalerNow();
@@ -738,6 +813,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       state.redraw = () => undefined;
       for (const [target, name, run, options] of listeners) target.removeEventListener(name, run as EventListener, options);
       if (antsTimer) clearInterval(antsTimer);
+      if (wheelHold) clearTimeout(wheelHold);
     },
   };
 }

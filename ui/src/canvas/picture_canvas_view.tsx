@@ -5,7 +5,7 @@ import type { SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
 import { useStore } from "../view/use_store";
 import { toolContext, toolRouter } from "../tools/page_tools";
-import { canvasState, viewOptions } from "./page_canvas";
+import { canvasState, sketchSettings, viewOptions } from "./page_canvas";
 import { attachPictureCanvas } from "./picture_canvas";
 import "./canvas.css";
 
@@ -14,7 +14,7 @@ export function PictureCanvas({ store, send }: { store: InterfaceStore; send: Se
   const hidden = useStore(store, (s) => s.view === "crt");
   useEffect(() => {
     if (!ref.current) return undefined;
-    const handle = attachPictureCanvas(ref.current, { store, views: viewOptions, state: canvasState, router: toolRouter, ctx: toolContext, send });
+    const handle = attachPictureCanvas(ref.current, { store, views: viewOptions, state: canvasState, router: toolRouter, ctx: toolContext, send, sketch: sketchSettings });
     Object.assign(globalThis as object, { __kelvorinCanvas: handle });
     return () => handle.detach();
   }, [store, send]);

@@ -18,15 +18,25 @@ function finite(v: unknown): v is number {
   return typeof v === "number" && Number.isFinite(v);
 }
 
-/** The border rectangle in picture pixels: the visible frame joined with the picture. */
-export function borderRect(pic: BorderPicture, chip?: string): PixelRect {
+/**
+ * Where the picture's top left lies on the C64 screen: the screen x (0 the text area's left edge)
+ * and the raster line; by default centred in the 320 × 200 text area from line 51.
+ */
+export function pictureOnScreen(pic: Pick<Pic, "w" | "h" | "px" | "screen">, chip?: string): { left: number; top: number; pal: boolean } {
   const [p0, p1] = pic.px;
   const pal = isPal(pic.screen?.video, chip);
-  const frameTop = pal ? 16 : 31;
-  const frameLines = pal ? 272 : 240;
   const left = finite(pic.screen?.left) ? pic.screen.left : (320 - pic.w * p0) / 2;
   const palTop = pal && finite(pic.screen?.top_pal) ? pic.screen.top_pal : undefined;
   const top = palTop ?? (finite(pic.screen?.top) ? pic.screen.top : 51 + (200 - pic.h * p1) / 2);
+  return { left, top, pal };
+}
+
+/** The border rectangle in picture pixels: the visible frame joined with the picture. */
+export function borderRect(pic: BorderPicture, chip?: string): PixelRect {
+  const [p0, p1] = pic.px;
+  const { left, top, pal } = pictureOnScreen(pic, chip);
+  const frameTop = pal ? 16 : 31;
+  const frameLines = pal ? 272 : 240;
   return [
     Math.min(0, (-32 - left) / p0),
     Math.min(0, (frameTop - top) / p1),

@@ -43,14 +43,8 @@ const OFF_UNLESS_TRUE = ["specks", "folded", "guidesLocked"] as const;
 /** The options a stored text gives: every field not stored, or stored wrongly, at its default. */
 export function readViewOptions(text: string | null): ViewOptionFields {
   const out = defaultViewOptions();
-  let stored: unknown;
-  try {
-    stored = text === null ? null : JSON.parse(text);
-  } catch {
-    return out;
-  }
-  if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return out;
-  const s = stored as Record<string, unknown>;
+  const s = storedObject(text);
+  if (!s) return out;
   if (typeof s.traceOpacity === "number" && Number.isFinite(s.traceOpacity)) {
     out.traceOpacity = Math.min(1, Math.max(0.05, s.traceOpacity));
   }
@@ -75,21 +69,43 @@ export interface ViewOptions extends Pick<Store<ViewOptionFields>, "get" | "subs
   reset(): void;
 }
 
-export function createViewOptions(storage: StorageLike | null): ViewOptions {
+/** The JSON object a stored text holds, or null when it holds none. */
+export function storedObject(text: string | null): Record<string, unknown> | null {
+  let stored: unknown;
+  try {
+    stored = text === null ? null : JSON.parse(text);
+  } catch {
+    return null;
+  }
+  return typeof stored === "object" && stored !== null && !Array.isArray(stored) ? (stored as Record<string, unknown>) : null;
+}
+
+/** A store read from local storage under a key once, and written back on every change. */
+export function keptStore<T extends object>(
+  storage: StorageLike | null,
+  key: string,
+  read: (text: string | null) => T,
+  kept: (state: T) => unknown,
+): Store<T> {
   let text: string | null = null;
   try {
-    text = storage?.getItem(VIEWS_KEY) ?? null;
+    text = storage?.getItem(key) ?? null;
   } catch {
     text = null;
   }
-  const store = createStore(readViewOptions(text));
+  const store = createStore(read(text));
   store.subscribe((state) => {
     try {
-      storage?.setItem(VIEWS_KEY, JSON.stringify(storedViewOptions(state)));
+      storage?.setItem(key, JSON.stringify(kept(state)));
     } catch {
       // A full or refused storage keeps the change for this run only.
     }
   });
+  return store;
+}
+
+export function createViewOptions(storage: StorageLike | null): ViewOptions {
+  const store = keptStore(storage, VIEWS_KEY, readViewOptions, storedViewOptions);
   return {
     get: store.get,
     subscribe: store.subscribe,

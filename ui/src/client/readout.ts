@@ -2,6 +2,7 @@
 
 import { NO_EDIT } from "../engine/document";
 import type { FormatInfo, InitReply } from "../engine/shell";
+import { pictureOnScreen } from "../canvas/screen_border";
 import type { Pic } from "./picture";
 
 export interface PixelReadout {
@@ -18,21 +19,60 @@ function cellOf(format: FormatInfo | undefined, x: number, y: number): string {
   return ` · cell ${Math.floor(x / cells.cw)},${Math.floor(y / cells.ch)}`;
 }
 
-/** The readout of the pixel at [x, y], or null when the point is off the picture. */
-export function pixelReadout(pic: Pic, init: InitReply | null, format: FormatInfo | undefined, [x, y]: [number, number]): PixelReadout | null {
+const TEXT_TOP = 51;
+
+function lineText(line: number): string {
+  const hex = Math.abs(line).toString(16).toUpperCase().padStart(2, "0");
+  return `line ${line} ${line < 0 ? "-" : ""}$${hex}`;
+}
+
+/** Where picture pixel [x, y] shows on the C64 screen: its text column and row, and its raster line. */
+export function screenPosition(pic: Pick<Pic, "w" | "h" | "px" | "screen">, [x, y]: [number, number]): string {
+  const { left, top } = pictureOnScreen(pic);
+  const sx = Math.floor(left + x * pic.px[0]);
+  const line = Math.floor(top + y * pic.px[1]);
+  const col = Math.floor(sx / 8);
+  const row = Math.floor((line - TEXT_TOP) / 8);
+  const inCols = col >= 0 && col < 40;
+  const inRows = row >= 0 && row < 25;
+  const place = inCols && inRows ? `col ${col}, row ${row}` : inRows ? `border, row ${row}` : inCols ? `border, col ${col}` : "border";
+  return `${place} · ${lineText(line)}`;
+}
+
+/** The longest screen position any pixel of the picture can read. */
+export function longestScreenPosition(pic: Pick<Pic, "w" | "h" | "px" | "screen">): string {
+  const { top } = pictureOnScreen(pic);
+  const lines = [Math.floor(top), Math.floor(top + (pic.h - 1) * pic.px[1])].map(lineText);
+  const line = lines.reduce((a, b) => (b.length >= a.length ? b : a));
+  // "border, row 24" and "border, col 39" are as long.
+  return `col 39, row 24 · ${line}`;
+}
+
+/**
+ * The readout of the pixel at [x, y], or null when the point is off the picture; with `screen`
+ * (the format guides shown) it ends in the pixel's place on the C64 screen.
+ */
+export function pixelReadout(
+  pic: Pic,
+  init: InitReply | null,
+  format: FormatInfo | undefined,
+  [x, y]: [number, number],
+  screen = false,
+): PixelReadout | null {
   if (!Number.isInteger(x) || !Number.isInteger(y) || x < 0 || y < 0 || x >= pic.w || y >= pic.h) return null;
   const i = y * pic.w + x;
   const color = (pic.shown[i] ?? 0) & 15;
   const edited = (pic.layer[i] ?? NO_EDIT) !== NO_EDIT ? " (edited)" : "";
   const name = init?.color_names[color] ?? "";
-  return { at: `${x}, ${y} `, color, text: `${color} ${name}${edited}${cellOf(format, x, y)}` };
+  const place = screen ? ` · ${screenPosition(pic, [x, y])}` : "";
+  return { at: `${x}, ${y} `, color, text: `${color} ${name}${edited}${cellOf(format, x, y)}${place}` };
 }
 
 /** The widest readout the picture can show, to reserve the bar's room for it. */
 export function widestReadout(pic: Pic, init: InitReply | null, format: FormatInfo | undefined): string {
   const names = init?.color_names ?? [];
   const longest = names.reduce((a, b) => (b.length > a.length ? b : a), "");
-  return `${pic.w - 1}, ${pic.h - 1} ■ 15 ${longest} (edited)${cellOf(format, pic.w - 1, pic.h - 1)}`;
+  return `${pic.w - 1}, ${pic.h - 1} ■ 15 ${longest} (edited)${cellOf(format, pic.w - 1, pic.h - 1)} · ${longestScreenPosition(pic)}`;
 }
 
 export function sizeReadout(pic: Pic | null): string {

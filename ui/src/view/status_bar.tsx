@@ -16,13 +16,14 @@ function Readout({ store }: { store: InterfaceStore }) {
   const pic = useStore(store, (s) => s.pic);
   const init = useStore(store, (s) => s.init);
   const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
+  const guides = useStore(store, (s) => s.cells);
   const [point, setPoint] = useState<[number, number] | null>(null);
   useEffect(() => {
     const hover = (e: Event) => setPoint(((e as CustomEvent).detail as [number, number] | null) ?? null);
     window.addEventListener("kelvorin-hover", hover);
     return () => window.removeEventListener("kelvorin-hover", hover);
   }, []);
-  const pixel = pic && point ? pixelReadout(pic, init, format, point) : null;
+  const pixel = pic && point ? pixelReadout(pic, init, format, point, guides) : null;
   const rgb = pixel ? (pic!.palette[pixel.color] ?? [0, 0, 0]) : null;
   return (
     <span class="readout">

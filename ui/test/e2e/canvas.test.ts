@@ -339,4 +339,149 @@ describe("the picture canvas", () => {
       await page.close();
     }
   });
+
+  it("in the source view a drag moves the source as one undo step, and the wheel scales it", async () => {
+    const e = new FakeEngine(dist);
+    const source = { source: { name: "s.png", path: null, w: W, h: H, alpha: false } };
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply(source) }));
+    // The render crops the source where the last placement puts the screen.
+    let placed = [0, 0, 1, 1];
+    e.on("set_settings", (args) => {
+      placed = (args.settings as { frame: { place: number[] | null } }).frame.place ?? [0, 0, 1, 1];
+      return { json: stateReply({ ...source, settings: args.settings as never }) };
+    });
+    e.on("render", () => {
+      const [p0, p1, p2, p3] = placed as [number, number, number, number];
+      const crop: [number, number, number, number] = [(-p0 / (p2 - p0)) * W, (-p1 / (p3 - p1)) * H, ((1 - p0) / (p2 - p0)) * W, ((1 - p1) / (p3 - p1)) * H];
+      const frame = { screen: [W, H] as [number, number], band: 0, place: null, fill: [0, 0, 1, 1] as never, fit: [0.1, 0, 0.9, 1] as never };
+      return { json: renderJson(W, H, { frame, crop }), bytes: planes() };
+    });
+    e.on("source_preview", () => ({ json: { w: W, h: H, full: [W, H] }, bytes: new Uint8Array(W * H * 4).fill(128) }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    type Edit = { label: string; merge: boolean; settle: boolean; settings: { frame: { place: number[] | null } } };
+    const edits = () => e.received.filter((r) => r.name === "set_settings").map((r) => r.args as Edit);
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().sourceImage != null && (globalThis as any).__kelvorinCanvas);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, view: "source" }));
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen())).not.toBeNull();
+      const screen: number[] = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen());
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const [x, y] = [box.x + screen[0]! + screen[2]! / 2, box.y + screen[1]! + screen[3]! / 2];
+      // 5.7 picture pixels to the right, in three moves.
+      const step = (5.7 * screen[2]!) / W / 3;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (const k of [1, 2, 3]) await page.mouse.move(x + k * step, y);
+      // While the drag runs the view keeps its box, though the crop has left it: the screen moves
+      // 6 source pixels left over a source that stays put.
+      const k = screen[2]! / W;
+      const screenNow = () => page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen() as number[]);
+      await expect.poll(async () => (await screenNow())[0]).toBeCloseTo(screen[0]! - 6 * k, 6);
+      expect((await screenNow())[2]).toBeCloseTo(screen[2]!, 6);
+      await page.mouse.up();
+      // Let go, the view fits the source and the crop afresh, as they no longer fit it.
+      await expect.poll(async () => (await screenNow())[2]).toBeLessThan(screen[2]! - 1);
+      await expect.poll(() => edits().length).toBeGreaterThanOrEqual(2);
+      const sent = edits();
+      expect(sent.map((r) => r.label)).toEqual(sent.map(() => "Move the source"));
+      expect(sent.map((r) => r.merge)).toEqual(sent.map((_, i) => i > 0));
+      // On the pixel grid: the left edge rounded to 6 pixels from 5.7, the size kept, no move down.
+      const place = sent.at(-1)!.settings.frame.place!;
+      expect(place[0]! * W).toBeCloseTo(6, 6);
+      expect((place[2]! - place[0]!) * W).toBeCloseTo(W, 6);
+      expect(place[1]).toBe(0);
+
+      const before = edits().length;
+      await page.mouse.wheel(0, -100);
+      await expect.poll(() => edits().length).toBe(before + 1);
+      const scaled = edits().at(-1)!;
+      expect([scaled.label, scaled.merge]).toEqual(["Scale", false]);
+      const [a, b] = [scaled.settings.frame.place!, place];
+      expect((a[2]! - a[0]!) / (b[2]! - b[0]!)).toBeCloseTo(Math.pow(1.0015, 100), 6);
+    } finally {
+      await page.close();
+      await e.stop();
+    }
+  });
+
+  it("draws the sketch layer at its opacity, and not while hidden", async () => {
+    const e = new FakeEngine(dist);
+    const n = W * H;
+    const bytes = new Uint8Array(7 * n);
+    bytes.set(planes());
+    bytes.set([255, 0, 0, 255], 3 * n + 4 * (2 * W + 2));
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply() }));
+    e.on("render", () => ({ json: renderJson(W, H, { has_sketch: true }), bytes }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null && (globalThis as any).__kelvorinCanvas);
+      await page.evaluate(() => (globalThis as any).__kelvorinSketch.set({ opacity: 0.5, show: true }));
+      await zoomTo(page, 4);
+      const colourAt = (x: number, y: number) =>
+        page.evaluate(([x, y]) => {
+          const d = (globalThis as any).__kelvorinCanvas.geometry().device;
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          return Array.from(canvas.getContext("2d")!.getImageData(Math.floor(d.ox + (x! + 0.5) * d.dx), Math.floor(d.oy + (y! + 0.5) * d.dy), 1, 1).data);
+        }, [x, y]);
+      const own = renderJson(W, H).palette[planes()[2 * W + 2]!]!;
+      const mixed = await colourAt(2, 2);
+      [255, 0, 0].forEach((c, i) => expect(Math.abs(mixed[i]! - (c + own[i]!) / 2)).toBeLessThanOrEqual(1));
+      expect(await colourAt(3, 2)).toEqual([...renderJson(W, H).palette[planes()[2 * W + 3]!]!, 255]);
+      await page.evaluate(() => (globalThis as any).__kelvorinSketch.set({ show: false }));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      expect(await colourAt(2, 2)).toEqual([...own, 255]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem("kelvorin.sketch"));
+      await page.close();
+      await e.stop();
+    }
+  });
+
+  it("a selection marches as ants, and with the format guides the readout names the place on the C64 screen", async () => {
+    const page = await open(false);
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true }));
+      await zoomTo(page, 4);
+      // The colour at the CSS pixel of the picture's pixel edges x and y.
+      const rgbAt = (x: number, y: number) =>
+        page.evaluate(([x, y]) => {
+          const g = (globalThis as any).__kelvorinCanvas.geometry().css;
+          const r = devicePixelRatio;
+          const [X, Y] = [Math.round(g.ox + x! * g.sw) + 0.5, Math.round(g.oy + y! * g.sh) + 0.5];
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          return Array.from(canvas.getContext("2d")!.getImageData(Math.floor(X * r), Math.floor(Y * r), 1, 1).data);
+        }, [x, y]);
+      const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+      // Pixels 4..7 of rows 4..7 selected: their top edge shows black or white.
+      await page.evaluate(([w, h]) => {
+        const mask = new Uint8Array(w! * h!);
+        for (let y = 4; y < 8; y++) for (let x = 4; x < 8; x++) mask[y * w! + x] = 1;
+        (globalThis as any).__kelvorinTools.setSel({ mask });
+      }, [W, H]);
+      await settle();
+      const edge = await rgbAt(5.5, 4);
+      expect([[0, 0, 0], [255, 255, 255]].some((c) => c.every((v, i) => Math.abs(v - edge[i]!) <= 40))).toBe(true);
+      const phase = await page.evaluate(() => (globalThis as any).__kelvorinCanvasState.ants);
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvasState.ants)).not.toBe(phase);
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setSel({ mask: null }));
+
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+      await page.mouse.move(box.x + g.ox + 4.5 * g.sw, box.y + g.oy + 8.5 * g.sh);
+      const readout = () => page.locator(".statusbar .readout .now").textContent();
+      await expect.poll(readout).not.toContain("line");
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: true }));
+      await expect.poll(readout).toContain(" · col 1, row 1 · line 59 $3B");
+    } finally {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: false }));
+      await page.close();
+    }
+  });
 });

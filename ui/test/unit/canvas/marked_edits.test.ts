@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { markedEdits } from "../../../src/canvas/marked_edits";
+import { markedEdits, selectionOutline } from "../../../src/canvas/marked_edits";
 
 function layer(rows: string[]): Uint8Array {
   return Uint8Array.from(rows.join("").split("").map((c) => (c === "#" ? 3 : 255)));
@@ -36,5 +36,29 @@ describe("marked hand edits", () => {
     expect(edges).toContainEqual({ x0: 0, y0: 0, x1: 0, y1: 2, nx: -1, ny: 0 });
     expect(edges).toContainEqual({ x0: 1, y0: 0, x1: 1, y1: 2, nx: 1, ny: 0 });
     expect(markedEdits(layer(["..", ".."]), 2, 2)).toEqual({ runs: [], edges: [] });
+  });
+});
+
+describe("the selection's outline", () => {
+  it("runs every edge between selected and unselected pixels, merged along rows and columns", () => {
+    // An L of three pixels in a 4 × 3 picture: (1,0), (1,1), (2,1).
+    const mask = Uint8Array.from([0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0]);
+    const edges = selectionOutline(mask, 4, 3).map(({ x0, y0, x1, y1 }) => [x0, y0, x1, y1]);
+    expect(edges).toEqual([
+      [1, 0, 2, 0],
+      [2, 1, 3, 1],
+      [1, 2, 3, 2],
+      [1, 0, 1, 2],
+      [2, 0, 2, 1],
+      [3, 1, 3, 2],
+    ]);
+  });
+
+  it("counts the picture's edge as unselected, and is worked out once per mask", () => {
+    const all = new Uint8Array(12).fill(1);
+    const edges = selectionOutline(all, 4, 3);
+    expect(edges.map(({ x0, y0, x1, y1 }) => [x0, y0, x1, y1])).toEqual([[0, 0, 4, 0], [0, 3, 4, 3], [0, 0, 0, 3], [4, 0, 4, 3]]);
+    expect(selectionOutline(all, 4, 3)).toBe(edges);
+    expect(selectionOutline(new Uint8Array(5).fill(1), 4, 3)).toEqual([]);
   });
 });

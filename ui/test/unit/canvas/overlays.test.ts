@@ -9,9 +9,10 @@ import {
   drawGrid,
   drawMarkedEdits,
   drawPixelGrid,
+  drawSelection,
   showsPixelGrid,
 } from "../../../src/canvas/overlays";
-import { markedEdits } from "../../../src/canvas/marked_edits";
+import { markedEdits, selectionOutline } from "../../../src/canvas/marked_edits";
 import type { Pic } from "../../../src/client/picture";
 import type { CellRule } from "../../../src/paint/cell_rules";
 import { renderJson } from "../../fixtures/records";
@@ -169,5 +170,25 @@ describe("clash outlines, marked edits, the band and flashes", () => {
     const { g, named } = recordingContext();
     drawFlash(g, at(0.5, 4, 4), 4, [5]);
     expect(named("fillRect")[0]!.args).toEqual([10.5, 20.5, 1, 1]);
+  });
+});
+
+describe("drawing the selection", () => {
+  it.each([0, 3, 7, 9])("is drawn black under white dashes 4 on 4 at phase %i, on half pixels", (ants) => {
+    const { g, named } = recordingContext();
+    drawSelection(g, at(2.3, 4, 3), selectionOutline(Uint8Array.from([0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), 4, 3), ants);
+    expect(named("stroke").map((c) => [c.strokeStyle, c.lineWidth, c.dash, c.dashOffset])).toEqual([
+      ["rgba(0,0,0,.85)", 1, [], 0],
+      ["#fff", 1, [4, 4], -(ants % 8) - 0.5],
+    ]);
+    // The pixel's left edge at 10 + 2.3 = 12.3 lands on 12.5, its top at 20.5.
+    expect(named("moveTo")[0]!.args).toEqual([12.5, 20.5]);
+    expect(named("lineTo")[0]!.args).toEqual([15.5, 20.5]);
+  });
+
+  it("draws nothing for an empty selection", () => {
+    const { g, calls } = recordingContext();
+    drawSelection(g, at(2, 4, 3), [], 0);
+    expect(calls).toEqual([]);
   });
 });

@@ -7,11 +7,12 @@ export interface Call {
   fillStyle: unknown;
   lineWidth: number;
   dash: number[];
+  dashOffset: number;
 }
 
 export function recordingContext(): { g: CanvasRenderingContext2D; calls: Call[]; named(name: string): Call[] } {
   const calls: Call[] = [];
-  const state = { strokeStyle: "#000" as unknown, fillStyle: "#000" as unknown, lineWidth: 1, dash: [] as number[] };
+  const state = { strokeStyle: "#000" as unknown, fillStyle: "#000" as unknown, lineWidth: 1, dash: [] as number[], lineDashOffset: 0 };
   const stack: (typeof state)[] = [];
   const target: Record<string, unknown> = {
     save: () => stack.push({ ...state, dash: [...state.dash] }),
@@ -24,7 +25,8 @@ export function recordingContext(): { g: CanvasRenderingContext2D; calls: Call[]
       if (key in t) return t[key];
       if (key in state) return state[key as keyof typeof state];
       return (...args: unknown[]) => {
-        calls.push({ name: key, args, ...state, dash: [...state.dash] });
+        const { lineDashOffset, ...styles } = state;
+        calls.push({ name: key, args, ...styles, dash: [...state.dash], dashOffset: lineDashOffset });
       };
     },
     set(t, key: string, value) {

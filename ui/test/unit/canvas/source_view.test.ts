@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drawSourceView, sourceBox } from "../../../src/canvas/source_view";
+import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceBox } from "../../../src/canvas/source_view";
 import { renderJson } from "../../fixtures/records";
 import { recordingContext } from "./recording_context";
 
@@ -43,5 +43,38 @@ describe("drawing the source view", () => {
     const dashed = named("strokeRect").find((c) => c.dash.join() === "4,3")!;
     expect(dashed.args).toEqual([34, 72, 48, 20]);
     expect(named("fillRect").some((c) => c.fillStyle === "rgba(20,20,24,.72)")).toBe(true);
+  });
+});
+
+describe("keeping the source view's box", () => {
+  const size: [number, number] = [100, 100];
+  const canvas: [number, number] = [264, 264];
+
+  it("holds the box while asked to, even when the crop has left it", () => {
+    const keeper = new SourceBoxKeeper();
+    const first = keeper.layout(size, [0, 0, 100, 100], 0, canvas, false);
+    expect(first.k).toBe(2);
+    const held = keeper.layout(size, [-60, 0, 40, 100], 0, canvas, true);
+    expect([held.k, held.at]).toEqual([first.k, first.at]);
+    expect(held.crop).toEqual([-60, 0, 40, 100]);
+    const let_go = keeper.layout(size, [-60, 0, 40, 100], 0, canvas, false);
+    expect(let_go).toEqual(sourceBox(size, [-60, 0, 40, 100], 0, canvas));
+  });
+
+  it("keeps it unheld while the new box still fits the canvas, and starts afresh for another canvas", () => {
+    const keeper = new SourceBoxKeeper();
+    const first = keeper.layout(size, [0, 0, 100, 100], 0, canvas, false);
+    const inside = keeper.layout(size, [10, 10, 60, 60], 0, canvas, false);
+    expect(inside.at).toEqual(first.at);
+    expect(keeper.layout(size, [10, 10, 60, 60], 0, [300, 264], false).at).toEqual(sourceBox(size, [10, 10, 60, 60], 0, [300, 264]).at);
+  });
+
+  it("places the screen, band included, on the canvas", () => {
+    const layout = sourceBox([100, 100], [0, 0, 100, 100], 0.25, [264, 264]);
+    const [left, top, width, height] = screenOnCanvas(layout);
+    expect(left).toBeCloseTo(32, 9);
+    expect(width).toBeCloseTo(200, 9);
+    expect(top).toBeCloseTo(32 + (200 - 160) / 2, 9);
+    expect(height).toBeCloseTo(160, 9);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { decodeRender } from "../../../src/client/picture";
-import { pixelReadout, sizeReadout, widestReadout } from "../../../src/client/readout";
+import { longestScreenPosition, pixelReadout, screenPosition, sizeReadout, widestReadout } from "../../../src/client/readout";
 import { initReply, renderJson, renderPlanes } from "../../fixtures/records";
 
 const init = initReply();
@@ -26,7 +26,43 @@ describe("the readout", () => {
   });
 
   it("reserves the widest readout and shows the size without a pointer", () => {
-    expect(widestReadout(pic(), init, koala)).toBe("9, 8 ■ 15 light green (edited) · cell 2,1");
+    expect(widestReadout(pic(), init, koala)).toBe("9, 8 ■ 15 light green (edited) · cell 2,1 · col 39, row 24 · line 59 $3B");
     expect([sizeReadout(pic()), sizeReadout(null)]).toEqual(["10 × 9", ""]);
+  });
+});
+
+describe("the screen position while the format guides show", () => {
+  // A koala picture (wide pixels) in the text area from line 51; an AFLI-like hires picture of
+  // 296 pixels from x 24; a picture reaching into the border, 384 × 272 from x −32, line 16.
+  const koalaPic = renderJson(160, 200, { px: [2, 1], screen: { video: "pal", top: 51, left: 0, top_pal: 51 } });
+  const afli = renderJson(296, 200, { px: [1, 1], screen: { video: "pal", top: 51, left: 24, top_pal: 51 } });
+  const wide = renderJson(384, 272, { px: [1, 1], screen: { video: "pal", top: 16, left: -32, top_pal: 16 } });
+  const ntsc = renderJson(384, 240, { px: [1, 1], screen: { video: "ntsc", top: 31, left: -32, top_pal: 16 } });
+
+  it.each([
+    ["koala, the first pixel", koalaPic, [0, 0], "col 0, row 0 · line 51 $33"],
+    ["koala, wide pixels count twice across", koalaPic, [4, 8], "col 1, row 1 · line 59 $3B"],
+    ["koala, the last pixel", koalaPic, [159, 199], "col 39, row 24 · line 250 $FA"],
+    ["afli, shifted by its band", afli, [0, 0], "col 3, row 0 · line 51 $33"],
+    ["in the left border beside the text", wide, [0, 40], "border, row 0 · line 56 $38"],
+    ["in the top border above the text", wide, [40, 0], "border, col 1 · line 16 $10"],
+    ["in a corner of the border", wide, [383, 271], "border · line 287 $11F"],
+    ["the last line of the text area", wide, [32, 234], "col 0, row 24 · line 250 $FA"],
+    ["the first line below it", wide, [32, 235], "border, col 0 · line 251 $FB"],
+    ["two hexadecimal digits at least", ntsc, [100, 0], "border, col 8 · line 31 $1F"],
+    ["the picture's PAL top on PAL", renderJson(160, 200, { screen: { video: "pal", top: 51, left: 0, top_pal: 10 } }), [0, 0], "border, col 0 · line 10 $0A"],
+  ] as const)("%s", (_, p, at, expected) => {
+    expect(screenPosition(p, at as unknown as [number, number])).toBe(expected);
+  });
+
+  it("ends the readout with it only while the guides show", () => {
+    const p = decodeRender(koalaPic, renderPlanes(160, 200), 0);
+    expect(pixelReadout(p, init, koala, [4, 8], true)!.text).toBe("4 purple · cell 1,1 · col 1, row 1 · line 59 $3B");
+    expect(pixelReadout(p, init, koala, [4, 8])!.text).toBe("4 purple · cell 1,1");
+  });
+
+  it("reserves the longest position with the picture's last line", () => {
+    expect(longestScreenPosition(wide)).toBe("col 39, row 24 · line 287 $11F");
+    expect(longestScreenPosition(koalaPic)).toBe("col 39, row 24 · line 250 $FA");
   });
 });

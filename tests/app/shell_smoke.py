@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
 
-    shell_smoke.py <kelvorin> <built test page folder> <drag source program> <the maker's host> <screenshot program> [scenario ...]
+    shell_smoke.py <kelvorin> <built test page folder> <drag source program> <the maker's host>
+                   <screenshot program> [scenario ...]
 
 Starts a window manager, then the program several times with the test page served through
 KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
@@ -280,9 +281,11 @@ def drops(config):
 def framed_geometry(window_id):
     """The window's place and size on the screen with the window manager's frame: (x, y, width, height)."""
     out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, timeout=10).stdout
-    values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
-    x, y, width, height = (int(values.get(k, 0)) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-    out = subprocess.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"], capture_output=True, text=True, timeout=10).stdout
+    names = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    values = dict(re.findall(rf"^\s*({'|'.join(names)}):\s+(-?\d+)", out, re.M))
+    x, y, width, height = (int(values.get(name, 0)) for name in names)
+    out = subprocess.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"],
+                         capture_output=True, text=True, timeout=10).stdout
     m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
     left, right, top, bottom = (int(g) for g in m.groups()) if m else (0, 0, 0, 0)
     return x - left, y - top, width + left + right, height + top + bottom
@@ -343,7 +346,8 @@ def open_dialog(config):
     press(dialog[1], "Escape")
     gone = wait_for(lambda ws: not any(w[0] == "Open a picture" for w in ws) and ws, 10)
     time.sleep(0.5)
-    check(gone is not None and [w[0] for w in windows()] == [UNTITLED], "cancelling the open dialog closes it and opens nothing")
+    check(gone is not None and [w[0] for w in windows()] == [UNTITLED],
+          "cancelling the open dialog closes it and opens nothing")
     # Chosen this time: the path typed into the dialog's location field.
     picture = os.path.join(config, "chosen picture.png")
     shutil.copy(os.path.join(PICTURES, "bilevel.png"), picture)

@@ -2,10 +2,13 @@
 """Smoke test of the real program under an X server (run inside xvfb-run and dbus-run-session).
 
     shell_smoke.py <kelvorin> <built test page folder> <drag source program> <the maker's host>
+                   <screenshot program> [scenario ...]
 
 Starts a window manager, then the program several times with the test page served through
 KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
-(Alt+F4 through the window manager) and checks exit codes and the window-state file.
+(Alt+F4 through the window manager) and checks exit codes and the window-state file. Then the
+program with its own interface: the menu's open dialog (a picture of it is kept in a temporary
+folder, whose path is printed) and a picture dropped on the window.
 """
 import json
 import os
@@ -16,7 +19,8 @@ import sys
 import tempfile
 import time
 
-PROGRAM, PAGE, DRAG_SOURCE, SITE = sys.argv[1:5]
+PROGRAM, PAGE, DRAG_SOURCE, SITE, SCREENSHOT = sys.argv[1:6]
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "source")
 failures = []
 started = []
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
@@ -67,16 +71,22 @@ def close(window_id):
 
 
 class Run:
+    """The program with the test page playing the scenario, or with its own interface for None."""
+
     def __init__(self, scenario, config, **env):
-        self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
-        shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
-        with open(os.path.join(self.folder, "scenario.json"), "w") as f:
-            json.dump({"name": scenario, "folder": config, "site": SITE}, f)
         # The web view's own storage goes beside the test's configuration, not into the user's folders.
-        environment = dict(os.environ, KELVORIN_UI_DIR=self.folder, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
+        environment = dict(os.environ, XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1",
                            GTK_A11Y="none", XDG_DATA_HOME=os.path.join(config, "data"),
                            XDG_CACHE_HOME=os.path.join(config, "cache"))
         environment.pop("KELVORIN_NO_WINDOW_STATE", None)
+        environment.pop("KELVORIN_UI_DIR", None)
+        self.folder = None
+        if scenario is not None:
+            self.folder = tempfile.mkdtemp(prefix="kelvorin-page-")
+            shutil.copytree(PAGE, self.folder, dirs_exist_ok=True)
+            with open(os.path.join(self.folder, "scenario.json"), "w") as f:
+                json.dump({"name": scenario, "folder": config, "site": SITE}, f)
+            environment["KELVORIN_UI_DIR"] = self.folder
         environment.update(env)
         self.process = subprocess.Popen([PROGRAM], env=environment)
         started.append(self.process)
@@ -89,7 +99,8 @@ class Run:
             self.process.wait()
             return "still running"
         finally:
-            shutil.rmtree(self.folder, ignore_errors=True)
+            if self.folder is not None:
+                shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def state_file(config):
@@ -226,27 +237,36 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], timeout=10, capture_output=True)
 
 
+def drag_files(target, paths):
+    """Drags the files from another program's window onto the target window as a user does (XDND);
+    gives the drag source's process, to end once the drop is seen, or None when it did not come up."""
+    source = subprocess.Popen([DRAG_SOURCE, *paths])
+    started.append(source)
+    wait_for(lambda ws: next((w for w in ws if w[0] == "drag-source"), None), 10)
+    out = subprocess.run(["xdotool", "search", "--name", "^drag-source$"], capture_output=True, text=True).stdout.split()
+    check(target is not None and bool(out), "the drop target and the drag source are up")
+    if not (target and out):
+        return source
+    xdo("windowmove", "--sync", out[0], "0", "0")
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", target[1]], capture_output=True, text=True).stdout
+    m = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+    tx, ty = (int(m.group(1)) + 700, int(m.group(2)) + 400) if m else (900, 500)
+    xdo("mousemove", "--sync", "100", "100")
+    xdo("mousedown", "1")
+    for step in range(1, 11):
+        xdo("mousemove", "--sync", str(100 + (tx - 100) * step // 10), str(100 + (ty - 100) * step // 10))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdo("mouseup", "1")
+    return source
+
+
 def drops(config):
     run = Run("drops", config, KELVORIN_NO_WINDOW_STATE="1")
     target = wait_for(titled("waiting-drop"))
     paths = [os.path.join(config, "a b.png"), os.path.join(config, "c.kelvorin")]
-    source = subprocess.Popen([DRAG_SOURCE, *paths])
-    started.append(source)
-    found = wait_for(lambda ws: next((w for w in ws if w[0] == "drag-source"), None), 10)
-    out = subprocess.run(["xdotool", "search", "--name", "^drag-source$"], capture_output=True, text=True).stdout.split()
-    check(target is not None and bool(out), "the drop target and the drag source are up")
-    if target and out:
-        xdo("windowmove", "--sync", out[0], "0", "0")
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", target[1]], capture_output=True, text=True).stdout
-        m = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
-        tx, ty = (int(m.group(1)) + 700, int(m.group(2)) + 400) if m else (900, 500)
-        xdo("mousemove", "--sync", "100", "100")
-        xdo("mousedown", "1")
-        for step in range(1, 11):
-            xdo("mousemove", "--sync", str(100 + (tx - 100) * step // 10), str(100 + (ty - 100) * step // 10))
-            time.sleep(0.05)
-        time.sleep(0.3)
-        xdo("mouseup", "1")
+    source = drag_files(target, paths)
+    if target:
         done = wait_for(titled("drop "), 10)
         expected = "drop enter,over,drop " + json.dumps(paths, separators=(",", ":"))
         check(done is not None and done[0] == expected,
@@ -258,10 +278,119 @@ def drops(config):
     check(run.finish() == 0, "and the program ends with 0")
 
 
+def framed_geometry(window_id):
+    """The window's place and size on the screen with the window manager's frame: (x, y, width, height)."""
+    out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, timeout=10).stdout
+    names = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    values = dict(re.findall(rf"^\s*({'|'.join(names)}):\s+(-?\d+)", out, re.M))
+    x, y, width, height = (int(values.get(name, 0)) for name in names)
+    out = subprocess.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"],
+                         capture_output=True, text=True, timeout=10).stdout
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+    left, right, top, bottom = (int(g) for g in m.groups()) if m else (0, 0, 0, 0)
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def png_size(path):
+    try:
+        with open(path, "rb") as f:
+            head = f.read(24)
+    except OSError:
+        return None
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+UNTITLED = "Untitled — Kelvorin"
+
+
+def the_program(config):
+    """The program with its own interface, once it has started with its blank picture (or None)."""
+    run = Run(None, config, KELVORIN_NO_WINDOW_STATE="1")
+    main = wait_for(titled("Untitled"), 30)
+    check(main is not None and main[0] == UNTITLED,
+          f"the program's own interface starts on a blank picture, named in the title ({main and main[0]!r})")
+    return run, main
+
+
+def open_picture(main, keys):
+    """Gives Open picture… with these keys; the native open dialog once it shows (or None)."""
+    for key in keys:
+        press(main[1], key)
+    return wait_for(lambda ws: next((w for w in ws if w[0] == "Open a picture"), None), 15)
+
+
+# Alt+F opens File on its first item; Open picture… comes third.
+FROM_THE_MENU = ("alt+f", "Down", "Down", "Return")
+
+
+def open_dialog(config):
+    run, main = the_program(config)
+    if main is None:
+        run.finish(1)
+        return
+    dialog = open_picture(main, FROM_THE_MENU)
+    check(dialog is not None, "File ▸ Open picture… shows the native open dialog \"Open a picture\"")
+    if dialog is None:
+        run.finish(1)
+        return
+    # Kept after the test: a picture of the dialog as the user sees it.
+    shots = tempfile.mkdtemp(prefix="kelvorin-shots-")
+    shot = os.path.join(shots, "open-a-picture.png")
+    x, y, width, height = framed_geometry(dialog[1])
+    time.sleep(1)  # the dialog lists its folder after it shows
+    subprocess.run([SCREENSHOT, shot, str(x), str(y), str(width), str(height)], timeout=20)
+    check(png_size(shot) == (width, height), f"a picture of the open dialog ({width} x {height}) is saved")
+    print(f"the open dialog's picture: {shot}", flush=True)
+    press(dialog[1], "Escape")
+    gone = wait_for(lambda ws: not any(w[0] == "Open a picture" for w in ws) and ws, 10)
+    time.sleep(0.5)
+    check(gone is not None and [w[0] for w in windows()] == [UNTITLED],
+          "cancelling the open dialog closes it and opens nothing")
+    # Chosen this time: the path typed into the dialog's location field.
+    picture = os.path.join(config, "chosen picture.png")
+    shutil.copy(os.path.join(PICTURES, "bilevel.png"), picture)
+    dialog = open_picture(main, ("ctrl+o",))
+    check(dialog is not None, "Ctrl+O shows the open dialog too")
+    if dialog:
+        press(dialog[1], "ctrl+l")
+        xdo("type", "--delay", "20", picture)
+        time.sleep(0.5)
+        press(dialog[1], "Return")
+        done = wait_for(titled("chosen picture.png"), 20)
+        check(done is not None and done[0] == "chosen picture.png — Kelvorin",
+              f"the chosen picture opens and names the window ({done and done[0]!r})")
+    close(main[1])
+    check(run.finish() == 0, "closing the window ends the program with 0")
+
+
+def real_drop(config):
+    run, main = the_program(config)
+    if main is None:
+        run.finish(1)
+        return
+    # Two pictures dropped at once: the first opens.
+    pictures = [os.path.join(config, "dropped picture.png"), os.path.join(config, "second.png")]
+    for picture, copied in zip(pictures, ("bilevel.png", "grey-alpha.png")):
+        shutil.copy(os.path.join(PICTURES, copied), picture)
+    source = drag_files(main, pictures)
+    done = wait_for(titled("dropped picture.png"), 10)
+    source.terminate()
+    source.wait(timeout=10)
+    check(done is not None and done[0] == "dropped picture.png — Kelvorin",
+          f"the first of two pictures dropped on the window opens and names it ({done and done[0]!r})")
+    close(main[1])
+    check(run.finish() == 0, "closing the window ends the program with 0")
+
+
 def main():
     wm = start_window_manager()
     try:
-        for scenario in (basic, no_state, maximized, dialogs, drops):
+        scenarios = (basic, no_state, maximized, dialogs, drops, open_dialog, real_drop)
+        # Names after the arguments run those scenarios only, while working on one.
+        chosen = sys.argv[6:]
+        for scenario in (s for s in scenarios if not chosen or s.__name__ in chosen):
             # The web view's helper processes may still be writing their caches as a scenario ends.
             with tempfile.TemporaryDirectory(prefix="kelvorin-config-", ignore_cleanup_errors=True) as config:
                 scenario(config)

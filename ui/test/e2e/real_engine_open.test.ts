@@ -100,9 +100,17 @@ describe("a photo opened in the browser against the real engine", () => {
       // The welcome card's "Open a picture…" asks the browser for a file.
       const chooser = page.waitForEvent("filechooser");
       await page.getByRole("button", { name: "Open a picture…" }).click();
-      await (await chooser).setFiles(photo);
+      const asked = await chooser;
+      // Any picture, and the C64 picture files by their extensions.
+      const accept = (await asked.element().getAttribute("accept"))!.split(",");
+      expect(accept[0]).toBe("image/*");
+      expect(accept).toEqual(expect.arrayContaining([".koa", ".kla", ".fli", ".s"]));
+      expect(asked.isMultiple()).toBe(false);
+      await asked.setFiles(photo);
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().doc?.source?.name), { timeout: 30_000 }).toBe("meadow.png");
       await idle(page);
+      // A new picture is fitted to the window.
+      expect(await page.evaluate(() => ({ fit: (globalThis as any).__kelvorin.get().fit, pan: (globalThis as any).__kelvorin.get().pan }))).toEqual({ fit: true, pan: [0, 0] });
       const [opened] = named(sent, "open_file_bytes");
       expect(opened!.args).toEqual({ name: "meadow.png", keep: false, auto_tone: true });
       expect(opened!.body!.equals(photoPng(320, 200))).toBe(true);

@@ -44,6 +44,9 @@ interface Sent {
   body: Buffer | null;
 }
 
+/** Commands sent and not answered yet, per page. */
+const outstanding = new WeakMap<Page, number>();
+
 /** A page of the server at 1440 × 900, its commands logged, once the first picture is drawn. */
 async function openPage(init?: string): Promise<{ page: Page; sent: Sent[]; errors: string[] }> {
   const page = await browser!.context.newPage();
@@ -69,9 +72,6 @@ async function openPage(init?: string): Promise<{ page: Page; sent: Sent[]; erro
   await idle(page);
   return { page, sent, errors };
 }
-
-/** Commands sent and not answered yet, per page. */
-const outstanding = new WeakMap<Page, number>();
 
 /** Waits until every command is answered and no render is running. */
 async function idle(page: Page): Promise<void> {
@@ -248,7 +248,9 @@ describe("a photo opened in the browser against the real engine", () => {
       await menu("Edit", "Fill", "Fill with secondary");
       await expect.poll(() => paintsSeen).toBe(1);
 
-      // Before the engine answers: the page's picture and the canvas show colour 7 everywhere.
+      // Before the engine answers (it hasn't even had the paint: its picture is as it was), the
+      // page's picture and the canvas show colour 7 everywhere.
+      expect((await rendered()).shown.every((c) => c === 7)).toBe(false);
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.shown.every((c: number) => c === 7))).toBe(true);
       await zoomTo(page, 1);
       const drawn = await wrongPixels(page, new Array<number>(w * h).fill(7));

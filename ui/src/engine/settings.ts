@@ -35,8 +35,8 @@ export interface FrameSettings {
   zoom: number;
   /** Centre of the picture over the source, 0..1 each; 0.5, 0.5 centres it. */
   pan: [number, number];
-  /** Free placement as fractions of the screen rectangle, [x0, y0, x1, y1]. */
-  place: [number, number, number, number] | null;
+  /** Free placement as fractions of the screen rectangle, [x0, y0, x1, y1]; the engine leaves the key out when there is none. */
+  place?: [number, number, number, number] | null;
   /** Degrees, clockwise on the screen. */
   rotate: number;
   flip_h: boolean;

@@ -116,7 +116,7 @@ export function FramePanel({ deps }: { deps: PanelDeps }) {
   const band = format?.band ?? 0;
   const hasSource = doc.source !== null;
   const line = sourceLine(doc);
-  const free = frame.place !== null;
+  const free = frame.place != null;
   const edit = (change: (f: FrameSettings) => void, label: string, merge = false) =>
     store.updateSettings((s) => change(s.frame), label, merge);
   const header = hasSource ? (

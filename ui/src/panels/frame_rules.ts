@@ -25,7 +25,7 @@ export function offsetsMovable(
   srcSize: [number, number] | null | undefined,
   picture: { w: number; h: number; px: [number, number] } | null,
 ): OffsetState {
-  if (!srcSize || !picture || frame.place !== null || !near(frame.zoom, 1, 1e-6) || !quarterTurn(frame.rotate)) {
+  if (!srcSize || !picture || frame.place != null || !near(frame.zoom, 1, 1e-6) || !quarterTurn(frame.rotate)) {
     return { x: true, y: true };
   }
   const [sw, sh] = srcSize;
@@ -87,5 +87,5 @@ export function placeUnit(pw: number, ph: number): string {
 
 /** Whether the Fill color row shows: something of the picture lies outside the source. */
 export function showsFillColor(frame: FrameSettings, alpha: boolean): boolean {
-  return alpha || frame.mode === "fit" || frame.place !== null || frame.zoom < 1 || !quarterTurn(frame.rotate);
+  return alpha || frame.mode === "fit" || frame.place != null || frame.zoom < 1 || !quarterTurn(frame.rotate);
 }

@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
+import { NO_WEBGL2, settle, wrongPixels, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -24,13 +25,6 @@ function planes(): Uint8Array {
   }
   return out;
 }
-
-const NO_WEBGL2 = `
-  const original = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-    return type === "webgl2" ? null : original.call(this, type, ...rest);
-  };
-`;
 
 let browser: Browser;
 let engine: FakeEngine;
@@ -58,36 +52,6 @@ async function open(withoutWebGL2: boolean): Promise<Page> {
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
   await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null && (globalThis as any).__kelvorinCanvas);
   return page;
-}
-
-/** Sets the zoom, waits for the canvas to draw it, and gives its device geometry. */
-async function zoomTo(page: Page, zoom: number): Promise<{ ox: number; oy: number; dx: number; dy: number }> {
-  await page.evaluate((z) => (globalThis as any).__kelvorin.set({ fit: false, zoom: z, pan: [0, 0] }), zoom);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().device);
-}
-
-/** Device pixels of the picture's rectangle that differ from their picture pixel's palette colour. */
-function wrongPixels(page: Page): Promise<{ checked: number; wrong: string[] }> {
-  return page.evaluate(() => {
-    const g = globalThis as any;
-    const pic = g.__kelvorin.get().pic;
-    const d = g.__kelvorinCanvas.geometry().device;
-    const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
-    const data = canvas.getContext("2d")!.getImageData(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy).data;
-    const wrong: string[] = [];
-    let checked = 0;
-    for (let y = 0; y < pic.h * d.dy; y++) {
-      for (let x = 0; x < pic.w * d.dx; x++) {
-        const want = pic.palette[pic.shown[Math.floor(y / d.dy) * pic.w + Math.floor(x / d.dx)] & 15];
-        const k = 4 * (y * pic.w * d.dx + x);
-        checked++;
-        const got = [data[k], data[k + 1], data[k + 2], data[k + 3]];
-        if (got.join() !== [...want, 255].join() && wrong.length < 5) wrong.push(`${x},${y}: ${got} not ${want}`);
-      }
-    }
-    return { checked, wrong };
-  });
 }
 
 /** The colour drawn at the device pixel over each picture pixel's centre. */
@@ -194,7 +158,7 @@ describe("the picture canvas", () => {
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().zoom)).toBe(4);
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().fit)).toBe(false);
       // The pixel under the pointer stays under it.
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await settle(page);
       const [qx, qy] = await pointAt(10, 20);
       expect(Math.abs(qx - px)).toBeLessThan(8);
       expect(Math.abs(qy - py)).toBeLessThan(4);
@@ -209,7 +173,7 @@ describe("the picture canvas", () => {
 
       await page.keyboard.down("o");
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().showBase)).toBe(true);
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await settle(page);
       const base = await page.evaluate(() => {
         const g = globalThis as any;
         const d = g.__kelvorinCanvas.geometry().device;
@@ -248,12 +212,11 @@ describe("the picture canvas", () => {
           const Y = Math.floor(d.oy + (y! + 0.5) * d.dy);
           return Array.from(canvas.getContext("2d")!.getImageData(X, Y, 1, 1).data);
         }, [x, y]);
-      const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const shownAt = (x: number, y: number) => [...renderJson(W, H).palette[planes()[y * W + x]!]!, 255];
 
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ view: "compare", comparePos: 0.5, fit: false, zoom: 4, pan: [0, 0] }));
       await expect.poll(() => e.names("framed_preview").length).toBe(1);
-      await settle();
+      await settle(page);
       await expect.poll(() => colourAt(W / 4, H / 2)).toEqual([10, 200, 10, 255]);
       expect(await colourAt((3 * W) / 4, H / 2)).toEqual(shownAt((3 * W) / 4, H / 2));
 
@@ -261,11 +224,11 @@ describe("the picture canvas", () => {
         (globalThis as any).__kelvorinViews.set({ trace: true, traceOpacity: 1, traceMode: "under" });
         (globalThis as any).__kelvorin.set({ view: "result" });
       });
-      await settle();
+      await settle(page);
       expect(await colourAt(2, 2)).toEqual([200, 10, 10, 255]);
       expect(await colourAt(5, 5)).toEqual(shownAt(5, 5));
       await page.evaluate(() => (globalThis as any).__kelvorinViews.set({ traceMode: "over" }));
-      await settle();
+      await settle(page);
       expect(await colourAt(5, 5)).toEqual([200, 10, 10, 255]);
     } finally {
       await page.close();

@@ -59,6 +59,8 @@ afterAll(async () => {
 });
 
 afterEach(async () => {
+  // The clock belongs to the browser context: one a test paused would hold the next page still.
+  if (page && !page.isClosed()) await page.clock.resume();
   await page?.close();
   await engine?.stop();
 });
@@ -120,9 +122,13 @@ describe("start-up", () => {
 describe("messages and toasts", () => {
   const say = (text: string, kind: string) => page.evaluate(([t, k]) => (globalThis as any).__kelvorin.say(t, k), [text, kind]);
   const msg = () => page.locator(".statusbar .msg").innerText();
+  // The page's clock stands still between the steps: on a busy machine time flowing on its own
+  // would run past the 100 ms the checks leave.
+  const pauseClock = async () => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
 
   it("an error hides at 12 seconds and a note at 5; the notes keep both", async () => {
     await open(fakeEngine());
+    await pauseClock();
     await say("The file couldn't be read.", "error");
     await expect.poll(msg).toBe("The file couldn't be read.");
     expect(await page.locator(".statusbar .msg.error").count()).toBe(1);
@@ -150,6 +156,7 @@ describe("messages and toasts", () => {
     const words = Array.from({ length: 25 }, (_, i) => `word${i}`).join(" ");
     const toast = page.locator(".toast");
     for (const [actions, ms] of [[0, 7_500], [1, 11_500]] as const) {
+      await pauseClock();
       await page.evaluate(([text, n]) => {
         const acts = Array.from({ length: n as number }, () => ({ label: "Undo", run: () => undefined }));
         (globalThis as any).__kelvorinParts.toasts.toast(text, { actions: acts });
@@ -159,6 +166,8 @@ describe("messages and toasts", () => {
       await page.clock.runFor(ms - 100);
       expect(await toast.count()).toBe(1);
       await page.clock.runFor(100);
+      // Its leaving is drawn in frames of their own.
+      await page.clock.resume();
       await expect.poll(() => toast.count()).toBe(0);
     }
   });

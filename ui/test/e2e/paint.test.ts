@@ -4,9 +4,9 @@
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
+import { pixelPoint } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -41,12 +41,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
 });
-
-async function pixelPoint(page: Page, x: number, y: number): Promise<[number, number]> {
-  const box = (await page.locator("canvas.picture").boundingBox())!;
-  const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
-  return [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
-}
 
 describe("painting against the fake engine", () => {
   it("a pencil stroke that would break a koala cell is kept legal under Recolor cells, sent as one paint; Ctrl+Z undoes", async () => {

@@ -10,6 +10,8 @@ import { CellGuard } from "../../src/paint/cell_guard";
 import { CellLimitModel } from "../../src/paint/cell_limit_model";
 import { cellRule, currentColor } from "../../src/paint/cell_rules";
 import { launchBrowser, type Browser } from "./browser";
+import { pixelPoint } from "./canvas_pixels";
+import { seeded } from "./photo_png";
 import { serve, startServer, type RealServer } from "./real_server";
 
 let server: RealServer | null = null;
@@ -34,17 +36,6 @@ async function rendered(): Promise<Pic> {
 
 async function settingsNow(): Promise<Settings> {
   return (await server!.call("state")).json.settings as Settings;
-}
-
-/** A small seeded generator: the strokes are the same on every run. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(a ^ (a >>> 15), a | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 function overLimitCells(guard: CellGuard): string[] {
@@ -161,15 +152,11 @@ describe("painting in the page against the real engine", () => {
     await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 4 }));
     expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().cellMode)).toBe("recolor");
 
-    const box = (await page.locator("canvas.picture").boundingBox())!;
-    // The picture's place inside the canvas: its offset and the size of one pixel.
-    const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
-    const at = (x: number, y: number): [number, number] => [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
     // Down column 1 of the first cell, lines 1 to 3: colour 4 is a fourth colour there.
-    await page.mouse.move(...at(1, 1));
+    await page.mouse.move(...(await pixelPoint(page, 1, 1)));
     await page.mouse.down();
-    await page.mouse.move(...at(1, 2));
-    await page.mouse.move(...at(1, 3));
+    await page.mouse.move(...(await pixelPoint(page, 1, 2)));
+    await page.mouse.move(...(await pixelPoint(page, 1, 3)));
     await page.mouse.up();
     await expect.poll(() => paints.length).toBe(1);
     expect(paints[0]!.args).toMatchObject({ label: "Pencil", size: [160, 200] });

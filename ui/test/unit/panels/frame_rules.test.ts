@@ -62,3 +62,16 @@ describe("free placement fields", () => {
     expect(showsFillColor(frame({ rotate: 10 }), false)).toBe(true);
   });
 });
+
+describe("a frame without a free placement, as the engine writes it (no place key)", () => {
+  const written = (): FrameSettings => {
+    const { place: _, ...rest } = frame();
+    return rest;
+  };
+
+  it("counts as no placement for the offsets and the fill colour", () => {
+    expect("place" in written()).toBe(false);
+    expect(offsetsMovable(written(), [320, 200], koala)).toEqual({ x: false, y: false });
+    expect(showsFillColor(written(), false)).toBe(false);
+  });
+});

@@ -1,0 +1,58 @@
+// What the picture canvas drew, read back from its pixels: shared by the fake-engine and the
+// real-engine browser tests.
+
+import type { Page } from "playwright-core";
+
+/** An init script that takes WebGL2 away, so that the canvas falls back to its 2D drawing. */
+export const NO_WEBGL2 = `
+  const original = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return type === "webgl2" ? null : original.call(this, type, ...rest);
+  };
+`;
+
+/** Waits two frames: long enough for the canvas to draw what the store now holds. */
+export function settle(page: Page): Promise<unknown> {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+/** Sets the zoom, waits for the canvas to draw it, and gives its device geometry. */
+export async function zoomTo(page: Page, zoom: number): Promise<{ ox: number; oy: number; dx: number; dy: number }> {
+  await page.evaluate((z) => (globalThis as any).__kelvorin.set({ fit: false, zoom: z, pan: [0, 0] }), zoom);
+  await settle(page);
+  return page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().device);
+}
+
+/** The client point over the centre of picture pixel (x, y). */
+export async function pixelPoint(page: Page, x: number, y: number): Promise<[number, number]> {
+  const box = (await page.locator("canvas.picture").boundingBox())!;
+  const g = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+  return [box.x + g.ox + (x + 0.5) * g.sw, box.y + g.oy + (y + 0.5) * g.sh];
+}
+
+/**
+ * Device pixels of the picture's rectangle that differ from their picture pixel's palette colour,
+ * the plane given (by default the page's own shown plane), at whole-pixel zooms.
+ */
+export function wrongPixels(page: Page, plane?: number[]): Promise<{ checked: number; wrong: string[] }> {
+  return page.evaluate((plane) => {
+    const g = globalThis as any;
+    const pic = g.__kelvorin.get().pic;
+    const shown = plane ?? pic.shown;
+    const d = g.__kelvorinCanvas.geometry().device;
+    const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+    const data = canvas.getContext("2d")!.getImageData(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy).data;
+    const wrong: string[] = [];
+    let checked = 0;
+    for (let y = 0; y < pic.h * d.dy; y++) {
+      for (let x = 0; x < pic.w * d.dx; x++) {
+        const want = pic.palette[shown[Math.floor(y / d.dy) * pic.w + Math.floor(x / d.dx)] & 15];
+        const k = 4 * (y * pic.w * d.dx + x);
+        checked++;
+        const got = [data[k], data[k + 1], data[k + 2], data[k + 3]];
+        if (got.join() !== [...want, 255].join() && wrong.length < 5) wrong.push(`${x},${y}: ${got} not ${want}`);
+      }
+    }
+    return { checked, wrong };
+  }, plane);
+}

@@ -24,7 +24,7 @@ function fakeStore(place: Settings["frame"]["place"] = null) {
       const next = structuredClone(s);
       edit(next);
       s = next;
-      sent.push({ label, merge, settle, mode: next.frame.mode, place: next.frame.place, zoom: next.frame.zoom });
+      sent.push({ label, merge, settle, mode: next.frame.mode, place: next.frame.place ?? null, zoom: next.frame.zoom });
     },
   };
   return { store, sent };

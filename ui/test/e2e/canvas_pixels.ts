@@ -34,8 +34,9 @@ export async function pixelPoint(page: Page, x: number, y: number): Promise<[num
  * Device pixels of the picture's rectangle that differ from their picture pixel's palette colour,
  * the plane given (by default the page's own shown plane), at whole-pixel zooms.
  */
-export function wrongPixels(page: Page, plane?: number[]): Promise<{ checked: number; wrong: string[] }> {
-  return page.evaluate((plane) => {
+/** `margin` picture pixels along each edge are left unchecked (a selection's ants run there). */
+export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{ checked: number; wrong: string[] }> {
+  return page.evaluate(([plane, margin]) => {
     const g = globalThis as any;
     const pic = g.__kelvorin.get().pic;
     const shown = plane ?? pic.shown;
@@ -46,6 +47,8 @@ export function wrongPixels(page: Page, plane?: number[]): Promise<{ checked: nu
     let checked = 0;
     for (let y = 0; y < pic.h * d.dy; y++) {
       for (let x = 0; x < pic.w * d.dx; x++) {
+        const [px, py] = [Math.floor(x / d.dx), Math.floor(y / d.dy)];
+        if (px < margin || py < margin || px >= pic.w - margin || py >= pic.h - margin) continue;
         const want = pic.palette[shown[Math.floor(y / d.dy) * pic.w + Math.floor(x / d.dx)] & 15];
         const k = 4 * (y * pic.w * d.dx + x);
         checked++;
@@ -54,5 +57,5 @@ export function wrongPixels(page: Page, plane?: number[]): Promise<{ checked: nu
       }
     }
     return { checked, wrong };
-  }, plane);
+  }, [plane, margin] as const);
 }

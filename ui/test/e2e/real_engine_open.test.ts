@@ -253,7 +253,8 @@ describe("a photo opened in the browser against the real engine", () => {
       expect((await rendered()).shown.every((c) => c === 7)).toBe(false);
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.shown.every((c: number) => c === 7))).toBe(true);
       await zoomTo(page, 1);
-      const drawn = await wrongPixels(page, new Array<number>(w * h).fill(7));
+      // The selection's ants run along the picture's edge.
+      const drawn = await wrongPixels(page, new Array<number>(w * h).fill(7), 1);
       expect(drawn.wrong).toEqual([]);
       expect(named(sent, "paint")).toHaveLength(1);
       const [paint] = named(sent, "paint");

@@ -4,6 +4,7 @@ import type { Tool } from "./tool";
 
 export const hand: Tool = {
   id: "hand",
+  icon: "hand",
   name: "Hand",
   key: "H",
   tip: "Pan the view (or hold Space with any tool)",

@@ -534,6 +534,7 @@ function hover(p: Pointer | null): void {
 
 export const pencil: Tool = {
   id: "pencil",
+  icon: "pencil",
   name: "Pencil",
   key: "B",
   tip:
@@ -552,6 +553,7 @@ export const pencil: Tool = {
 
 export const eraser: Tool = {
   id: "eraser",
+  icon: "eraser",
   name: "Eraser",
   key: "E",
   tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",

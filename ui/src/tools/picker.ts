@@ -11,6 +11,7 @@ function pick(p: Pointer, { store }: ToolContext): void {
 
 export const picker: Tool = {
   id: "picker",
+  icon: "picker",
   name: "Eyedropper",
   key: "I",
   tip: "Pick a color from the picture: left button the primary, right the secondary (or Alt-click with a paint tool)",

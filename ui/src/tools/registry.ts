@@ -6,11 +6,13 @@ import { NOT_YET, eraser, pencil } from "./pencil";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
+import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
 
+/** A tool whose work comes later; its icon is named as the tool unless `extra` says otherwise. */
 function later(id: string, name: string, key: string, tip: string, extra: Partial<Tool> = {}): Tool {
-  return { id, name, key, tip, why: notYet, ...extra };
+  return { id, name, icon: id as IconName, key, tip, why: notYet, ...extra };
 }
 
 const SPRITE_TOOL_FORMATS = [
@@ -43,7 +45,8 @@ export const TOOLS: readonly Tool[] = [
     "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
   later("shapes", "Shapes", "U",
     "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
-    { altPicks: true }),
+    // The button shows the current shape, a line until shapes can be chosen.
+    { altPicks: true, icon: "line" }),
   later("text", "Text", "T",
     "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
     { altPicks: true }),

@@ -3,6 +3,7 @@
 import type { InterfaceStore } from "../client/interface_store";
 import type { BrushStateStore } from "../paint/brush";
 import type { ToolStateStore } from "../paint/tool_state";
+import type { IconName } from "../view/icons";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -30,6 +31,8 @@ export interface ToolContext {
 export interface Tool {
   id: string;
   name: string;
+  /** Its picture in the tool bar. */
+  icon: IconName;
   key: string;
   tip: string;
   formats?: readonly string[];

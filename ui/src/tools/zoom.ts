@@ -4,6 +4,7 @@ import type { Tool } from "./tool";
 
 export const zoom: Tool = {
   id: "zoom",
+  icon: "zoom",
   name: "Zoom",
   key: "Z",
   tip: "Click to zoom in, Alt-click or right-click to zoom out",

@@ -7,6 +7,7 @@ import { reason, toolGroups } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
 import { useStore } from "./use_store";
 import "./toolbar.css";
+import { Icon } from "./icons";
 
 const CHIPS_TITLE =
   "Paint colors: left button paints the primary (front), right button the secondary. Click one to choose its color (right-click: the secondary). X swaps them.";
@@ -100,7 +101,8 @@ export function ToolBar({ ctx, tools }: { ctx: ToolContext; tools: ToolStateStor
                 title={`${tool.name} (${tool.key})\n${why ?? tool.tip}`}
                 onClick={() => tools.setTool(tool.id)}
               >
-                {tool.name.charAt(0)}
+                <Icon name={tool.icon} />
+                {tool.id === "shapes" && <span class="sub" aria-hidden="true" />}
               </button>
             );
           })}

@@ -98,7 +98,8 @@ export function ToolBar({ ctx, tools }: { ctx: ToolContext; tools: ToolStateStor
                 aria-label={tool.name}
                 aria-disabled={why ? "true" : undefined}
                 data-tool={tool.id}
-                title={`${tool.name} (${tool.key})\n${why ?? tool.tip}`}
+                // The Shapes button is named by its current shape: a line until shapes can be chosen.
+                title={`${tool.id === "shapes" ? "Shapes: Line" : tool.name} (${tool.key})\n${why ?? tool.tip}`}
                 onClick={() => tools.setTool(tool.id)}
               >
                 <Icon name={tool.icon} />

@@ -4,6 +4,8 @@
 #include "core/json/reader.hpp"
 #include "test_pictures.hpp"
 
+#include "tests/core/temp_folder.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -25,13 +27,10 @@ constexpr std::string_view SHAPE_NOTE =
 constexpr std::string_view PIXEL_ART_NOTE = "Looks like pixel art: framed to fit, scaled by majority, no dither.";
 
 struct NewPicture : ::testing::Test {
-    fs::path data = fs::temp_directory_path() /
-                    fmt::format("kelvorin-new-picture-test-{}-{}", ::getpid(),
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    core::testing::TempFolder folder;
+    fs::path data{folder.path()};
     App app{unavailable_pipeline(), data};
 
-    void SetUp() override { fs::create_directories(data); }
-    void TearDown() override { fs::remove_all(data); }
     void write_presets(std::string_view text) { std::ofstream(data / "presets.json") << text; }
     NewPictureSettings open(const core::Settings& current, const core::SourcePicture& picture, bool auto_tone = false) {
         return new_picture_settings(app, current, picture, auto_tone);

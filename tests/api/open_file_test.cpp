@@ -6,6 +6,8 @@
 #include "core/json/reader.hpp"
 #include "test_pictures.hpp"
 
+#include "tests/core/temp_folder.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -33,13 +35,10 @@ constexpr std::string_view SHAPE_NOTE =
     "new shape.";
 
 struct Opening : ::testing::Test {
-    fs::path data = fs::temp_directory_path() /
-                    fmt::format("kelvorin-open-test-{}-{}", ::getpid(),
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    core::testing::TempFolder folder;
+    fs::path data{folder.path()};
     App app{unavailable_pipeline(), data};
 
-    void SetUp() override { fs::create_directories(data); }
-    void TearDown() override { fs::remove_all(data); }
 
     CommandReply run(std::string_view name, const json::Value& args, std::span<const std::uint8_t> body = {}) {
         return run_command_caught(app, name, args, body);
@@ -279,8 +278,8 @@ TEST_F(Opening, ANewPictureDeletesTheAutosaveCopyOfTheOldOne) {
 }
 
 TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {
-    const fs::path data = fs::temp_directory_path() / fmt::format("kelvorin-open-auto-tone-{}", ::getpid());
-    App app{default_pipeline(), data};
+    const core::testing::TempFolder data;
+    App app{default_pipeline(), data.path()};
     // A dim picture, so auto tone has something to lift.
     const auto dim = testing::picture_of(64, 40, [](std::uint32_t x, std::uint32_t y) {
         return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(20 + x % 16), static_cast<std::uint8_t>(30 + y % 9),
@@ -293,7 +292,6 @@ TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {
     const core::Settings defaults;
     EXPECT_NE(opened.json["settings"]["tone"], defaults.to_json_value()["tone"]);
     EXPECT_EQ(opened.json["history"], json::Value::array());
-    fs::remove_all(data);
 }
 
 TEST_F(Opening, AFailingPresetForNewPicturesStillOpens) {

@@ -4,7 +4,7 @@
 
 #include "core/clash/recolor.hpp"
 #include "core/json/reader.hpp"
-#include "core/whole_file.hpp"
+#include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,29 +22,15 @@ namespace fs = std::filesystem;
 
 json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, removed afterwards; its files named as paths.
 struct Folder {
-    fs::path path;
-    Folder() {
-        path = fs::temp_directory_path() /
-               fmt::format("kelvorin-project-commands-{}-{}", ::getpid(),
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path operator/(std::string_view name) const { return path / name; }
+    core::testing::TempFolder temp;
+    fs::path operator/(std::string_view name) const { return fs::path(temp.path()) / name; }
 };
 
-void write_text(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+void write_text(const fs::path& path, std::string_view text) { core::testing::put_file(path.string(), std::string(text)); }
 
-std::string read_text(const fs::path& path) { return core::read_whole_file(path.string()).value_or("<unreadable>"); }
+std::string read_text(const fs::path& path) { return core::testing::file_text(path.string()); }
 
 std::shared_ptr<const core::SourcePicture> grey_picture(std::uint32_t w, std::uint32_t h) {
     core::SourcePicture picture;

@@ -2,12 +2,11 @@
 #include "api/channel.hpp"
 
 #include "core/json/reader.hpp"
+#include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
 
 namespace kelvorin::api {
 namespace {
@@ -25,8 +24,8 @@ std::vector<std::uint8_t> paint_body(std::initializer_list<std::pair<std::uint32
 }
 
 struct ResolveCommands : ::testing::Test {
-    App app{default_pipeline(),
-            std::filesystem::temp_directory_path() / fmt::format("kelvorin-resolve-test-{}", ::getpid())};
+    core::testing::TempFolder folder;
+    App app{default_pipeline(), folder.path()};
 
     CommandReply run(std::string_view name, std::string_view args = "{}", std::vector<std::uint8_t> body = {}) {
         return run_command_caught(app, name, parse(args), body);

@@ -74,6 +74,25 @@ TEST(UpdateCheck, OnlyLinksBelowTheDownloadBaseSurvive) {
                         "version": "9.0.0", "whats_new": "https://kelvorin.invalid/kelvorin/notes"})"));
 }
 
+sockaddr_in loopback_address(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    return addr;
+}
+
+// A socket bound to a free loopback port, which `port` receives.
+int loopback_socket(int& port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = loopback_address(0);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return s;
+}
+
 // A loopback server that answers one request with a fixed response.
 struct OneShotServer {
     int listener = -1;
@@ -81,14 +100,7 @@ struct OneShotServer {
     std::thread thread;
 
     explicit OneShotServer(std::string response) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        listener = loopback_socket(port);
         ::listen(listener, 1);
         thread = std::thread([this, response = std::move(response)] {
             const int client = ::accept(listener, nullptr, nullptr);
@@ -180,25 +192,16 @@ struct SelfSignedServer {
         std::filesystem::remove_all(folder);
     }
     static int free_port() {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(s);
-        return ntohs(addr.sin_port);
+        int port = 0;
+        ::close(loopback_socket(port));
+        return port;
     }
     // The server takes a moment to listen; give it up to five seconds.
     bool listening() const {
         if (pid <= 0) return false;
         for (int tries = 0; tries < 100; ++tries) {
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            addr.sin_port = htons(static_cast<std::uint16_t>(port));
+            sockaddr_in addr = loopback_address(port);
             const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
             ::close(s);
             if (up) return true;

@@ -532,6 +532,20 @@ function hover(p: Pointer | null): void {
   hovered = p && p.inside ? [p.x, p.y] : null;
 }
 
+/** What the Pencil and the Eraser share: the stroke, its outline and its cursor. */
+function strokeHandlers(erasing: boolean): Pick<Tool, "busy" | "down" | "drag" | "up" | "hover" | "cancel" | "cursor" | "overlay"> {
+  return {
+    busy: () => stroke !== null,
+    down: (p, ctx) => press(p, ctx, erasing),
+    drag: extend,
+    up: (_p, ctx) => finish(ctx),
+    hover,
+    cancel,
+    cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
+    overlay: outline,
+  };
+}
+
 export const pencil: Tool = {
   id: "pencil",
   icon: "pencil",
@@ -541,14 +555,7 @@ export const pencil: Tool = {
     "Paint pixels: left button the primary color, right the secondary. Shift+click: a straight line from the last stroke. " +
     "Shade: left lightens, right darkens. Spray: the airbrush. Cell color: the color pressed on, in each cell passed over. Alt+click: pick a color.",
   altPicks: true,
-  busy: () => stroke !== null,
-  down: (p, ctx) => press(p, ctx, false),
-  drag: extend,
-  up: (_p, ctx) => finish(ctx),
-  hover,
-  cancel,
-  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
-  overlay: outline,
+  ...strokeHandlers(false),
 };
 
 export const eraser: Tool = {
@@ -557,14 +564,7 @@ export const eraser: Tool = {
   name: "Eraser",
   key: "E",
   tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",
-  busy: () => stroke !== null,
-  down: (p, ctx) => press(p, ctx, true),
-  drag: extend,
-  up: (_p, ctx) => finish(ctx),
-  hover,
-  cancel,
-  cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
-  overlay: outline,
+  ...strokeHandlers(true),
 };
 
 /** Forgets the last stroke's end (a new document). */

@@ -3,6 +3,7 @@
 #include "api/app.hpp"
 #include "core/convert/catalogue.hpp"
 #include "core/detect.hpp"
+#include "core/frame/geometry.hpp"
 #include "core/palette.hpp"
 #include "core/preset/preset.hpp"
 
@@ -38,12 +39,6 @@ bool has_background_cells(Format format) {
 bool has_sprite_overlays(Format format) {
     const auto n = static_cast<unsigned>(format.index());
     return n >= static_cast<unsigned>(Format::hiresspr) && n <= static_cast<unsigned>(Format::koalafull_ntsc);
-}
-
-double aspect_factor(core::PixelAspect aspect) {
-    if (aspect == core::PixelAspect::pal) return 0.9365;
-    if (aspect == core::PixelAspect::ntsc) return 0.75;
-    return 1.0;
 }
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
@@ -124,7 +119,7 @@ Framing frame_ordinary_picture(core::Settings s, const core::SourcePicture& pict
     const std::uint64_t w = picture.w, h = picture.h;
     const double pw = static_cast<double>(w), ph = static_cast<double>(h);
     const bool fits = pw <= 4 * cw && ph <= 4 * ch;
-    const double shape = std::log((pw / ph) / (cw * aspect_factor(e.frame.aspect) / ch));
+    const double shape = std::log((pw / ph) / (cw * core::aspect_factor(e.frame.aspect) / ch));
     const PictureLooks looks = look_at_picture(picture);
 
     std::optional<std::array<std::uint64_t, 2>> size;

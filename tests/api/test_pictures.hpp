@@ -3,6 +3,7 @@
 
 #include "core/palette.hpp"
 #include "core/source.hpp"
+#include "tests/core/convert/source_pictures.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -11,19 +12,9 @@
 namespace kelvorin::api::testing {
 
 // A picture whose pixel at (x, y) is at(x, y): red, green, blue and alpha.
-inline core::SourcePicture picture_of(std::uint32_t w, std::uint32_t h,
-                                      const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& at) {
-    core::SourcePicture p;
-    p.w = w;
-    p.h = h;
-    p.rgba.reserve(std::size_t{w} * h * 4);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const auto px = at(x, y);
-            p.rgba.insert(p.rgba.end(), px.begin(), px.end());
-            p.has_alpha = p.has_alpha || px[3] != 255;
-        }
-    return p;
+using core::testing_pictures::PixelFunction;
+inline core::SourcePicture picture_of(std::uint32_t w, std::uint32_t h, const PixelFunction& at) {
+    return core::testing_pictures::generated(w, h, at);
 }
 
 // Colour noise: far more than 64 colours, hardly a pixel equal to its neighbour.

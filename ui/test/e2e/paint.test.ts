@@ -42,18 +42,24 @@ afterAll(async () => {
   await browser?.close();
 });
 
+/** A fake engine that keeps every `paint` it hears and answers it, and `undo`, with a state. */
+function paintingEngine(): { engine: FakeEngine; paints: Paint[] } {
+  const engine = new FakeEngine(dist);
+  const paints: Paint[] = [];
+  engine.on("init", () => ({ json: initReply() }));
+  engine.on("state", () => ({ json: stateReply() }));
+  engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
+  engine.on("paint", (args, body) => {
+    paints.push({ args, body });
+    return { json: { ...stateReply({ edits: body.length / 5, can_undo: true }), step: 1 } };
+  });
+  engine.on("undo", () => ({ json: stateReply() }));
+  return { engine, paints };
+}
+
 describe("painting against the fake engine", () => {
   it("a pencil stroke that would break a koala cell is kept legal under Recolor cells, sent as one paint; Ctrl+Z undoes", async () => {
-    const engine = new FakeEngine(dist);
-    const paints: Paint[] = [];
-    engine.on("init", () => ({ json: initReply() }));
-    engine.on("state", () => ({ json: stateReply() }));
-    engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
-    engine.on("paint", (args, body) => {
-      paints.push({ args, body });
-      return { json: { ...stateReply({ edits: body.length / 5, can_undo: true }), step: 1 } };
-    });
-    engine.on("undo", () => ({ json: stateReply() }));
+    const { engine, paints } = paintingEngine();
     const port = await engine.start();
     const page = await browser.context.newPage();
     const errors: string[] = [];
@@ -123,15 +129,7 @@ describe("painting against the fake engine", () => {
   });
 
   it("Select ▸ All and Edit ▸ Fill with secondary, through the edit operations: one paint of every pixel", async () => {
-    const engine = new FakeEngine(dist);
-    const paints: Paint[] = [];
-    engine.on("init", () => ({ json: initReply() }));
-    engine.on("state", () => ({ json: stateReply() }));
-    engine.on("render", () => ({ json: renderJson(W, H), bytes: planes() }));
-    engine.on("paint", (args, body) => {
-      paints.push({ args, body });
-      return { json: { ...stateReply({ edits: body.length / 5 }), step: 1 } };
-    });
+    const { engine, paints } = paintingEngine();
     const port = await engine.start();
     const page = await browser.context.newPage();
     try {

@@ -4,7 +4,7 @@
 
 #include "api/carried_settings.hpp"
 #include "api/clipboard_source.hpp"
-#include "api/instance_lock.hpp"
+#include "platform/instance_lock.hpp"
 #include "core/document/document.hpp"
 #include "core/preset/presets_cache.hpp"
 

@@ -3,8 +3,8 @@
 #include "api/app.hpp"
 #include "api/clipboard_source.hpp"
 #include "api/open_file.hpp"
-#include "core/source.hpp"
-#include "core/whole_file.hpp"
+#include "core/source/source.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 

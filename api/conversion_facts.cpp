@@ -1,7 +1,7 @@
 #include "api/conversion_facts.hpp"
 
 #include "api/replies.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"

@@ -2,11 +2,11 @@
 // on the Document need not see the conversion's own headers.
 #pragma once
 
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 #include "core/image.hpp"
 #include "core/json/value.hpp"
 #include "core/settings/settings.hpp"
-#include "core/sketch.hpp"
+#include "core/layers/sketch.hpp"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "api/replies.hpp"
 
-#include "core/convert/catalogue.hpp"
-#include "core/palette.hpp"
+#include "core/catalogue/catalogue.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/settings.hpp"
 
 #include <array>

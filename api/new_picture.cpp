@@ -1,10 +1,10 @@
 #include "api/new_picture.hpp"
 
 #include "api/app.hpp"
-#include "core/convert/catalogue.hpp"
-#include "core/detect.hpp"
+#include "core/catalogue/catalogue.hpp"
+#include "core/source/screenshot.hpp"
 #include "core/frame/geometry.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/preset/preset.hpp"
 
 #include <fmt/format.h>

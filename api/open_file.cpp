@@ -5,8 +5,8 @@
 #include "api/new_picture.hpp"
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
-#include "core/source.hpp"
-#include "core/whole_file.hpp"
+#include "core/source/source.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 #include "api/dispatch.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/frame/resample.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <algorithm>
 #include <cmath>

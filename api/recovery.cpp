@@ -4,10 +4,10 @@
 #include "api/args.hpp"
 #include "api/project_commands.hpp"
 #include "api/replies.hpp"
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/reader.hpp"
 #include "core/project/project.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 

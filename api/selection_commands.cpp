@@ -2,7 +2,7 @@
 #include "api/args.hpp"
 #include "api/dispatch.hpp"
 #include "api/replies.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/json/value.hpp"
 
 #include <fmt/format.h>

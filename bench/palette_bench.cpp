@@ -1,6 +1,6 @@
 // sRGB to Lab over a full 320 x 200 picture, the work every conversion starts with.
 #include "core/image.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>

@@ -6,15 +6,15 @@
 // Writes the picture as the C64 shows it (one PNG pixel a screen pixel, in the conversion's palette)
 // and prints one JSON line: format, w, h, ms, error, note. A failure prints the message on standard
 // error and exits 1.
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/settings/json.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <chrono>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "core/cells/pairs.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/settings.hpp"
 
 #include <cstddef>

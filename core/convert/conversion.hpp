@@ -9,10 +9,10 @@
 #include "core/error.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/image.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <nlohmann/json.hpp>
 

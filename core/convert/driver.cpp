@@ -1,7 +1,7 @@
 #include "core/convert/driver.hpp"
 
-#include "core/convert/fit.hpp"
-#include "core/convert/packer.hpp"
+#include "core/hires16/fit.hpp"
+#include "core/hires16/packer.hpp"
 #include "core/convert/solvers.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
@@ -9,12 +9,12 @@
 #include "core/dither/simplify.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/cells/solve.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/dither/pixel_lists.hpp"

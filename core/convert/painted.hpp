@@ -2,9 +2,9 @@
 // cells whose pixels it cannot all show.
 #pragma once
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
 // Stand-ins for the format solvers not built yet: each fails with a sentence naming the format, so
 // choosing such a format gives a message, never a wrong picture. A format component replaces its
 // stand-in here with its own definition.
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/solvers.hpp"
 
 #include <fmt/format.h>

@@ -2,9 +2,9 @@
 
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/parallel.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <fmt/format.h>
 

@@ -3,10 +3,10 @@
 // the clipping of sprite-free zones, and the report and note of what a change did.
 #pragma once
 
-#include "core/edits.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/edits.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <cstddef>
 #include <cstdint>

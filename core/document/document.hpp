@@ -9,13 +9,13 @@
 
 #include "core/document/carry_over.hpp"
 #include "core/document/guides.hpp"
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 #include "core/error.hpp"
 #include "core/image.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/settings.hpp"
-#include "core/sketch.hpp"
-#include "core/source.hpp"
+#include "core/layers/sketch.hpp"
+#include "core/source/source.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "core/preset/preset.hpp"
 
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/writer.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/json.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

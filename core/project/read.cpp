@@ -3,7 +3,7 @@
 #include "core/project/paths.hpp"
 #include "core/project/project.hpp"
 #include "core/project/project_file.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <sys/stat.h>
 

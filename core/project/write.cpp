@@ -1,5 +1,5 @@
 // Writing a project file, and saving one with a source that exists only in memory.
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/writer.hpp"
 #include "core/project/paths.hpp"
 #include "core/project/project.hpp"

@@ -12,7 +12,7 @@
 
 #include "core/settings/pins.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 namespace kelvorin::core {
 namespace {

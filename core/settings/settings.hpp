@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/json/fwd.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/chars.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"

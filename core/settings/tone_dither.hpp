@@ -9,7 +9,7 @@
 #include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
-#include "core/tone.hpp"
+#include "core/color/tone.hpp"
 
 namespace kelvorin::core {
 

@@ -3,7 +3,7 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/solvers.hpp"
 #include "core/convert/target.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
 #include "tests/core/convert/source_pictures.hpp"

@@ -168,7 +168,7 @@ CommandReply handle_open_file(App& app, const json::Value& args) {
     if (!path) return CommandReply::fail(path.error());
     const auto keep = arg_opt_bool(args, "keep");
     if (!keep) return CommandReply::fail(keep.error());
-    const auto bytes = core::read_whole_file(*path);
+    const core::Result<std::string> bytes = platform::read_whole_file(*path);
     if (!bytes) return CommandReply::fail(explain_missing_picture(*path, bytes.error().display()));
     const auto auto_tone = arg_opt_bool(args, "auto_tone");
     if (!auto_tone) return CommandReply::fail(auto_tone.error());

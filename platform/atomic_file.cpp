@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kelvorin::core {
+namespace kelvorin::platform {
 
 namespace {
 
-EngineError io_failure(int code) { return IoError::from_errno(code); }
+SystemError io_failure(int code) { return SystemError{code, {}}; }
 
 // Closes the descriptor and removes the temporary file; the removal's own failure is not reported.
 void abandon(int fd, const std::string& temporary) {
@@ -21,7 +21,7 @@ void abandon(int fd, const std::string& temporary) {
 
 std::string atomic_temporary_path(const std::string& target) { return target + ".tmp"; }
 
-Result<void> write_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
+SystemResult<void> write_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
                                    const std::function<void()>& before_rename) {
     const std::string temporary = atomic_temporary_path(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -38,7 +38,7 @@ Result<void> write_file_atomically(const std::string& target, std::span<const st
         }
         if (n == 0) {
             abandon(fd, temporary);
-            return std::unexpected(EngineError(IoError{IoErrorKind::other, "failed to write whole buffer", 0, {}}));
+            return std::unexpected(SystemError{0, "failed to write whole buffer"});
         }
         written += static_cast<std::size_t>(n);
     }
@@ -68,10 +68,10 @@ Result<void> write_file_atomically(const std::string& target, std::span<const st
     return {};
 }
 
-Result<void> write_file_atomically(const std::string& target, std::string_view text,
+SystemResult<void> write_file_atomically(const std::string& target, std::string_view text,
                                    const std::function<void()>& before_rename) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
     return write_file_atomically(target, std::span<const std::uint8_t>(data, text.size()), before_rename);
 }
 
-}  // namespace kelvorin::core
+}  // namespace kelvorin::platform

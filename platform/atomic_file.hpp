@@ -3,25 +3,26 @@
 // happens, the target holds either its old content or the complete new one.
 #pragma once
 
-#include "core/error.hpp"
+#include "platform/system_error.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
-namespace kelvorin::core {
+namespace kelvorin::platform {
 
 // The temporary file's path: the target's own path with ".tmp" appended.
 std::string atomic_temporary_path(const std::string& target);
 
-// Fails with the system's file error; the temporary file is removed again after any failure.
+// Fails with the system's error; the temporary file is removed again after any failure.
 // `before_rename`, when given, runs once the temporary file is complete and flushed, just before
 // the rename (tests use it to stop the process there); an exception from it is let through after
 // the temporary file is removed.
-Result<void> write_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
+SystemResult<void> write_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
                                    const std::function<void()>& before_rename = {});
-Result<void> write_file_atomically(const std::string& target, std::string_view text,
+SystemResult<void> write_file_atomically(const std::string& target, std::string_view text,
                                    const std::function<void()>& before_rename = {});
 
-}  // namespace kelvorin::core
+}  // namespace kelvorin::platform

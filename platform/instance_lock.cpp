@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace kelvorin::api {
+namespace kelvorin::platform {
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
     if (this != &other) {
@@ -20,13 +20,13 @@ LockedFile::~LockedFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<LockedFile, core::IoError> lock_file_exclusively(const std::string& path) {
+SystemResult<LockedFile> lock_file_exclusively(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(core::IoError::from_errno(errno));
+    if (fd < 0) return std::unexpected(SystemError{errno, {}});
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
-        return std::unexpected(core::IoError::from_errno(code));
+        return std::unexpected(SystemError{code, {}});
     }
     return LockedFile(fd);
 }
@@ -39,4 +39,4 @@ bool is_file_lock_held(const std::string& path) {
     return held;
 }
 
-}  // namespace kelvorin::api
+}  // namespace kelvorin::platform

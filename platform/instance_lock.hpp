@@ -4,12 +4,11 @@
 // this process is refused like any other holder; the system drops the lock when the holder dies.
 #pragma once
 
-#include "core/error.hpp"
+#include "platform/system_error.hpp"
 
-#include <expected>
 #include <string>
 
-namespace kelvorin::api {
+namespace kelvorin::platform {
 
 // An open file with the exclusive lock on it; closing the file drops the lock.
 class LockedFile {
@@ -21,17 +20,17 @@ public:
     ~LockedFile();
 
 private:
-    friend std::expected<LockedFile, core::IoError> lock_file_exclusively(const std::string& path);
+    friend SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
     explicit LockedFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 
 // Opens (creating when missing) and locks the file without waiting. A holder in the way fails with
 // the system's "would block" failure; on any failure the file is closed again.
-std::expected<LockedFile, core::IoError> lock_file_exclusively(const std::string& path);
+SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
 
 // Whether another open file holds the lock on this existing file. A file that can't be opened, or
 // any failure other than a lock violation, counts as not held.
 bool is_file_lock_held(const std::string& path);
 
-}  // namespace kelvorin::api
+}  // namespace kelvorin::platform

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvorin::core {
+namespace kelvorin::platform {
 
-Result<std::string> read_whole_file(const std::string& path) {
+SystemResult<std::string> read_whole_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    if (fd < 0) return std::unexpected(SystemError{errno, {}});
     std::string bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -20,7 +20,7 @@ Result<std::string> read_whole_file(const std::string& path) {
         if (n < 0) {
             const int code = errno;
             ::close(fd);
-            return std::unexpected(IoError::from_errno(code));
+            return std::unexpected(SystemError{code, {}});
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
@@ -29,4 +29,4 @@ Result<std::string> read_whole_file(const std::string& path) {
     return bytes;
 }
 
-}  // namespace kelvorin::core
+}  // namespace kelvorin::platform

@@ -9,13 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kelvorin::core {
+namespace kelvorin::platform {
 namespace {
 
-using testing::TempFolder;
-using testing::exists;
-using testing::file_text;
-using testing::put_file;
+using core::testing::TempFolder;
+using core::testing::exists;
+using core::testing::file_text;
+using core::testing::put_file;
 
 TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     TempFolder dir;
@@ -35,7 +35,7 @@ TEST(AtomicFile, AFailedRenameKeepsTheOldTargetAndRemovesTheTemporaryFile) {
     put_file(target + "/inside", "kept");
     auto written = write_file_atomically(target, std::string_view("new"));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().index(), 2u);
+    EXPECT_EQ(written.error().code, EISDIR);
     EXPECT_EQ(file_text(target + "/inside"), "kept");
     EXPECT_FALSE(exists(target + ".tmp"));
 }
@@ -82,4 +82,4 @@ TEST(AtomicFile, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
 }
 
 }  // namespace
-}  // namespace kelvorin::core
+}  // namespace kelvorin::platform

@@ -25,9 +25,6 @@ json::Value placement_json(const core::Placement& p) {
 
 json::Value color_or_null(const core::OptionalColor& c) { return c ? json::Value(*c) : json::Value(nullptr); }
 
-// The formats that show no border colour of their own (ecm to hires240).
-bool shows_no_border(core::Format f) { return f.index() >= core::Format::ecm && f.index() <= core::Format::hires240; }
-
 bool koala_like(core::Format f) {
     switch (f) {
         case core::Format::koala: case core::Format::koalaspr: case core::Format::koalabdr:
@@ -80,7 +77,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
     }
 
     json::Value border(0);
-    if (shows_no_border(format)) border = nullptr;
+    if (!info.border) border = nullptr;
     else if (in.settings.border) border = *in.settings.border & 0x0F;
     else if (koala_like(format)) border = conv.background.value_or(0) & 0x0F;
 

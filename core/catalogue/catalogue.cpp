@@ -1,28 +1,37 @@
 #include "core/catalogue/catalogue.hpp"
 
-#include "core/frame/geometry.hpp"
-#include "core/settings/settings.hpp"
-
 #include <algorithm>
 
 namespace kelvorin::core {
 namespace {
 
-// The facts written out per format; pixel shape, FLI band and clocks come from the settings' own
-// tables so they cannot drift apart.
+// The facts written out per format, in the order of FormatInfo; a clock of 0 is none.
 struct Row {
     Format id;
     std::string_view name;
     FormatGroup group;
+    FormatFamily family;
     std::size_t w, h;
+    PixelShape px;
     CanvasSize size;
     CellRule cells;
     bool raced;
+    std::array<std::uint32_t, 2> clocks;
+    std::size_t band;
     std::optional<std::string_view> video;
     std::optional<Format> twin;
     bool line_bg, line_border, border;
+    bool refinable;
+    ScreenDescriptor screen;
     std::string_view summary;
 };
+
+// The screens with open borders: 32 lines above and below the window on PAL, 16 on NTSC, and on
+// the full screens 32 pixels beside it.
+constexpr ScreenDescriptor PAL_OPEN_TOP_BOTTOM{320, 264, 0, 32, 19};
+constexpr ScreenDescriptor PAL_OPEN_ALL{384, 264, 32, 32, 19};
+constexpr ScreenDescriptor NTSC_OPEN_TOP_BOTTOM{320, 232, 0, 16, 35};
+constexpr ScreenDescriptor NTSC_OPEN_ALL{384, 232, 32, 16, 35};
 
 constexpr CanvasSize fixed() { return {}; }
 constexpr CanvasSize free_size(std::size_t max_w, std::size_t max_h, std::size_t step_w, std::size_t step_h) {
@@ -39,77 +48,75 @@ constexpr CellRule background_cells(std::size_t cw, std::size_t ch, std::size_t 
 
 // clang-format off
 constexpr std::array<Row, 29> rows{{
-        {Format::hires, "Hires bitmap", FormatGroup::standard, 320, 200, fixed(), free_cells(8, 8, 2), false, std::nullopt, std::nullopt, false, true, true,
+        {Format::hires, "Hires bitmap", FormatGroup::standard, FormatFamily::bitmap, 320, 200, {1, 1}, fixed(), free_cells(8, 8, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, true, true, true, STANDARD_SCREEN,
          "320 × 200, two colors in each 8 × 8 cell. Any C64."},
-        {Format::koala, "Multicolor bitmap (Koala)", FormatGroup::standard, 160, 200, fixed(), background_cells(4, 8, 3), false, std::nullopt, std::nullopt, true, true, true,
+        {Format::koala, "Multicolor bitmap (Koala)", FormatGroup::standard, FormatFamily::bitmap, 160, 200, {2, 1}, fixed(), background_cells(4, 8, 3), false, {0, 0}, 0, std::nullopt, std::nullopt, true, true, true, true, STANDARD_SCREEN,
          "160 × 200 wide pixels: one background color for the whole picture and three more in each 4 × 8 cell. Any C64."},
-        {Format::hiresspr, "Hires + sprites", FormatGroup::enhanced, 320, 200, fixed(), special_cells(), false, std::nullopt, std::nullopt, false, false, true,
+        {Format::hiresspr, "Hires + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, STANDARD_SCREEN,
          "A hires bitmap with up to 64 multiplexed sprites behind it for more color. Any C64, PAL or NTSC."},
-        {Format::koalaspr, "Multicolor + sprites", FormatGroup::enhanced, 320, 200, fixed(), special_cells(), false, std::nullopt, std::nullopt, false, false, true,
+        {Format::koalaspr, "Multicolor + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, STANDARD_SCREEN,
          "A Koala picture with up to 64 multiplexed sprites over it for more color and detail. Any C64, PAL or NTSC."},
-        {Format::hiresbdr, "Hires + sprites, open borders", FormatGroup::borders, 320, 264, fixed(), special_cells(), false, "pal", Format::hiresbdr_ntsc, false, false, true,
+        {Format::hiresbdr, "Hires + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresbdr_ntsc, false, false, true, false, PAL_OPEN_TOP_BOTTOM,
          "Hires + sprites with the top and bottom borders opened: 320 × 264, the bitmap's 200 lines with 32 lines of border above and below, where only sprites show, over black. For a PAL C64 (its NTSC version: Video)."},
-        {Format::koalabdr, "Multicolor + sprites, open borders", FormatGroup::borders, 320, 264, fixed(), special_cells(), false, "pal", Format::koalabdr_ntsc, false, false, true,
+        {Format::koalabdr, "Multicolor + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalabdr_ntsc, false, false, true, false, PAL_OPEN_TOP_BOTTOM,
          "Multicolor + sprites with the top and bottom borders opened: 320 × 264, the Koala's 200 lines with 32 lines of border above and below, where only sprites show, over the Koala's background. For a PAL C64 (its NTSC version: Video)."},
-        {Format::hiresfull, "Hires + sprites, full screen", FormatGroup::borders, 384, 264, fixed(), special_cells(), false, "pal", Format::hiresfull_ntsc, false, false, true,
+        {Format::hiresfull, "Hires + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresfull_ntsc, false, false, true, false, PAL_OPEN_ALL,
          "Hires + sprites with all four borders opened: 384 × 264, the bitmap's 320 × 200 in the middle, 32 pixels of border around it where only sprites show, over black above and below and column 39's background beside it. For a PAL C64 (its NTSC version: Video)."},
-        {Format::koalafull, "Multicolor + sprites, full screen", FormatGroup::borders, 384, 264, fixed(), special_cells(), false, "pal", Format::koalafull_ntsc, false, false, true,
+        {Format::koalafull, "Multicolor + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalafull_ntsc, false, false, true, false, PAL_OPEN_ALL,
          "Multicolor + sprites with all four borders opened: 384 × 264, the Koala's 320 × 200 in the middle, 32 pixels of border around it where only sprites show, over the Koala's background. For a PAL C64 (its NTSC version: Video)."},
-        {Format::hiresbdr_ntsc, "Hires + sprites, open borders (NTSC)", FormatGroup::borders, 320, 232, fixed(), special_cells(), false, "ntsc", Format::hiresbdr, false, false, true,
+        {Format::hiresbdr_ntsc, "Hires + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresbdr, false, false, true, false, NTSC_OPEN_TOP_BOTTOM,
          "Hires + sprites with the top and bottom borders opened on NTSC: 320 × 232, the bitmap's 200 lines with 16 lines of border above and below, where only sprites show, over black. NTSC only (the 6567R8)."},
-        {Format::koalabdr_ntsc, "Multicolor + sprites, open borders (NTSC)", FormatGroup::borders, 320, 232, fixed(), special_cells(), false, "ntsc", Format::koalabdr, false, false, true,
+        {Format::koalabdr_ntsc, "Multicolor + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalabdr, false, false, true, false, NTSC_OPEN_TOP_BOTTOM,
          "Multicolor + sprites with the top and bottom borders opened on NTSC: 320 × 232, the Koala's 200 lines with 16 lines of border above and below, where only sprites show, over the Koala's background. NTSC only (the 6567R8)."},
-        {Format::hiresfull_ntsc, "Hires + sprites, full screen (NTSC)", FormatGroup::borders, 384, 232, fixed(), special_cells(), false, "ntsc", Format::hiresfull, false, false, true,
+        {Format::hiresfull_ntsc, "Hires + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresfull, false, false, true, false, NTSC_OPEN_ALL,
          "Hires + sprites with all four borders opened on NTSC: 384 × 232, the bitmap's 320 × 200 in the middle, 32 pixels of border beside it and 16 lines above and below where only sprites show, over black above and below and column 39's background beside it. NTSC only (the 6567R8)."},
-        {Format::koalafull_ntsc, "Multicolor + sprites, full screen (NTSC)", FormatGroup::borders, 384, 232, fixed(), special_cells(), false, "ntsc", Format::koalafull, false, false, true,
+        {Format::koalafull_ntsc, "Multicolor + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalafull, false, false, true, false, NTSC_OPEN_ALL,
          "Multicolor + sprites with all four borders opened on NTSC: 384 × 232, the Koala's 320 × 200 in the middle, 32 pixels of border beside it and 16 lines above and below where only sprites show, over the Koala's background. NTSC only (the 6567R8)."},
-        {Format::hiresfli, "Hires FLI + sprites", FormatGroup::enhanced, 320, 200, fixed(), free_cells(8, 2, 2), false, std::nullopt, std::nullopt, false, false, true,
+        {Format::hiresfli, "Hires FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 320, 200, {1, 1}, fixed(), free_cells(8, 2, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, STANDARD_SCREEN,
          "Hires FLI (two colors in each 8 × 2 cell) with a grid of sprites behind it. Any PAL or NTSC C64."},
-        {Format::koalafli, "Multicolor FLI + sprites", FormatGroup::enhanced, 160, 200, fixed(), special_cells(), false, std::nullopt, std::nullopt, true, false, true,
+        {Format::koalafli, "Multicolor FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, true, false, true, true, STANDARD_SCREEN,
          "Multicolor FLI (the background and three colors in each 4 × 2 cell) with a grid of sprites in front of it. Any PAL or NTSC C64."},
-        {Format::afli, "Hires FLI (AFLI)", FormatGroup::standard, 296, 200, fixed(), free_cells(8, 1, 2), false, std::nullopt, std::nullopt, false, true, true,
+        {Format::afli, "Hires FLI (AFLI)", FormatGroup::standard, FormatFamily::fli, 296, 200, {1, 1}, fixed(), free_cells(8, 1, 2), false, {0, 0}, 24, std::nullopt, std::nullopt, false, true, true, true, STANDARD_SCREEN,
          "296 × 200, two colors in each 8 × 1 cell: new colors every line. The screen's left 24 pixels are the FLI bug, left out of the picture: a C64 shows light gray there, other viewers garbage or nothing. Lines 197-199 keep line 196's colors. Saved as AFLI (.afl). Any PAL or NTSC C64."},
-        {Format::fli, "Multicolor FLI", FormatGroup::standard, 148, 200, fixed(), special_cells(), false, std::nullopt, std::nullopt, true, true, true,
+        {Format::fli, "Multicolor FLI", FormatGroup::standard, FormatFamily::fli, 148, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 12, std::nullopt, std::nullopt, true, true, true, true, STANDARD_SCREEN,
          "148 × 200 wide pixels: one background, two colors of each 4 × 1 cell's own (new every line) and one more per 4 × 8. The screen's left 12 wide pixels are the FLI bug, left out of the picture: they show the background on a C64, garbage or nothing in other viewers. Lines 197-199 keep line 196's colors. Saved as Blackmail FLI (.bml), or FLI Designer (.fli) when the background is black. Any PAL or NTSC C64."},
-        {Format::ecm, "Charset logo (ECM)", FormatGroup::elements, 320, 64, free_size(320, 200, 8, 8), special_cells(), false, std::nullopt, std::nullopt, false, false, false,
+        {Format::ecm, "Charset logo (ECM)", FormatGroup::elements, FormatFamily::charset_logo, 320, 64, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "A two-color logo in 8 × 8 characters, fitted into a charset: 64 glyphs in extended color mode, or 256 in plain character mode."},
-        {Format::hireschars, "Hires characters", FormatGroup::elements, 320, 200, free_size(320, 200, 8, 8), special_cells(), false, std::nullopt, std::nullopt, false, false, false,
+        {Format::hireschars, "Hires characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "A picture in 8 × 8 characters of a charset (up to 256): one background ($D021) for the whole picture, one color of each cell's own. Any C64."},
-        {Format::mcchars, "Multicolor characters", FormatGroup::elements, 160, 200, free_size(160, 200, 4, 8), special_cells(), false, std::nullopt, std::nullopt, false, false, false,
+        {Format::mcchars, "Multicolor characters", FormatGroup::elements, FormatFamily::chars, 160, 200, {2, 1}, free_size(160, 200, 4, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "A picture in 4 × 8 multicolor characters of a charset (up to 256), wide pixels: three colors for the whole picture ($D021-$D023), one of each cell's own (colors 0-7). Any C64."},
-        {Format::ecmchars, "ECM characters", FormatGroup::elements, 320, 200, free_size(320, 200, 8, 8), special_cells(), false, std::nullopt, std::nullopt, false, false, false,
+        {Format::ecmchars, "ECM characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "A picture in 8 × 8 characters in extended color mode (a charset of 64): each cell one of four backgrounds ($D021-$D024) and a color of its own. Any C64."},
-        {Format::sprites, "Sprite sheet (multicolor)", FormatGroup::elements, 96, 42, free_size(96, 189, 12, 21), special_cells(), false, std::nullopt, std::nullopt, false, false, false,
+        {Format::sprites, "Sprite sheet (multicolor)", FormatGroup::elements, FormatFamily::sprite_sheet, 96, 42, {2, 1}, free_size(96, 189, 12, 21), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "Multicolor sprites, 12 × 21 wide pixels each, up to 8 across: transparent, two shared colors and one of each column's own."},
-        {Format::hires16, "Hires, 16 colors per pixel", FormatGroup::ultimate, 320, 200, free_size(384, 200, 1, 1), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::hires16, "Hires, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 320, 200, {1, 1}, free_size(384, 200, 1, 1), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "Every hires pixel any of the 16 colors, up to 384 × 200 (border to border). Needs 64 MHz: a C64 Ultimate or Ultimate 64 Elite-II."},
-        {Format::hires16full, "Full screen, 16 colors per pixel", FormatGroup::ultimate, 384, 240, fixed(), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::hires16full, "Full screen, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 240, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "The Ultimate's whole NTSC picture, 384 × 240, border to border and top to bottom, every pixel any of the 16 colors; on PAL the same picture with 16 lines of border above and below. Needs 64 MHz: a C64 Ultimate or Ultimate 64 Elite-II, NTSC or PAL."},
-        {Format::hires16pal, "Full screen PAL, 16 colors per pixel", FormatGroup::ultimate, 384, 272, fixed(), no_cells(), true, "pal", std::nullopt, false, false, false,
+        {Format::hires16pal, "Full screen PAL, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 272, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, "pal", std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "The Ultimate's whole PAL picture, 384 × 272, border to border and top to bottom, every pixel any of the 16 colors. Needs 64 MHz and PAL: a C64 Ultimate or Ultimate 64 Elite-II with System Mode PAL."},
-        {Format::mixed, "Hires band + chunky", FormatGroup::ultimate, 320, 200, free_size(384, 200, 64, 1), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::mixed, "Hires band + chunky", FormatGroup::ultimate, FormatFamily::mixed, 320, 200, {1, 1}, free_size(384, 200, 64, 1), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "16-color hires lines in a band, 16-color chunky blocks above and below. At 64 MHz (C64 Ultimate, Ultimate 64 Elite-II) the band has every hires pixel; at 48 MHz Hires 240's pixels, 1, 1 and 2 hires pixels wide."},
-        {Format::chunky160, "Chunky 160 × 200", FormatGroup::ultimate, 160, 200, fixed(), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::chunky160, "Chunky 160 × 200", FormatGroup::ultimate, FormatFamily::color16, 160, 200, {2, 1}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "Any of the 16 colors on every wide pixel. C64 Ultimate or Ultimate 64 Elite-II at 64 or 48 MHz."},
-        {Format::chunky80, "Chunky 80 × 50", FormatGroup::ultimate, 80, 50, fixed(), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::chunky80, "Chunky 80 × 50", FormatGroup::ultimate, FormatFamily::color16, 80, 50, {4, 4}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "Any of the 16 colors on every 4 × 4 block. C64 Ultimate or Ultimate 64 Elite-II at 64 or 48 MHz."},
-        {Format::hires240, "Hires 240, 16 colors per pixel", FormatGroup::ultimate, 320, 200, free_size(384, 200, 8, 1), no_cells(), true, std::nullopt, std::nullopt, false, false, false,
+        {Format::hires240, "Hires 240, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::hires240, 320, 200, {1, 1}, free_size(384, 200, 8, 1), no_cells(), true, {48, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
          "240 pixels across the 320, 1, 1 and 2 hires pixels wide in turn (of every 4 hires columns the last two are one pixel), each any of the 16 colors; up to 384 × 200 (288 pixels, border to border). Raced at 48 MHz: made for the C64 Ultimate (tested) and Ultimate 64 Elite-II (untested, as is any other machine); the viewer says so on the screen when it can't run."},
-        {Format::koalascpu, "Multicolor, background per 4 × 1", FormatGroup::supercpu, 160, 200, fixed(), special_cells(), false, std::nullopt, std::nullopt, false, false, true,
+        {Format::koalascpu, "Multicolor, background per 4 × 1", FormatGroup::supercpu, FormatFamily::scpu, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, STANDARD_SCREEN,
          "160 × 200 wide pixels: three colors in each 4 × 8 cell, and a background of each 4 × 1 cell's own (on a character row's first line, its badline, one background for the whole line). The picture sits one hires pixel right of a Koala's: the screen's first hires column shows each line's first background, the last wide pixel's right half is under the border. Needs a SuperCPU (20 MHz), PAL or NTSC. A C64C's VIC-II (8565 / 8562) shows a light gray dot at each background write: with the VIC-II option on C64C the converter keeps the background off the pixels the dots fall on (each 4 × 1 cell's last pixel). Timed in VICE: on a real SuperCPU the viewer's + and - keys move the backgrounds a step if they look 8 pixels off, T shows a test pattern."},
 }};
 // clang-format on
 
-std::uint32_t megahertz(Clock clock) { return clock == Clock::mhz48 ? 48 : 64; }
-
 FormatInfo info_of(const Row& row) {
-    const PixelFactors factors = pixel_factors(row.id);
     std::vector<std::uint32_t> clocks;
-    const FormatClocks offered = FormatClocks::of(row.id);
-    for (Clock clock : offered.list()) clocks.push_back(megahertz(clock));
-    return {row.id,          row.name,    row.group, row.w,       row.h,           {factors.across, factors.down},
-            row.size,        row.cells,   row.raced, std::move(clocks), factors.band, row.video,
-            row.twin,        row.line_bg, row.line_border, row.border, row.summary};
+    for (const std::uint32_t mhz : row.clocks)
+        if (mhz != 0) clocks.push_back(mhz);
+    return {row.id,         row.name,     row.group,   row.family,    row.w,        row.h,
+            row.px,         row.size,     row.cells,   row.raced,     std::move(clocks), row.band,
+            row.video,      row.twin,     row.line_bg, row.line_border, row.border, row.refinable,
+            row.screen,     row.summary};
 }
 
 }  // namespace
@@ -144,12 +151,17 @@ nlohmann::json cells_json(const CellRule& cells) {
     return out;
 }
 
+nlohmann::json screen_json(const ScreenDescriptor& screen) {
+    return {{"w", screen.w}, {"h", screen.h}, {"x", screen.x}, {"y", screen.y}, {"first_line", screen.first_line}};
+}
+
 }  // namespace
 
 nlohmann::json format_info_json(const FormatInfo& info) {
     return {{"id", info.id.name()},
             {"name", info.name},
             {"group", FORMAT_GROUP_NAMES.at(static_cast<std::size_t>(info.group))},
+            {"family", FORMAT_FAMILY_NAMES.at(static_cast<std::size_t>(info.family))},
             {"w", info.w},
             {"h", info.h},
             {"px", {info.px.w, info.px.h}},
@@ -163,6 +175,8 @@ nlohmann::json format_info_json(const FormatInfo& info) {
             {"line_bg", info.line_bg},
             {"line_border", info.line_border},
             {"border", info.border},
+            {"refinable", info.refinable},
+            {"screen", screen_json(info.screen)},
             {"summary", info.summary}};
 }
 
@@ -197,11 +211,12 @@ ScreenPlacement centred_in_sprites(std::size_t w, std::size_t h) {
 
 // The 16-colour pictures: centred on the 320 x 200 window, or on the 384-pixel screen when wider.
 ScreenPlacement centred_on_screen(Format format, std::size_t w, std::size_t h) {
-    const PixelFactors factors = pixel_factors(format);
-    const std::size_t W = w * factors.across, H = h * factors.down;
+    const FormatInfo& info = describe_format(format);
+    const std::size_t W = w * info.px.w, H = h * info.px.h;
     const std::size_t top = H > 200 ? 51 : 51 + (200 - H) / 2;
     std::size_t m = ((W <= 320 ? 320 : 384) - std::min<std::size_t>(W, 384)) / 2;
-    if (format == Format::hires240) m = m / 4 * 4;
+    // Hires 240's pixels come in groups of four hires columns.
+    if (info.family == FormatFamily::hires240) m = m / 4 * 4;
     const std::int64_t left = W > 320 ? static_cast<std::int64_t>(m) - 32 : static_cast<std::int64_t>(m);
     return at(static_cast<std::int64_t>(top), static_cast<std::int64_t>(left));
 }

@@ -1,12 +1,14 @@
 // The format catalogue: one fixed row a format, saying what the format is and what it allows, and
 // where a picture of it sits on the C64 screen.
 //
-// Every part of the program that must know a format's canvas, pixel shape, cell limits, clocks,
-// video standard, line colours or texts asks here; nothing changes the table at run time.
+// Every part of the program that must know a format's family, canvas, pixel shape, screen, cell
+// limits, clocks, video standard, line colours, border or texts asks here, and nowhere else holds
+// those facts; nothing changes the table at run time. The catalogue stands below the rest of the
+// engine and uses nothing of it but the format list and the picture record's pixel shape.
 #pragma once
 
-#include "core/color/metric.hpp"
-#include "core/settings/enums.hpp"
+#include "core/catalogue/format.hpp"
+#include "core/image.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,37 @@ namespace kelvorin::core {
 enum class FormatGroup : std::uint8_t { standard, enhanced, borders, elements, ultimate, supercpu };
 inline constexpr std::array<std::string_view, 6> FORMAT_GROUP_NAMES{"standard", "enhanced", "borders",
                                                                     "elements", "ultimate", "supercpu"};
+
+// The family a format belongs to: the formats one solver and one kind of picture serve.
+enum class FormatFamily : std::uint8_t {
+    bitmap,          // hires, koala
+    bitmap_sprites,  // a bitmap with sprites over it, also with open borders and for NTSC
+    fli_sprites,     // hiresfli, koalafli
+    fli,             // afli, fli
+    chars,           // hireschars, mcchars, ecmchars
+    charset_logo,    // ecm
+    sprite_sheet,    // sprites
+    color16,         // the 16-colour pictures drawn pixel for pixel: hires16 and its full screens, chunky
+    mixed,
+    hires240,
+    scpu,            // koalascpu
+};
+inline constexpr std::array<std::string_view, 11> FORMAT_FAMILY_NAMES{
+    "bitmap", "bitmap_sprites", "fli_sprites", "fli", "chars", "charset_logo", "sprite_sheet",
+    "color16", "mixed", "hires240", "scpu"};
+
+// The screen a format shows: its size in hires pixels and lines, where the standard 320 x 200 window
+// lies in it, and the raster line of its first line.
+struct ScreenDescriptor {
+    std::size_t w, h, x, y, first_line;
+    friend bool operator==(const ScreenDescriptor&, const ScreenDescriptor&) = default;
+};
+inline constexpr ScreenDescriptor STANDARD_SCREEN{320, 200, 0, 0, 51};
+
+// A screen larger than the standard window reaches into the borders: above and below it, and on
+// the full screens beside it as well.
+constexpr bool opens_borders(const ScreenDescriptor& screen) { return screen != STANDARD_SCREEN; }
+constexpr bool opens_side_borders(const ScreenDescriptor& screen) { return screen.w > STANDARD_SCREEN.w; }
 
 // Whether the user may choose the canvas: a free size is a multiple of the steps up to the maxima.
 struct CanvasSize {
@@ -46,24 +79,27 @@ struct FormatInfo {
     Format id;
     std::string_view name;  // the title the user sees
     FormatGroup group;
+    FormatFamily family;
     std::size_t w, h;       // the canvas in the format's own pixels (for a free size, its default)
     PixelShape px;          // one pixel in hires pixels and raster lines
     CanvasSize size;
     CellRule cells;
     bool raced;             // shown by a viewer that races the beam on a turbo clock
-    std::vector<std::uint32_t> clocks;  // MHz; empty for a stock C64
+    std::vector<std::uint32_t> clocks;  // MHz, in the order offered; empty for a stock C64
     std::size_t band;       // FLI bug columns left out at the left edge, in the format's pixels
     std::optional<std::string_view> video;  // "pal" or "ntsc" when made for one standard only
     std::optional<Format> twin;             // the same picture for the other standard
     bool line_bg, line_border, border;      // takes per-line backgrounds, per-line borders, a border colour
+    bool refinable;         // quality best refines the cells a fast conversion chose
+    ScreenDescriptor screen;
     std::string_view summary;
 };
 
 // The row of `format`.
 const FormatInfo& describe_format(Format format);
 
-// The row as the start-up catalogue sends it: every field by its name; `size` and `cells` as objects
-// with their `kind`, `video` and `twin` null when absent.
+// The row as the start-up catalogue sends it: every field by its name; `size`, `cells` and `screen`
+// as objects (the first two with their `kind`), `video` and `twin` null when absent.
 nlohmann::json format_info_json(const FormatInfo& info);
 
 // Where a picture's top-left pixel lies on the C64 screen, and its video facts.

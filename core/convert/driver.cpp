@@ -103,10 +103,10 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     std::vector<std::uint8_t> best_rendering;
     if (!kinds.empty()) {
         const std::vector<Lab> lab = lab_pixels(picture);
-        const CellConstraint constraint = cell_constraint(info.cells);
+        const CellOptions options = CellOptions::of(eff);
         for (const DitherMethod kind : kinds) {
             std::optional<CellSolution> s =
-                solve_cells(lab, w, h, context.lab, constraint, eff, context.allowed, kind, pw, ph, keep);
+                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
             if (!s) continue;
             std::vector<std::uint8_t> r =
                 render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s);
@@ -152,20 +152,6 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
 
 }  // namespace
 
-CellConstraint cell_constraint(const CellRule& rule) {
-    CellConstraint c;
-    switch (rule.kind) {
-        case CellRule::Kind::none: c.kind = CellConstraint::Kind::none; break;
-        case CellRule::Kind::free: c.kind = CellConstraint::Kind::free; break;
-        case CellRule::Kind::background: c.kind = CellConstraint::Kind::background; break;
-        case CellRule::Kind::special: c.kind = CellConstraint::Kind::special; break;
-    }
-    c.cw = rule.cw;
-    c.ch = rule.ch;
-    c.colors = rule.colors;
-    return c;
-}
-
 RgbImage simplify_for_hand(const ConvertContext& context, const RgbImage& target, std::size_t pixel_width,
                            std::size_t pixel_height) {
     const Settings& eff = context.settings;
@@ -195,7 +181,7 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
 MajorityMasks majority_cell_masks(std::span<const Lab> pixels, std::size_t w, std::size_t h,
                                   const LabPalette& palette, const CellRule& cells, const Settings& eff,
                                   ColorMask mask, std::size_t pixel_width, std::size_t pixel_height) {
-    const std::optional<CellSolution> s = solve_cells(pixels, w, h, palette, cell_constraint(cells), eff, mask,
+    const std::optional<CellSolution> s = solve_cells(pixels, w, h, palette, cells, CellOptions::of(eff), mask,
                                                       DitherMethod::none, pixel_width, pixel_height, 1);
     if (!s) return {uniform_pixel_masks(mask, w, h), std::nullopt};
     return {expand_cell_masks_with_lines(s->masks, w, h, s->cell_w, s->cell_h, s->lines), s->background};

@@ -53,6 +53,4 @@ MajorityMasks majority_cell_masks(std::span<const Lab> pixels, std::size_t w, st
                                   const LabPalette& palette, const CellRule& cells, const Settings& eff,
                                   ColorMask mask, std::size_t pixel_width, std::size_t pixel_height);
 
-CellConstraint cell_constraint(const CellRule& rule);
-
 }  // namespace kelvorin::core

@@ -112,8 +112,7 @@ PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer
     if (conversion.picture) return conversion.picture->show(pixels);
 
     std::optional<std::vector<std::uint8_t>> lines;
-    const bool line_format = s.format == Format::koala || s.format == Format::koalafli || s.format == Format::fli;
-    if (line_format && std::any_of(s.lines.bg.begin(), s.lines.bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
+    if (describe_format(s.format).line_bg && std::any_of(s.lines.bg.begin(), s.lines.bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
         lines = line_backgrounds(s, conversion.background.value_or(0));
     PictureView view;
     view.cells = cells_over_limit(pixels, describe_format(s.format).cells, conversion.background, s.cells.reserve, lines);

@@ -75,7 +75,4 @@ EditLayer rescale_edit_layer(const EditLayer& picture, const Settings& old_setti
 bool clip_zone_to_canvas(Zone& zone, std::int32_t dx, std::int32_t dy, std::int32_t old_w, std::int32_t old_h,
                          std::int32_t new_w, std::int32_t new_h, std::size_t& cut);
 
-// The canvas pixel shape of a format in hires pixels and lines.
-PixelShape format_pixel_shape(Format format);
-
 }  // namespace kelvorin::core

@@ -126,4 +126,9 @@ struct FormatClocks {
 // `background`; none for the formats whose pictures have no border of their own.
 OptionalColor export_border_colour(const Settings& settings, OptionalColor background);
 
+// Fixes `background` in the setting that holds the format's background (`fli`.`bg`, the characters'
+// $D021 or `cells`.`bg`), so edits tied to it keep their colour; false when the format has none or
+// a setting fixes it already.
+bool fix_background(Settings& settings, ColorNumber background);
+
 }  // namespace kelvorin::core

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,50 @@ TEST(DescribeFormat, EveryRowAsPublished) {
     }
 }
 
+// The families, the refinable formats and the screens, as the interface and the engine read them.
+TEST(DescribeFormat, FamiliesRefinementAndScreens) {
+    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> families{
+        {"bitmap", {"hires", "koala"}},
+        {"bitmap_sprites", {"hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull", "koalafull", "hiresbdr-ntsc",
+                            "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc"}},
+        {"fli_sprites", {"hiresfli", "koalafli"}},
+        {"fli", {"afli", "fli"}},
+        {"chars", {"hireschars", "mcchars", "ecmchars"}},
+        {"charset_logo", {"ecm"}},
+        {"sprite_sheet", {"sprites"}},
+        {"color16", {"hires16", "hires16full", "hires16pal", "chunky160", "chunky80"}},
+        {"mixed", {"mixed"}},
+        {"hires240", {"hires240"}},
+        {"scpu", {"koalascpu"}},
+    };
+    std::size_t listed = 0;
+    for (const auto& [family, ids] : families)
+        for (const std::string_view id : ids) {
+            ++listed;
+            const FormatInfo& info = describe_format(*Format::from_name(id));
+            EXPECT_EQ(FORMAT_FAMILY_NAMES.at(static_cast<std::size_t>(info.family)), family) << id;
+            EXPECT_EQ(format_info_json(info)["family"], family) << id;
+        }
+    EXPECT_EQ(listed, Format::count());
+
+    const std::vector<std::string_view> refinable{"hires", "koala", "hiresfli", "koalafli", "afli", "fli", "koalascpu"};
+    for (std::size_t i = 0; i < Format::count(); ++i) {
+        const FormatInfo& info = describe_format(*Format::from_index(i));
+        const bool want = std::ranges::find(refinable, info.id.name()) != refinable.end();
+        EXPECT_EQ(info.refinable, want) << info.id.name();
+        EXPECT_EQ(format_info_json(info)["refinable"], want) << info.id.name();
+        // Only the open-border formats show more than the standard window.
+        EXPECT_EQ(opens_borders(info.screen), info.group == FormatGroup::borders) << info.id.name();
+    }
+    EXPECT_EQ(describe_format(Format::koalabdr).screen, (ScreenDescriptor{320, 264, 0, 32, 19}));
+    EXPECT_EQ(describe_format(Format::hiresfull).screen, (ScreenDescriptor{384, 264, 32, 32, 19}));
+    EXPECT_EQ(describe_format(Format::hiresbdr_ntsc).screen, (ScreenDescriptor{320, 232, 0, 16, 35}));
+    EXPECT_EQ(describe_format(Format::koalafull_ntsc).screen, (ScreenDescriptor{384, 232, 32, 16, 35}));
+    EXPECT_EQ(describe_format(Format::hires16pal).screen, STANDARD_SCREEN);
+    EXPECT_TRUE(opens_side_borders(describe_format(Format::koalafull).screen));
+    EXPECT_FALSE(opens_side_borders(describe_format(Format::koalabdr).screen));
+}
+
 TEST(DescribeFormat, GroupsAreNumberedInMenuOrder) {
     EXPECT_EQ(static_cast<int>(FormatGroup::standard), 0);
     EXPECT_EQ(static_cast<int>(FormatGroup::supercpu), 5);
@@ -134,8 +179,7 @@ TEST(DescribeFormat, TwinsComeInPairsOfTheOpenBorderFormats) {
         const FormatInfo& info = describe_format(*Format::from_index(i));
         if (!info.twin) continue;
         ++with_twin;
-        EXPECT_GE(i, 4u);
-        EXPECT_LE(i, 11u);
+        EXPECT_EQ(info.group, FormatGroup::borders) << info.id.name();
         EXPECT_EQ(describe_format(*info.twin).twin, info.id) << info.id.name();
         EXPECT_NE(describe_format(*info.twin).video, info.video);
     }
@@ -174,9 +218,11 @@ TEST(DescribeFormat, CanvasAgreesWithFittedSettings) {
 
 TEST(FormatInfoJson, EveryFieldByName) {
     EXPECT_EQ(format_info_json(describe_format(Format::koala)).dump(),
-              R"j({"band":0,"border":true,"cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clocks":[],"group":"standard",)j"
-              R"j("h":200,"id":"koala","line_bg":true,"line_border":true,"name":"Multicolor bitmap (Koala)","px":[2,1],)j"
-              R"j("raced":false,"size":{"kind":"fixed"},"summary":"160 × 200 wide pixels: one background color for the whole )j"
+              R"j({"band":0,"border":true,"cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clocks":[],)j"
+              R"j("family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,"line_border":true,)j"
+              R"j("name":"Multicolor bitmap (Koala)","px":[2,1],"raced":false,"refinable":true,)j"
+              R"j("screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},"size":{"kind":"fixed"},)j"
+              R"j("summary":"160 × 200 wide pixels: one background color for the whole )j"
               R"j(picture and three more in each 4 × 8 cell. Any C64.","twin":null,"video":null,"w":160})j");
     const nlohmann::json mixed = format_info_json(describe_format(Format::mixed));
     EXPECT_EQ(mixed["size"].dump(), R"({"kind":"free","max_h":200,"max_w":384,"step_h":1,"step_w":64})");

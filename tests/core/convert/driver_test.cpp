@@ -203,10 +203,11 @@ TEST(ConvertGeneric, TheLowerErrorCandidateOfTwoIsKept) {
             for (const Rgb& px : c.target.data) out.push_back(rgb_to_lab(px));
             return out;
         }();
-        const CellConstraint cells = cell_constraint(describe_format(Format::koala).cells);
+        const CellRule& cells = describe_format(Format::koala).cells;
+        const CellOptions options = CellOptions::of(s);
         std::vector<std::pair<float, std::vector<std::uint8_t>>> candidates;
         for (const DitherMethod kind : {m, DitherMethod(DitherMethod::none)}) {
-            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, s, 0xFFFF, kind, 2, 1, 1);
+            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, options, 0xFFFF, kind, 2, 1, 1);
             ASSERT_TRUE(solution);
             std::vector<std::uint8_t> r =
                 render_candidate(0xFFFF, 160, 200, c.target, context.lab, s.dither, std::nullopt, 2, 1, &*solution);

@@ -32,8 +32,8 @@ struct Solved {
         settings = settings.effective();
 
         std::vector<Lab> lab = lab_of_picture(target);
-        choices = *solve_cells(lab, w, h, palette_lab(), CellConstraint{CellConstraint::Kind::background, 4, 8, 3},
-                               settings, 0xFFFF, method, 2, 1, 32);
+        choices = *solve_cells(lab, w, h, palette_lab(), CellRule{CellRule::Kind::background, 4, 8, 3},
+                               CellOptions::of(settings), 0xFFFF, method, 2, 1, 32);
         const auto masks = expand_cell_masks_with_lines(choices.masks, w, h, 4, 8, choices.lines);
         rendering = IndexImage(dither_picture(target, palette_lab(), settings.dither, std::span<const ColorMask>(masks),
                                               std::nullopt, 2, 1),

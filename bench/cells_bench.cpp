@@ -6,6 +6,7 @@
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ struct Job {
 const Job& koala() {
     static const Job job = [] {
         Job j{photo().halve_width(), {}, {}, {CellRule::Kind::background, 4, 8, 3}, 2};
-        j.lab = lab_of_picture(j.target);
+        j.lab = to_lab(j.target);
         j.settings.format = Format::koala;
         j.settings = j.settings.effective();
         return j;
@@ -65,7 +66,7 @@ const Job& koala() {
 const Job& hires() {
     static const Job job = [] {
         Job j{photo(), {}, {}, {CellRule::Kind::free, 8, 8, 2}, 1};
-        j.lab = lab_of_picture(j.target);
+        j.lab = to_lab(j.target);
         j.settings.format = Format::hires;
         j.settings = j.settings.effective();
         return j;

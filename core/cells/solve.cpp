@@ -359,11 +359,8 @@ CellOptions CellOptions::of(const Settings& settings) {
 
 MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
                       std::size_t pixel_height) {
-    const DitherMethod method = dither.method;
-    const bool ordered = method == DitherMethod::bayer2 || method == DitherMethod::bayer4 ||
-                         method == DitherMethod::bayer8 || method == DitherMethod::blue;
     // The none candidate beside an ordered method may still mix where the picture is flat.
-    if (kind == DitherMethod::none && ordered) return MixPlan::flat_only();
+    if (kind == DitherMethod::none && is_ordered(dither.method)) return MixPlan::flat_only();
     MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, dither.wide);
     if (plan.kind() == MixPlan::Kind::hand) {
         const float strength = dither.strength;

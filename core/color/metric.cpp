@@ -17,21 +17,6 @@ float phi(float z) {
     return static_cast<float>(0.5 * (1.0 + erf));
 }
 
-// Per-position factors that make the taps inside 0..n-1 sum to 1.
-std::vector<float> edge_factors(std::size_t n, const Kernel& k) {
-    const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(k.size() / 2);
-    std::vector<float> factors(n);
-    for (std::size_t p = 0; p < n; ++p) {
-        float sum = 0;
-        for (std::size_t j = 0; j < k.size(); ++j) {
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - centre + static_cast<std::ptrdiff_t>(j);
-            if (q >= 0 && q < static_cast<std::ptrdiff_t>(n)) sum += k[j];
-        }
-        factors[p] = 1.0f / sum;
-    }
-    return factors;
-}
-
 
 // Blurred opponent channels back in Lab, one a pixel.
 std::vector<Lab> filtered_lab(const std::vector<Opponent>& opponent, std::size_t w, std::size_t h,
@@ -79,7 +64,7 @@ Kernel gaussian_kernel(float sigma, float scale) {
 
 Plane convolve_separable(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky) {
     ensure(w >= 1 && plane.size() == w * h, "convolve_separable: the plane is not w x h");
-    const std::vector<float> nx = edge_factors(w, kx), ny = edge_factors(h, ky);
+    const std::vector<float> nx = inside_norms(w, kx), ny = inside_norms(h, ky);
     const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(kx.size() / 2), cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
     const std::ptrdiff_t sw = static_cast<std::ptrdiff_t>(w), sh = static_cast<std::ptrdiff_t>(h);
 
@@ -183,6 +168,20 @@ float mean_indexed_error(const RgbImage& source, const IndexImage& picture, cons
     for (float e : errors) sum += e;
     const double count = source.data.empty() ? 1.0 : static_cast<double>(source.data.size());
     return static_cast<float>(sum / count);
+}
+
+std::vector<float> inside_norms(std::size_t n, const Kernel& k) {
+    const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(k.size() / 2);
+    std::vector<float> norms(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        float sum = 0;
+        for (std::size_t j = 0; j < k.size(); ++j) {
+            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - centre + static_cast<std::ptrdiff_t>(j);
+            if (q >= 0 && q < static_cast<std::ptrdiff_t>(n)) sum += k[j];
+        }
+        norms[p] = 1.0f / sum;
+    }
+    return norms;
 }
 
 }  // namespace kelvorin::core

@@ -57,6 +57,10 @@ Lab opponent_to_lab(const std::array<Plane, 3>& planes, std::size_t index);
 // A Gaussian of `sigma` finest pixels on pixels `scale` finest pixels long, integrated over each pixel.
 Kernel gaussian_kernel(float sigma, float scale);
 
+// For every position of a line of n, 1 / the sum of the kernel's taps that land inside 0..n-1: the
+// factor that reweights a tap-skipping convolution to sum 1 at the picture's edges.
+std::vector<float> inside_norms(std::size_t n, const Kernel& k);
+
 // A separable convolution whose taps outside the picture are skipped and the rest reweighted to
 // sum 1, so a flat picture stays flat up to its border. `w` must be at least 1.
 Plane convolve_separable(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky);

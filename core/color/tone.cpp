@@ -2,6 +2,7 @@
 
 #include "core/parallel.hpp"
 #include "core/settings/tone_dither.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -141,10 +142,7 @@ std::vector<float> blur_lightness(std::span<const float> plane, std::size_t w, s
 
 RgbImage apply_tone(const RgbImage& picture, const Tone& tone) {
     if (is_neutral(tone)) return picture;
-    std::vector<Lab> lab(picture.data.size());
-    parallel_for_ranges(lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
-    });
+    std::vector<Lab> lab = to_lab(picture);
     std::vector<float> lightness(lab.size());
     for (std::size_t i = 0; i < lab.size(); ++i) lightness[i] = lab[i].l;
 

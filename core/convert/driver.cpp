@@ -15,6 +15,7 @@
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
 #include "core/source/source.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -22,22 +23,10 @@
 namespace kelvorin::core {
 namespace {
 
-bool is_hand(DitherMethod m) { return m == DitherMethod::hand2 || m == DitherMethod::hand4; }
-
-float simplify_sigma(const Dither& dither) { return std::clamp(dither.simplify, 0.0f, 1.0f) * 20.0f; }
-
 std::optional<FullScreenLayout> full_screen_layout(Format format) {
     if (format == Format::hires16full) return HIRES16FULL_LAYOUT;
     if (format == Format::hires16pal) return HIRES16PAL_LAYOUT;
     return std::nullopt;
-}
-
-std::vector<Lab> lab_pixels(const RgbImage& picture) {
-    std::vector<Lab> lab(picture.data.size());
-    parallel_for_ranges(lab.size(), 16384, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
-    });
-    return lab;
 }
 
 // Without a source and with per-line backgrounds, each line shows its own background rather than
@@ -64,7 +53,7 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     out.target = RgbImage(indices_to_rgb(vote.colors.data, context.palette), w, h);
     std::vector<std::uint8_t> pixels;
     if (info.cells.kind != CellRule::Kind::none) {
-        const std::vector<Lab> lab = lab_pixels(out.target);
+        const std::vector<Lab> lab = to_lab(out.target);
         MajorityMasks masks =
             majority_cell_masks(lab, w, h, context.lab, info.cells, eff, context.allowed, pw, ph);
         out.background = masks.background;
@@ -94,15 +83,13 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     std::vector<DitherMethod> kinds;
     if (info.cells.kind != CellRule::Kind::none) {
         kinds.push_back(method);
-        if (method == DitherMethod::bayer2 || method == DitherMethod::bayer4 || method == DitherMethod::bayer8 ||
-            method == DitherMethod::blue)
-            kinds.push_back(DitherMethod::none);
+        if (is_ordered(method)) kinds.push_back(DitherMethod::none);
     }
 
     std::optional<CellSolution> best;
     std::vector<std::uint8_t> best_rendering;
     if (!kinds.empty()) {
-        const std::vector<Lab> lab = lab_pixels(picture);
+        const std::vector<Lab> lab = to_lab(picture);
         const CellOptions options = CellOptions::of(eff);
         for (const DitherMethod kind : kinds) {
             std::optional<CellSolution> s =
@@ -156,7 +143,7 @@ RgbImage simplify_for_hand(const ConvertContext& context, const RgbImage& target
                            std::size_t pixel_height) {
     const Settings& eff = context.settings;
     if (!is_hand(eff.dither.method) || eff.frame.filter == ResampleFilter::majority) return target;
-    return simplify_picture(target, pixel_width, pixel_height, simplify_sigma(eff.dither), 2);
+    return simplify_picture(target, pixel_width, pixel_height, eff.dither.simplify_sigma(), 2);
 }
 
 std::vector<ColorMask> uniform_pixel_masks(ColorMask mask, std::size_t w, std::size_t h) {
@@ -206,7 +193,7 @@ Result<SharedPicture> convert_sprite_overlay(const ConvertContext& context) {
     }
     RgbImage picture = build_target_picture(context, w, h);
     if (is_hand(eff.dither.method) && eff.frame.filter != ResampleFilter::majority)
-        picture = simplify_picture(picture, 1, 1, simplify_sigma(eff.dither), 2);
+        picture = simplify_picture(picture, 1, 1, eff.dither.simplify_sigma(), 2);
     return convert_koalaspr(eff, picture, context.palette, context.allowed);
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 bool refinable(const Settings& s) {
     if (!describe_format(s.format).refinable || s.quality != Quality::fast) return false;
-    const bool hand = s.dither.method == DitherMethod::hand2 || s.dither.method == DitherMethod::hand4;
-    return !hand || s.frame.filter == ResampleFilter::majority;
+    return !is_hand(s.dither.method) || s.frame.filter == ResampleFilter::majority;
 }
 
 bool same_picture(const SourcePicture& a, const SourcePicture& b) { return a == b; }

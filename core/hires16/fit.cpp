@@ -11,15 +11,6 @@ namespace {
 constexpr std::string_view BUSY = "Too busy to pack for its C64 program: ";
 constexpr std::string_view BUSY_PATTERN_OFF = "Too busy to pack for its C64 program, the pattern off: ";
 
-bool is_diffusion(DitherMethod m) {
-    switch (m) {
-        case DitherMethod::floyd: case DitherMethod::atkinson: case DitherMethod::sierra: case DitherMethod::jjn:
-        case DitherMethod::stucki: case DitherMethod::burkes: case DitherMethod::sierra3: case DitherMethod::sierra2:
-            return true;
-        default: return false;
-    }
-}
-
 void replace_once(std::string& text, std::string_view from, std::string_view to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);

@@ -25,10 +25,8 @@ std::vector<T> expand_columns(std::span<const T> data, std::size_t w, std::size_
     return out;
 }
 
-bool fine_pattern(DitherMethod m) {
-    return m == DitherMethod::bayer2 || m == DitherMethod::bayer4 || m == DitherMethod::bayer8 ||
-           m == DitherMethod::hand2 || m == DitherMethod::hand4;
-}
+// The patterns fine enough to dither the distinct pixels one by one.
+bool fine_pattern(DitherMethod m) { return (is_ordered(m) && m != DitherMethod::blue) || is_hand(m); }
 
 }  // namespace
 
@@ -63,9 +61,7 @@ Hires240Result convert_hires240(const ConvertContext& context, std::size_t w, st
     }
     const RgbImage squeezed = build_target_picture(context, w, h).squeeze_for_hires240();
     const DitherMethod method = eff.dither.method;
-    const bool hand = method == DitherMethod::hand2 || method == DitherMethod::hand4;
-    const RgbImage picture =
-        hand ? simplify_picture(squeezed, 1, 1, std::clamp(eff.dither.simplify, 0.0f, 1.0f) * 20.0f, 2) : squeezed;
+    const RgbImage picture = is_hand(method) ? simplify_picture(squeezed, 1, 1, eff.dither.simplify_sigma(), 2) : squeezed;
     const std::optional<std::vector<std::uint8_t>> edges = build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
     std::optional<std::vector<ColorMask>> masks;
     if (context.allowed != 0xFFFF) masks.emplace(picture.data.size(), context.allowed);

@@ -36,10 +36,8 @@ BandPicture convert_band(const ConvertContext& band, const MixedBand& b, std::si
     }
     RgbImage target = build_target_picture(band, columns, rows);
     const DitherMethod m = eff.dither.method;
-    const RgbImage picture = m == DitherMethod::hand2 || m == DitherMethod::hand4
-                                 ? simplify_picture(target, b.block_w, b.block_h,
-                                                    std::clamp(eff.dither.simplify, 0.0f, 1.0f) * 20.0f, 2)
-                                 : target;
+    const RgbImage picture =
+        is_hand(m) ? simplify_picture(target, b.block_w, b.block_h, eff.dither.simplify_sigma(), 2) : target;
     std::optional<std::vector<std::uint8_t>> edges = build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
     std::optional<std::vector<ColorMask>> masks;
     if (band.allowed != 0xFFFF) masks.emplace(picture.data.size(), band.allowed);

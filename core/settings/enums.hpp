@@ -25,6 +25,27 @@ struct DitherMethod : Enumeration<DitherMethod> {
     KELVORIN_ENUMERATION_BODY(DitherMethod, pair2)
 };
 
+// The ordered methods: a threshold pattern over the picture.
+constexpr bool is_ordered(DitherMethod m) {
+    return m == DitherMethod::bayer2 || m == DitherMethod::bayer4 || m == DitherMethod::bayer8 || m == DitherMethod::blue;
+}
+// The error-diffusion methods.
+constexpr bool is_diffusion(DitherMethod m) {
+    switch (m) {
+        case DitherMethod::floyd:
+        case DitherMethod::atkinson:
+        case DitherMethod::sierra:
+        case DitherMethod::jjn:
+        case DitherMethod::stucki:
+        case DitherMethod::burkes:
+        case DitherMethod::sierra3:
+        case DitherMethod::sierra2: return true;
+        default: return false;
+    }
+}
+// The hand-shaded methods, which smooth the picture first.
+constexpr bool is_hand(DitherMethod m) { return m == DitherMethod::hand2 || m == DitherMethod::hand4; }
+
 // The pattern error diffusion follows; "none" reads as off.
 struct DitherPattern : Enumeration<DitherPattern> {
     enum Value : std::uint8_t { off, bayer2, bayer4, bayer8, blue };

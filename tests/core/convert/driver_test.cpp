@@ -2,6 +2,7 @@
 
 #include "core/convert/painted.hpp"
 #include "core/convert/solvers.hpp"
+#include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/color/metric.hpp"
 #include "core/parallel.hpp"

@@ -1,30 +1,13 @@
 #include "core/convert/driver.hpp"
 
-#include "core/convert/generic.hpp"
-#include "core/convert/solvers.hpp"
-#include "core/convert/steps.hpp"
+#include "core/catalogue/catalogue.hpp"
+#include "core/convert/registry.hpp"
 #include "core/convert/target.hpp"
-#include "core/hires240/hires240.hpp"
-#include "core/mixed/mixed.hpp"
 #include "core/source/source.hpp"
 
 #include <utility>
 
 namespace kelvorin::core {
-
-Result<SharedPicture> convert_sprite_overlay(const ConvertContext& context) {
-    const Settings& eff = context.settings;
-    std::size_t w = 320, h = 200;
-    switch (eff.format) {
-        case Format::hiresbdr: case Format::koalabdr: w = 320; h = 264; break;
-        case Format::hiresfull: case Format::koalafull: w = 384; h = 264; break;
-        case Format::hiresbdr_ntsc: case Format::koalabdr_ntsc: w = 320; h = 232; break;
-        case Format::hiresfull_ntsc: case Format::koalafull_ntsc: w = 384; h = 232; break;
-        default: break;
-    }
-    const RgbImage picture = simplify_for_hand(context, build_target_picture(context, w, h), 1, 1);
-    return convert_koalaspr(eff, picture, context.palette, context.allowed);
-}
 
 Result<Conversion> convert_picture(const Settings& settings, const PreparedSource* source) {
     const Settings eff = settings.effective();
@@ -50,60 +33,28 @@ Result<Conversion> convert_picture(const Settings& settings, const PreparedSourc
                                  eff.allowed_mask(),
                                  source == nullptr};
 
-    const auto place = [&](Conversion& c, const CropRect& rect) {
-        if (source) {
-            c.frame = crop_rect_to_source(*source, rect);
-            c.source_size = {source->rotated_w, source->rotated_h};
-        } else {
-            c.frame = rect;
-            c.source_size = {canvas->w, canvas->h};
-        }
-    };
-
-    if (eff.format == Format::mixed || eff.format == Format::hires240) {
-        Result<Conversion> finished = eff.format == Format::mixed
-                                          ? convert_mixed(context, pixels_in.w, pixels_in.h)
-                                          : convert_hires240_picture(context, pixels_in.w, pixels_in.h);
-        if (!finished) return finished;
-        place(*finished, finished->frame);
-        return finished;
-    }
+    const FormatCode& code = format_code(eff.format);
+    if (!code.solve) return std::unexpected(not_built(Work::convert, eff.format));
+    Result<Solved> solved = code.solve(context);
+    if (!solved) return std::unexpected(std::move(solved.error()));
+    ensure(solved->picture != nullptr, "a solver gave no picture object");
 
     Conversion c;
     c.settings = eff;
+    c.picture = std::move(solved->picture);
+    c.pixels = c.picture->base();
+    c.target = std::move(solved->target);
+    c.edges = std::move(solved->edges);
+    c.note = std::move(solved->note);
     c.palette = palette;
-    const auto generic = [&] {
-        GenericResult g = convert_generic(context, info);
-        c.pixels = std::move(g.pixels);
-        c.target = std::move(g.target);
-        c.edges = std::move(g.edges);
-        c.note = std::move(g.note);
-        c.background = g.background;
-    };
-    const auto solved = [&](Result<SharedPicture> picture) -> Result<void> {
-        if (!picture) return std::unexpected(std::move(picture.error()));
-        c.picture = std::move(*picture);
-        c.pixels = c.picture->base();
-        c.target = build_target_picture(context, eff.w, eff.h);
-        c.background = c.picture->background();
-        return {};
-    };
-    Result<void> done;
-    switch (eff.format) {
-        case Format::hires: case Format::koala: case Format::hires16: case Format::hires16full:
-        case Format::hires16pal: case Format::chunky160: case Format::chunky80:
-            generic();
-            break;
-        case Format::hiresfli: case Format::koalafli: done = solved(convert_flispr(context)); break;
-        case Format::afli: case Format::fli: done = solved(convert_fli(context)); break;
-        case Format::ecm: done = solved(convert_charset_logo(context)); break;
-        case Format::hireschars: case Format::mcchars: case Format::ecmchars: done = solved(convert_chars(context)); break;
-        case Format::sprites: done = solved(convert_sprite_sheet(context)); break;
-        case Format::koalascpu: done = solved(convert_koalascpu(context)); break;
-        default: done = solved(convert_sprite_overlay(context)); break;
+    c.background = c.picture->background();
+    if (source) {
+        c.frame = crop_rect_to_source(*source, frame);
+        c.source_size = {source->rotated_w, source->rotated_h};
+    } else {
+        c.frame = frame;
+        c.source_size = {canvas->w, canvas->h};
     }
-    if (!done) return std::unexpected(std::move(done.error()));
-    place(c, frame);
     return c;
 }
 

@@ -1,20 +1,15 @@
 // The conversion driver: one document's source (or a matte canvas) and settings turned into one
-// converted picture, through the format's own solver or the generic cell-and-dither path.
+// converted picture. It fits the settings, chooses the palette, frames the source into the context
+// every solver reads, hands it to the format's solver (core/convert/registry.hpp) and assembles the
+// result with the framing in the full-size source's pixels.
 #pragma once
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/prepare.hpp"
 
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace kelvorin::core {
 
 // Converts from scratch; a solver's failure comes back unchanged.
 Result<Conversion> convert_picture(const Settings& settings, const PreparedSource* source);
-
-// The ten bitmap-with-sprites formats: their target at the format's fixed canvas, then their solver.
-Result<SharedPicture> convert_sprite_overlay(const ConvertContext& context);
 
 }  // namespace kelvorin::core

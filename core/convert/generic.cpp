@@ -4,6 +4,7 @@
 
 #include "core/color/metric.hpp"
 #include "core/color/to_lab.hpp"
+#include "core/convert/plain_picture.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
@@ -140,6 +141,12 @@ GenericResult convert_generic(const ConvertContext& context, const FormatInfo& i
                                                                                   : convert_dithered(context, info);
     show_line_backgrounds(context, info, out);
     return out;
+}
+
+Result<Solved> solve_generic(const ConvertContext& context) {
+    GenericResult g = convert_generic(context, describe_format(context.settings.format));
+    return Solved{plain_picture(context, std::move(g.pixels), g.background), std::move(g.target), std::move(g.edges),
+                  std::move(g.note)};
 }
 
 }  // namespace kelvorin::core

@@ -27,4 +27,7 @@ struct GenericResult {
 // Cannot fail.
 GenericResult convert_generic(const ConvertContext& context, const FormatInfo& info);
 
+// The path as the formats' solver: its pixels and background in a plain picture.
+Result<Solved> solve_generic(const ConvertContext& context);
+
 }  // namespace kelvorin::core

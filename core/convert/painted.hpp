@@ -15,6 +15,11 @@ namespace kelvorin::core {
 
 PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer* edits);
 
+// What the formats whose data is their pixels show: the pixels as they are, the cells that hold
+// more colours than the catalogue's rule allows (with the per-line backgrounds where the format
+// takes them), and no report.
+PictureView plain_picture_view(const Settings& settings, OptionalColor background, IndexImage pixels);
+
 // The background-kind edits recoloured to the colour they stand for now; none when nothing changes.
 std::optional<EditLayer> apply_line_color_edits(const Conversion& conversion, const EditLayer& edits);
 

@@ -1,5 +1,6 @@
 #include "core/hires240/hires240.hpp"
 
+#include "core/convert/plain_picture.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 
@@ -78,18 +79,10 @@ Hires240Result convert_hires240(const ConvertContext& context, std::size_t w, st
     return out;
 }
 
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t source_w, std::size_t source_h) {
+Result<Solved> convert_hires240_picture(const ConvertContext& context) {
     const Settings& eff = context.settings;
     Hires240Result r = convert_hires240(context, eff.w, eff.h);
-    Conversion c;
-    c.settings = eff;
-    c.pixels = std::move(r.indices);
-    c.target = std::move(r.target);
-    c.edges = std::move(r.edges);
-    c.palette = context.palette;
-    c.frame = context.frame;
-    c.source_size = {source_w, source_h};
-    return c;
+    return Solved{plain_picture(context, std::move(r.indices)), std::move(r.target), std::move(r.edges), std::nullopt};
 }
 
 }  // namespace kelvorin::core

@@ -1,5 +1,6 @@
 #include "core/mixed/mixed.hpp"
 
+#include "core/convert/plain_picture.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/hires240/hires240.hpp"
@@ -69,7 +70,7 @@ std::vector<MixedBand> mixed_bands(std::size_t h, const Mixed& mixed) {
     return bands;
 }
 
-Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t source_w, std::size_t source_h) {
+Result<Solved> convert_mixed(const ConvertContext& context) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h;
     IndexImage indices(w, h, 0);
@@ -97,15 +98,7 @@ Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t sour
                 if (edges && p.edges) (*edges)[to] = (*p.edges)[at];
             }
     }
-    Conversion c;
-    c.settings = eff;
-    c.pixels = std::move(indices);
-    c.target = std::move(target);
-    c.edges = std::move(edges);
-    c.palette = context.palette;
-    c.frame = context.frame;
-    c.source_size = {source_w, source_h};
-    return c;
+    return Solved{plain_picture(context, std::move(indices)), std::move(target), std::move(edges), std::nullopt};
 }
 
 void fill_mixed_blocks(IndexImage& picture, const Mixed& mixed) {

@@ -1,7 +1,8 @@
 #include "core/convert/driver.hpp"
 
 #include "core/convert/painted.hpp"
-#include "core/convert/solvers.hpp"
+#include "core/convert/plain_picture.hpp"
+#include "core/convert/registry.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/color/metric.hpp"
@@ -91,7 +92,7 @@ TEST(ConvertPicture, ASolversFailureComesBackUnchanged) {
         SCOPED_TRACE(Format(f).name());
         auto c = convert_picture(settings_for(f), nullptr);
         ASSERT_FALSE(c);
-        EXPECT_EQ(c.error().display(), format_not_available(f));
+        EXPECT_EQ(c.error().display(), not_built(Work::convert, f).display());
     }
 }
 
@@ -109,7 +110,10 @@ TEST(ConvertPicture, CellsHoldNoMoreColoursThanTheFormatAllows) {
                 EXPECT_EQ(cells_over(c), 0u);
                 EXPECT_EQ(c.background.has_value(), f == Format::koala);
                 EXPECT_FALSE(c.note);
-                EXPECT_EQ(c.picture, nullptr);
+                const auto* plain = picture_as<PlainPicture>(*c.picture);
+                ASSERT_NE(plain, nullptr);
+                EXPECT_EQ(plain->base(), c.pixels);
+                EXPECT_EQ(plain->background(), c.background);
             }
 }
 

@@ -1,8 +1,9 @@
 #include "core/layers/edits.hpp"
 
+#include "core/layers/runs.hpp"
+
 #include <algorithm>
 #include <fmt/format.h>
-#include <limits>
 
 namespace kelvorin::core {
 namespace {
@@ -59,68 +60,29 @@ IndexImage EditLayer::overlay(const IndexImage& picture) const {
 }
 
 std::string EditLayer::to_text() const {
-    std::string out;
-    for (std::size_t i = 0; i < data.size();) {
-        std::size_t end = i + 1;
-        while (end < data.size() && data[end] == data[i]) ++end;
-        if (i > 0) out += ',';
-        if (end - i > 1) out += fmt::to_string(end - i);
-        append_token(out, data[i]);
-        i = end;
-    }
-    return out;
+    return runs_to_text(std::span<const std::uint8_t>(data), append_token);
 }
 
 Result<EditLayer> EditLayer::from_text(std::size_t w, std::size_t h, std::string_view text) {
-    const std::uint64_t total = static_cast<std::uint64_t>(w) * h;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(w * h);
-    std::uint64_t filled = 0;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string_view piece = text.substr(from, comma - from);
-        from = comma + 1;
-        if (piece.empty()) continue;
-
-        const std::size_t token_at = last_character_start(piece);
-        const std::string_view token = piece.substr(token_at);
+    // A run's token is its last character, with the mark of a background before it.
+    const auto token_at = [](std::string_view piece) -> Result<std::size_t> {
+        const std::size_t at = last_character_start(piece);
+        return at > 0 && (piece[at - 1] == 'L' || piece[at - 1] == 'P') ? at - 1 : at;
+    };
+    const auto value = [](std::string_view token) -> Result<std::uint8_t> {
         std::uint8_t mark = 0;
-        std::size_t count_end = token_at;
-        if (token_at > 0 && (piece[token_at - 1] == 'L' || piece[token_at - 1] == 'P')) {
-            mark = piece[token_at - 1] == 'L' ? EDIT_LINE_BG : EDIT_PICTURE_BG;
-            count_end = token_at - 1;
+        if (token.size() > 1 && (token[0] == 'L' || token[0] == 'P')) {
+            mark = token[0] == 'L' ? EDIT_LINE_BG : EDIT_PICTURE_BG;
+            token.remove_prefix(1);
         }
-        const auto count = split_run(piece.substr(0, count_end), filled, total);
-        if (!count) return std::unexpected(count.error());
-
-        std::uint8_t value = EDIT_UNSET;
-        if (!(token == "." && mark == 0)) {
-            const auto digit = token.size() == 1 ? hex_value(token[0]) : std::nullopt;
-            if (!digit) return std::unexpected(EngineError::msg(fmt::format("the edits have a run of '{}', not a color", token)));
-            value = static_cast<std::uint8_t>(mark | *digit);
-        }
-        bytes.insert(bytes.end(), *count, value);
-        filled += *count;
-    }
-    if (filled != total)
-        return std::unexpected(EngineError::msg(fmt::format("the edits have {} pixels, the picture {}", filled, total)));
-    return EditLayer(std::move(bytes), w, h);
-}
-
-Result<std::uint64_t> split_run(std::string_view count, std::uint64_t filled, std::uint64_t total) {
-    if (!std::ranges::all_of(count, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::unexpected(EngineError::msg(fmt::format("a run's count '{}' isn't a number", count)));
-    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t n = count.empty() ? 1 : 0;
-    for (char c : count) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        n = n > (largest - digit) / 10 ? largest : n * 10 + digit;
-    }
-    if (n < 1 || filled > total || n > total - filled)
-        return std::unexpected(
-            EngineError::msg(fmt::format("a run of {} pixels doesn't fit the picture's {}", count, total)));
-    return n;
+        if (token == "." && mark == 0) return EDIT_UNSET;
+        const auto digit = token.size() == 1 ? hex_value(token[0]) : std::nullopt;
+        if (!digit) return std::unexpected(EngineError::msg(fmt::format("the edits have a run of '{}', not a color", token)));
+        return static_cast<std::uint8_t>(mark | *digit);
+    };
+    auto bytes = runs_from_text<std::uint8_t>(text, static_cast<std::uint64_t>(w) * h, "the edits have", token_at, value);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return EditLayer(std::move(*bytes), w, h);
 }
 
 }  // namespace kelvorin::core

@@ -59,8 +59,4 @@ struct EditLayer {
     friend bool operator==(const EditLayer&, const EditLayer&) = default;
 };
 
-// The pixel count of one run of a layer's text, from its count text ("" is 1), the pixels filled
-// before it and the picture's pixel count. Shared by every run-length text of the project file.
-Result<std::uint64_t> split_run(std::string_view count, std::uint64_t filled, std::uint64_t total);
-
 }  // namespace kelvorin::core

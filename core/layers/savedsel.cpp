@@ -1,6 +1,6 @@
 #include "core/layers/savedsel.hpp"
 
-#include "core/layers/edits.hpp"
+#include "core/layers/runs.hpp"
 
 #include <algorithm>
 #include <cwctype>
@@ -173,20 +173,13 @@ bool names_match(std::string_view a, std::string_view b) {
 std::string selection_mask_to_text(const SavedSelection& selection) {
     ensure(selection.mask != nullptr, "SavedSelection: no mask");
     const std::vector<std::uint8_t>& m = *selection.mask;
-    std::string out;
-    std::uint8_t value = 0;
-    std::size_t at = 0;
-    bool first = true;
-    while (first || at < m.size()) {
-        std::size_t end = at;
-        while (end < m.size() && m[end] == value) ++end;
-        if (!first) out += ',';
-        out += fmt::to_string(end - at);
-        first = false;
-        at = end;
-        value ^= 1;
-    }
-    return out;
+    // The runs alternate from "not selected": a mask that starts selected starts with an empty run.
+    std::string out = !m.empty() && m.front() != 0 ? "0" : "";
+    for_each_run(std::span<const std::uint8_t>(m), [&](std::uint8_t, std::size_t count) {
+        if (!out.empty()) out += ',';
+        out += fmt::to_string(count);
+    });
+    return out.empty() ? "0" : out;
 }
 
 Result<SavedSelection> selection_mask_from_text(std::string name, std::size_t w, std::size_t h, PixelShape px,
@@ -195,11 +188,9 @@ Result<SavedSelection> selection_mask_from_text(std::string name, std::size_t w,
     const std::uint64_t total = static_cast<std::uint64_t>(w) * h;
     std::vector<std::uint8_t> bits;
     bits.reserve(w * h);
-    std::size_t from = 0;
-    for (std::size_t piece_number = 0; from <= text.size(); ++piece_number) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string_view piece = text.substr(from, comma - from);
-        from = comma + 1;
+    const std::vector<std::string_view> pieces = run_pieces(text);
+    for (std::size_t piece_number = 0; piece_number < pieces.size(); ++piece_number) {
+        const std::string_view piece = pieces[piece_number];
         if (piece_number == 0 && piece == "0") continue;
         if (piece.empty()) return std::unexpected(message("the selection has an empty run"));
         const auto count = split_run(piece, bits.size(), total);

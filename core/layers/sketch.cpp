@@ -1,9 +1,10 @@
 #include "core/layers/sketch.hpp"
 
-#include "core/layers/edits.hpp"
+#include "core/layers/runs.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <optional>
 
 namespace kelvorin::core {
 namespace {
@@ -44,55 +45,30 @@ bool SketchLayer::any_visible() const {
 }
 
 std::string SketchLayer::to_text() const {
-    std::string out;
-    for (std::size_t i = 0; i < data.size();) {
-        std::size_t end = i + 1;
-        while (end < data.size() && data[end] == data[i]) ++end;
-        if (i > 0) out += ',';
-        if (end - i > 1) out += fmt::to_string(end - i);
-        const std::uint32_t v = data[i];
+    return runs_to_text(std::span<const std::uint32_t>(data), [](std::string& out, std::uint32_t v) {
         if ((v >> 24) == 0)
             out += '.';
         else
             out += fmt::format("#{:02x}{:02x}{:02x}{:02x}", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
-        i = end;
-    }
-    return out;
+    });
 }
 
 Result<SketchLayer> SketchLayer::from_text(std::size_t w, std::size_t h, std::string_view text) {
-    const std::uint64_t total = static_cast<std::uint64_t>(w) * h;
-    std::vector<std::uint32_t> values;
-    values.reserve(w * h);
-    std::uint64_t filled = 0;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string_view piece = text.substr(from, comma - from);
-        from = comma + 1;
-        if (piece.empty()) continue;
-
-        const std::size_t token_at = piece.find_first_of("#.");
-        if (token_at == std::string_view::npos)
+    const auto token_at = [](std::string_view piece) -> Result<std::size_t> {
+        const std::size_t at = piece.find_first_of("#.");
+        if (at == std::string_view::npos)
             return std::unexpected(EngineError::msg(fmt::format("the sketch has a run '{}' without a color", piece)));
-        const auto count = split_run(piece.substr(0, token_at), filled, total);
-        if (!count) return std::unexpected(count.error());
-
-        const std::string_view token = piece.substr(token_at);
-        std::uint32_t value = 0;
-        if (token != ".") {
-            const auto colour = read_colour_token(token);
-            if (!colour)
-                return std::unexpected(
-                    EngineError::msg(fmt::format("the sketch has a color '{}', not #rrggbbaa", token)));
-            value = *colour;
-        }
-        values.insert(values.end(), *count, value);
-        filled += *count;
-    }
-    if (filled != total)
-        return std::unexpected(EngineError::msg(fmt::format("the sketch has {} pixels, the picture {}", filled, total)));
-    return SketchLayer(std::move(values), w, h);
+        return at;
+    };
+    const auto value = [](std::string_view token) -> Result<std::uint32_t> {
+        if (token == ".") return 0u;
+        const auto colour = read_colour_token(token);
+        if (!colour) return std::unexpected(EngineError::msg(fmt::format("the sketch has a color '{}', not #rrggbbaa", token)));
+        return *colour;
+    };
+    auto values = runs_from_text<std::uint32_t>(text, static_cast<std::uint64_t>(w) * h, "the sketch has", token_at, value);
+    if (!values) return std::unexpected(std::move(values.error()));
+    return SketchLayer(std::move(*values), w, h);
 }
 
 }  // namespace kelvorin::core

@@ -104,13 +104,5 @@ TEST(EditLayer, OverlayShowsColoursWithoutMarks) {
     EXPECT_EQ(shorter.overlay(picture).data, (std::vector<std::uint8_t>{2, 1}));
 }
 
-TEST(SplitRun, CountsAndBounds) {
-    EXPECT_EQ(*split_run("", 0, 1), 1u);
-    EXPECT_EQ(*split_run("007", 0, 7), 7u);
-    EXPECT_FALSE(split_run("", 1, 1));
-    EXPECT_FALSE(split_run("18446744073709551615", 1, 18446744073709551615ull));
-    EXPECT_EQ(*split_run("18446744073709551614", 1, 18446744073709551615ull), 18446744073709551614ull);
-}
-
 }  // namespace
 }  // namespace kelvorin::core

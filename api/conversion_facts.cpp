@@ -25,15 +25,6 @@ json::Value placement_json(const core::Placement& p) {
 
 json::Value color_or_null(const core::OptionalColor& c) { return c ? json::Value(*c) : json::Value(nullptr); }
 
-bool koala_like(core::Format f) {
-    switch (f) {
-        case core::Format::koala: case core::Format::koalaspr: case core::Format::koalabdr:
-        case core::Format::koalafull: case core::Format::koalabdr_ntsc: case core::Format::koalafull_ntsc:
-            return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 const core::Settings& conversion_settings(const core::Conversion& conversion) { return conversion.settings; }
@@ -76,10 +67,8 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         strip = json::Value(core::line_backgrounds(conv.settings, conv.background.value_or(0)));
     }
 
-    json::Value border(0);
-    if (!info.border) border = nullptr;
-    else if (in.settings.border) border = *in.settings.border & 0x0F;
-    else if (koala_like(format)) border = conv.background.value_or(0) & 0x0F;
+    // The document's border: a change of it alone keeps the cached conversion.
+    json::Value border = color_or_null(core::export_border_colour(in.settings, conv.background));
 
     json::Value clash = json::Value::array();
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});

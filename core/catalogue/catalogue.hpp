@@ -98,6 +98,18 @@ struct FormatInfo {
 // The row of `format`.
 const FormatInfo& describe_format(Format format);
 
+// The order the formats are offered in, which is not the order of their numbers: every format once.
+inline constexpr std::array<Format, 29> FORMAT_MENU_ORDER{
+    Format::hires,          Format::koala,          Format::afli,          Format::fli,
+    Format::hiresspr,       Format::koalaspr,       Format::hiresbdr,      Format::koalabdr,
+    Format::hiresfull,      Format::koalafull,      Format::hiresbdr_ntsc, Format::koalabdr_ntsc,
+    Format::hiresfull_ntsc, Format::koalafull_ntsc, Format::hiresfli,      Format::koalafli,
+    Format::hireschars,     Format::mcchars,        Format::ecmchars,      Format::ecm,
+    Format::sprites,        Format::hires16,        Format::hires16full,   Format::hires16pal,
+    Format::hires240,       Format::mixed,          Format::chunky160,     Format::chunky80,
+    Format::koalascpu,
+};
+
 // The row as the start-up catalogue sends it: every field by its name; `size`, `cells` and `screen`
 // as objects (the first two with their `kind`), `video` and `twin` null when absent.
 nlohmann::json format_info_json(const FormatInfo& info);

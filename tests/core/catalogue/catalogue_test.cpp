@@ -167,6 +167,12 @@ TEST(DescribeFormat, FamiliesRefinementAndScreens) {
     EXPECT_FALSE(opens_side_borders(describe_format(Format::koalabdr).screen));
 }
 
+TEST(DescribeFormat, TheMenuOffersEveryFormatOnce) {
+    std::vector<std::size_t> seen(Format::count(), 0);
+    for (const Format f : FORMAT_MENU_ORDER) ++seen.at(f.index());
+    EXPECT_EQ(seen, std::vector<std::size_t>(Format::count(), 1));
+}
+
 TEST(DescribeFormat, GroupsAreNumberedInMenuOrder) {
     EXPECT_EQ(static_cast<int>(FormatGroup::standard), 0);
     EXPECT_EQ(static_cast<int>(FormatGroup::supercpu), 5);

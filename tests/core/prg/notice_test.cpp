@@ -1,9 +1,12 @@
 #include "core/prg/notice.hpp"
 
+#include "core/prg/program.hpp"
+#include "tests/core/prg/vice_screen.hpp"
 #include "tests/core/run_tool.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,63 @@ t0  !text "this picture opens the borders:"
 t1  !text "it needs a pal c64."
 }
 )"));
+}
+
+// A program running `emit` from $0830 behind the BASIC line.
+std::vector<std::uint8_t> program_of(const std::function<void(Asm&)>& emit) {
+    Asm a(0x0830);
+    a.op("sei", AddrMode::Imp);
+    emit(a);
+    std::vector<Block> blocks;
+    blocks.push_back(Block::basic(2096));
+    auto code = Block::code("code", "the test", std::move(a));
+    EXPECT_TRUE(code) << code.error().display();
+    blocks.push_back(std::move(*code));
+    auto program = Program::build(std::move(blocks), {});
+    EXPECT_TRUE(program) << program.error().display();
+    return program->prg;
+}
+
+TEST(ChipDetection, TellsTheFourChipsApartOnTheEmulator) {
+    KELVORIN_NEED_VICE(vice);
+    // The border shows X, the background A's low four bits.
+    const auto prg = program_of([](Asm& a) {
+        emit_chip_detect(a);
+        a.op_value("stx", AddrMode::Abs, 0xD020).op_imm("and", 0x0F).op_value("sta", AddrMode::Abs, 0xD021);
+        a.label("idle").op_label("jmp", AddrMode::Abs, "idle");
+    });
+    struct Case {
+        testing::ViceModel model;
+        std::uint8_t x, a;
+    };
+    // PAL: timer A's high byte $B3; a Drean's $B0; the NTSC chips' last lines $06 and $05.
+    for (const Case& c : {Case{testing::ViceModel::pal, 0, 0x3}, Case{testing::ViceModel::drean, 1, 0x0},
+                          Case{testing::ViceModel::ntsc, 1, 0x6}, Case{testing::ViceModel::old_ntsc, 1, 0x5}}) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        const auto shot = vice.run(prg, c.model);
+        ASSERT_TRUE(shot) << shot.error();
+        const testing::ViceFrame frame = testing::vice_frame(c.model);
+        EXPECT_EQ(shot->at(0, 0), c.x);
+        // The bottom right character of the text screen is blank: the background.
+        EXPECT_EQ(shot->at(frame.window_x + 319, 51 - frame.first_line + 199), c.a);
+    }
+}
+
+TEST(EmitNotice, ShowsWhiteTextOnBlackOnTheEmulator) {
+    KELVORIN_NEED_VICE(vice);
+    const auto shot = vice.run(program_of([](Asm& a) { emit_notice(a, "np", {"", "", "XX"}); }));
+    ASSERT_TRUE(shot) << shot.error();
+    // Row 4, columns 1 and 2: the only white on the screen.
+    std::size_t white = 0, stray = 0;
+    for (std::size_t y = 0; y < shot->h; ++y)
+        for (std::size_t x = 0; x < shot->w; ++x) {
+            const std::uint8_t c = shot->at(x, y);
+            const bool in_text = x >= 32 + 8 && x < 32 + 24 && y >= 35 + 32 && y < 35 + 40;
+            if (c == 1 && in_text) ++white;
+            else if (c != 0) ++stray;
+        }
+    EXPECT_GT(white, 0u);
+    EXPECT_EQ(stray, 0u);
 }
 
 }  // namespace

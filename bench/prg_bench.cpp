@@ -31,8 +31,7 @@ void assemble_bench(benchmark::State& state) {
 
 void bitmap_viewer_bench(benchmark::State& state) {
     const std::vector<std::uint8_t> bitmap(8000, 0x55), cells(1000, 0x12);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_bitmap_viewer(bitmap, cells, std::span(cells), 6, 14));
+    for (auto _ : state) benchmark::DoNotOptimize(build_bitmap_viewer(bitmap, cells, std::span(cells), 6, 14));
 }
 
 }  // namespace

@@ -23,15 +23,15 @@ std::string Operand::debug() const {
 const std::string* Operand::label() const {
     return std::visit(
         [](const auto& v) -> const std::string* {
-            if constexpr (requires { v.name; }) return &v.name;
-            else return nullptr;
+            if constexpr (requires { v.name; })
+                return &v.name;
+            else
+                return nullptr;
         },
         value);
 }
 
-std::uint16_t Asm::current_address() const {
-    return static_cast<std::uint16_t>(origin_ + code_.size());
-}
+std::uint16_t Asm::current_address() const { return static_cast<std::uint16_t>(origin_ + code_.size()); }
 
 Asm& Asm::op(std::string_view mnemonic, AddrMode mode, Operand operand) {
     const OpcodeLookup found = find_opcode(mnemonic, mode);

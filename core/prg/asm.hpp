@@ -62,9 +62,9 @@ struct Operand {
     };
     using Variant = std::variant<None, Num, Label, Lo, Hi, Off>;
     template <class T>
-    static constexpr bool is_alternative = std::is_same_v<T, None> || std::is_same_v<T, Num> ||
-                                           std::is_same_v<T, Label> || std::is_same_v<T, Lo> ||
-                                           std::is_same_v<T, Hi> || std::is_same_v<T, Off>;
+    static constexpr bool is_alternative =
+        std::is_same_v<T, None> || std::is_same_v<T, Num> || std::is_same_v<T, Label> || std::is_same_v<T, Lo> ||
+        std::is_same_v<T, Hi> || std::is_same_v<T, Off>;
 
     Variant value;
 

@@ -36,17 +36,22 @@ std::vector<std::uint8_t> screen_codes(std::string_view text) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (c >= 'A' && c <= 'Z') out.push_back(static_cast<std::uint8_t>(c - 0x40));
-        else if (c == '@') out.push_back(0);
-        else if (c >= 0x20 && c <= 0x3F) out.push_back(static_cast<std::uint8_t>(c));
-        else throw Panic(fmt::format("no screen code for '{}' in a viewer's message", c));
+        if (c >= 'A' && c <= 'Z')
+            out.push_back(static_cast<std::uint8_t>(c - 0x40));
+        else if (c == '@')
+            out.push_back(0);
+        else if (c >= 0x20 && c <= 0x3F)
+            out.push_back(static_cast<std::uint8_t>(c));
+        else
+            throw Panic(fmt::format("no screen code for '{}' in a viewer's message", c));
     }
     return out;
 }
 
 void emit_notice(Asm& a, std::string_view name, const std::vector<std::string>& lines) {
     const std::string stem(name);
-    if (lines.size() > MAX_LINES) throw Panic(fmt::format("a message of {} lines: the screen has room for 23", lines.size()));
+    if (lines.size() > MAX_LINES)
+        throw Panic(fmt::format("a message of {} lines: the screen has room for 23", lines.size()));
     std::vector<std::vector<std::uint8_t>> codes;
     for (const std::string& line : lines) {
         if (line.size() > MAX_LINE) throw Panic(fmt::format("a message line of {} characters", line.size()));

@@ -44,8 +44,8 @@ std::vector<std::uint8_t> prg_bytes(std::uint16_t load_address, std::span<const 
 }
 
 Block Block::basic(std::uint16_t sys) {
-    return Block{"basic", fmt::format("the BASIC line: 10 SYS{}:REM{}", sys, version_text()), std::nullopt,
-                 BASIC_START, Basic{sys}};
+    return Block{"basic", fmt::format("the BASIC line: 10 SYS{}:REM{}", sys, version_text()), std::nullopt, BASIC_START,
+                 Basic{sys}};
 }
 
 Result<Block> Block::code(std::string name, std::string description, Asm assembler) {
@@ -102,9 +102,9 @@ Result<Program> Program::build(std::vector<Block> blocks, std::vector<std::strin
                 fmt::format("{} reaches ${:04X}, past the end of memory", blocks[a.block].name, end_of(a))));
         if (k + 1 < pieces.size() && pieces[k + 1].address < end_of(a)) {
             const LayoutPiece& b = pieces[k + 1];
-            return std::unexpected(EngineError::msg(fmt::format("{} reaches ${:04X}, past {} at ${:04X}",
-                                                                blocks[a.block].name, end_of(a),
-                                                                blocks[b.block].name, b.address)));
+            return std::unexpected(
+                EngineError::msg(fmt::format("{} reaches ${:04X}, past {} at ${:04X}", blocks[a.block].name, end_of(a),
+                                             blocks[b.block].name, b.address)));
         }
     }
     std::size_t top = 0;

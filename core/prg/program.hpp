@@ -72,8 +72,8 @@ struct Block {
     };
     using Kind = std::variant<Basic, Code, Data>;
 
-    std::string name;         // short, unique in its program: "basic", "code", "screen", ...
-    std::string description;  // one line saying what the block holds
+    std::string name;                 // short, unique in its program: "basic", "code", "screen", ...
+    std::string description;          // one line saying what the block holds
     std::optional<std::string> note;  // a longer remark for the export; builders set it directly
     std::uint16_t address = 0;
     Kind kind;
@@ -82,8 +82,8 @@ struct Block {
     static Block basic(std::uint16_t sys);
     // A code block at the assembler's origin, linked now; a link failure comes back unchanged.
     static Result<Block> code(std::string name, std::string description, Asm assembler);
-    static Block data(std::uint16_t address, std::string name, std::string description,
-                      std::vector<std::uint8_t> bytes, std::size_t per_line);
+    static Block data(std::uint16_t address, std::string name, std::string description, std::vector<std::uint8_t> bytes,
+                      std::size_t per_line);
     // A data block with its sections replaced; any other block unchanged.
     static Block with_sections(Block block, std::vector<DataSection> sections);
 

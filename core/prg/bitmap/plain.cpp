@@ -95,11 +95,11 @@ Result<Program> build_bitmap_viewer(std::span<const std::uint8_t> bitmap, std::s
         Block::code("code", multicolor ? "the viewer, then the color RAM's bytes" : "the viewer", std::move(a));
     if (!code) return std::unexpected(std::move(code.error()));
     blocks.push_back(std::move(*code));
-    blocks.push_back(Block::data(BITMAP_VIEWER_SCREEN, "screen",
-                                 fmt::format("the screen, a byte a cell, row by row: {}",
-                                             multicolor ? "two of its colors (high, low nybble)"
-                                                        : "its two colors (high: 1 bits, low: 0 bits)"),
-                                 {screen.begin(), screen.end()}, 40));
+    blocks.push_back(Block::data(
+        BITMAP_VIEWER_SCREEN, "screen",
+        fmt::format("the screen, a byte a cell, row by row: {}",
+                    multicolor ? "two of its colors (high, low nybble)" : "its two colors (high: 1 bits, low: 0 bits)"),
+        {screen.begin(), screen.end()}, 40));
     blocks.push_back(Block::data(BITMAP_VIEWER_BITMAP, "bitmap",
                                  "the bitmap, cell by cell (8 bytes a cell, 40 cells a row)",
                                  {bitmap.begin(), bitmap.end()}, 16));

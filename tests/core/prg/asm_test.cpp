@@ -47,7 +47,8 @@ TEST(Asm, EmitsLinksAndRefusesAsTheInstructionSetSays) {
         {"brk only in Imp", 0x1000, [](Asm& a) { a.op("brk", Imp); }, Links{{0x00}}},
         {"brk in Imm", 0x1000, [](Asm& a) { a.op_imm("brk", 1); }, Panics{"6502 has no brk in mode Imm"}},
         {"lda in Ind", 0x1000, [](Asm& a) { a.op_value("lda", Ind, 0x1234); }, Panics{"6502 has no lda in mode Ind"}},
-        {"stx in Absx", 0x1000, [](Asm& a) { a.op_value("stx", Absx, 0x1234); }, Panics{"6502 has no stx in mode Absx"}},
+        {"stx in Absx", 0x1000, [](Asm& a) { a.op_value("stx", Absx, 0x1234); },
+         Panics{"6502 has no stx in mode Absx"}},
         {"mnemonics match exactly", 0x1000, [](Asm& a) { a.op("LDA", Imp); }, Panics{"6502 has no LDA in mode Imp"}},
         {"Imp and Acc keep None", 0x1000,
          [](Asm& a) { a.op("asl", Acc, Operand::Label{"nowhere"}).op("rts", Imp, Operand::Num{5}); },
@@ -71,10 +72,14 @@ TEST(Asm, EmitsLinksAndRefusesAsTheInstructionSetSays) {
          [](Asm& a) { a.label("loop").bytes(zeros(127)).op_label("bne", Rel, "loop"); },
          Fails{"a branch to Label(\"loop\") is -129 bytes away"}},
         {"Lo and Hi of $4A3F", 0x1000,
-         [](Asm& a) { a.label_at("pic", 0x4A3F).op("lda", Imm, Operand::Lo{"pic"}).op("lda", Imm, Operand::Hi{"pic"}); },
+         [](Asm& a) {
+             a.label_at("pic", 0x4A3F).op("lda", Imm, Operand::Lo{"pic"}).op("lda", Imm, Operand::Hi{"pic"});
+         },
          Links{{0xA9, 0x3F, 0xA9, 0x4A}}},
         {"Off -1 of $4000", 0x1000,
-         [](Asm& a) { a.label_at("screen", 0x4000).op("lda", Abs, Operand::Off{"screen", -1}); },
+         [](Asm& a) {
+             a.label_at("screen", 0x4000).op("lda", Abs, Operand::Off{"screen", -1});
+         },
          Links{{0xAD, 0xFF, 0x3F}}},
         {"a label defined again moves earlier references too", 0x1000,
          [](Asm& a) { a.op_label("jmp", Abs, "x").label("x").op("nop", Imp).label("x").op("nop", Imp); },
@@ -95,19 +100,19 @@ TEST(Asm, EmitsLinksAndRefusesAsTheInstructionSetSays) {
              a.op_value("lax", Zp, 0x12).op_value("sax", Zp, 0x12);
          },
          Fails{"undocumented opcode lax at $0A12 in code that must run on a 65816 (documented opcodes only)"}},
-        {"the same without documented_only", 0x0A12, [](Asm& a) { a.op_value("lax", Zp, 0x12).op_value("sax", Zp, 0x12); },
-         Links{{0xA7, 0x12, 0x87, 0x12}}},
+        {"the same without documented_only", 0x0A12,
+         [](Asm& a) { a.op_value("lax", Zp, 0x12).op_value("sax", Zp, 0x12); }, Links{{0xA7, 0x12, 0x87, 0x12}}},
         {"an Org gives two segments and filler in neither", 0x1000,
          [](Asm& a) { a.op("nop", Imp).org("high", 0x1004).label("there").op_label("jmp", Abs, "there"); },
          Links{{0xEA, 0x00, 0x00, 0x00, 0x4C, 0x04, 0x10}},
          [](const Asm& a) {
-             EXPECT_EQ(a.segments(),
-                       (std::vector<AsmSegment>{{0, 1, 0x1000, ""}, {4, 7, 0x1004, "high"}}));
+             EXPECT_EQ(a.segments(), (std::vector<AsmSegment>{{0, 1, 0x1000, ""}, {4, 7, 0x1004, "high"}}));
          }},
         {"label tables of Lo and Hi split the addresses", 0x1000,
          [](Asm& a) {
              a.label_at("one", 0x1234).label_at("two", 0x5678);
-             a.label_table({Operand::Lo{"one"}, Operand::Lo{"two"}}).label_table({Operand::Hi{"one"}, Operand::Hi{"two"}});
+             a.label_table({Operand::Lo{"one"}, Operand::Lo{"two"}})
+                 .label_table({Operand::Hi{"one"}, Operand::Hi{"two"}});
          },
          Links{{0x34, 0x78, 0x12, 0x56}}},
         {"a label never defined", 0x1000, [](Asm& a) { a.op_label("jmp", Abs, "missing"); }, Fails{"no label missing"}},
@@ -192,7 +197,7 @@ TEST(Asm, TheOpcodeTableAgreesWithAcme) {
             const auto mode = static_cast<AddrMode>(m);
             if (find_opcode(row.mnemonic, mode).row == nullptr) continue;
             ++pairs;
-            const std::uint16_t value = mode == Rel ? static_cast<std::uint16_t>(a.current_address() + 2)
+            const std::uint16_t value = mode == Rel                ? static_cast<std::uint16_t>(a.current_address() + 2)
                                         : operand_bytes(mode) == 2 ? 0x1234
                                                                    : 0x12;
             a.op(row.mnemonic, mode, operand_bytes(mode) ? Operand{Operand::Num{value}} : Operand{});

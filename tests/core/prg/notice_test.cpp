@@ -24,13 +24,17 @@ std::vector<std::string> labels_of(const Asm& a) {
 
 TEST(ScreenCodes, AreTheUpperCaseSetOfTheCharacterRom) {
     EXPECT_EQ(screen_codes("@ZA 1"), (Bytes{0x00, 0x1A, 0x01, 0x20, 0x31}));
-    EXPECT_EQ(screen_codes("IT NEEDS A PAL C64."), (Bytes{9, 20, 32, 14, 5, 5, 4, 19, 32, 1, 32, 16, 1, 12, 32, 3, 0x36,
-                                                          0x34, 0x2E}));
+    EXPECT_EQ(screen_codes("IT NEEDS A PAL C64."),
+              (Bytes{9, 20, 32, 14, 5, 5, 4, 19, 32, 1, 32, 16, 1, 12, 32, 3, 0x36, 0x34, 0x2E}));
+    Asm a(0x0830);
+    emit_notice(a, "n", {"@ZA 1"});
+    const auto linked = a.assemble();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(Bytes(linked->end() - 5, linked->end()), (Bytes{0x00, 0x1A, 0x01, 0x20, 0x31}));
     EXPECT_EQ(screen_codes(" ?:$"), (Bytes{0x20, 0x3F, 0x3A, 0x24}));
-    for (const auto& [text, message] :
-         {std::pair{"a", "no screen code for 'a' in a viewer's message"},
-          std::pair{"OK[", "no screen code for '[' in a viewer's message"},
-          std::pair{"\n", "no screen code for '\n' in a viewer's message"}}) {
+    for (const auto& [text, message] : {std::pair{"a", "no screen code for 'a' in a viewer's message"},
+                                        std::pair{"OK[", "no screen code for '[' in a viewer's message"},
+                                        std::pair{"\n", "no screen code for '\n' in a viewer's message"}}) {
         try {
             screen_codes(text);
             ADD_FAILURE() << "no panic for " << text;
@@ -50,7 +54,8 @@ TEST(EmitNotice, PutsLineIOnRowTwoPlusIWithLabelsForTheTextsOnly) {
     ASSERT_TRUE(linked) << linked.error().display();
     const auto& items = a.items();
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (const auto* label = std::get_if<AsmItem::Label>(&items[k].value); label && label->name.starts_with("np.l")) {
+        if (const auto* label = std::get_if<AsmItem::Label>(&items[k].value);
+            label && label->name.starts_with("np.l")) {
             const auto& store = std::get<AsmItem::Instr>(items.at(k + 2).value);
             EXPECT_EQ(store.mnemonic, "sta");
             text_stores.push_back(static_cast<std::uint16_t>(*a.resolve(store.operand)));
@@ -88,8 +93,8 @@ protected:
     }
     std::string acme(const std::string& body) {
         testing::put_file(scratch_ / "in.a", "!cpu 6510\n* = $0830\n" + body);
-        const auto run = testing::run_tool({"acme", "-f", "plain", "-o", scratch_ / "out.bin", scratch_ / "in.a"},
-                                           scratch_);
+        const auto run =
+            testing::run_tool({"acme", "-f", "plain", "-o", scratch_ / "out.bin", scratch_ / "in.a"}, scratch_);
         EXPECT_TRUE(run.ok()) << run.out << run.err;
         return testing::file_text(scratch_ / "out.bin");
     }
@@ -210,9 +215,11 @@ TEST(ChipDetection, TellsTheFourChipsApartOnTheEmulator) {
         testing::ViceModel model;
         std::uint8_t x, a;
     };
-    // PAL: timer A's high byte $B3; a Drean's $B0; the NTSC chips' last lines $06 and $05.
+    // PAL: timer A's high byte $B3; a Drean's $B0; the NTSC chips' last lines $06 and $05. The
+    // timer counts the VIC's cycles, so a SuperCPU's speed changes nothing.
     for (const Case& c : {Case{testing::ViceModel::pal, 0, 0x3}, Case{testing::ViceModel::drean, 1, 0x0},
-                          Case{testing::ViceModel::ntsc, 1, 0x6}, Case{testing::ViceModel::old_ntsc, 1, 0x5}}) {
+                          Case{testing::ViceModel::ntsc, 1, 0x6}, Case{testing::ViceModel::old_ntsc, 1, 0x5},
+                          Case{testing::ViceModel::scpu, 0, 0x3}}) {
         SCOPED_TRACE(static_cast<int>(c.model));
         const auto shot = vice.run(prg, c.model);
         ASSERT_TRUE(shot) << shot.error();
@@ -233,8 +240,10 @@ TEST(EmitNotice, ShowsWhiteTextOnBlackOnTheEmulator) {
         for (std::size_t x = 0; x < shot->w; ++x) {
             const std::uint8_t c = shot->at(x, y);
             const bool in_text = x >= 32 + 8 && x < 32 + 24 && y >= 35 + 32 && y < 35 + 40;
-            if (c == 1 && in_text) ++white;
-            else if (c != 0) ++stray;
+            if (c == 1 && in_text)
+                ++white;
+            else if (c != 0)
+                ++stray;
         }
     EXPECT_GT(white, 0u);
     EXPECT_EQ(stray, 0u);

@@ -63,17 +63,21 @@ TEST(ProgramBuild, ChecksWhereBlocksLie) {
         std::string error;  // empty when it builds
     };
     std::vector<Case> cases;
-    cases.push_back({"touching blocks", {Block::basic(2096), code_block(0x0830, 16), data_block(0x4000, "screen", 1000),
-                                         data_block(0x43E8, "more", 8)}, ""});
+    cases.push_back({"touching blocks",
+                     {Block::basic(2096), code_block(0x0830, 16), data_block(0x4000, "screen", 1000),
+                      data_block(0x43E8, "more", 8)},
+                     ""});
     cases.push_back({"code one byte into the screen",
                      {Block::basic(2096), code_block(0x0830, 0x4001 - 0x0830), data_block(0x4000, "screen", 1000)},
                      "code reaches $4001, past screen at $4000"});
     cases.push_back({"no BASIC line", {code_block(0x0830, 16)}, "a program starts at $0801"});
     cases.push_back({"no block", {}, "a program starts at $0801"});
     cases.push_back({"the last byte at $FFFF", {Block::basic(2096), data_block(0xFFF0, "top", 16)}, ""});
-    cases.push_back({"a byte at $10000", {Block::basic(2096), data_block(0xFFF0, "top", 17)},
+    cases.push_back({"a byte at $10000",
+                     {Block::basic(2096), data_block(0xFFF0, "top", 17)},
                      "top reaches $10001, past the end of memory"});
-    cases.push_back({"a code block wrapping round", {Block::basic(2096), code_block(0xFF00, 0x200)},
+    cases.push_back({"a code block wrapping round",
+                     {Block::basic(2096), code_block(0xFF00, 0x200)},
                      "code reaches $10100, past the end of memory"});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +97,8 @@ TEST(ProgramBuild, LaysTheBlocksIntoOneZeroFilledImage) {
     blocks.push_back(*Block::code("code", "two segments", std::move(a)));
     blocks.push_back(Block::basic(2096));
     const auto pieces = Program::layout(blocks);
-    EXPECT_EQ(pieces, (std::vector<LayoutPiece>{
-                          {47, 2, 0, 0x0801}, {2, 1, 0, 0x0830}, {4, 0, 0, 0x0840}, {2, 1, 1, 0x0900}}));
+    EXPECT_EQ(pieces,
+              (std::vector<LayoutPiece>{{47, 2, 0, 0x0801}, {2, 1, 0, 0x0830}, {4, 0, 0, 0x0840}, {2, 1, 1, 0x0900}}));
     const auto program = Program::build(std::move(blocks), {"a note"});
     ASSERT_TRUE(program) << program.error().display();
     const Bytes& prg = program->prg;
@@ -131,8 +135,8 @@ TEST(ProgramFreeRam, ListsRunsOfSixteenBytesOrMoreOutsideBlocksRegionsAndIo) {
     auto program = Program::build(std::move(blocks), {});
     ASSERT_TRUE(program) << program.error().display();
     program->set_written_at_run_time({{0x4000, 0x40FF, "a table"}, {0xF000, 0xF00F, "a buffer"}}, "nothing");
-    EXPECT_EQ(program->free_ram(), (std::vector<FreeRun>{{0x0200, 0x0800}, {0x0830, 0x083F}, {0xCF00, 0xCFFF},
-                                                         {0xF010, 0xFFFF}}));
+    EXPECT_EQ(program->free_ram(),
+              (std::vector<FreeRun>{{0x0200, 0x0800}, {0x0830, 0x083F}, {0xCF00, 0xCFFF}, {0xF010, 0xFFFF}}));
     EXPECT_EQ(program->per_picture, "nothing");
     EXPECT_THROW(program->set_written_at_run_time({{0x2000, 0x1FFF, "backwards"}}, ""), Panic);
 }

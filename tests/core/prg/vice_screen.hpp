@@ -28,7 +28,9 @@
 
 namespace kelvorin::core::testing {
 
-enum class ViceModel { pal, ntsc, old_ntsc, drean };
+// The machines vice-shot emulates: the 6569, 6567R8, 6567R56A and 6572 C64s, and a PAL C64 with a
+// SuperCPU.
+enum class ViceModel { pal, ntsc, old_ntsc, drean, scpu };
 
 // What the emulator's screenshot covers: its size, the raster line of its top row, and the column
 // of the standard 320-pixel window's left edge.
@@ -66,6 +68,7 @@ public:
         if (model == ViceModel::ntsc) argv.push_back("--ntsc");
         if (model == ViceModel::old_ntsc) argv.push_back("--old-ntsc");
         if (model == ViceModel::drean) argv.push_back("--drean");
+        if (model == ViceModel::scpu) argv.push_back("--scpu");
         const ToolRun shot = run_tool(argv, scratch);
         if (!shot.ok()) return std::unexpected("vice-shot failed: " + shot.out + shot.err);
         const std::string png = file_text(scratch / "screen.png");
@@ -113,11 +116,11 @@ private:
 };
 
 // Declares `vice` or skips the running test, saying why.
-#define KELVORIN_NEED_VICE(vice)                                                                          \
-    const auto vice##_found = ::kelvorin::core::testing::Vice::from_environment();                        \
-    if (!vice##_found)                                                                                    \
+#define KELVORIN_NEED_VICE(vice)                                                                           \
+    const auto vice##_found = ::kelvorin::core::testing::Vice::from_environment();                         \
+    if (!vice##_found)                                                                                     \
         GTEST_SKIP() << "KELVORIN_TEST_VICE is unset: no emulator to run the program in (.ci/run sets it " \
-                        "when ../shared/tools/vice-shot exists)";                                         \
+                        "when ../shared/tools/vice-shot exists)";                                          \
     const ::kelvorin::core::testing::Vice& vice = *vice##_found
 
 // The screen a picture should give: the border colour everywhere, and `shown` (one colour index a
@@ -132,7 +135,8 @@ inline IndexImage expected_screen(const IndexImage& shown, PixelShape pixel, con
     for (std::size_t y = 0; y < shown.h * pixel.h; ++y)
         for (std::size_t x = 0; x < shown.w * pixel.w; ++x) {
             const std::int64_t sx = left + static_cast<std::int64_t>(x), sy = top + static_cast<std::int64_t>(y);
-            if (sx < 0 || sy < 0 || sx >= static_cast<std::int64_t>(frame.w) || sy >= static_cast<std::int64_t>(frame.h))
+            if (sx < 0 || sy < 0 || sx >= static_cast<std::int64_t>(frame.w) ||
+                sy >= static_cast<std::int64_t>(frame.h))
                 continue;
             screen.data[static_cast<std::size_t>(sy) * frame.w + static_cast<std::size_t>(sx)] =
                 static_cast<std::uint8_t>(shown.at(x / pixel.w, y / pixel.h) & 0x0F);
@@ -152,13 +156,13 @@ inline std::string screen_diff(const IndexImage& want, const IndexImage& got) {
             const std::uint8_t a = want.at(x, y), b = got.at(x, y);
             if (a == b) continue;
             if (++count <= 8)
-                first += " (" + std::to_string(x) + ", " + std::to_string(y) + ") want " + std::to_string(a) +
-                         " got " + std::to_string(b) + ";";
+                first += " (" + std::to_string(x) + ", " + std::to_string(y) + ") want " + std::to_string(a) + " got " +
+                         std::to_string(b) + ";";
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     if (count == 0) return "";
-    return std::to_string(count) + " pixels differ, within (" + std::to_string(x0) + ", " + std::to_string(y0) +
-           ")-(" + std::to_string(x1) + ", " + std::to_string(y1) + "):" + first;
+    return std::to_string(count) + " pixels differ, within (" + std::to_string(x0) + ", " + std::to_string(y0) + ")-(" +
+           std::to_string(x1) + ", " + std::to_string(y1) + "):" + first;
 }
 
 }  // namespace kelvorin::core::testing

@@ -26,9 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes zero_bitmap(8000, 0), zero_cells(1000, 0);
 
 Program viewer(bool multicolor, std::uint8_t background = 0, std::uint8_t border = 0) {
-    auto program = build_bitmap_viewer(zero_bitmap, zero_cells, multicolor ? std::optional(std::span(zero_cells))
-                                                                           : std::nullopt,
-                                       background, border);
+    auto program = build_bitmap_viewer(
+        zero_bitmap, zero_cells, multicolor ? std::optional(std::span(zero_cells)) : std::nullopt, background, border);
     EXPECT_TRUE(program) << program.error().display();
     return std::move(*program);
 }
@@ -77,18 +76,29 @@ std::string listed(const Asm& a, const AsmItem::Instr& instr) {
     const std::string m(instr.mnemonic);
     switch (instr.mode) {
         case AddrMode::Imp:
-        case AddrMode::Acc: return m;
-        case AddrMode::Imm: return fmt::format("{} #${:02X}", m, v);
-        case AddrMode::Zp: return fmt::format("{} ${:02X}", m, v);
-        case AddrMode::Zpx: return fmt::format("{} ${:02X},x", m, v);
-        case AddrMode::Zpy: return fmt::format("{} ${:02X},y", m, v);
+        case AddrMode::Acc:
+            return m;
+        case AddrMode::Imm:
+            return fmt::format("{} #${:02X}", m, v);
+        case AddrMode::Zp:
+            return fmt::format("{} ${:02X}", m, v);
+        case AddrMode::Zpx:
+            return fmt::format("{} ${:02X},x", m, v);
+        case AddrMode::Zpy:
+            return fmt::format("{} ${:02X},y", m, v);
         case AddrMode::Abs:
-        case AddrMode::Rel: return fmt::format("{} ${:04X}", m, v);
-        case AddrMode::Absx: return fmt::format("{} ${:04X},x", m, v);
-        case AddrMode::Absy: return fmt::format("{} ${:04X},y", m, v);
-        case AddrMode::Ind: return fmt::format("{} (${:04X})", m, v);
-        case AddrMode::Indx: return fmt::format("{} (${:02X},x)", m, v);
-        case AddrMode::Indy: return fmt::format("{} (${:02X}),y", m, v);
+        case AddrMode::Rel:
+            return fmt::format("{} ${:04X}", m, v);
+        case AddrMode::Absx:
+            return fmt::format("{} ${:04X},x", m, v);
+        case AddrMode::Absy:
+            return fmt::format("{} ${:04X},y", m, v);
+        case AddrMode::Ind:
+            return fmt::format("{} (${:04X})", m, v);
+        case AddrMode::Indx:
+            return fmt::format("{} (${:02X},x)", m, v);
+        case AddrMode::Indy:
+            return fmt::format("{} (${:02X}),y", m, v);
     }
     return m;
 }
@@ -112,7 +122,8 @@ std::vector<std::string> da65_lines(const std::string& text) {
 
 TEST(BitmapViewer, Da65ListsTheInstructionsWeEmitted) {
     testing::TempFolder scratch;
-    if (!testing::tool_runs("da65", "--version", scratch)) GTEST_SKIP() << "da65 (cc65) is not installed (scripts/setup)";
+    if (!testing::tool_runs("da65", "--version", scratch))
+        GTEST_SKIP() << "da65 (cc65) is not installed (scripts/setup)";
     for (const bool multicolor : {false, true}) {
         SCOPED_TRACE(multicolor ? "multicolour" : "hires");
         const Program p = viewer(multicolor, 6, 14);
@@ -120,7 +131,8 @@ TEST(BitmapViewer, Da65ListsTheInstructionsWeEmitted) {
         std::vector<std::string> want;
         std::size_t instructions_end = code.bytes.size();
         for (const AsmItem& item : code.assembler.items()) {
-            if (const auto* instr = std::get_if<AsmItem::Instr>(&item.value)) want.push_back(listed(code.assembler, *instr));
+            if (const auto* instr = std::get_if<AsmItem::Instr>(&item.value))
+                want.push_back(listed(code.assembler, *instr));
             if (const auto* bytes = std::get_if<AsmItem::Bytes>(&item.value)) instructions_end = bytes->offset;
         }
         EXPECT_EQ(want.front(), "sei");
@@ -194,8 +206,10 @@ BitmapData encode(const IndexImage& pixels, std::optional<std::uint8_t> backgrou
             for (std::size_t x = 0; x < cell_w; ++x) {
                 const std::uint8_t c = pixels.at(x0 + x, y0 + y);
                 std::uint8_t code = 0;
-                if (!multicolor) code = c == own[0] ? 1 : 0;
-                else if (c != *background) code = static_cast<std::uint8_t>(std::find(own.begin(), own.end(), c) - own.begin() + 1);
+                if (!multicolor)
+                    code = c == own[0] ? 1 : 0;
+                else if (c != *background)
+                    code = static_cast<std::uint8_t>(std::find(own.begin(), own.end(), c) - own.begin() + 1);
                 byte = static_cast<std::uint8_t>(byte << bits | code);
             }
             out.bitmap[cell * 8 + y] = byte;
@@ -238,16 +252,17 @@ TEST(BitmapViewer, TheC64ShowsTheConvertedPicturePixelForPixel) {
         SCOPED_TRACE(Format(format).name());
         const Conversion c = converted(format);
         const FormatInfo& info = describe_format(format);
-        ASSERT_TRUE(cells_over_limit(c.pixels, info.cells, c.background, c.settings.cells.reserve, std::nullopt).empty());
+        ASSERT_TRUE(
+            cells_over_limit(c.pixels, info.cells, c.background, c.settings.cells.reserve, std::nullopt).empty());
         const std::set<std::uint8_t> used(c.pixels.data.begin(), c.pixels.data.end());
         EXPECT_EQ(used.size(), 16u) << "the test picture should use every colour";
 
         const bool multicolor = format == Format::koala;
         const std::uint8_t background = multicolor ? c.background.value_or(0) : 0, border = 14;
         const BitmapData data = encode(c.pixels, multicolor ? std::optional(background) : std::nullopt);
-        const auto program = build_bitmap_viewer(data.bitmap, data.screen,
-                                                 multicolor ? std::optional(std::span(data.colors)) : std::nullopt,
-                                                 background, border);
+        const auto program =
+            build_bitmap_viewer(data.bitmap, data.screen,
+                                multicolor ? std::optional(std::span(data.colors)) : std::nullopt, background, border);
         ASSERT_TRUE(program) << program.error().display();
         const auto shot = vice.run(program->prg);
         ASSERT_TRUE(shot) << shot.error();

@@ -2,7 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard_source.hpp"
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 #include "core/source.hpp"
 #include "core/whole_file.hpp"
 

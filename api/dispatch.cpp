@@ -2,13 +2,13 @@
 
 #include "api/app.hpp"
 #include "api/clipboard.hpp"
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 #include "api/update.hpp"
-#include "api/paint_commands.hpp"
-#include "api/preset_commands.hpp"
-#include "api/project_commands.hpp"
-#include "api/resolve.hpp"
+#include "api/commands/paint.hpp"
+#include "api/commands/preset.hpp"
+#include "api/commands/project.hpp"
+#include "api/commands/resolve.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/args.hpp"
-#include "api/project_commands.hpp"
+#include "api/commands/project.hpp"
 #include "api/replies.hpp"
 #include "core/atomic_file.hpp"
 #include "core/json/reader.hpp"

@@ -1,4 +1,4 @@
-#include "api/project_commands.hpp"
+#include "api/commands/project.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"

@@ -1,4 +1,4 @@
-#include "api/resolve.hpp"
+#include "api/commands/resolve.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"

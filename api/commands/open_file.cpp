@@ -1,4 +1,4 @@
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"

@@ -1,4 +1,4 @@
-#include "api/paint_commands.hpp"
+#include "api/commands/paint.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"

@@ -1,4 +1,4 @@
-#include "api/preset_commands.hpp"
+#include "api/commands/preset.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"

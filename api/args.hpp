@@ -96,6 +96,14 @@ ArgResult<std::vector<core::Guide>> arg_guides(const json::Value& args);
 // `new`'s format, read by the format's own name reader.
 ArgResult<core::Format> arg_format(const json::Value& args);
 
+// The arguments of the commands that take just a name, or just a path.
+struct NameArgs {
+    std::string name;
+};
+struct PathArgs {
+    std::string path;
+};
+
 // The pixel shape of a picture export: the settings' own three names.
 using ExportAspect = core::PixelAspect;
 
@@ -134,6 +142,18 @@ ArgResult<SpriteKindName> read_sprite_kind_name(const json::Value& value);
 }  // namespace kelvorin::api
 
 namespace kelvorin::core::json {
+
+template <>
+struct Description<api::NameArgs> {
+    static constexpr std::string_view name = "NameArgs";
+    static constexpr std::array fields{field<&api::NameArgs::name>("name", {.required = true})};
+};
+
+template <>
+struct Description<api::PathArgs> {
+    static constexpr std::string_view name = "PathArgs";
+    static constexpr std::array fields{field<&api::PathArgs::path, api::PathText>("path", {.required = true})};
+};
 
 // An object or an array of the values in this order.
 template <>

@@ -7,11 +7,15 @@
 
 #include "api/channel.hpp"
 
-#include <string_view>
+#include <cstdint>
+#include <span>
 
 namespace kelvorin::api {
 
-// apply_preset, save_preset, delete_preset, preset_for_new and presets_set_aside.
-CommandReply handle_preset_commands(App& app, std::string_view command, const json::Value& args);
+CommandReply handle_apply_preset(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_save_preset(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_delete_preset(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_preset_for_new(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_presets_set_aside(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 
 }  // namespace kelvorin::api

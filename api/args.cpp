@@ -1,6 +1,6 @@
 #include "api/args.hpp"
 
-#include "core/project/project_file.hpp"
+#include "core/project/project_file.hpp"  // the guides' record
 #include "core/settings/json.hpp"
 
 #include <fmt/format.h>

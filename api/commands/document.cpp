@@ -6,7 +6,7 @@
 #include "api/conversion_facts.hpp"
 #include "api/recovery.hpp"
 #include "core/document/carry_over.hpp"
-#include "core/project/project_file.hpp"
+#include "core/project/project_file.hpp"  // the guides' record
 
 #include <fmt/format.h>
 

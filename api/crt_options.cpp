@@ -2,7 +2,6 @@
 
 #include "core/json/record.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,16 @@ struct Description<api::SignalOptions> {
     };
 };
 
+template <>
+struct Description<api::CrtSignalArgs> {
+    static constexpr std::string_view name = "CrtSignalArgs";
+    static constexpr std::array fields{
+        field<&api::CrtSignalArgs::vic>("vic"),
+        field<&api::CrtSignalArgs::options>("options"),
+        field<&api::CrtSignalArgs::border>("border"),
+    };
+};
+
 }  // namespace kelvorin::core::json
 
 namespace kelvorin::api {
@@ -32,10 +41,6 @@ namespace {
 
 float within(float value, float lo, float hi, float fallback) {
     return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
-}
-
-std::unexpected<std::string> fail(std::string_view key, const core::JsonError& error) {
-    return std::unexpected(fmt::format("{}: {}", key, error.message));
 }
 
 }  // namespace
@@ -50,17 +55,9 @@ SignalOptions SignalOptions::clamped() const {
 }
 
 ArgResult<CrtSignalArgs> read_crt_signal_args(const json::Value& args) {
-    CrtSignalArgs out;
-    auto vic = json::from_value<std::optional<VicChip>>(arg_value(args, "vic"));
-    if (!vic) return fail("vic", vic.error());
-    out.vic = vic->value_or(VicChip::mos6569);
-    auto options = json::from_value<std::optional<SignalOptions>>(arg_value(args, "options"));
-    if (!options) return fail("options", options.error());
-    out.options = options->value_or(SignalOptions{});
-    const auto border = arg_opt_color(args, "border");
-    if (!border) return std::unexpected(border.error());
-    if (*border) out.border = static_cast<std::uint8_t>(**border & 0x0F);
-    return out;
+    auto read = read_args<CrtSignalArgs>(args);
+    if (read && read->border) read->border = static_cast<std::uint8_t>(*read->border & 0x0F);
+    return read;
 }
 
 }  // namespace kelvorin::api

@@ -5,6 +5,7 @@
 #include "api/channel.hpp"
 #include "core/document/document.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,8 +22,10 @@ std::vector<core::PixelEdit> decode_sprites_for_body(std::span<const std::uint8_
 // Whole 8-byte records (position u32 LE, then R, G, B, A).
 std::vector<core::SketchPaint> decode_sketch_body(std::span<const std::uint8_t> body);
 
-// Nothing, or the message refusing a stroke whose `size` differs from the picture's.
-std::optional<std::string> stroke_size_guard(std::size_t width, std::size_t height, const json::Value& args);
+// The picture's [width, height] the stroke was drawn on, when the interface sends it.
+using StrokeSize = std::optional<std::array<std::uint64_t, 2>>;
+// Nothing, or the message refusing a stroke whose size differs from the picture's.
+std::optional<std::string> stroke_size_guard(std::size_t width, std::size_t height, const StrokeSize& size);
 
 CommandReply handle_paint(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_sketch_paint(App& app, const json::Value& args, std::span<const std::uint8_t> body);

@@ -1,6 +1,6 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "api/project_commands.hpp"
+#include "api/commands/project.hpp"
 
 #include "core/clash/recolor.hpp"
 #include "core/json/reader.hpp"

@@ -1,6 +1,6 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "api/preset_commands.hpp"
+#include "api/commands/preset.hpp"
 
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"

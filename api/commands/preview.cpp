@@ -1,12 +1,35 @@
+#include "api/commands/preview.hpp"
+
 #include "api/app.hpp"
 #include "api/args.hpp"
-#include "api/dispatch.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/frame/resample.hpp"
 #include "core/source.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+namespace kelvorin::api {
+
+namespace {
+
+struct SourcePreviewArgs {
+    std::uint32_t max = 1600;  // the longer side's most pixels
+};
+
+}  // namespace
+
+}  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::SourcePreviewArgs> {
+    static constexpr std::string_view name = "SourcePreviewArgs";
+    static constexpr std::array fields{field<&api::SourcePreviewArgs::max>("max")};
+};
+
+}  // namespace kelvorin::core::json
 
 namespace kelvorin::api {
 
@@ -43,10 +66,10 @@ std::size_t scaled_side(std::size_t side, double scale) {
 
 }  // namespace
 
-CommandReply handle_source_preview(App& app, const json::Value& args) {
-    const auto max = arg_max(args);
-    if (!max) return CommandReply::fail(max.error());
-    const std::uint32_t longest = max->value_or(1600);
+CommandReply handle_source_preview(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<SourcePreviewArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    const std::uint32_t longest = read->max;
     auto doc = app.lock_document();
     if (!doc->source) return CommandReply::fail("no source picture");
     const auto& frame = doc->settings.frame;
@@ -64,7 +87,7 @@ CommandReply handle_source_preview(App& app, const json::Value& args) {
     return CommandReply::success(facts, rgba_bytes(turned));
 }
 
-CommandReply handle_framed_preview(App& app) {
+CommandReply handle_framed_preview(App& app, const json::Value&, std::span<const std::uint8_t>) {
     auto doc = app.lock_document();
     const auto conv = doc->conversion();
     if (!conv) return CommandReply::fail(conv.error().display());
@@ -72,7 +95,7 @@ CommandReply handle_framed_preview(App& app) {
     return CommandReply::success({{"w", target.w}, {"h", target.h}}, rgba_bytes(target));
 }
 
-CommandReply handle_transparent_mask(App& app) {
+CommandReply handle_transparent_mask(App& app, const json::Value&, std::span<const std::uint8_t>) {
     auto doc = app.lock_document();
     const std::uint64_t w = doc->settings.w, h = doc->settings.h;
     auto mask = doc->source_transparency();

@@ -1,10 +1,10 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 
 #include "core/json/reader.hpp"
-#include "test_pictures.hpp"
+#include "tests/api/test_pictures.hpp"
 
 #include "tests/core/temp_folder.hpp"
 

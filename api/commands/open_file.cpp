@@ -1,4 +1,4 @@
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"
@@ -14,6 +14,62 @@
 #include <array>
 #include <memory>
 #include <variant>
+
+namespace kelvorin::api {
+
+namespace {
+
+struct OpenFileArgs {
+    std::string path;
+    bool keep = false;  // true: the picture only replaces the source
+    bool auto_tone = false;
+};
+
+struct OpenFileBytesArgs {
+    std::string name = default_pasted_name();
+    bool keep = false;
+    bool unsaved = false;  // the document counts as changed once opened
+    bool auto_tone = false;
+};
+
+struct OpenSourceBytesArgs {
+    std::string name = default_pasted_name();
+};
+
+}  // namespace
+
+}  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::OpenFileArgs> {
+    static constexpr std::string_view name = "OpenFileArgs";
+    static constexpr std::array fields{
+        field<&api::OpenFileArgs::path, api::PathText>("path", {.required = true}),
+        field<&api::OpenFileArgs::keep>("keep"),
+        field<&api::OpenFileArgs::auto_tone>("auto_tone"),
+    };
+};
+
+template <>
+struct Description<api::OpenFileBytesArgs> {
+    static constexpr std::string_view name = "OpenFileBytesArgs";
+    static constexpr std::array fields{
+        field<&api::OpenFileBytesArgs::name>("name"),
+        field<&api::OpenFileBytesArgs::keep>("keep"),
+        field<&api::OpenFileBytesArgs::unsaved>("unsaved"),
+        field<&api::OpenFileBytesArgs::auto_tone>("auto_tone"),
+    };
+};
+
+template <>
+struct Description<api::OpenSourceBytesArgs> {
+    static constexpr std::string_view name = "OpenSourceBytesArgs";
+    static constexpr std::array fields{field<&api::OpenSourceBytesArgs::name>("name")};
+};
+
+}  // namespace kelvorin::core::json
 
 namespace kelvorin::api {
 
@@ -163,62 +219,49 @@ CommandReply open_picture_bytes(App& app, const std::string& name, std::span<con
     return state_reply_with(app, {{"note", opened}, {"to_frame", to_frame}});
 }
 
-CommandReply handle_open_file(App& app, const json::Value& args) {
-    const auto path = arg_path(args);
-    if (!path) return CommandReply::fail(path.error());
-    const auto keep = arg_opt_bool(args, "keep");
-    if (!keep) return CommandReply::fail(keep.error());
-    const auto bytes = core::read_whole_file(*path);
-    if (!bytes) return CommandReply::fail(explain_missing_picture(*path, bytes.error().display()));
-    const auto auto_tone = arg_opt_bool(args, "auto_tone");
-    if (!auto_tone) return CommandReply::fail(auto_tone.error());
-    const std::string name = file_name_part(*path).value_or("");
+CommandReply handle_open_file(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<OpenFileArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    const std::string& path = read->path;
+    const auto bytes = core::read_whole_file(path);
+    if (!bytes) return CommandReply::fail(explain_missing_picture(path, bytes.error().display()));
+    const std::string name = file_name_part(path).value_or("");
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    const bool keeping = keep->value_or(false);
-    CommandReply reply = open_picture_bytes(app, name, content, *path, keeping, auto_tone->value_or(false));
+    CommandReply reply = open_picture_bytes(app, name, content, path, read->keep, read->auto_tone);
     // Only a C64 picture file's document records the path it came from, and those aren't opened in
     // this build: an ordinary picture's path is in its source already.
-    if (reply.ok() && !keeping) discard_instance_recovery(app);
+    if (reply.ok() && !read->keep) discard_instance_recovery(app);
     return reply;
 }
 
 CommandReply handle_open_file_bytes(App& app, const json::Value& args, std::span<const std::uint8_t> body) {
-    const auto name = arg_opt_string(args, "name");
-    if (!name) return CommandReply::fail(name.error());
-    const auto keep = arg_opt_bool(args, "keep");
-    if (!keep) return CommandReply::fail(keep.error());
-    const auto unsaved = arg_opt_bool(args, "unsaved");
-    if (!unsaved) return CommandReply::fail(unsaved.error());
-    const auto auto_tone = arg_opt_bool(args, "auto_tone");
-    if (!auto_tone) return CommandReply::fail(auto_tone.error());
-    const bool keeping = keep->value_or(false);
-    CommandReply reply = open_picture_bytes(app, name->value_or(default_pasted_name()), body, std::nullopt, keeping,
-                                            auto_tone->value_or(false));
+    const auto read = read_args<OpenFileBytesArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    CommandReply reply = open_picture_bytes(app, read->name, body, std::nullopt, read->keep, read->auto_tone);
     if (!reply.ok()) return reply;
-    if (!keeping) discard_instance_recovery(app);
-    if (unsaved->value_or(false)) {
+    if (!read->keep) discard_instance_recovery(app);
+    if (read->unsaved) {
         app.lock_document()->dirty = true;
         reply.json["dirty"] = true;
     }
     return reply;
 }
 
-CommandReply handle_open_source(App& app, const json::Value& args) {
-    const auto path = arg_path(args);
-    if (!path) return CommandReply::fail(path.error());
-    auto picture = core::SourcePicture::load(*path);
+CommandReply handle_open_source(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<PathArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    auto picture = core::SourcePicture::load(read->path);
     if (!picture) return CommandReply::fail(picture.error().display());
-    return replace_source_reply(app, make_source(file_name_part(*path).value_or(""), *path, std::move(*picture)),
+    return replace_source_reply(app, make_source(file_name_part(read->path).value_or(""), read->path, std::move(*picture)),
                                 "Open source");
 }
 
 CommandReply handle_open_source_bytes(App& app, const json::Value& args, std::span<const std::uint8_t> body) {
-    const auto name = arg_opt_string(args, "name");
-    if (!name) return CommandReply::fail(name.error());
+    const auto read = read_args<OpenSourceBytesArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
     auto picture = core::SourcePicture::decode(body);
     if (!picture) return CommandReply::fail(picture.error().display());
-    return replace_source_reply(app, make_source(name->value_or(default_pasted_name()), std::nullopt, std::move(*picture)),
-                                "Open source");
+    return replace_source_reply(app, make_source(read->name, std::nullopt, std::move(*picture)), "Open source");
 }
 
 }  // namespace kelvorin::api

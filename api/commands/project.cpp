@@ -1,9 +1,8 @@
-#include "api/project_commands.hpp"
+#include "api/commands/project.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/clash_services.hpp"
-#include "api/dispatch.hpp"
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
 #include "core/clash/recolor.hpp"
@@ -11,6 +10,28 @@
 #include "core/project/project.hpp"
 
 #include <fmt/format.h>
+
+namespace kelvorin::api {
+
+namespace {
+
+struct RemoveSourceArgs {
+    bool freeze = false;  // freeze the conversion into edits first
+};
+
+}  // namespace
+
+}  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::RemoveSourceArgs> {
+    static constexpr std::string_view name = "RemoveSourceArgs";
+    static constexpr std::array fields{field<&api::RemoveSourceArgs::freeze>("freeze")};
+};
+
+}  // namespace kelvorin::core::json
 
 namespace kelvorin::api {
 
@@ -63,7 +84,7 @@ std::string explain_missing_file(const fs::path& path) {
     return fmt::format("Couldn't read {}: {}", shown_name(path), "not found");
 }
 
-CommandReply handle_bake(App& app) {
+CommandReply handle_bake(App& app, const json::Value&, std::span<const std::uint8_t>) {
     std::optional<std::string> note;
     {
         auto doc = app.lock_document();
@@ -83,13 +104,13 @@ CommandReply handle_bake(App& app) {
     return state_reply_with(app, {{"note", optional_text(note)}});
 }
 
-CommandReply handle_remove_source(App& app, const json::Value& args) {
-    const auto freeze = arg_opt_bool(args, "freeze");
-    if (!freeze) return CommandReply::fail(freeze.error());
+CommandReply handle_remove_source(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<RemoveSourceArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
     const std::uint64_t m0 = app.lock_document()->made;
-    if (freeze->value_or(false)) {
+    if (read->freeze) {
         // The freeze's own note isn't shown: the removal is what the user asked for.
-        const CommandReply baked = dispatch_command(app, "bake", json::Value(), {});
+        const CommandReply baked = handle_bake(app, json::Value(), {});
         if (!baked.ok()) return baked;
     }
     const std::uint64_t m1 = app.lock_document()->made;
@@ -101,7 +122,7 @@ CommandReply handle_remove_source(App& app, const json::Value& args) {
     return build_state_reply(app);
 }
 
-CommandReply handle_recolor_clashes(App& app) {
+CommandReply handle_recolor_clashes(App& app, const json::Value&, std::span<const std::uint8_t>) {
     std::string note;
     {
         auto doc = app.lock_document();
@@ -115,32 +136,34 @@ CommandReply handle_recolor_clashes(App& app) {
     return state_reply_with(app, {{"note", note}});
 }
 
-CommandReply handle_open_project(App& app, const json::Value& args) {
-    const auto path = arg_path(args);
-    if (!path) return CommandReply::fail(path.error());
-    if (!metadata_readable(*path)) return CommandReply::fail(explain_missing_file(*path));
-    auto read = core::read_project(*path, app.pipeline());
-    if (!read) return CommandReply::fail(wrap_project_open_error(*path, read.error()));
-    *app.lock_document() = std::move(read->document);
+CommandReply handle_open_project(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<PathArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    const std::string& path = read->path;
+    if (!metadata_readable(path)) return CommandReply::fail(explain_missing_file(path));
+    auto project = core::read_project(path, app.pipeline());
+    if (!project) return CommandReply::fail(wrap_project_open_error(path, project.error()));
+    *app.lock_document() = std::move(project->document);
     discard_instance_recovery(app);
     *app.lock_carried() = std::nullopt;
-    return state_reply_with(app, {{"missing_source", optional_text(read->missing_source)}, {"note", optional_text(read->note)}});
+    return state_reply_with(app, {{"missing_source", optional_text(project->missing_source)}, {"note", optional_text(project->note)}});
 }
 
-CommandReply handle_save_project(App& app, const json::Value& args) {
-    const auto path = arg_path(args);
-    if (!path) return CommandReply::fail(path.error());
+CommandReply handle_save_project(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<PathArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    const std::string& path = read->path;
     {
         auto doc = app.lock_document();
         const auto comes_from = [&](const std::optional<std::string>& origin) {
-            return origin && same_file(*path, *origin);
+            return origin && same_file(path, *origin);
         };
         if (comes_from(doc->source ? doc->source->path : std::nullopt) ||
             comes_from(doc->imported ? doc->imported->path : std::nullopt))
             return CommandReply::fail(fmt::format(
-                "{} is the picture this project comes from: save the project under another name.", shown_name(*path)));
-        if (auto saved = core::save_project(*doc, *path); !saved)
-            return CommandReply::fail(explain_file_error(*path, saved.error()));
+                "{} is the picture this project comes from: save the project under another name.", shown_name(path)));
+        if (auto saved = core::save_project(*doc, path); !saved)
+            return CommandReply::fail(explain_file_error(path, saved.error()));
     }
     discard_instance_recovery(app);
     return build_state_reply(app);

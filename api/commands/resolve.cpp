@@ -1,4 +1,4 @@
-#include "api/resolve.hpp"
+#include "api/commands/resolve.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"
@@ -13,17 +13,33 @@ namespace kelvorin::api {
 
 namespace {
 
+struct ResolveArgs {
+    bool sprites = true;  // false: only recolour
+};
+
+}  // namespace
+
+}  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::ResolveArgs> {
+    static constexpr std::string_view name = "ResolveArgs";
+    static constexpr std::array fields{field<&api::ResolveArgs::sprites>("sprites")};
+};
+
+}  // namespace kelvorin::core::json
+
+namespace kelvorin::api {
+
+namespace {
+
 // Sprites are placed over the clashes by the sprite assistant; until the formats with sprite
 // overlays convert, a plan only recolours.
 const core::ResolveServices& resolve_services() {
     static const core::ResolveServices services{conversion_clash_services(), {}};
     return services;
-}
-
-ArgResult<bool> read_sprites(const json::Value& args) {
-    auto sprites = arg_opt_bool(args, "sprites");
-    if (!sprites) return std::unexpected(sprites.error());
-    return sprites->value_or(true);
 }
 
 std::string resolve_note(const core::ClashResolution& plan) {
@@ -46,11 +62,11 @@ std::string resolve_note(const core::ClashResolution& plan) {
 
 }  // namespace
 
-CommandReply handle_resolve_preview(App& app, const json::Value& args) {
-    const auto sprites = read_sprites(args);
-    if (!sprites) return CommandReply::fail(sprites.error());
+CommandReply handle_resolve_preview(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<ResolveArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
     auto doc = app.lock_document();
-    auto plan = core::plan_clash_resolution(*doc, resolve_services(), *sprites);
+    auto plan = core::plan_clash_resolution(*doc, resolve_services(), read->sprites);
     if (!plan) return CommandReply::fail(plan.error().display());
     json::Value placed = json::Value::array();
     for (const auto& pin : plan->placed)
@@ -68,13 +84,13 @@ CommandReply handle_resolve_preview(App& app, const json::Value& args) {
     return CommandReply::success(std::move(reply), std::move(plan->shown.data));
 }
 
-CommandReply handle_resolve(App& app, const json::Value& args) {
-    const auto sprites = read_sprites(args);
-    if (!sprites) return CommandReply::fail(sprites.error());
+CommandReply handle_resolve(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    const auto read = read_args<ResolveArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
     std::string note;
     {
         auto doc = app.lock_document();
-        const auto plan = core::resolve_clashes(*doc, resolve_services(), "Resolve clashes", *sprites);
+        const auto plan = core::resolve_clashes(*doc, resolve_services(), "Resolve clashes", read->sprites);
         if (!plan) return CommandReply::fail(plan.error().display());
         note = resolve_note(*plan);
     }

@@ -7,16 +7,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace kelvorin::api {
 
-CommandReply handle_bake(App& app);
-CommandReply handle_remove_source(App& app, const json::Value& args);
-CommandReply handle_recolor_clashes(App& app);
-CommandReply handle_open_project(App& app, const json::Value& args);
-CommandReply handle_save_project(App& app, const json::Value& args);
+CommandReply handle_bake(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_remove_source(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_recolor_clashes(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_open_project(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_save_project(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 
 // The path's last component as text, or the whole path when it has none.
 std::string shown_name(const std::filesystem::path& path);

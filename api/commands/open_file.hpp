@@ -34,9 +34,9 @@ std::string explain_missing_picture(const std::filesystem::path& path, const std
 CommandReply open_picture_bytes(App& app, const std::string& name, std::span<const std::uint8_t> bytes,
                                 const std::optional<std::string>& path, bool keep, bool auto_tone);
 
-CommandReply handle_open_file(App& app, const json::Value& args);
+CommandReply handle_open_file(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_open_file_bytes(App& app, const json::Value& args, std::span<const std::uint8_t> body);
-CommandReply handle_open_source(App& app, const json::Value& args);
+CommandReply handle_open_source(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_open_source_bytes(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 
 }  // namespace kelvorin::api

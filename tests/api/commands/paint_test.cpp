@@ -1,6 +1,6 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "api/paint_commands.hpp"
+#include "api/commands/paint.hpp"
 
 #include "core/json/reader.hpp"
 #include "core/sketch.hpp"

@@ -1,9 +1,56 @@
-#include "api/paint_commands.hpp"
+#include "api/commands/paint.hpp"
 
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/replies.hpp"
 #include "core/sketch.hpp"
+
+namespace kelvorin::api {
+
+namespace {
+
+struct PaintArgs {
+    std::string label = "Paint";
+    StrokeSize size;
+    std::optional<bool> refined;
+    bool amend = false;
+    // Any value but null takes the sprite path.
+    std::optional<json::Value> pins;
+};
+
+struct SketchPaintArgs {
+    std::string label = "Sketch";
+    StrokeSize size;
+};
+
+}  // namespace
+
+}  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::PaintArgs> {
+    static constexpr std::string_view name = "PaintArgs";
+    static constexpr std::array fields{
+        field<&api::PaintArgs::label>("label"),
+        field<&api::PaintArgs::size, Optional<api::UsizePair>>("size"),
+        field<&api::PaintArgs::refined>("refined"),
+        field<&api::PaintArgs::amend>("amend"),
+        field<&api::PaintArgs::pins>("pins"),
+    };
+};
+
+template <>
+struct Description<api::SketchPaintArgs> {
+    static constexpr std::string_view name = "SketchPaintArgs";
+    static constexpr std::array fields{
+        field<&api::SketchPaintArgs::label>("label"),
+        field<&api::SketchPaintArgs::size, Optional<api::UsizePair>>("size"),
+    };
+};
+
+}  // namespace kelvorin::core::json
 
 namespace kelvorin::api {
 
@@ -36,35 +83,29 @@ std::vector<core::SketchPaint> decode_sketch_body(std::span<const std::uint8_t> 
     return edits;
 }
 
-std::optional<std::string> stroke_size_guard(std::size_t width, std::size_t height, const json::Value& args) {
-    const auto size = arg_opt_pair(args, "size");
-    if (!size) return size.error();
-    if (*size && ((**size)[0] != width || (**size)[1] != height))
+std::optional<std::string> stroke_size_guard(std::size_t width, std::size_t height, const StrokeSize& size) {
+    if (size && ((*size)[0] != width || (*size)[1] != height))
         return "The picture changed size before this stroke landed, so it wasn't painted. Draw it again.";
     return std::nullopt;
 }
 
 CommandReply handle_paint(App& app, const json::Value& args, std::span<const std::uint8_t> body) {
-    const auto label = arg_opt_string(args, "label");
-    if (!label) return CommandReply::fail(label.error());
-    const std::string step_label = label->value_or("Paint");
+    const auto read = read_args<PaintArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    // The step counts only for the second half of a stroke.
+    const auto wanted = read->amend ? arg_step(args) : ArgResult<std::optional<std::uint64_t>>{};
+    if (!wanted) return CommandReply::fail(wanted.error());
+    const std::string& step_label = read->label;
     const auto edits = decode_paint_body(body);
     // Only a plain stroke tells the interface which step it recorded.
     std::optional<json::Value> step;
     {
         auto doc = app.lock_document();
-        if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, args)) return CommandReply::fail(*refused);
-        const auto refined = arg_opt_bool(args, "refined");
-        if (!refined) return CommandReply::fail(refined.error());
-        const auto amend = arg_opt_bool(args, "amend");
-        if (!amend) return CommandReply::fail(amend.error());
-        const bool amending = amend->value_or(false);
-        const auto wanted = amending ? arg_step(args) : ArgResult<std::optional<std::uint64_t>>{};
-        if (!wanted) return CommandReply::fail(wanted.error());
-        if (*refined == false) doc->unrefine();
-        if (amending) {
+        if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, read->size)) return CommandReply::fail(*refused);
+        if (read->refined == false) doc->unrefine();
+        if (read->amend) {
             doc->paint_amend(step_label, edits, *wanted);
-        } else if (!arg_value(args, "pins").is_null()) {
+        } else if (read->pins) {
             // No format of this build places sprites, so a stroke with pins takes the sprite
             // path's plain fallback: painted, without a `step` key.
             doc->apply_pixel_edits(step_label, edits);
@@ -80,13 +121,13 @@ CommandReply handle_paint(App& app, const json::Value& args, std::span<const std
 }
 
 CommandReply handle_sketch_paint(App& app, const json::Value& args, std::span<const std::uint8_t> body) {
-    const auto label = arg_opt_string(args, "label");
-    if (!label) return CommandReply::fail(label.error());
+    const auto read = read_args<SketchPaintArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
     const auto edits = decode_sketch_body(body);
     {
         auto doc = app.lock_document();
-        if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, args)) return CommandReply::fail(*refused);
-        doc->paint_sketch(label->value_or("Sketch"), edits);
+        if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, read->size)) return CommandReply::fail(*refused);
+        doc->paint_sketch(read->label, edits);
     }
     return build_state_reply(app);
 }

@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard.hpp"
+#include "api/commands/run.hpp"
 #include "api/open_file.hpp"
 #include "api/recovery.hpp"
 #include "api/update.hpp"
@@ -85,6 +86,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
         return handle_recovery_commands(app, command, args);
     if (command == "check_update") return handle_check_update();
     if (command == "read_clipboard") return handle_read_clipboard(app);
+    if (command == "vice_find") return handle_vice_find(app, args, body);
     if (command == "apply_preset" || command == "save_preset" || command == "delete_preset" ||
         command == "preset_for_new" || command == "presets_set_aside")
         return handle_preset_commands(app, command, args);

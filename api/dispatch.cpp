@@ -87,6 +87,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "check_update") return handle_check_update();
     if (command == "read_clipboard") return handle_read_clipboard(app);
     if (command == "vice_find") return handle_vice_find(app, args, body);
+    if (command == "ultimate_info") return handle_ultimate_info(app, args, body);
     if (command == "apply_preset" || command == "save_preset" || command == "delete_preset" ||
         command == "preset_for_new" || command == "presets_set_aside")
         return handle_preset_commands(app, command, args);

@@ -29,6 +29,12 @@ inline constexpr std::size_t MAX_PEER_REPLY = std::size_t{16} << 20;
 template <class T>
 using IoResult = std::expected<T, core::IoError>;
 
+// How a look-up failed: nothing found, or the resolver's reason.
+struct ResolveFailure {
+    bool no_address = false;
+    std::string reason;
+};
+
 // A resolved TCP address (IPv4 or IPv6).
 class Endpoint {
 public:
@@ -39,16 +45,11 @@ public:
 
 private:
     friend class Socket;
-    friend std::expected<Endpoint, struct ResolveFailure> resolve_first(const std::string&, std::uint16_t);
+    friend std::expected<Endpoint, ResolveFailure> resolve_first(const std::string&, std::uint16_t);
     alignas(8) std::array<unsigned char, 128> storage_{};
     std::uint32_t size_ = 0;
 };
 
-// How a look-up failed: nothing found, or the resolver's reason.
-struct ResolveFailure {
-    bool no_address = false;
-    std::string reason;
-};
 // The first address `host` and `port` resolve to.
 std::expected<Endpoint, ResolveFailure> resolve_first(const std::string& host, std::uint16_t port);
 

@@ -9,6 +9,7 @@
 #include "api/commands/project.hpp"
 #include "api/commands/recovery.hpp"
 #include "api/commands/resolve.hpp"
+#include "api/commands/run.hpp"
 #include "api/commands/selection.hpp"
 #include "api/commands/update.hpp"
 
@@ -64,9 +65,9 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"export_targets", stand_in},
     {"export", stand_in},
     {"run_vice", stand_in},
-    {"vice_find", stand_in},
+    {"vice_find", handle_vice_find},
     {"run_ultimate", stand_in},
-    {"ultimate_info", stand_in},
+    {"ultimate_info", handle_ultimate_info},
     {"crt_signal", stand_in},
     {"read_clipboard", handle_read_clipboard, off_thread},
     {"check_update", handle_check_update, off_thread},

@@ -78,12 +78,9 @@ void BM_simplify_to_pack(benchmark::State& state) {
     const IndexImage busy = noise_picture(384, 240, 4);
     const RgbImage target(indices_to_rgb(busy.data, BUILTIN_PALETTES[0].rgb), 384, 240);
     const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
-    const PackFitTest packs = [](const IndexImage& p) {
-        return pack_with_best_pair(p, HIRES16FULL_LAYOUT, order_fixed_codings(p)).has_value();
-    };
     for (auto _ : state) {
         std::optional<std::string> note;
-        benchmark::DoNotOptimize(simplify_to_pack(busy.data, 384, 240, target, lab, note, packs));
+        benchmark::DoNotOptimize(simplify_to_pack(busy.data, 384, 240, HIRES16FULL_LAYOUT, target, lab, note));
     }
 }
 BENCHMARK(BM_simplify_to_pack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -73,4 +73,8 @@ Result<FittedPacking> pack_fullraced_picture(const IndexImage& pixels, const Ful
     return pack_with_best_pair(pixels, layout, codings);
 }
 
+bool hires16_packs(const IndexImage& pixels, const FullScreenLayout& layout) {
+    return pack_with_best_pair(pixels, layout, order_fixed_codings(pixels)).has_value();
+}
+
 }  // namespace kelvorin::core

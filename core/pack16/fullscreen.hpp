@@ -8,11 +8,11 @@
 // lie at $E000 on and never meet the packed bytes.
 #pragma once
 
-#include "core/convert/packer.hpp"
 #include "core/error.hpp"
 #include "core/image.hpp"
 #include "core/pack16/candidate.hpp"
 #include "core/pack16/coder.hpp"
+#include "core/pack16/layout.hpp"
 
 #include <array>
 #include <cstddef>
@@ -54,5 +54,9 @@ Result<FittedPacking> pack_with_best_pair(const IndexImage& pixels, const FullSc
 // What the export packs: the first candidate with refined codes, then the 17 candidates, then the
 // two fixed codings in their order.
 Result<FittedPacking> pack_fullraced_picture(const IndexImage& pixels, const FullScreenLayout& layout);
+
+// Whether the picture packs into its viewer with one of the two fixed codings, in their order:
+// the conversion's quick fit test.
+bool hires16_packs(const IndexImage& pixels, const FullScreenLayout& layout);
 
 }  // namespace kelvorin::core

@@ -1,6 +1,7 @@
 #include "core/pack16/simplify.hpp"
 
 #include "core/pack16/coder.hpp"
+#include "core/pack16/fullscreen.hpp"
 #include "core/parallel.hpp"
 
 #include <fmt/format.h>
@@ -60,9 +61,9 @@ std::vector<Change> rank_changes(const IndexImage& current, const std::vector<La
 
 }  // namespace
 
-std::vector<std::uint8_t> simplify_to_pack(std::vector<std::uint8_t> pixels, std::size_t w, std::size_t h,
-                                           const RgbImage& picture, const LabPalette& palette,
-                                           std::optional<std::string>& note, const PackFitTest& packs) {
+std::vector<std::uint8_t> simplify_to_pack_with(std::vector<std::uint8_t> pixels, std::size_t w, std::size_t h,
+                                                const RgbImage& picture, const LabPalette& palette,
+                                                std::optional<std::string>& note, const PackFitTest& packs) {
     ensure(w > 0, "simplify_to_pack: a width of 0");
     IndexImage current(std::move(pixels), w, h);
     if (packs(current)) return std::move(current.data);
@@ -106,6 +107,13 @@ std::vector<std::uint8_t> simplify_to_pack(std::vector<std::uint8_t> pixels, std
     note = fmt::format("Too busy to pack for its C64 program: {} pixels took a neighbor's color.{}",
                        format_thousands(took), fits ? "" : " It still doesn't pack.");
     return std::move(current.data);
+}
+
+std::vector<std::uint8_t> simplify_to_pack(std::vector<std::uint8_t> pixels, std::size_t w, std::size_t h,
+                                           const FullScreenLayout& layout, const RgbImage& picture,
+                                           const LabPalette& palette, std::optional<std::string>& note) {
+    return simplify_to_pack_with(std::move(pixels), w, h, picture, palette, note,
+                                 [&layout](const IndexImage& p) { return hires16_packs(p, layout); });
 }
 
 }  // namespace kelvorin::core

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/image.hpp"
+#include "core/pack16/layout.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,12 +26,17 @@ inline constexpr std::size_t SIMPLIFY_PASSES = 64;
 // Whether a picture packs into its viewer.
 using PackFitTest = std::function<bool(const IndexImage&)>;
 
-// `pixels` (w × h) unchanged, and `note` untouched, when `packs` accepts them. Otherwise the
-// simplified pixels, and the note "Too busy to pack for its C64 program: {} pixels took a
-// neighbor's color.", with " It still doesn't pack." when simplifying ended without a fit.
-// `picture` is the framed source the conversion aimed at, one colour per pixel.
+// `pixels` (w × h) unchanged, and `note` untouched, when hires16_packs accepts them with the
+// format's layout. Otherwise the simplified pixels, and the note "Too busy to pack for its C64
+// program: {} pixels took a neighbor's color.", with " It still doesn't pack." when simplifying
+// ended without a fit. `picture` is the framed source the conversion aimed at, one colour a pixel.
 std::vector<std::uint8_t> simplify_to_pack(std::vector<std::uint8_t> pixels, std::size_t w, std::size_t h,
-                                           const RgbImage& picture, const LabPalette& palette,
-                                           std::optional<std::string>& note, const PackFitTest& packs);
+                                           const FullScreenLayout& layout, const RgbImage& picture,
+                                           const LabPalette& palette, std::optional<std::string>& note);
+
+// The same with `packs` as the fit test.
+std::vector<std::uint8_t> simplify_to_pack_with(std::vector<std::uint8_t> pixels, std::size_t w, std::size_t h,
+                                                const RgbImage& picture, const LabPalette& palette,
+                                                std::optional<std::string>& note, const PackFitTest& packs);
 
 }  // namespace kelvorin::core

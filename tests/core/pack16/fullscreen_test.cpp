@@ -156,6 +156,17 @@ TEST(OrderFixedCodings, TheFarOneFirstOnlyWhenStrictlyCheaper) {
     EXPECT_EQ(order_fixed_codings(photo_picture(384, 240, 2)), (std::array{PACK_FIXED_NEAR, PACK_FIXED_FAR}));
 }
 
+TEST(Hires16Packs, EitherFixedCodingWillDo) {
+    EXPECT_TRUE(hires16_packs(photo_picture(384, 240, 6), HIRES16FULL_LAYOUT));
+    EXPECT_TRUE(hires16_packs(photo_picture(384, 272, 6), HIRES16PAL_LAYOUT));
+    EXPECT_TRUE(hires16_packs(IndexImage(384, 272, 11), HIRES16PAL_LAYOUT));
+    EXPECT_FALSE(hires16_packs(noise_picture(384, 240, 6), HIRES16FULL_LAYOUT));
+    // The near coding can't unpack this one in place; the far one can.
+    const IndexImage p = flat_left_busy_right(96);
+    ASSERT_FALSE(check_packed_room(pack16_encode(p, PACK_FIXED_NEAR), HIRES16FULL_LAYOUT, LATEST_CODE_END));
+    EXPECT_TRUE(hires16_packs(p, HIRES16FULL_LAYOUT));
+}
+
 TEST(PackFullracedPicture, TheRefinedCandidateComesFirst) {
     const IndexImage p = photo_picture(384, 272, 4);
     const Result<FittedPacking> r = pack_fullraced_picture(p, HIRES16PAL_LAYOUT);

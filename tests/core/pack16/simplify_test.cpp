@@ -36,14 +36,16 @@ struct Simplified {
     std::optional<std::string> note;
 };
 
-Simplified simplify(const IndexImage& p, const PackFitTest& packs, std::optional<std::string> note = std::nullopt) {
-    std::vector<std::uint8_t> out = simplify_to_pack(p.data, p.w, p.h, targets_of(p), colodore_lab(), note, packs);
+Simplified simplify(const IndexImage& p, const PackFitTest& packs) {
+    std::optional<std::string> note;
+    std::vector<std::uint8_t> out = simplify_to_pack_with(p.data, p.w, p.h, targets_of(p), colodore_lab(), note, packs);
     return {std::move(out), std::move(note)};
 }
 
-bool really_packs(const IndexImage& p) {
-    return pack_with_best_pair(p, p.h == 240 ? HIRES16FULL_LAYOUT : HIRES16PAL_LAYOUT, order_fixed_codings(p))
-        .has_value();
+// As the conversion calls it, with hires16_packs.
+Simplified simplify(const IndexImage& p, const FullScreenLayout& layout, std::optional<std::string> note) {
+    std::vector<std::uint8_t> out = simplify_to_pack(p.data, p.w, p.h, layout, targets_of(p), colodore_lab(), note);
+    return {std::move(out), std::move(note)};
 }
 
 std::string took(const std::string& count) {
@@ -83,10 +85,12 @@ TEST(SimplifyToPack, PassesGrowByHalfAndNeverTouchNeighbours) {
 }
 
 TEST(SimplifyToPack, APictureThatPacksComesBackUntouched) {
-    const IndexImage p = photo_picture(384, 240, 5);
-    const Simplified s = simplify(p, really_packs, "the conversion's own note");
-    EXPECT_EQ(s.pixels, p.data);
-    EXPECT_EQ(s.note, "the conversion's own note");
+    for (const FullScreenLayout& layout : {HIRES16FULL_LAYOUT, HIRES16PAL_LAYOUT}) {
+        const IndexImage p = photo_picture(384, layout.lines, 5);
+        const Simplified s = simplify(p, layout, "the conversion's own note");
+        EXPECT_EQ(s.pixels, p.data);
+        EXPECT_EQ(s.note, "the conversion's own note");
+    }
 }
 
 TEST(SimplifyToPack, ThePixelCountHasThousands) {
@@ -124,16 +128,17 @@ TEST(SimplifyToPack, TheNeighbourColourNearerTheTargetAndTheLeftOneOnATie) {
     target.at(1, 1) = palette_rgb(BUILTIN_PALETTES[0].rgb, 1);
     std::optional<std::string> note;
     Recorder recorder{1, {}};
-    const std::vector<std::uint8_t> out = simplify_to_pack(p.data, 2, 2, target, colodore_lab(), note, recorder.test());
+    const std::vector<std::uint8_t> out =
+        simplify_to_pack_with(p.data, 2, 2, target, colodore_lab(), note, recorder.test());
     EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3, 3}));
     EXPECT_EQ(note, took("1"));
 }
 
 TEST(SimplifyToPack, WithTheRealFitTestANoisyPictureEndsUpPacking) {
     const IndexImage noisy = noise_picture(384, 240, 4);
-    ASSERT_FALSE(really_packs(noisy));
-    const Simplified s = simplify(noisy, really_packs);
-    EXPECT_TRUE(really_packs(IndexImage(s.pixels, 384, 240)));
+    ASSERT_FALSE(hires16_packs(noisy, HIRES16FULL_LAYOUT));
+    const Simplified s = simplify(noisy, HIRES16FULL_LAYOUT, std::nullopt);
+    EXPECT_TRUE(hires16_packs(IndexImage(s.pixels, 384, 240), HIRES16FULL_LAYOUT));
     ASSERT_TRUE(s.note);
     EXPECT_TRUE(s.note->starts_with("Too busy to pack for its C64 program: ")) << *s.note;
     EXPECT_TRUE(s.note->ends_with(" pixels took a neighbor's color.")) << *s.note;
@@ -142,9 +147,10 @@ TEST(SimplifyToPack, WithTheRealFitTestANoisyPictureEndsUpPacking) {
 TEST(SimplifyToPack, BrokenInputsPanic) {
     std::optional<std::string> note;
     const auto never = [](const IndexImage&) { return false; };
-    EXPECT_THROW(simplify_to_pack({}, 0, 4, RgbImage(), colodore_lab(), note, never), Panic);
-    EXPECT_THROW(simplify_to_pack(std::vector<std::uint8_t>(16, 1), 4, 4, RgbImage(4, 3), colodore_lab(), note, never),
-                 Panic);
+    EXPECT_THROW(simplify_to_pack_with({}, 0, 4, RgbImage(), colodore_lab(), note, never), Panic);
+    EXPECT_THROW(
+        simplify_to_pack_with(std::vector<std::uint8_t>(16, 1), 4, 4, RgbImage(4, 3), colodore_lab(), note, never),
+        Panic);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard.hpp"
+#include "api/commands/crt.hpp"
 #include "api/open_file.hpp"
 #include "api/recovery.hpp"
 #include "api/update.hpp"
@@ -88,6 +89,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "apply_preset" || command == "save_preset" || command == "delete_preset" ||
         command == "preset_for_new" || command == "presets_set_aside")
         return handle_preset_commands(app, command, args);
+    if (command == "crt_signal") return handle_crt_signal(app, args, body);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

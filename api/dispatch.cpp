@@ -1,6 +1,7 @@
 #include "api/dispatch.hpp"
 
 #include "api/commands/clipboard.hpp"
+#include "api/commands/crt.hpp"
 #include "api/commands/document.hpp"
 #include "api/commands/open_file.hpp"
 #include "api/commands/paint.hpp"
@@ -68,7 +69,7 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"vice_find", handle_vice_find},
     {"run_ultimate", stand_in},
     {"ultimate_info", handle_ultimate_info},
-    {"crt_signal", stand_in},
+    {"crt_signal", handle_crt_signal},
     {"read_clipboard", handle_read_clipboard, off_thread},
     {"check_update", handle_check_update, off_thread},
     // Presets, selections, recovery and tools.

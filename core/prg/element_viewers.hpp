@@ -14,16 +14,16 @@
 // only borrow the caller's bytes.
 #pragma once
 
+#include "core/error.hpp"
+#include "core/prg/asm.hpp"
+#include "core/prg/program.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "core/error.hpp"
-#include "core/prg/asm.hpp"
-#include "core/prg/program.hpp"
 
 namespace kelvorin::core {
 

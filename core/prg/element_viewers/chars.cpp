@@ -1,10 +1,10 @@
-#include <fmt/format.h>
-
-#include <utility>
-
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/element_viewers/start.hpp"
 #include "core/prg/element_viewers/text_screen.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
 
 namespace kelvorin::core {
 

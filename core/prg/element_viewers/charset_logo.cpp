@@ -1,11 +1,11 @@
+#include "core/prg/element_viewers.hpp"
+#include "core/prg/element_viewers/start.hpp"
+#include "core/prg/element_viewers/text_screen.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
-
-#include "core/prg/element_viewers.hpp"
-#include "core/prg/element_viewers/start.hpp"
-#include "core/prg/element_viewers/text_screen.hpp"
 
 namespace kelvorin::core {
 

@@ -1,10 +1,10 @@
+#include "core/prg/element_viewers.hpp"
+#include "core/prg/element_viewers/start.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
-
-#include "core/prg/element_viewers.hpp"
-#include "core/prg/element_viewers/start.hpp"
 
 namespace kelvorin::core {
 

@@ -1,8 +1,8 @@
 #include "core/prg/element_viewers/start.hpp"
 
-#include <fmt/format.h>
-
 #include "core/prg/element_viewers.hpp"
+
+#include <fmt/format.h>
 
 namespace kelvorin::core {
 

@@ -2,13 +2,13 @@
 // far it may run, the vectors it writes at run time, and the note on the ROMs.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
 #include "core/error.hpp"
 #include "core/prg/asm.hpp"
 #include "core/prg/program.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace kelvorin::core::element {
 

@@ -1,9 +1,9 @@
 #include "core/prg/element_viewers/text_screen.hpp"
 
-#include <algorithm>
-
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/element_viewers/start.hpp"
+
+#include <algorithm>
 
 namespace kelvorin::core::element {
 

@@ -2,15 +2,15 @@
 // charset at $4800, a map centred on it, the display switched on below the picture, then idling.
 #pragma once
 
+#include "core/prg/asm.hpp"
+#include "core/prg/program.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/prg/asm.hpp"
-#include "core/prg/program.hpp"
 
 namespace kelvorin::core::element {
 

@@ -1,13 +1,14 @@
+#include "core/prg/element_viewers.hpp"
+#include "tests/core/prg/element_viewers/built.hpp"
+#include "tests/core/prg/element_viewers/vic_picture.hpp"
+#include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/vice_screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "core/prg/element_viewers.hpp"
-#include "tests/core/prg/element_viewers/vic_picture.hpp"
-#include "tests/core/prg/listing.hpp"
-#include "tests/core/prg/vice_screen.hpp"
 
 namespace kelvorin::core {
 namespace {
@@ -64,26 +65,15 @@ TEST(CharsViewer, CodeIsTheCharsSetUpAfterTheStart) {
                   "lda $50FA,x", "sta $D8FA,x", "lda $51F4,x", "sta $D9F4,x", "lda $52EE,x", "sta $DAEE,x",
                   "inx",         "cpx #$FA",    "bne $08A9",   "vb:",         "lda $D011",   "bpl $08C6",
                   "lda #$5B",    "sta $D011",   "main:",       "jmp $08D0",   "rti:",        "rti"}));
-    std::vector<std::pair<std::uint16_t, std::string>> labels;
-    for (const auto& [name, address] : code.assembler.labels()) labels.emplace_back(address, name);
-    std::ranges::sort(labels);
-    EXPECT_EQ(labels, (std::vector<std::pair<std::uint16_t, std::string>>{
-                          {0x0830, "start"}, {0x08A9, "copy"}, {0x08C6, "vb"}, {0x08D0, "main"}, {0x08D3, "rti"}}));
+    EXPECT_EQ(testing::labels_by_address(code.assembler),
+              (std::vector<std::pair<std::uint16_t, std::string>>{
+                  {0x0830, "start"}, {0x08A9, "copy"}, {0x08C6, "vb"}, {0x08D0, "main"}, {0x08D3, "rti"}}));
 }
 
-// The (register, value) pairs of the set-up between the start and the colour copy.
+// The set-up's register writes as (register, value).
 std::vector<std::pair<std::uint16_t, std::uint8_t>> setup_writes(const Asm& a) {
     std::vector<std::pair<std::uint16_t, std::uint8_t>> out;
-    std::int64_t value = -1;
-    std::size_t seen = 0;
-    for (const AsmItem& item : a.items()) {
-        const auto* instr = std::get_if<AsmItem::Instr>(&item.value);
-        if (instr == nullptr || seen++ < 33) continue;  // the start's 33 instructions
-        if (instr->mnemonic == "ldx") break;
-        if (instr->mnemonic == "lda") value = *a.resolve(instr->operand);
-        if (instr->mnemonic == "sta")
-            out.emplace_back(static_cast<std::uint16_t>(*a.resolve(instr->operand)), static_cast<std::uint8_t>(value));
-    }
+    for (const testing::ImmediateStore& s : testing::setup_stores(a)) out.emplace_back(s.address, s.value);
     return out;
 }
 

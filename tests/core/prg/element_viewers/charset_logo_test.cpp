@@ -1,13 +1,14 @@
+#include "core/prg/element_viewers.hpp"
+#include "tests/core/prg/element_viewers/built.hpp"
+#include "tests/core/prg/element_viewers/vic_picture.hpp"
+#include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/vice_screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "core/prg/element_viewers.hpp"
-#include "tests/core/prg/element_viewers/vic_picture.hpp"
-#include "tests/core/prg/listing.hpp"
-#include "tests/core/prg/vice_screen.hpp"
 
 namespace kelvorin::core {
 namespace {
@@ -66,11 +67,9 @@ TEST(CharsetLogoViewer, CodeIsTheLogoSetUpAfterTheStart) {
                   "lda #$07",  "ldx #$00",  "fill:",     "sta $D800,x", "sta $D8FA,x", "sta $D9F4,x", "sta $DAEE,x",
                   "inx",       "cpx #$FA",  "bne $08AB", "vb:",         "lda $D011",   "bpl $08BC",   "lda #$1B",
                   "sta $D011", "main:",     "jmp $08C6", "rti:",        "rti"}));
-    std::vector<std::pair<std::uint16_t, std::string>> labels;
-    for (const auto& [name, address] : code.assembler.labels()) labels.emplace_back(address, name);
-    std::ranges::sort(labels);
-    EXPECT_EQ(labels, (std::vector<std::pair<std::uint16_t, std::string>>{
-                          {0x0830, "start"}, {0x08AB, "fill"}, {0x08BC, "vb"}, {0x08C6, "main"}, {0x08C9, "rti"}}));
+    EXPECT_EQ(testing::labels_by_address(code.assembler),
+              (std::vector<std::pair<std::uint16_t, std::string>>{
+                  {0x0830, "start"}, {0x08AB, "fill"}, {0x08BC, "vb"}, {0x08C6, "main"}, {0x08C9, "rti"}}));
 }
 
 // Only the operands of immediate instructions may differ between two logos' code.

@@ -3,19 +3,14 @@
 // pictures the tests feed the builders.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "core/image.hpp"
+#include "core/prg/element_viewers.hpp"
 
 #include <array>
 #include <cstdint>
 #include <random>
 #include <span>
-#include <string_view>
-#include <variant>
 #include <vector>
-
-#include "core/image.hpp"
-#include "core/prg/element_viewers.hpp"
-#include "core/prg/program.hpp"
 
 namespace kelvorin::core::testing {
 
@@ -27,21 +22,6 @@ inline Bytes noise(std::size_t n, std::uint32_t seed) {
     Bytes out(n);
     for (auto& b : out) b = static_cast<std::uint8_t>(gen() >> 24);
     return out;
-}
-
-inline const Block& block_named(const Program& program, std::string_view name) {
-    for (const Block& b : program.blocks)
-        if (b.name == name) return b;
-    ADD_FAILURE() << "no block " << name;
-    return program.blocks.front();
-}
-
-inline const Block::Code& code_of(const Program& program) {
-    return std::get<Block::Code>(block_named(program, "code").kind);
-}
-
-inline const Bytes& data_of(const Program& program, std::string_view name) {
-    return std::get<Block::Data>(block_named(program, name).kind).bytes;
 }
 
 // The 320 x 200 window of a 40 x 25 text screen. Hires and ECM: a glyph's 1 bits the cell's colour,

@@ -225,10 +225,14 @@ TEST(CharsetLogoViewer, TheC64ShowsTheLogoPixelForPixel) {
         const Bytes color_ram(1000, 0x0D);
         const IndexImage window = testing::text_window(data_of(*program, "screen"), color_ram, logo.charset,
                                                        ecm ? CharsMode::ecm : CharsMode::hires, {6, 6, 6, 6});
-        const auto shot = vice.run(program->prg);
-        ASSERT_TRUE(shot) << shot.error();
-        EXPECT_EQ(testing::screen_diff(testing::expected_screen(window, {1, 1}, {.top = 51, .left = 0}, 0x0B), *shot),
-                  "");
+        // Untimed: the same program on PAL and NTSC.
+        for (const testing::ViceModel model : {testing::ViceModel::pal, testing::ViceModel::ntsc}) {
+            const auto shot = vice.run(program->prg, model);
+            ASSERT_TRUE(shot) << shot.error();
+            EXPECT_EQ(testing::screen_diff(
+                          testing::expected_screen(window, {1, 1}, {.top = 51, .left = 0}, 0x0B, model), *shot),
+                      "");
+        }
     }
 }
 

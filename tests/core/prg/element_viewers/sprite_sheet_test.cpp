@@ -309,13 +309,13 @@ TEST(SpriteSheetViewer, RasterWaitPollsTheLowEightBits) {
     EXPECT_EQ(a.labels().at("w"), 0x10F8);
 }
 
-// A full sheet (column 7 past X 255, blocks in five screens) and a small one, on PAL and NTSC.
+// A full sheet (column 7 past X 255, blocks in five screens) and a small one, on the four chips.
 TEST(SpriteSheetViewer, TheC64ShowsTheSheetPixelForPixel) {
     KELVORIN_NEED_VICE(vice);
     for (const auto& [across, down] : {std::pair<std::size_t, std::size_t>{8, 9}, {3, 2}})
-        for (const testing::ViceModel model : {testing::ViceModel::pal, testing::ViceModel::ntsc}) {
-            SCOPED_TRACE(::testing::Message()
-                         << across << " x " << down << (model == testing::ViceModel::pal ? " PAL" : " NTSC"));
+        for (const testing::ViceModel model : {testing::ViceModel::pal, testing::ViceModel::ntsc,
+                                               testing::ViceModel::old_ntsc, testing::ViceModel::drean}) {
+            SCOPED_TRACE(::testing::Message() << across << " x " << down << ", chip " << static_cast<int>(model));
             const Sheet sheet(across, down, static_cast<std::uint32_t>(across * 10 + down));
             const Program program = built(sheet);
             const auto shot = vice.run(program.prg, model);

@@ -9,6 +9,7 @@
 #include "api/preset_commands.hpp"
 #include "api/project_commands.hpp"
 #include "api/resolve.hpp"
+#include "api/text/text_commands.hpp"
 #include "api/replies.hpp"
 
 #include <fmt/format.h>
@@ -88,6 +89,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
     if (command == "apply_preset" || command == "save_preset" || command == "delete_preset" ||
         command == "preset_for_new" || command == "presets_set_aside")
         return handle_preset_commands(app, command, args);
+    if (command == "fonts") return handle_fonts(app, args, body);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

@@ -90,6 +90,7 @@ CommandReply dispatch_command(App& app, std::string_view name, const json::Value
         command == "preset_for_new" || command == "presets_set_aside")
         return handle_preset_commands(app, command, args);
     if (command == "fonts") return handle_fonts(app, args, body);
+    if (command == "text") return handle_text(app, args, body);
     // Every other command's engine part comes with a later change, each replacing its line here.
     return not_available(command);
 }

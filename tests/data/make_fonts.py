@@ -21,9 +21,10 @@ MAC, WIN = 1, 3
 US, GERMAN = 0x0409, 0x0407
 
 
-def square_font(family="Square Test", style="Regular"):
-    """upem 1000, ascender 1000, descender 0: at size s one em is s pixels each way. The square fills
-    the em; "A" and "B" map to it, every other character to the empty .notdef."""
+def square_font(family="Square Test", style="Regular", side=1000):
+    """upem 1000, ascender 1000, descender 0: at size s one em is s pixels each way. The square
+    (`side` units wide, the em tall) starts at the pen; "A" and "B" map to it, every other
+    character to the empty .notdef. Every glyph advances one em."""
     fb = FontBuilder(1000, isTTF=True)
     fb.updateHead(created=0, modified=0)  # the same bytes on every run
     fb.font.recalcTimestamp = False
@@ -32,8 +33,8 @@ def square_font(family="Square Test", style="Regular"):
     pen = TTGlyphPen(None)
     pen.moveTo((0, 0))
     pen.lineTo((0, 1000))
-    pen.lineTo((1000, 1000))
-    pen.lineTo((1000, 0))
+    pen.lineTo((side, 1000))
+    pen.lineTo((side, 0))
     pen.closePath()
     fb.setupGlyf({".notdef": TTGlyphPen(None).glyph(), "square": pen.glyph()})
     fb.setupHorizontalMetrics({".notdef": (1000, 0), "square": (1000, 0)})
@@ -116,8 +117,10 @@ def main():
         save(name, font)
 
     save("square.ttf", square_font())
-    # The other face names of the collection; the first face has no naming table.
-    faces = [square_font("Unnamed"), square_font("Collected", "Bold"), square_font("Collected", "Italic")]
+    # The faces of the collection tell themselves apart by their squares' widths; the first has no
+    # naming table.
+    faces = [square_font("Unnamed", side=1000), square_font("Collected", "Bold", side=800),
+             square_font("Collected", "Italic", side=600)]
     del faces[0]["name"]
     collection = TTCollection()
     collection.fonts = faces

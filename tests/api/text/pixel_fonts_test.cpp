@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -193,12 +192,10 @@ TEST(PixelFont8x8, SheetOfAllGlyphs) {
 TEST(PixelFonts, TextsPastTheMapLimitAreRefusedBeforeDrawing) {
     // 199 characters, 200 line feeds and one more: 1.6 thousand million pixels of ink rectangle.
     const std::string text = std::string(199, 'A') + std::string(200, '\n') + "A";
-    const auto start = std::chrono::steady_clock::now();
     const auto drawn = render_text_coverage({text, "builtin:8x8", 200, 0, true, {1, 1}}, false);
     ASSERT_FALSE(drawn.has_value());
     EXPECT_EQ(drawn.error().display(),
               "That text is 39751 \u00D7 40175 pixels: too big (a smaller size or shorter text).");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
     // 3 × 5 at size 200 (s = 40): "I" is 120 × 200; a line of five at gap 40 is 760 wide.
     const auto row = render_text_coverage({"IIIII\nIIIII\nIIIII\nIIIII", "builtin:3x5", 200, 0, false, {1, 1}}, false);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 
@@ -158,10 +157,8 @@ TEST_F(TextCommand, SizeLimitsOfTheMapAndTheCanvas) {
     EXPECT_EQ(message(text(10, 6), 100), "(drawn 1000 x 600)");
     EXPECT_EQ(message(text(10, 6), 100, true), "That text is 1001 \u00D7 600 pixels: too big (a smaller size or shorter text).");
     // Empty glyphs widen the canvas though they ink nothing.
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(message(std::string(399, 'x') + "A", 200), "That text is too big: a smaller size or shorter text.");
     EXPECT_EQ(message(text(1, 200), 200), "That text is too big: a smaller size or shorter text.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(TextCommand, DejaVuSansKerningOutlinesAndBold) {

@@ -115,4 +115,26 @@ std::u32string to_lower(std::u32string_view s) {
     return out;
 }
 
+std::string to_lower_utf8(std::string_view text) { return encode_utf8(to_lower(decode_utf8(text))); }
+
+std::string trim_white_space_utf8(std::string_view text) {
+    const std::u32string decoded = decode_utf8(text);
+    return encode_utf8(trim_white_space(decoded));
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Decoded d = decode_utf8_at(text, i);
+        if (is_white_space(d.c)) {
+            if (i > start) words.push_back(text.substr(start, i - start));
+            start = i + d.length;
+        }
+        i += d.length;
+    }
+    if (start < text.size()) words.push_back(text.substr(start));
+    return words;
+}
+
 }  // namespace kelvorin::core::text

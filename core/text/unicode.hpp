@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin::core::text {
 
@@ -34,5 +35,11 @@ std::u32string_view trim_white_space(std::u32string_view s);
 // Full lower case: the system's Unicode case table (C.UTF-8), plus capital I with dot above,
 // which lowers to two characters. Without that table only ASCII letters are lowered.
 std::u32string to_lower(std::u32string_view s);
+
+// The same for text kept as UTF-8 bytes (an invalid sequence reads as U+FFFD).
+std::string to_lower_utf8(std::string_view text);
+std::string trim_white_space_utf8(std::string_view text);
+// The words between runs of white space, as views into the text.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace kelvorin::core::text

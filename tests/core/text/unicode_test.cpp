@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin::core::text {
 namespace {
@@ -37,6 +38,14 @@ TEST(Unicode, WhiteSpaceIsTheUnicodeProperty) {
     EXPECT_EQ(trim_white_space(U"\t\u3000\u00A0 x y\u2028\u0085"), U"x y");
     EXPECT_EQ(trim_white_space(U"\u200Bx"), U"\u200Bx");  // zero width space is not white space
     EXPECT_TRUE(trim_white_space(U" \n\r\u2009").empty());
+}
+
+TEST(Unicode, Utf8TextLowersTrimsAndSplits) {
+    EXPECT_EQ(to_lower_utf8("VICE \xC3\x89T\xC3\x89 \xC4\xB0"), "vice \xC3\xA9t\xC3\xA9 i\xCC\x87");
+    EXPECT_EQ(trim_white_space_utf8("\xE3\x80\x80 x64sc \n"), "x64sc");
+    EXPECT_EQ(split_white_space("  x64sc\xC2\xA0-remotemonitor\t\xE2\x80\x83" "a  "),
+              (std::vector<std::string_view>{"x64sc", "-remotemonitor", "a"}));
+    EXPECT_TRUE(split_white_space(" \u3000 ").empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "api/args.hpp"
 #include "core/json/reader.hpp"
-#include "run/text.hpp"
+#include "core/text/unicode.hpp"
 #include "run/ultimate.hpp"
 #include "run/vice/find.hpp"
 
@@ -43,7 +43,7 @@ std::optional<json::Value> find_current_value(const json::Value& value) {
 ArgResult<std::string> read_ultimate_address(const json::Value& args) {
     auto host = arg_opt_string(args, "host");
     if (!host) return std::unexpected(std::move(host.error()));
-    if (!*host || run::trim_white_space(**host).empty())
+    if (!*host || core::text::trim_white_space_utf8(**host).empty())
         return std::unexpected("set your C64 Ultimate's address in Preferences first");
     return std::move(**host);
 }

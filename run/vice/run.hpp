@@ -45,7 +45,8 @@ struct ViceRunResult {
 // What tests change about runs in VICE; the program itself keeps the defaults.
 struct ViceRunSettings {
     MonitorSettings monitor;
-    // Both machines' monitors on this port, in place of VICE's own: tests stay off 6564 and 6565.
+    // Both machines' monitors on this port, in place of VICE's own, which the run command puts in
+    // the launch record: tests stay off 6564 and 6565.
     std::optional<std::uint16_t> monitor_port;
 };
 

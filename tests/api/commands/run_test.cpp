@@ -165,6 +165,7 @@ struct ViceRunCommands : RunCommands {
     ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path()};
     FakeEmulator emulator;
     const RunProgram hires{{0x01, 0x08, 0x60}, false};
+    const RunProgram supercpu{{0x01, 0x08, 0x60}, true};
 
     run::ViceRunSettings settings(std::uint16_t port) const {
         return {{100ms, 400ms, 400ms, 400ms}, port};
@@ -194,7 +195,7 @@ TEST_F(ViceRunCommands, ANewViceRepliesHowItWasStartedAndWhichRan) {
         {hires, core::Format::hires, false, "null", "x64sc", "pal"},
         {hires, core::Format::hires, true, "null", "x64sc", "ntsc"},
         {hires, core::Format::koalabdr_ntsc, false, R"("ntsc")", "x64sc", "ntsc"},
-        {{{0x01, 0x08}, true}, core::Format::koalascpu, false, "null", "xscpu64", "c64"},
+        {supercpu, core::Format::koalascpu, false, "null", "xscpu64", "c64"},
     };
     for (const Case& c : cases) {
         const auto start = run::Clock::now();
@@ -242,7 +243,7 @@ TEST_F(ViceRunCommands, NothingFoundIsTheSearchsMessage) {
         GTEST_SKIP() << "this machine has a VICE in /usr/local or /opt";
     EXPECT_EQ(*run_vice(hires, core::Format::hires, false, run::testing::closed_port(), std::nullopt).failure,
               "VICE (x64sc) wasn't found: set VICE's path in the settings, or put x64sc on the PATH");
-    EXPECT_EQ(*run_vice({{1}, true}, core::Format::koalascpu, false, run::testing::closed_port(), "").failure,
+    EXPECT_EQ(*run_vice(supercpu, core::Format::koalascpu, false, run::testing::closed_port(), "").failure,
               "VICE's SuperCPU emulator (xscpu64) wasn't found: set VICE's path in the settings, or put xscpu64 on "
               "the PATH");
 }

@@ -3,6 +3,7 @@
 
 #include "core/prg/emu.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -45,9 +46,10 @@ struct Code {
 
 // A PRG with the BASIC line "10 SYS2096" at $0801 and the code at $0830.
 inline std::vector<std::uint8_t> prg_of(const Code& code) {
-    std::vector<std::uint8_t> prg{0x01, 0x08, 0x0C, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '9', '6', 0x00, 0x00, 0x00};
-    prg.resize(2 + (CODE - 0x0801), 0);
-    prg.insert(prg.end(), code.bytes.begin(), code.bytes.end());
+    constexpr std::uint8_t BASIC[] = {0x01, 0x08, 0x0C, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '9', '6', 0x00, 0x00, 0x00};
+    std::vector<std::uint8_t> prg(2 + (CODE - 0x0801) + code.bytes.size(), 0);
+    std::copy(std::begin(BASIC), std::end(BASIC), prg.begin());
+    std::copy(code.bytes.begin(), code.bytes.end(), prg.begin() + 2 + (CODE - 0x0801));
     return prg;
 }
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/error.hpp"
-#include "core/prg/asm.hpp"
+#include "core/prg/opcodes.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Stand-in for the assembler's header until the assembler lands: only the addressing modes and the
-// opcode table, which the timing model decodes with. The assembler's own header replaces this file.
+// Stand-in for the assembler's opcode table until the assembler lands: only the addressing modes and
+// the table, which the timing model decodes with. The assembler's own file replaces this one.
 #pragma once
 
 #include <array>

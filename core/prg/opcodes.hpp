@@ -1,95 +1,74 @@
-// Stand-in for the assembler's opcode table until the assembler lands: only the addressing modes and
-// the table, which the timing model decodes with. The assembler's own file replaces this one.
+// The 6502's instruction set as the viewers write it: 13 addressing modes and one table row per
+// mnemonic, 56 documented instructions and then the 14 undocumented ones the viewers use.
+//
+// The assembler looks mnemonics up here; the timing model builds its opcode decoder from the same
+// table, so the two can never disagree about an opcode.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace kelvorin::core {
 
-enum class AddrMode : std::uint8_t { Imp, Acc, Imm, Zp, Zpx, Zpy, Abs, Absx, Absy, Ind, Indx, Indy, Rel };
-
-// A mnemonic and its opcode in each addressing mode, 0 where it has none (brk's opcode is 0).
-struct OpcodeRow {
-    std::string_view mnemonic;
-    std::array<std::uint8_t, 13> opcodes;
+// The addressing mode of an instruction; its number is the column of the opcode table. The names
+// are the ones messages show.
+enum class AddrMode : std::uint8_t {
+    Imp,   // implied
+    Acc,   // accumulator
+    Imm,   // immediate #n
+    Zp,    // zero page
+    Zpx,   // zero page,X
+    Zpy,   // zero page,Y
+    Abs,   // absolute
+    Absx,  // absolute,X
+    Absy,  // absolute,Y
+    Ind,   // (indirect), jmp only
+    Indx,  // (zero page,X)
+    Indy,  // (zero page),Y
+    Rel,   // relative branch
 };
 
-// clang-format off
-inline constexpr std::array<OpcodeRow, 70> OPCODE_TABLE{{
-    //        Imp   Acc   Imm   Zp    Zpx   Zpy   Abs   Absx  Absy  Ind   Indx  Indy  Rel
-    {"adc", {0,    0,    0x69, 0x65, 0x75, 0,    0x6D, 0x7D, 0x79, 0,    0x61, 0x71, 0}},
-    {"and", {0,    0,    0x29, 0x25, 0x35, 0,    0x2D, 0x3D, 0x39, 0,    0x21, 0x31, 0}},
-    {"asl", {0,    0x0A, 0,    0x06, 0x16, 0,    0x0E, 0x1E, 0,    0,    0,    0,    0}},
-    {"bcc", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x90}},
-    {"bcs", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xB0}},
-    {"beq", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xF0}},
-    {"bit", {0,    0,    0,    0x24, 0,    0,    0x2C, 0,    0,    0,    0,    0,    0}},
-    {"bmi", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x30}},
-    {"bne", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xD0}},
-    {"bpl", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10}},
-    {"brk", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"bvc", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x50}},
-    {"bvs", {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x70}},
-    {"clc", {0x18, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"cld", {0xD8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"cli", {0x58, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"clv", {0xB8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"cmp", {0,    0,    0xC9, 0xC5, 0xD5, 0,    0xCD, 0xDD, 0xD9, 0,    0xC1, 0xD1, 0}},
-    {"cpx", {0,    0,    0xE0, 0xE4, 0,    0,    0xEC, 0,    0,    0,    0,    0,    0}},
-    {"cpy", {0,    0,    0xC0, 0xC4, 0,    0,    0xCC, 0,    0,    0,    0,    0,    0}},
-    {"dec", {0,    0,    0,    0xC6, 0xD6, 0,    0xCE, 0xDE, 0,    0,    0,    0,    0}},
-    {"dex", {0xCA, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"dey", {0x88, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"eor", {0,    0,    0x49, 0x45, 0x55, 0,    0x4D, 0x5D, 0x59, 0,    0x41, 0x51, 0}},
-    {"inc", {0,    0,    0,    0xE6, 0xF6, 0,    0xEE, 0xFE, 0,    0,    0,    0,    0}},
-    {"inx", {0xE8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"iny", {0xC8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"jmp", {0,    0,    0,    0,    0,    0,    0x4C, 0,    0,    0x6C, 0,    0,    0}},
-    {"jsr", {0,    0,    0,    0,    0,    0,    0x20, 0,    0,    0,    0,    0,    0}},
-    {"lda", {0,    0,    0xA9, 0xA5, 0xB5, 0,    0xAD, 0xBD, 0xB9, 0,    0xA1, 0xB1, 0}},
-    {"ldx", {0,    0,    0xA2, 0xA6, 0,    0xB6, 0xAE, 0,    0xBE, 0,    0,    0,    0}},
-    {"ldy", {0,    0,    0xA0, 0xA4, 0xB4, 0,    0xAC, 0xBC, 0,    0,    0,    0,    0}},
-    {"lsr", {0,    0x4A, 0,    0x46, 0x56, 0,    0x4E, 0x5E, 0,    0,    0,    0,    0}},
-    {"nop", {0xEA, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"ora", {0,    0,    0x09, 0x05, 0x15, 0,    0x0D, 0x1D, 0x19, 0,    0x01, 0x11, 0}},
-    {"pha", {0x48, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"php", {0x08, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"pla", {0x68, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"plp", {0x28, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"rol", {0,    0x2A, 0,    0x26, 0x36, 0,    0x2E, 0x3E, 0,    0,    0,    0,    0}},
-    {"ror", {0,    0x6A, 0,    0x66, 0x76, 0,    0x6E, 0x7E, 0,    0,    0,    0,    0}},
-    {"rti", {0x40, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"rts", {0x60, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"sbc", {0,    0,    0xE9, 0xE5, 0xF5, 0,    0xED, 0xFD, 0xF9, 0,    0xE1, 0xF1, 0}},
-    {"sec", {0x38, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"sed", {0xF8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"sei", {0x78, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"sta", {0,    0,    0,    0x85, 0x95, 0,    0x8D, 0x9D, 0x99, 0,    0x81, 0x91, 0}},
-    {"stx", {0,    0,    0,    0x86, 0,    0x96, 0x8E, 0,    0,    0,    0,    0,    0}},
-    {"sty", {0,    0,    0,    0x84, 0x94, 0,    0x8C, 0,    0,    0,    0,    0,    0}},
-    {"tax", {0xAA, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"tay", {0xA8, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"tsx", {0xBA, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"txa", {0x8A, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"txs", {0x9A, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"tya", {0x98, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"slo", {0,    0,    0,    0x07, 0x17, 0,    0x0F, 0x1F, 0x1B, 0,    0x03, 0x13, 0}},
-    {"rla", {0,    0,    0,    0x27, 0x37, 0,    0x2F, 0x3F, 0x3B, 0,    0x23, 0x33, 0}},
-    {"sre", {0,    0,    0,    0x47, 0x57, 0,    0x4F, 0x5F, 0x5B, 0,    0x43, 0x53, 0}},
-    {"rra", {0,    0,    0,    0x67, 0x77, 0,    0x6F, 0x7F, 0x7B, 0,    0x63, 0x73, 0}},
-    {"sax", {0,    0,    0,    0x87, 0,    0x97, 0x8F, 0,    0,    0,    0x83, 0,    0}},
-    {"lax", {0,    0,    0,    0xA7, 0,    0xB7, 0xAF, 0,    0xBF, 0,    0xA3, 0xB3, 0}},
-    {"dcp", {0,    0,    0,    0xC7, 0xD7, 0,    0xCF, 0xDF, 0xDB, 0,    0xC3, 0xD3, 0}},
-    {"isc", {0,    0,    0,    0xE7, 0xF7, 0,    0xEF, 0xFF, 0xFB, 0,    0xE3, 0xF3, 0}},
-    {"anc", {0,    0,    0x0B, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"alr", {0,    0,    0x4B, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"arr", {0,    0,    0x6B, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"sbx", {0,    0,    0xCB, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0}},
-    {"dop", {0,    0,    0x80, 0x04, 0x14, 0,    0,    0,    0,    0,    0,    0,    0}},
-    {"top", {0,    0,    0,    0,    0,    0,    0x0C, 0x1C, 0,    0,    0,    0,    0}},
-}};
-// clang-format on
+inline constexpr std::size_t ADDR_MODE_COUNT = 13;
+
+inline constexpr std::array<std::string_view, ADDR_MODE_COUNT> ADDR_MODE_NAMES{
+    "Imp", "Acc", "Imm", "Zp", "Zpx", "Zpy", "Abs", "Absx", "Absy", "Ind", "Indx", "Indy", "Rel"};
+
+// How many operand bytes follow the opcode in `mode`: 0, 1 or 2.
+constexpr std::size_t operand_bytes(AddrMode mode) {
+    constexpr std::array<std::uint8_t, ADDR_MODE_COUNT> sizes{0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1};
+    return sizes[static_cast<std::size_t>(mode)];
+}
+
+constexpr std::string_view mode_name(AddrMode mode) { return ADDR_MODE_NAMES[static_cast<std::size_t>(mode)]; }
+
+// One mnemonic (three lower-case letters) and its opcode in each mode, 0 where it has no such
+// mode. `brk` is the one instruction whose opcode really is 0, and only in `Imp`.
+struct OpcodeRow {
+    std::string_view mnemonic;
+    std::array<std::uint8_t, ADDR_MODE_COUNT> opcodes;
+};
+
+inline constexpr std::size_t OPCODE_ROWS = 70;
+inline constexpr std::size_t DOCUMENTED_ROWS = 56;
+
+// The rows in a fixed order: the documented instructions alphabetically, then slo rla sre rra sax
+// lax dcp isc anc alr arr sbx dop top (dop and top are the two- and three-byte no-operations).
+extern const std::array<OpcodeRow, OPCODE_ROWS> OPCODE_TABLE;
+
+// The first row whose mnemonic is exactly `mnemonic`, or null.
+const OpcodeRow* find_opcode_row(std::string_view mnemonic);
+
+// The opcode of `mnemonic` in `mode`, or nothing when the 6502 has no such instruction.
+struct OpcodeLookup {
+    const OpcodeRow* row = nullptr;
+    std::uint8_t opcode = 0;
+};
+OpcodeLookup find_opcode(std::string_view mnemonic, AddrMode mode);
+
+// False for the 14 undocumented mnemonics, which a 65816 runs as other instructions; true for any
+// other text.
+bool is_documented_opcode(std::string_view mnemonic);
 
 }  // namespace kelvorin::core

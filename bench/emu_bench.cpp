@@ -1,5 +1,7 @@
 // The timing model: instructions a second at 1 MHz under badlines and eight sprites and at the
-// turbo's 64 MHz, and one copy of a whole machine (the kernel search copies thousands).
+// turbo's 64 MHz, one copy of a whole machine (the kernel search copies thousands), and the
+// measure of the plain bitmap viewer.
+#include "core/prg/bitmap/plain.hpp"
 #include "core/prg/emu.hpp"
 #include "core/prg/usage.hpp"
 #include "tests/core/prg/test_programs.hpp"
@@ -59,5 +61,21 @@ void BM_CopyMachine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(Machine)));
 }
 BENCHMARK(BM_CopyMachine);
+
+}  // namespace
+
+namespace {
+
+// The measure every format picture makes of its viewer: five frames on each standard.
+void BM_MeasurePlainViewer(benchmark::State& state) {
+    const std::vector<std::uint8_t> bitmap(8000, 0), cells(1000, 0);
+    const auto viewer = build_bitmap_viewer(bitmap, cells, std::span(cells), 0, 0);
+    if (!viewer) return state.SkipWithError("the viewer does not build");
+    for (auto _ : state) {
+        const Result<Usage> usage = measure_viewer_usage(viewer->prg, "");
+        benchmark::DoNotOptimize(usage);
+    }
+}
+BENCHMARK(BM_MeasurePlainViewer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

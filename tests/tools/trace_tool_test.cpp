@@ -1,29 +1,17 @@
 // kelvorin-dev trace, run on a program file as a developer runs it.
+#include "core/prg/bitmap/plain.hpp"
 #include "tests/core/prg/test_programs.hpp"
+#include "tests/core/run_tool.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace kelvorin::core {
 namespace {
 
-struct ToolRun {
-    int status = 0;
-    std::string out;
-};
-
-ToolRun run_tool(const std::string& arguments) {
-    ToolRun run;
-    FILE* pipe = ::popen((std::string(KELVORIN_DEV) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-    run.status = ::pclose(pipe);
-    return run;
-}
+using testing::run_tool;
 
 std::string prg_file(const testing::TempFolder& folder, const std::vector<std::uint8_t>& prg) {
     const std::string path = folder / "viewer.prg";
@@ -31,41 +19,46 @@ std::string prg_file(const testing::TempFolder& folder, const std::vector<std::u
     return path;
 }
 
-TEST(TraceTool, PrintsTheChosenWritesWithTheirLines) {
+TEST(TraceTool, ThePlainViewersVicWrites) {
     testing::TempFolder folder;
-    // Blanks the display, then shows it again below the picture, once.
-    testing::Code code;
-    code({0x78, 0xA9, 0x0B, 0x8D, 0x11, 0xD0, 0xA9, 0x00, 0x8D, 0x20, 0xD0});
-    code({0xAD, 0x11, 0xD0, 0x10, 0xFB, 0xA9, 0x3B, 0x8D, 0x11, 0xD0}).idle();
-    const std::string path = prg_file(folder, testing::prg_of(code));
+    const std::vector<std::uint8_t> bitmap(8000, 0), screen(1000, 0);
+    const auto viewer = build_bitmap_viewer(bitmap, screen, std::nullopt, 0, 0);
+    ASSERT_TRUE(viewer) << viewer.error().display();
+    const std::string path = prg_file(folder, viewer->prg);
 
-    const ToolRun d011 = run_tool("trace '" + path + "' --frames 2 --addr d011");
-    EXPECT_EQ(d011.status, 0);
-    EXPECT_EQ(d011.out, "frame 0 line 0 cycle 7 $D011 = $0B\nframe 0 line 256 cycle 11 $D011 = $3B\n");
+    // Blanked at once, shown again from line 256 on, below the picture.
+    const auto pal = run_tool({KELVORIN_DEV, "trace", path, "--frames", "2", "--addr", "d011"}, folder);
+    EXPECT_TRUE(pal.ok()) << pal.err;
+    EXPECT_EQ(pal.out, "frame 0 line 0 cycle 7 $D011 = $0B\nframe 0 line 256 cycle 10 $D011 = $3B\n");
 
-    const ToolRun all = run_tool("trace '" + path + "' --ntsc --addr '$d011,D020'");
-    EXPECT_EQ(all.status, 0);
-    EXPECT_EQ(all.out,
-              "frame 0 line 0 cycle 7 $D011 = $0B\nframe 0 line 0 cycle 13 $D020 = $00\n"
-              "frame 0 line 256 cycle 10 $D011 = $3B\n");  // NTSC: the wait ends a cycle earlier
+    const auto ntsc = run_tool({KELVORIN_DEV, "trace", path, "--ntsc", "--addr", "$d011,D016"}, folder);
+    EXPECT_TRUE(ntsc.ok()) << ntsc.err;
+    EXPECT_EQ(ntsc.out,
+              "frame 0 line 0 cycle 7 $D011 = $0B\nframe 0 line 1 cycle 47 $D016 = $08\n"
+              "frame 0 line 256 cycle 9 $D011 = $3B\n");
 }
 
 TEST(TraceTool, RefusesWhatItCannotRead) {
     testing::TempFolder folder;
     const std::string stops = prg_file(folder, testing::prg_of(testing::Code()({0x8D, 0x20, 0xD0, 0x02})));
-    const ToolRun error = run_tool("trace '" + stops + "'");
-    EXPECT_NE(error.status, 0);
-    EXPECT_EQ(error.out, "frame 0 line 0 cycle 3 $D020 = $00\nno opcode $02 at $0833\n");
+    const auto error = run_tool({KELVORIN_DEV, "trace", stops}, folder);
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.out, "frame 0 line 0 cycle 3 $D020 = $00\n");  // the writes before the stop
+    EXPECT_EQ(error.err, "no opcode $02 at $0833\n");
 
-    for (const std::string& arguments : {std::string("trace"), std::string("trace a.prg --frames 0"),
-                                         std::string("trace a.prg --addr d0x1"), std::string("trace a.prg --pal")}) {
-        const ToolRun refused = run_tool(arguments);
-        EXPECT_NE(refused.status, 0) << arguments;
-        EXPECT_EQ(refused.out.find("frame 0"), std::string::npos) << arguments;
+    const std::vector<std::vector<std::string>> refused{
+        {"trace"}, {"trace", stops, "--frames", "0"}, {"trace", stops, "--addr", "d0x1"}, {"trace", stops, "--pal"},
+        {"trace", folder / "none.prg"}};
+    for (const auto& arguments : refused) {
+        std::vector<std::string> argv{KELVORIN_DEV};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const auto run = run_tool(argv, folder);
+        EXPECT_EQ(run.status, 1) << arguments.back();
+        EXPECT_EQ(run.out, "") << arguments.back();
     }
-    EXPECT_NE(run_tool("trace").out.find("kelvorin-dev convert SOURCE"), std::string::npos);
-    EXPECT_NE(run_tool("trace '" + folder / "none.prg" + "'").status, 0);
-    EXPECT_NE(run_tool("").out.find("kelvorin-dev trace PRG"), std::string::npos);
+    const auto usage = run_tool({KELVORIN_DEV}, folder);
+    EXPECT_NE(usage.err.find("kelvorin-dev convert SOURCE"), std::string::npos);
+    EXPECT_NE(usage.err.find("kelvorin-dev trace PRG"), std::string::npos);
 }
 
 }  // namespace

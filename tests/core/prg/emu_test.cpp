@@ -1,6 +1,7 @@
 #include "core/prg/emu.hpp"
 
 #include "tests/core/prg/test_programs.hpp"
+#include "tests/core/run_tool.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -8,8 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <functional>
@@ -495,19 +494,16 @@ std::optional<std::pair<std::string, AddrMode>> read_da65(const std::string& lin
 }
 
 TEST(DecodeTable, AgreesWithDa65) {
-    if (std::system("command -v da65 >/dev/null 2>&1") != 0) GTEST_SKIP() << "da65 (cc65) is not installed";
     testing::TempFolder folder;
+    if (!testing::tool_runs("da65", "--version", folder)) GTEST_SKIP() << "da65 (cc65) is not installed";
     const std::string file = folder / "op.bin";
     for (int opcode = 0; opcode < 256; ++opcode) {
         const DecodeEntry& entry = DECODE_TABLE[static_cast<std::uint8_t>(opcode)];
         if (!entry.is_opcode()) continue;
         testing::put_file(file, std::string{static_cast<char>(opcode), '\x34', '\x12'});
-        FILE* pipe = ::popen(("da65 --cpu 6502x --start-addr 0x1000 '" + file + "' 2>&1").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string text;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
+        const testing::ToolRun listing = testing::run_tool({"da65", "--cpu", "6502x", "--start-addr", "0x1000", file}, folder);
+        ASSERT_TRUE(listing.ok()) << listing.err;
+        const std::string& text = listing.out;
         // The first instruction: an indented line that is no directive.
         std::istringstream lines(text);
         std::optional<std::pair<std::string, AddrMode>> seen;

@@ -1,7 +1,10 @@
-// The timing model against a cycle-exact C64 (VICE's x64sc through its binary monitor): a program
-// waits for a raster line, then stores in a loop across badlines and sprite fetches. VICE stops after
-// each store and reports the line and the cycle about to run; the model, started so that it leaves
-// the wait at the same line and cycle as VICE did, must end each store at the same line and cycle.
+// The timing model against a cycle-exact C64 (VICE's x64sc through its binary monitor). VICE stops
+// after each marked store and reports the raster line and the cycle about to run; the model, started
+// in step with VICE (leaving the same raster wait at the same cycle, or starting the program at the
+// same line and cycle), must end each of those stores at the same line and cycle.
+//   - A program waits for a raster line, then stores in a loop across badlines and sprite fetches.
+//   - The plain bitmap viewer, every I/O write of its set-up from its first instruction on.
+#include "core/prg/bitmap/plain.hpp"
 #include "core/prg/emu.hpp"
 
 #include "tests/core/prg/test_programs.hpp"
@@ -100,6 +103,61 @@ TEST(ModelAgainstVice, MarkedStoresAcrossBadlinesAndSprites) {
             const auto model = model_stores(program, standard, {left_wait.line, left_wait.cycle}, 0xD020, 0xD020, 256);
             ASSERT_TRUE(model) << "no start leaves the wait at " << Spot{left_wait.line, left_wait.cycle};
             EXPECT_EQ(*model, seen);
+        }
+}
+
+// The model's ends of the program's I/O writes up to `until`, started at $0830 at line and cycle
+// `at` of its second frame (where the display is as a running C64's is).
+std::vector<Spot> model_io_writes(std::span<const std::uint8_t> prg, Standard standard, Spot at, std::uint16_t until) {
+    Machine m(standard, false);
+    m.load_prg(prg);
+    std::uint64_t start = cycles_per_frame(standard) + at.line * cycles_per_line(standard) + at.cycle;
+    // Where the processor would wait, it waits from the window's first cycle on.
+    Machine video = m;
+    video.advance_video(start);
+    for (const StallWindow& w : video.stall_windows())
+        if (w.read_from <= start && start < w.until) start = w.read_from;
+    EXPECT_TRUE(testing::burn_to(m, start, m.pc));
+    std::vector<Spot> ends;
+    while (m.pc != until) {
+        testing::step_ok(m);
+        if (m.last_io_write()) ends.push_back(spot_of(m.phi2(), standard));
+    }
+    return ends;
+}
+
+TEST(ModelAgainstVice, ThePlainViewersIoWrites) {
+    const std::optional<std::string> x64sc = testing::ViceMonitor::emulator();
+    if (!x64sc) GTEST_SKIP() << "KELVORIN_TEST_VICE is not set to VICE's vice-shot";
+    const std::vector<std::uint8_t> bitmap(8000, 0), cells(1000, 0);
+    for (const bool multicolor : {false, true})
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(std::string(multicolor ? "multicolour" : "hires") +
+                         (standard == Standard::pal ? ", PAL" : ", NTSC"));
+            const auto viewer =
+                build_bitmap_viewer(bitmap, cells, multicolor ? std::optional(std::span(cells)) : std::nullopt, 0, 0);
+            ASSERT_TRUE(viewer);
+            const auto& code = std::get<Block::Code>(viewer->blocks.at(1).kind);
+            testing::TempFolder folder;
+            const std::string file = folder / "viewer.prg";
+            testing::put_file(file, std::string(viewer->prg.begin(), viewer->prg.end()));
+            testing::ViceMonitor vice(*x64sc, file, standard == Standard::ntsc, folder.path());
+            const std::uint32_t start = vice.checkpoint(0x0830, 0x0830, 4);
+            const testing::ViceStop started = vice.run();
+            ASSERT_EQ(started.pc, 0x0830);
+            vice.enable(start, false);
+            vice.checkpoint(0xD000, 0xDFFF, 2);
+
+            const std::vector<Spot> model = model_io_writes(viewer->prg, standard, {started.line, started.cycle},
+                                                            code.assembler.labels().at("main"));
+            ASSERT_EQ(model.size(), multicolor ? 1015u : 15u);
+            std::vector<Spot> seen;
+            while (seen.size() < model.size()) {
+                const testing::ViceStop stop = vice.run();
+                seen.push_back({stop.line, stop.cycle});
+            }
+            EXPECT_EQ(model, seen) << "the program started at " << Spot{started.line, started.cycle};
+            EXPECT_GE(seen.back().line, 256u);  // $D011 = $3B below the picture
         }
 }
 

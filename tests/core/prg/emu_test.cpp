@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <functional>
 #include <set>
@@ -512,6 +513,48 @@ TEST(DecodeTable, AgreesWithDa65) {
         ASSERT_TRUE(seen) << fmt::format("${:02X}: {}", opcode, text);
         EXPECT_EQ(seen->first, entry.mnemonic) << fmt::format("${:02X}", opcode);
         EXPECT_EQ(seen->second, entry.addr_mode()) << fmt::format("${:02X}", opcode);
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin::core
+
+namespace kelvorin::core {
+namespace {
+
+// Whatever bytes a program holds, the machine stays inside its memory and its window list: random
+// programs at random places, on both standards, with and without a SuperCPU, stop only with the
+// model's own error.
+TEST(HostilePrg, RandomBytesRunWithinTheMachine) {
+    std::mt19937 random(0x6502);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Standard standard = trial % 2 ? Standard::ntsc : Standard::pal;
+        Machine m(standard, trial % 3 == 0);
+        std::vector<std::uint8_t> prg(random() % 600);
+        // Bytes that are no opcode stop the run, so most of them become opcodes.
+        for (std::uint8_t& b : prg)
+            do b = static_cast<std::uint8_t>(random());
+            while (!DECODE_TABLE[b].is_opcode() && random() % 16 != 0);
+        // Mostly I/O stores and jumps into the program, so the registers are hit often.
+        for (std::size_t i = 2; i + 2 < prg.size(); i += 3 + random() % 8)
+            if (random() % 2) {
+                prg[i] = (random() % 2) ? 0x8D : 0x9D;
+                prg[i + 1] = static_cast<std::uint8_t>(random());
+                prg[i + 2] = static_cast<std::uint8_t>(0xD0 | (random() % 16));
+            }
+        m.load_prg(prg);
+        if (prg.size() >= 2) m.pc = static_cast<std::uint16_t>(prg[0] | (prg[1] << 8));
+        for (std::uint16_t at : {0xFFFE, 0xFFFF, 0x0314, 0x0315}) m.ram[at] = static_cast<std::uint8_t>(random());
+        for (int step = 0; step < 20'000; ++step) {
+            Result<void> r;
+            ASSERT_NO_THROW(r = m.step()) << "trial " << trial << " step " << step;
+            if (!r) {
+                EXPECT_TRUE(r.error().display().starts_with("no opcode $")) << r.error().display();
+                break;
+            }
+        }
+        m.write(static_cast<std::uint16_t>(random()), static_cast<std::uint8_t>(random()), m.phi2() + random() % 1000);
+        (void)m.read(static_cast<std::uint16_t>(random()), m.phi2() + random() % 1000);
     }
 }
 

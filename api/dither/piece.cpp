@@ -77,9 +77,8 @@ std::vector<std::uint8_t> shade(const Piece& piece) {
 std::vector<std::uint8_t> ordered(const Piece& piece) {
     const MixPlan plan = MixPlan::for_method(piece.lab, piece.options.method, 1, 1, core::WidePixels::diagonal);
     if (!piece.options.cells) return dither_piece_ordered(piece, pixel_color_masks(piece, plan));
-    std::vector<std::uint8_t> first, second;
-    core::parallel_invoke([&] { first = dither_piece_ordered(piece, pixel_color_masks(piece, plan)); },
-                          [&] { second = dither_piece_ordered(piece, pixel_color_masks(piece, MixPlan::flat_only())); });
+    std::vector<std::uint8_t> first = dither_piece_ordered(piece, pixel_color_masks(piece, plan));
+    std::vector<std::uint8_t> second = dither_piece_ordered(piece, pixel_color_masks(piece, MixPlan::flat_only()));
     return choose_result(piece, std::move(first), std::move(second));
 }
 

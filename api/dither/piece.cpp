@@ -6,9 +6,9 @@
 #include "core/dither/hand.hpp"
 #include "core/dither/simplify.hpp"
 #include "core/error.hpp"
-#include "core/parallel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "api/dither/ordered.hpp"
 
+#include "core/dither/dispatch.hpp"
 #include "core/dither/knoll.hpp"
 #include "core/dither/linear_light.hpp"
 #include "core/dither/total_order.hpp"
@@ -82,14 +83,6 @@ std::vector<std::uint8_t> each_dithered_pixel(const Piece& piece, Pick&& pick) {
 
 // --- The Knoll branch.
 
-std::size_t mix_length(core::DitherMethod map) {
-    switch (map) {
-        case core::DitherMethod::bayer2: return 4;
-        case core::DitherMethod::bayer8: return 32;
-        default: return 16;
-    }
-}
-
 // The mix of one colour sorted dark to light: L copies of the nearest colour when there is nothing
 // to mix, else Knoll's list, or the list of the near colours only when the first reaches for far
 // ones and measures worse. (This is the list core's ordered_pixel_color builds before it picks.)
@@ -130,7 +123,7 @@ core::KnollMix knoll_list(const Rgb& color, ColorMask mask, const LabPalette& la
 std::vector<std::uint8_t> knoll_branch(const Piece& piece, std::span<const ColorMask> masks) {
     const DitherPiece& options = piece.options;
     const LinearPalette linear = core::linear_palette(piece.lab);
-    const std::size_t length = mix_length(options.method);
+    const std::size_t length = core::ordered_mix_length(options.method);
     const float factor = std::isnan(options.amount) ? 0.0f : std::clamp(options.amount, 0.0f, 1.0f) * 0.5f;
     const float near_weight = options.spread * 0.5f;
     return each_dithered_pixel<core::KnollMix>(piece, [&](std::size_t i, PieceCache<core::KnollMix>& cache) {

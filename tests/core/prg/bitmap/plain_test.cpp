@@ -5,6 +5,7 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "tests/core/convert/source_pictures.hpp"
+#include "tests/core/prg/listing.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 #include "tests/core/run_tool.hpp"
 
@@ -70,39 +71,6 @@ TEST(BitmapViewer, GoldenProgramOfZeroData) {
     }
 }
 
-// An instruction item as a disassembler lists it: mnemonic and operand, hexadecimal in capitals.
-std::string listed(const Asm& a, const AsmItem::Instr& instr) {
-    const std::int64_t v = *a.resolve(instr.operand);
-    const std::string m(instr.mnemonic);
-    switch (instr.mode) {
-        case AddrMode::Imp:
-        case AddrMode::Acc:
-            return m;
-        case AddrMode::Imm:
-            return fmt::format("{} #${:02X}", m, v);
-        case AddrMode::Zp:
-            return fmt::format("{} ${:02X}", m, v);
-        case AddrMode::Zpx:
-            return fmt::format("{} ${:02X},x", m, v);
-        case AddrMode::Zpy:
-            return fmt::format("{} ${:02X},y", m, v);
-        case AddrMode::Abs:
-        case AddrMode::Rel:
-            return fmt::format("{} ${:04X}", m, v);
-        case AddrMode::Absx:
-            return fmt::format("{} ${:04X},x", m, v);
-        case AddrMode::Absy:
-            return fmt::format("{} ${:04X},y", m, v);
-        case AddrMode::Ind:
-            return fmt::format("{} (${:04X})", m, v);
-        case AddrMode::Indx:
-            return fmt::format("{} (${:02X},x)", m, v);
-        case AddrMode::Indy:
-            return fmt::format("{} (${:02X}),y", m, v);
-    }
-    return m;
-}
-
 // da65's listing with its labels taken off and label operands back as addresses.
 std::vector<std::string> da65_lines(const std::string& text) {
     std::vector<std::string> out;
@@ -132,7 +100,7 @@ TEST(BitmapViewer, Da65ListsTheInstructionsWeEmitted) {
         std::size_t instructions_end = code.bytes.size();
         for (const AsmItem& item : code.assembler.items()) {
             if (const auto* instr = std::get_if<AsmItem::Instr>(&item.value))
-                want.push_back(listed(code.assembler, *instr));
+                want.push_back(testing::listed(code.assembler, *instr));
             if (const auto* bytes = std::get_if<AsmItem::Bytes>(&item.value)) instructions_end = bytes->offset;
         }
         EXPECT_EQ(want.front(), "sei");

@@ -1,6 +1,7 @@
 #include "core/prg/scpu_viewer.hpp"
 
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/vice_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,45 @@ TEST(ScpuViewer, KernelsWriteD021OnEveryCycleOfALine) {
               (Lines{"k_bank:", "sta $DD00", "lda $03", to("bne", "k_t"), "lda $02", to("bne", "k_n"),
                      to("jmp", "frame_pal"), "k_n:", to("jmp", "frame_pal"), "k_t:", "lda $02", to("bne", "k_tn"),
                      to("jmp", "frame_pal_t"), "k_tn:", to("jmp", "frame_pal_t")}));
+}
+
+// The screen the viewer should give: the multicolour bitmap one pixel right ($D016 = $19), each
+// 4 x 1 cell's own background, on a badline cell column 0's across the line; the border around.
+IndexImage expected_scpu_screen(std::span<const std::uint8_t> data, std::uint8_t border) {
+    const testing::ViceFrame frame = testing::vice_frame(testing::ViceModel::scpu);
+    IndexImage screen(frame.w, frame.h, border);
+    for (std::size_t y = 0; y < 200; ++y) {
+        const std::size_t row = 51 + y - frame.first_line;
+        for (std::size_t x = 0; x < 320; ++x) {
+            const std::size_t hires = x == 0 ? 0 : x - 1, column = hires / 8, cell = y / 8 * 40 + column;
+            const unsigned code = data[cell * 8 + y % 8] >> (6 - hires % 8 / 2 * 2) & 3;
+            const std::uint8_t background = data[10'000 + y * 40 + (y % 8 == 0 ? 0 : column)];
+            const std::uint8_t colors[] = {background, static_cast<std::uint8_t>(data[8000 + cell] >> 4),
+                                           static_cast<std::uint8_t>(data[8000 + cell] & 15),
+                                           static_cast<std::uint8_t>(data[9000 + cell] & 15)};
+            screen.data[row * frame.w + frame.window_x + x] = x == 0 ? background : colors[code];
+        }
+    }
+    return screen;
+}
+
+TEST(ScpuViewer, TheSuperCpuShowsEveryCellsBackground) {
+    KELVORIN_NEED_VICE(vice);
+    // Bits and colours from a small generator; about a third of the pixels show their background.
+    Bytes data(SCPU_DATA_BYTES);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : data) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    for (std::size_t i = 9000; i < 10'000; ++i) data[i] &= 0x0F;
+    for (std::size_t i = 10'000; i < data.size(); ++i) data[i] &= 0x0F;
+    const std::uint8_t border = 14;
+    const Program p = built(data, border);
+    // The 6569 (not the 8565, which shows a grey dot at each colour write), as x64sc's PAL C64 has.
+    const auto shot = vice.run(p.prg, testing::ViceModel::scpu, 150, {"-VICIImodel", "6569"});
+    ASSERT_TRUE(shot) << shot.error();
+    EXPECT_EQ(testing::screen_diff(expected_scpu_screen(data, border), *shot), "");
 }
 
 TEST(ScpuViewer, RefusesDataOfAnotherLength) {

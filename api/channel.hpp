@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/json/value.hpp"
+#include "core/text/unicode.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +51,7 @@ struct RequestHeaders {
 // other "%" stays; "+" is not a space.
 std::string percent_decode(std::string_view text);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using core::text::utf8_lossy;
 
 // Never fails: an unreadable name is the empty name, unreadable arguments are null.
 CommandRequest parse_command_request(const RequestHeaders& headers, std::span<const std::uint8_t> body);
@@ -65,8 +66,8 @@ std::vector<std::uint8_t> frame_command_reply(const json::Value& value, std::spa
 
 // The shell's "call": runs the command on the calling (window's) thread.
 std::vector<std::uint8_t> handle_call(App& app, const RequestHeaders& headers, std::span<const std::uint8_t> body);
-// The shell's "off_thread": only check_update and read_clipboard run; the caller runs this on a
-// worker thread.
+// The shell's "off_thread": only the commands the command table runs off the window's thread; the
+// caller runs this on a worker thread.
 std::vector<std::uint8_t> handle_off_thread(App& app, const RequestHeaders& headers,
                                             std::span<const std::uint8_t> body);
 // Whether a command may run through off_thread.

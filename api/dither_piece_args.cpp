@@ -9,29 +9,6 @@
 
 namespace kelvorin::core::json {
 
-// A pair of whole numbers, named as a tuple in messages.
-struct PairOfUsize {
-    using Type = std::array<std::uint64_t, 2>;
-    static constexpr std::string_view expecting = "a tuple of size 2";
-    static JsonResult<Type> from_value(const Value& v) {
-        if (!v.is_array()) return failure(invalid_type(unexpected_text(v), expecting));
-        Type out{};
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (i >= v.size()) return failure(invalid_length(v.size(), expecting));
-            auto n = Integer<std::uint64_t>::from_value(v[i]);
-            if (!n) return detail::unexpected(std::move(n.error()));
-            out[i] = *n;
-        }
-        if (v.size() > 2) return failure(invalid_length(v.size(), "fewer elements in array"));
-        return out;
-    }
-    static JsonResult<Type> from_text(TextReader& r) {
-        return Fixed<Integer<std::uint64_t>, 2>::from_text(r);
-    }
-    static Value to_value(const Type& v) { return Fixed<Integer<std::uint64_t>, 2>::to_value(v); }
-    static void to_text(TextWriter& w, const Type& v) { Fixed<Integer<std::uint64_t>, 2>::to_text(w, v); }
-};
-
 template <>
 struct Description<api::dither::Cells> {
     static constexpr std::string_view name = "Cells";
@@ -52,7 +29,7 @@ struct Description<api::dither::Args> {
         field<&api::dither::Args::h>("h", {.required = true}),
         field<&api::dither::Args::method>("method", {.required = true}),
         field<&api::dither::Args::amount>("amount"),
-        field<&api::dither::Args::px, PairOfUsize>("px"),
+        field<&api::dither::Args::px, api::UsizePair>("px"),
         field<&api::dither::Args::palette>("palette", {.required = true}),
         field<&api::dither::Args::allowed>("allowed", {.required = true}),
         field<&api::dither::Args::spread>("spread"),
@@ -60,7 +37,7 @@ struct Description<api::dither::Args> {
         field<&api::dither::Args::map>("map"),
         field<&api::dither::Args::cells>("cells"),
         field<&api::dither::Args::simplify>("simplify"),
-        field<&api::dither::Args::origin, Optional<PairOfUsize>>("origin"),
+        field<&api::dither::Args::origin, Optional<api::UsizePair>>("origin"),
     };
 };
 
@@ -90,11 +67,13 @@ constexpr std::array<MethodName, 10> METHOD_NAMES{{
     {"hand4", DitherMethod::hand4},
 }};
 
-DitherMethod ordered_plan(const std::optional<std::string>& map) {
+// The maps Knoll mixes serve; none for every other name, or no map.
+std::optional<DitherMethod> knoll_map(const std::optional<std::string>& map) {
     if (map == "bayer2") return DitherMethod::bayer2;
+    if (map == "bayer4") return DitherMethod::bayer4;
     if (map == "bayer8") return DitherMethod::bayer8;
     if (map == "blue") return DitherMethod::blue;
-    return DitherMethod::bayer4;
+    return std::nullopt;
 }
 
 // The decimal digits of n × k, exactly, however large: the needed count of a huge piece is still
@@ -137,7 +116,9 @@ ArgResult<DitherPiece> prepare_dither_piece(const dither::Args& args, std::span<
     piece.h = args.h;
     piece.ordered = ordered;
     if (ordered) {
-        piece.method = ordered_plan(args.map);
+        const std::optional<DitherMethod> knoll = knoll_map(args.map);
+        piece.method = knoll.value_or(DitherMethod::bayer4);
+        piece.pair_branch = !knoll;
     } else {
         const auto* found = std::ranges::find(METHOD_NAMES, args.method, &MethodName::name);
         piece.method = found == METHOD_NAMES.end() ? DitherMethod::none : found->method;
@@ -145,7 +126,8 @@ ArgResult<DitherPiece> prepare_dither_piece(const dither::Args& args, std::span<
     const bool hand = piece.method == DitherMethod::hand2 || piece.method == DitherMethod::hand4;
     const bool diffusion = !ordered && !hand && piece.method != DitherMethod::none;
     piece.amount = hand ? std::clamp(args.amount, 0.0f, 2.0f) : diffusion ? std::clamp(args.amount, 0.0f, 1.0f) : args.amount;
-    piece.px = {std::max<std::uint64_t>(args.px[0], 1), std::max<std::uint64_t>(args.px[1], 1)};
+    piece.px = {std::clamp<std::uint64_t>(args.px[0], 1, MAX_PIECE_PIXEL_SIDE),
+                std::clamp<std::uint64_t>(args.px[1], 1, MAX_PIECE_PIXEL_SIDE)};
     piece.palette = args.palette;
     piece.allowed = args.allowed == 0 ? 0xFFFF : args.allowed;
     piece.spread = args.spread ? std::max(*args.spread, 0.0f) : 0.15f;

@@ -31,10 +31,10 @@ bool FormatClocks::offers(Clock clock) const {
     return std::find(offered.begin(), offered.end(), clock) != offered.end();
 }
 
-OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {
-    if (!describe_format(settings.format).border) return std::nullopt;
-    if (settings.border) return static_cast<ColorNumber>(*settings.border & 15);
-    switch (settings.format) {
+OptionalColor export_border_colour(Format format, OptionalColor border, OptionalColor background) {
+    if (!describe_format(format).border) return std::nullopt;
+    if (border) return static_cast<ColorNumber>(*border & 15);
+    switch (format) {
         case Format::koala:
         case Format::koalaspr:
         case Format::koalabdr:
@@ -43,6 +43,10 @@ OptionalColor export_border_colour(const Settings& settings, OptionalColor backg
         case Format::koalafull_ntsc: return static_cast<ColorNumber>(background.value_or(0) & 15);
         default: return ColorNumber{0};
     }
+}
+
+OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {
+    return export_border_colour(settings.format, settings.border, background);
 }
 
 bool fix_background(Settings& settings, ColorNumber background) {

@@ -16,7 +16,7 @@ import { PreferencesDialog } from "./dialogs/preferences_dialog";
 import type { SendCommand } from "./client/command";
 import { AskDialog } from "./view/ask_dialog";
 import { ModalDrag } from "./view/modal";
-import type { ShellOps } from "./view/shell_ops";
+import type { ShellOps } from "./platform/shell_ops";
 import { StatusBar } from "./view/status_bar";
 import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
@@ -28,7 +28,7 @@ import type { PanelDeps } from "./panels/panel_deps";
 import { run_in_turn } from "./client/turn";
 import { connectStrokeReports } from "./paint/stroke_report";
 import type { FileRoads } from "./files/roads";
-import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page_actions";
+import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page/input";
 
 export interface AppParts {
   store: InterfaceStore;

@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { App } from "./app";
-import { appParts } from "./page_store";
+import { appParts } from "./page/wiring";
 import "./style.css";
 
 const root = document.getElementById("root");

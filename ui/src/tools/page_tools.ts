@@ -1,6 +1,6 @@
 // The page's tool state, brush state and tool router, over the page's one InterfaceStore.
 
-import { interfaceStore } from "../page_store";
+import { interfaceStore } from "../page/wiring";
 import { createBrushState } from "../paint/brush";
 import { watchBrushShape, watchCentre } from "../paint/brush_actions";
 import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";

@@ -1,24 +1,24 @@
 // The page's stores, wired to the real command client, chain, timers, storage and shell.
 
-import { emitEvent, inShell } from "./platform";
-import { canvasBitmaps } from "./canvas/source_bitmaps";
-import { send_command } from "./client/command";
-import { createInterfaceStore, type InterfaceStore } from "./client/interface_store";
-import { createMainWindow } from "./client/main_window";
-import { createMessages } from "./client/messages";
-import { autoRefineOn } from "./client/prefs";
-import { createQuestions } from "./client/question";
-import { createToasts } from "./client/toast";
-import { run_in_turn } from "./client/turn";
-import { bridgeShellOps } from "./view/bridge_shell_ops";
-import { browserShellOps, type ShellOps } from "./view/shell_ops";
-import { modalOpen } from "./view/modal";
-import { readPreferences } from "./dialogs/preferences";
-import type { AppParts } from "./app";
-import { addRecent, recentFiles } from "./files/recent";
-import { createFileRoads, type FileRoads } from "./files/roads";
-import { showKeys } from "./keys/key_text";
-import { BITMAP_SPRITE_FORMATS } from "./paint/cell_rules";
+import { emitEvent, inShell } from "../platform";
+import { canvasBitmaps } from "../canvas/source_bitmaps";
+import { send_command } from "../client/command";
+import { createInterfaceStore, type InterfaceStore } from "../client/interface_store";
+import { createMainWindow } from "../client/main_window";
+import { createMessages } from "../client/messages";
+import { autoRefineOn } from "../client/prefs";
+import { createQuestions } from "../client/question";
+import { createToasts } from "../client/toast";
+import { run_in_turn } from "../client/turn";
+import { bridgeShellOps } from "../platform/bridge_shell_ops";
+import { browserShellOps, type ShellOps } from "../platform/shell_ops";
+import { modalOpen } from "../view/modal";
+import { readPreferences } from "../dialogs/preferences";
+import type { AppParts } from "../app";
+import { addRecent, recentFiles } from "../files/recent";
+import { createFileRoads, type FileRoads } from "../files/roads";
+import { showKeys } from "../keys/key_text";
+import { BITMAP_SPRITE_FORMATS } from "../paint/cell_rules";
 
 const timers = {
   setTimer: (run: () => void, ms: number) => setTimeout(run, ms),

@@ -1,26 +1,26 @@
 // The page's actions and menus, its key, paste and drop handling, and the dialogs they open, over
 // the page's stores.
 
-import { createActions } from "./actions/table";
-import { actionEnabled, menuActions } from "./actions/action";
-import type { AppDialog } from "./client/main_window";
-import { open_link } from "./client/open_link";
-import { ExportDialog } from "./dialogs/export_dialog";
-import { ShortcutsDialog } from "./dialogs/shortcuts_dialog";
-import { removePref } from "./files/export_prefs";
-import { attachKeyHandler, attachPasteHandler } from "./keys/key_handler";
-import { isMac, showKeys } from "./keys/key_text";
-import { shortcutSections } from "./keys/shortcuts";
-import { appParts, fileRoads, interfaceStore, setAfterOpening } from "./page_store";
-import { showsWelcome } from "./client/interface_store";
-import { NOT_YET } from "./tools/pencil";
-import { reason, toolById, TOOLS } from "./tools/registry";
-import { brushState, toolContext, toolRouter, toolState } from "./tools/page_tools";
-import { MenuBar } from "./view/menu_bar";
-import { viewOptions } from "./canvas/page_canvas";
-import { modalOpen } from "./view/modal";
-import type { StatusButtons } from "./view/status_bar";
-import type { ToastOptions } from "./client/toast";
+import { createActions } from "../actions/table";
+import { actionEnabled, menuActions } from "../actions/action";
+import type { AppDialog } from "../client/main_window";
+import { open_link } from "../client/open_link";
+import { ExportDialog } from "../dialogs/export_dialog";
+import { ShortcutsDialog } from "../dialogs/shortcuts_dialog";
+import { removePref } from "../files/export_prefs";
+import { attachKeyHandler, attachPasteHandler } from "../keys/key_handler";
+import { isMac, showKeys } from "../keys/key_text";
+import { shortcutSections } from "../keys/shortcuts";
+import { appParts, fileRoads, interfaceStore, setAfterOpening } from "./wiring";
+import { showsWelcome } from "../client/interface_store";
+import { NOT_YET } from "../tools/pencil";
+import { reason, toolById, TOOLS } from "../tools/registry";
+import { brushState, toolContext, toolRouter, toolState } from "../tools/page_tools";
+import { MenuBar } from "../view/menu_bar";
+import { viewOptions } from "../canvas/page_canvas";
+import { modalOpen } from "../view/modal";
+import type { StatusButtons } from "../view/status_bar";
+import type { ToastOptions } from "../client/toast";
 
 const { shell, toasts, questions } = appParts;
 

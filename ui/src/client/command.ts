@@ -3,7 +3,8 @@
 // 127.0.0.1. Both answer with the same framed bytes.
 
 import type { ArgsOf, CommandName, ReplyOf } from "../engine/commands";
-import { inShell, invoke, type ShellChannel } from "../platform";
+import { inShell, invoke } from "../platform";
+import type { ShellChannel } from "../platform/channel";
 
 /** A decoded reply: the JSON value and the raw bytes behind its text. */
 export interface Reply<J = unknown> {

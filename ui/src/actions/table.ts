@@ -300,7 +300,7 @@ export function createActions(deps: ActionDeps) {
   const hint = (target: ClearTarget) => () => clearHint(target, lineBackgrounds(), hasSource());
   const clearWhy = () =>
     hasSel() ? `${hint(clearTarget())()} Edit ▸ Clear to chooses; Cut and moving the selection leave the same.` : noSelection();
-  const clear = () => void clearSelection(store, tools);
+  const clear = () => void clearSelection(ctx);
 
   const clearToChecked = (target: ClearTarget) => () => {
     const stored = tools.get().clearTo;
@@ -408,7 +408,7 @@ export function createActions(deps: ActionDeps) {
       id: "revertSel",
       label: "Revert to conversion",
       keys: "Shift+Del",
-      run: () => void revertSelection(store, tools),
+      run: () => void revertSelection(ctx),
       enabled: hasSel,
       why: () => (hasSel() ? "The hand edits in the selection go: the conversion shows there again" : noSelection()),
     },
@@ -416,7 +416,7 @@ export function createActions(deps: ActionDeps) {
     {
       label: "Fill",
       items: [
-        { id: "fillSecondary", label: "Fill with secondary", run: () => void fillWithSecondary(store, tools), ...selOnly },
+        { id: "fillSecondary", label: "Fill with secondary", run: () => void fillWithSecondary(ctx), ...selOnly },
         later("fillSel", "Fill with fill style", {
           keys: "Alt+Backspace",
           offWhy: () => (hasSel() ? `The Fill tool's fill style, in the primary color first. ${NOT_YET}` : noSelection()),

@@ -6,9 +6,8 @@ import type { SendCommand } from "../client/command";
 import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
-import { strokeFlash } from "../paint/stroke_report";
 import { cellRule } from "../paint/cell_rules";
-import { run_in_turn } from "../client/turn";
+import type { RunInTurn } from "../client/turn";
 import type { ToolRouter } from "../tools/registry";
 import { modalOpen } from "../view/modal";
 import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
@@ -57,6 +56,7 @@ export interface CanvasParts {
   router: ToolRouter;
   ctx: ToolContext;
   send: SendCommand;
+  inTurn: RunInTurn;
   /** The sketch layer's look; its defaults when not given. */
   sketch?: SketchSettings;
 }
@@ -91,7 +91,7 @@ function typing(): boolean {
 
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
-  const { store, views, state, router, ctx, send } = parts;
+  const { store, views, state, router, ctx, send, inTurn } = parts;
   const sketchLook = parts.sketch ?? createSketchSettings(null);
   const g = canvas.getContext("2d")!;
   let cssSize: [number, number] = [0, 0];
@@ -291,7 +291,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (compareFor === pic) return;
     compareFor = pic;
     // It reads the document, so it waits its turn behind the commands that change it.
-    run_in_turn(() => send("framed_preview")).then(
+    inTurn(() => send("framed_preview")).then(
       ({ json, bytes }) => {
         if (compareFor !== pic) return;
         const c = offscreen(Math.max(1, json.w), Math.max(1, json.h));
@@ -771,7 +771,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     ctx.brush.subscribe(redraw),
     sketchLook.subscribe(redraw),
     // A stroke's report shows the pixels the cell limits changed.
-    strokeFlash.subscribe((f) => {
+    ctx.reports.flash.subscribe((f) => {
       if (f.pixels.length > 0) state.flashPixels([...f.pixels]);
     }),
   ];

@@ -7,7 +7,6 @@ import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { applyLocally } from "../paint/paint_edits";
-import { commitModel } from "../paint/stroke_report";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
 export const NOT_YET = "Not in this build yet.";
@@ -422,7 +421,7 @@ async function finish(ctx: ToolContext): Promise<unknown> {
   lastEnd = s.last;
   // The preview goes; the commit applies the stroke to the picture at once.
   if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
-  return commitModel(ctx.store, s.model, s.label);
+  return ctx.reports.commit(s.model, s.label);
 }
 
 function cancel(ctx: ToolContext): void {

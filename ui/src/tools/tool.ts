@@ -2,6 +2,7 @@
 
 import type { InterfaceStore } from "../client/interface_store";
 import type { BrushStateStore } from "../paint/brush";
+import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { IconName } from "../view/icons";
 
@@ -26,6 +27,8 @@ export interface ToolContext {
   store: InterfaceStore;
   tools: ToolStateStore;
   brush: BrushStateStore;
+  /** Where a finished stroke is committed and reported. */
+  reports: StrokeReports;
 }
 
 export interface Tool {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createBrushState } from "../../../src/paint/brush";
+import { createStrokeReports } from "../../../src/paint/stroke_report";
 import { createToolState } from "../../../src/paint/tool_state";
 import { createToolRouter, toolById, toolGroups, TOOLS } from "../../../src/tools/registry";
 import { pointerAt } from "../../../src/tools/tool";
@@ -20,7 +21,7 @@ async function painting() {
   const timers = new ManualTimers();
   const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
   const brush = createBrushState();
-  const ctx = { store: flow.store, tools, brush };
+  const ctx = { store: flow.store, tools, brush, reports: createStrokeReports(flow.store) };
   const router = createToolRouter(ctx);
   const at = (x: number, y: number, button = 0, mods = {}) => pointerAt(x + 0.5, y + 0.5, 8, 8, button, mods);
   const records = () =>
@@ -163,7 +164,7 @@ describe("the Pencil's modes", () => {
     const { useSelectionAsBrush } = await import("../../../src/paint/brush_actions");
     tools.setOptions({ cellMode: "allow", secondaryClear: false });
     tools.setSel({ mask: new Uint8Array(64).map((_, i) => (i === 1 || i === 2 ? 1 : 0)) });
-    expect(useSelectionAsBrush({ store: flow.store, tools, brush })).toBe(true);
+    expect(useSelectionAsBrush({ store: flow.store, tools, brush, reports: createStrokeReports(flow.store) })).toBe(true);
     expect(flow.store.get().message?.text).toBe(
       "Brush: 2 × 1 pixels (Pencil). Edit ▸ Brush ▸ Usual brush goes back to the square or round one.",
     );

@@ -6,7 +6,7 @@ import type { FormatId, Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import type { Pic } from "../client/picture";
 import { CellGuard } from "./cell_guard";
-import { bit, BITMAP_SPRITE_FORMATS, cellRule, currentColor as currentColorOf, FLI_SPRITE_FORMATS, type CellRule } from "./cell_rules";
+import { bit, BITMAP_SPRITE_FORMATS, cellRule, currentColor as currentColorOf, FLI_SPRITE_FORMATS, maskColors, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 import { applyLocally } from "./paint_edits";
 
@@ -726,7 +726,7 @@ export class CellLimitModel {
         const c = target(i);
         if (!counted(i, c) || kept.includes(c) || this.outside(i)) continue;
         const lb = rule.lineBg?.[Math.floor(i / w)];
-        const choices = [...kept, ...colorsOf(free), ...(lb === undefined ? [] : [lb])];
+        const choices = [...kept, ...maskColors(free), ...(lb === undefined ? [] : [lb])];
         outcome.set(i, this.nearest(c, choices));
       }
     }
@@ -880,9 +880,9 @@ export class CellLimitModel {
             continue;
           }
           const choices = (p: number) => {
-            const own = [...set, ...colorsOf(free), ...spriteColors(p)];
+            const own = [...set, ...maskColors(free), ...spriteColors(p)];
             // In the hires formats a pixel left out of the selection may take its sprite's colours.
-            return ks.hires || !this.outside(p) ? own : [...set, ...colorsOf(free)];
+            return ks.hires || !this.outside(p) ? own : [...set, ...maskColors(free)];
           };
           const x = i % w;
           const partner = i - x + (x ^ 1);
@@ -961,7 +961,7 @@ export class CellLimitModel {
 
   private nearestDistance(c: number, set: number[], free: number, lineBg: number | undefined): number {
     let best = Infinity;
-    for (const k of [...set, ...colorsOf(free), ...(lineBg === undefined ? [] : [lineBg])]) best = Math.min(best, this.distance(c, k));
+    for (const k of [...set, ...maskColors(free), ...(lineBg === undefined ? [] : [lineBg])]) best = Math.min(best, this.distance(c, k));
     return best;
   }
 
@@ -977,12 +977,6 @@ export class CellLimitModel {
     }
     return { recolored, hand };
   }
-}
-
-function colorsOf(mask: number): number[] {
-  const out: number[] = [];
-  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
-  return out;
 }
 
 /** Every set of k of the items, in the order of their first items. */

@@ -94,6 +94,13 @@ export function bit(c: number): number {
   return 1 << (c & 15);
 }
 
+/** The colours of a 16-bit mask, lowest first. */
+export function maskColors(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
+}
+
 export function popcount(mask: number): number {
   let n = 0;
   for (let m = mask; m; m &= m - 1) n++;

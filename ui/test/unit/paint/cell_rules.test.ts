@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Pic } from "../../../src/client/picture";
 import type { Settings } from "../../../src/engine/settings";
 import type { FormatInfo } from "../../../src/engine/shell";
-import { CellGuard, type Cost } from "../../../src/paint/cell_guard";
+import { CellGuard } from "../../../src/paint/cell_guard";
+import type { Cost } from "../../../src/paint/guard";
 import { cellLimitNote, cellRule, lineValues } from "../../../src/paint/cell_rules";
 import { AFLI, HIRES, KOALA, SPECIAL, drawn, info, picture, settingsFor, withReport } from "./pictures";
 

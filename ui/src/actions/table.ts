@@ -10,8 +10,9 @@ import type { FileRoads } from "../files/roads";
 import { recentFiles, recentItems } from "../files/recent";
 import { biggerBrush, smallerBrush, type BrushStateStore } from "../paint/brush";
 import { useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
-import { CELL_MODES, isSpriteFormat, type CellMode } from "../paint/cell_limit_model";
-import { BITMAP_SPRITE_FORMATS, cellLimitNote, cellRule } from "../paint/cell_rules";
+import { familyOf, hasSprites, spritesOverBitmap as spritesOver } from "../engine/format_family";
+import { CELL_MODES, type CellMode } from "../paint/cell_limit_model";
+import { cellLimitNote, cellRule } from "../paint/cell_rules";
 import { clearSelection, clearTargetLabel, fillWithSecondary, revertSelection } from "../paint/edit_actions";
 import type { ClearTarget } from "../paint/paint_edits";
 import { deselect, inverse, selectAll } from "../paint/selection";
@@ -109,7 +110,6 @@ export function createActions(deps: ActionDeps) {
     const d = doc();
     return d ? store.formatInfo(d.settings.format) : undefined;
   };
-  const format = (): string => doc()?.settings.format ?? "";
   const hasPic = () => pic() !== null;
   const floating = () => tools.get().sel.float != null;
   const hasSel = () => tools.get().sel.mask !== null || floating();
@@ -346,7 +346,7 @@ export function createActions(deps: ActionDeps) {
   const limitsOn = () => cellLimits();
   const cellMode = (mode: CellMode): Action => {
     const entry = CELL_MODES.find((m) => m.value === mode)!;
-    const spriteOk = () => limitsOn() && isSpriteFormat(format());
+    const spriteOk = () => limitsOn() && hasSprites(info());
     return {
       id: `cells-${mode === "recolor" ? "recolor" : mode}`,
       label: entry.label,
@@ -355,7 +355,7 @@ export function createActions(deps: ActionDeps) {
       enabled: mode === "sprites" ? spriteOk : limitsOn,
       why: () => {
         if (!limitsOn()) return limitNote();
-        if (mode === "sprites" && !isSpriteFormat(format()))
+        if (mode === "sprites" && !hasSprites(info()))
           return "The sprite formats only: sprites placed, or sprite colors set, where they let what you paint show as painted";
         return entry.tip;
       },
@@ -363,7 +363,7 @@ export function createActions(deps: ActionDeps) {
   };
 
   const clashes = () => pic()?.clash?.length ?? 0;
-  const spritesOverBitmap = () => BITMAP_SPRITE_FORMATS.has(format() as never);
+  const spritesOverBitmap = () => spritesOver(info());
 
   const edit: MenuEntry[] = [
     {
@@ -522,12 +522,12 @@ export function createActions(deps: ActionDeps) {
           id: "recolorClashes",
           label: "Recolor clashing cells",
           run: () => void store.placePendingPieces().then(() => store.apply("recolor_clashes")),
-          enabled: () => clashes() > 0 && !floating() && format() !== "ecm",
+          enabled: () => clashes() > 0 && !floating() && familyOf(info()) !== "charset_logo",
           why: () => {
             if (floating()) return PLACE_FIRST;
             if (clashes() > 0)
               return "Every clashing cell in the picture, whatever is selected: each keeps the colors most of its pixels have and the rest take their nearest, as the C64 shows it and exports write it (one step)";
-            return cellLimits() || format() === "sprites" ? "No cells clash" : "This format has no cell limits";
+            return cellLimits() || familyOf(info()) === "sprite_sheet" ? "No cells clash" : "This format has no cell limits";
           },
         },
         {
@@ -657,9 +657,9 @@ export function createActions(deps: ActionDeps) {
     toggle("cells", "Format guides (cells, chars, sprites)", () => store.get().cells, (on) => store.set({ cells: on }), { keys: "Ctrl+;" }),
     toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) => tools.setOptions({ spritesHidden: !on }), {
       keys: "Q",
-      enabled: () => isSpriteFormat(format()),
+      enabled: () => hasSprites(info()),
       why: () =>
-        isSpriteFormat(format()) ? "Show the sprites, or the bitmap alone" : "Only the formats with sprites over or behind a bitmap have sprites to turn off",
+        hasSprites(info()) ? "Show the sprites, or the bitmap alone" : "Only the formats with sprites over or behind a bitmap have sprites to turn off",
     }),
     toggle("spriteBudget", "Sprite line budget", () => tools.get().ksBudget, (on) => tools.setOptions({ ksBudget: on }), {
       enabled: spritesOverBitmap,
@@ -786,8 +786,8 @@ export function createActions(deps: ActionDeps) {
       label: "Line colors tool",
       keys: "Shift+L",
       run: takeTool("lines"),
-      enabled: () => available(toolById("lines"), format()),
-      why: () => (available(toolById("lines"), format()) ? null : "Line colors: in Koala, multicolor FLI, hires and AFLI pictures"),
+      enabled: () => available(toolById("lines"), info()),
+      why: () => (available(toolById("lines"), info()) ? null : "Line colors: in Koala, multicolor FLI, hires and AFLI pictures"),
     },
     { id: "deleteBs", label: "Clear", title: clearLabel, keys: "Backspace", run: clear, enabled: hasSel, why: clearWhy },
   ];

@@ -322,14 +322,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const rule = ruleFor[3];
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
     if (s.cells && format) {
-      drawFormatGuides(g, geom, { pic, format, rule, mixed: settings?.mixed });
+      drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed });
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
       const plainPencil = tools.tool !== "pencil" || (tools.pencilMode === "draw" && !ctx.brush.get().custom);
       const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool) && plainPencil;
       if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
     }
-    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
+    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, info));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
     if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
@@ -734,7 +734,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       const format = s.doc?.settings.format;
       const before = previous.doc?.settings.format;
       if (format && format !== before) {
-        const next = autoCells(format, before, s.cells, autoCellsOn);
+        const next = autoCells(store.formatInfo(format), before, s.cells, autoCellsOn);
         autoCellsOn = next.auto;
         if (next.cells !== s.cells) {
           queueMicrotask(() => {

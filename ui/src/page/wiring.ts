@@ -10,6 +10,7 @@ import { canvasBitmaps } from "../canvas/source_bitmaps";
 import { createViewOptions } from "../canvas/view_options";
 import { pageCommandClient } from "../client/command";
 import { createInterfaceStore } from "../client/interface_store";
+import { spritesOverBitmap } from "../engine/format_family";
 import { createMainWindow } from "../client/main_window";
 import { createMessages } from "../client/messages";
 import { openLink } from "../client/open_link";
@@ -25,7 +26,6 @@ import { createFileRoads } from "../files/roads";
 import { showKeys } from "../keys/key_text";
 import { createBrushState } from "../paint/brush";
 import { watchBrushShape, watchCentre } from "../paint/brush_actions";
-import { BITMAP_SPRITE_FORMATS } from "../paint/cell_rules";
 import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";
 import { deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
@@ -95,7 +95,10 @@ export function createPage(): PageParts {
       } else if (!replaced && tools.get().tool === "frame") tools.setTool("pencil");
     },
     now: () => new Date(),
-    spritesOverBitmap: () => BITMAP_SPRITE_FORMATS.has(store.get().doc?.settings.format as never),
+    spritesOverBitmap: () => {
+      const doc = store.get().doc;
+      return !!doc && spritesOverBitmap(store.formatInfo(doc.settings.format));
+    },
   });
 
   const win = createMainWindow({

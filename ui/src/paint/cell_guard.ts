@@ -6,10 +6,6 @@ import type { Cost, UnitGuard } from "./guard";
 import { HiresSpriteGuard } from "./guards/bitmap_sprites";
 import { FliSpriteGuard } from "./guards/fli_sprites";
 
-interface BadlineState {
-  cols: Map<number, number>;
-}
-
 function subsetsUpTo(colors: number[], k: number): number[] {
   const out: number[] = [0];
   const walk = (from: number, mask: number, left: number) => {

@@ -2,11 +2,12 @@
 // chosen mode while a stroke is drawn, and the finished stroke sent as one paint request.
 
 import { NO_EDIT } from "../engine/document";
-import type { FormatId, Settings } from "../engine/settings";
+import { familyOf, hasSprites } from "../engine/format_family";
+import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import type { Pic } from "../client/picture";
 import { CellGuard } from "./cell_guard";
-import { bit, BITMAP_SPRITE_FORMATS, cellRule, currentColor as currentColorOf, FLI_SPRITE_FORMATS, maskColors, type CellRule } from "./cell_rules";
+import { bit, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 import { applyLocally } from "./paint_edits";
 
@@ -33,13 +34,9 @@ export const CELL_MODES: { value: CellMode; label: string; tip: string }[] = [
   },
 ];
 
-export function isSpriteFormat(format: FormatId | string): boolean {
-  return BITMAP_SPRITE_FORMATS.has(format as FormatId) || FLI_SPRITE_FORMATS.has(format as FormatId);
-}
-
 /** The mode in force: "sprites" counts as "recolor" outside the sprite formats. */
-export function modeInForce(option: CellMode, format: FormatId | string): CellMode {
-  return option === "sprites" && !isSpriteFormat(format) ? "recolor" : option;
+export function modeInForce(option: CellMode, info: FormatInfo | undefined): CellMode {
+  return option === "sprites" && !hasSprites(info) ? "recolor" : option;
 }
 
 export interface ModelOptions {
@@ -99,7 +96,7 @@ export class CellLimitModel {
   ) {
     const { pic, settings, info } = context;
     this.pic = pic;
-    this.mode = modeInForce(options.mode, settings.format);
+    this.mode = modeInForce(options.mode, info);
     this.rule = cellRule(pic, settings, info);
     this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
     this.mask = options.mask && options.mask.length === pic.w * pic.h ? options.mask : null;
@@ -108,8 +105,9 @@ export class CellLimitModel {
     this.pairs = !!this.rule?.ks && !this.rule.ks.hires;
     this.band = null;
     this.tie = null;
-    if (settings.format === "hires240") this.tie = () => true;
-    if (settings.format === "mixed" && settings.mixed) {
+    const family = familyOf(info);
+    if (family === "hires240") this.tie = () => true;
+    if (family === "mixed" && settings.mixed) {
       const [cw, ch] = settings.mixed.chunky.split("x").map(Number) as [number, number];
       const y0 = Math.max(0, Math.min(pic.h, settings.mixed.y0));
       const y1 = Math.max(y0, Math.min(pic.h, settings.mixed.y1));
@@ -1003,8 +1001,8 @@ export function cellsTitle(rule: CellRule | null, mode: CellMode, note: string):
 }
 
 /** Why a cell-limit mode can't be chosen now, or null. */
-export function cellModeWhy(mode: CellMode, format: string, rule: CellRule | null, note: string): string | null {
+export function cellModeWhy(mode: CellMode, info: FormatInfo | undefined, rule: CellRule | null, note: string): string | null {
   if (!rule) return note;
-  if (mode === "sprites" && !isSpriteFormat(format)) return SPRITES_ONLY;
+  if (mode === "sprites" && !hasSprites(info)) return SPRITES_ONLY;
   return null;
 }

@@ -6,7 +6,8 @@ import type { InterfaceStore } from "../client/interface_store";
 import type { ToastAction, ToastKind } from "../client/toast";
 import { createStore } from "../client/store";
 import { counted, thousands } from "../client/words";
-import { CellLimitModel, isSpriteFormat, type CellMode } from "./cell_limit_model";
+import { hasSprites } from "../engine/format_family";
+import { CellLimitModel, type CellMode } from "./cell_limit_model";
 import { applyLocally, sendPaint } from "./paint_edits";
 
 /** Says the sprite formats' painting mode is still to come; the stroke is painted as in Recolor cells. */
@@ -132,7 +133,7 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
       ? `recolored so ${stays} within the limit${outsideText}${leftText}.`
       : `${one ? "stayed as it was" : "stayed as they were"} so ${stays} within the limit${outsideText}${leftText}; nothing else changed.`;
     const actions = ["Show"];
-    if (model.mode === "recolor" && !ctx.spriteCommit && isSpriteFormat(model.context.settings.format)) actions.push("Recolor + sprites");
+    if (model.mode === "recolor" && !ctx.spriteCommit && hasSprites(model.context.info)) actions.push("Recolor + sprites");
     actions.push("Undo");
     return { text: `${note}${who} ${what}`, kind: "info", actions };
   }

@@ -126,13 +126,3 @@ export function setColumnColor(settings: Settings, column: number, color: number
 export function isSheetReport(report: unknown): report is SheetReport {
   return typeof report === "object" && report !== null && Array.isArray((report as SheetReport).colors) && !("kind" in report);
 }
-
-export const BG_FORMATS: ReadonlySet<string> = new Set([
-  "koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc", "koalafli", "fli",
-]);
-export const KS_FORMATS: ReadonlySet<string> = new Set([
-  "koalaspr", "hiresspr", "koalabdr", "hiresbdr", "koalafull", "hiresfull",
-  "koalabdr-ntsc", "hiresbdr-ntsc", "koalafull-ntsc", "hiresfull-ntsc",
-]);
-export const FLI_SPRITE_FORMATS: ReadonlySet<string> = new Set(["hiresfli", "koalafli"]);
-export const CHAR_FORMATS: ReadonlySet<string> = new Set(["hireschars", "mcchars", "ecmchars"]);

@@ -2,6 +2,7 @@
 // one paint request and one undo step.
 
 import { NO_EDIT } from "../engine/document";
+import { familyOf, isMulticolor } from "../engine/format_family";
 import type { Pic } from "../client/picture";
 import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
@@ -267,7 +268,9 @@ function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
 function moveCentre(p: Pointer, ctx: ToolContext): void {
   const pic = ctx.store.get().pic;
   if (!pic) return;
-  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, ctx.store.get().doc?.settings.format === "hires240");
+  const doc = ctx.store.get().doc;
+  const tied = !!doc && familyOf(ctx.store.formatInfo(doc.settings.format)) === "hires240";
+  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, tied);
   ctx.brush.set({ center: [x / pic.w, y / pic.h] });
 }
 
@@ -308,7 +311,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     }
   }
   // Sprite pixels: erasing, or drawing and spraying the plain colour, on the FLI-with-sprites formats.
-  const fliSprites = doc.settings.format === "hiresfli" || doc.settings.format === "koalafli";
+  const fliSprites = familyOf(info) === "fli_sprites";
   const snap = fliSprites && options.spriteSnap && !whole && (erase || ((options.pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
@@ -342,7 +345,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   };
   if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
     // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
-    if (snap) s.spriteGrid = new SpriteGrid(doc.settings.format === "hiresfli" ? 1 : 2, pic.w);
+    if (snap) s.spriteGrid = new SpriteGrid(info && isMulticolor(info) ? 2 : 1, pic.w);
     s.perfect = new PixelPerfect((x, y) => {
       if (!s.spriteGrid) stampAt(s, x, y);
       else for (const [px, py] of s.spriteGrid.take(x, y)) stampAt(s, px, py);

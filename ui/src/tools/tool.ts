@@ -1,6 +1,7 @@
 // The tool record every editing tool is, the pointer record it gets, and what it may reach.
 
 import type { InterfaceStore } from "../client/interface_store";
+import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
@@ -38,7 +39,8 @@ export interface Tool {
   icon: IconName;
   key: string;
   tip: string;
-  formats?: readonly string[];
+  /** The formats it serves, by their catalogue row; every format without it. */
+  serves?: (format: FormatInfo) => boolean;
   why?: (ctx: ToolContext) => string | null;
   nav?: boolean;
   altPicks?: boolean;

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import type { Pic } from "../../../src/client/picture";
 import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
@@ -130,8 +131,8 @@ describe("the cell-limit model", () => {
   });
 
   it("sprites counts as recolor outside the sprite formats", () => {
-    expect(modeInForce("sprites", "koala")).toBe("recolor");
-    expect(modeInForce("sprites", "koalaspr")).toBe("sprites");
+    expect(modeInForce("sprites", formatRow("koala"))).toBe("recolor");
+    expect(modeInForce("sprites", formatRow("koalaspr"))).toBe("sprites");
     expect(model(koalaCell(), "sprites").mode).toBe("recolor");
   });
 });
@@ -208,9 +209,9 @@ describe("the Cells control", () => {
       "A 4 × 8 cell (the background and 3 more).\nA pixel that would give its cell one color too many is left out",
     );
     expect(cellsTitle(null, "keep", "No cell limits are checked in x.")).toBe("No cell limits are checked in x.");
-    expect(cellModeWhy("sprites", "koala", rule, "")).toBe(SPRITES_ONLY);
-    expect(cellModeWhy("allow", "koala", rule, "")).toBeNull();
-    expect(cellModeWhy("allow", "mixed", null, "note")).toBe("note");
+    expect(cellModeWhy("sprites", formatRow("koala"), rule, "")).toBe(SPRITES_ONLY);
+    expect(cellModeWhy("allow", formatRow("koala"), rule, "")).toBeNull();
+    expect(cellModeWhy("allow", formatRow("mixed"), null, "note")).toBe("note");
   });
 });
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import { createBrushState } from "../../../src/paint/brush";
 import { createStrokeReports } from "../../../src/paint/stroke_report";
 import { createToolState } from "../../../src/paint/tool_state";
@@ -248,9 +249,9 @@ describe("the tool table", () => {
 
   it("shows the format's tools in their groups, and gives way to the Pencil when the format drops the tool", async () => {
     const { flow, tools } = await painting();
-    expect(toolGroups("koala").map((g) => g.length)).toEqual([1, 5, 9, 1, 3]);
-    expect(toolGroups("koalaspr")[3]!.map((t) => t.id)).toEqual(["sprites"]);
-    expect(toolGroups("mixed")).toHaveLength(4);
+    expect(toolGroups(formatRow("koala")).map((g) => g.length)).toEqual([1, 5, 9, 1, 3]);
+    expect(toolGroups(formatRow("koalaspr"))[3]!.map((t) => t.id)).toEqual(["sprites"]);
+    expect(toolGroups(formatRow("mixed"))).toHaveLength(4);
     tools.setOptions({ tool: "lines" });
     const doc = flow.store.get().doc!;
     flow.store.set({ doc: { ...doc, settings: settingsFor("ecm") } });

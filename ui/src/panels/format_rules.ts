@@ -85,9 +85,14 @@ export function setBandEnd(band: { y0: number; y1: number }, d: number, h: numbe
   return { y0, y1 };
 }
 
+/** ECM characters: a charset of 64, each cell on one of four backgrounds. */
+export function ecmCharacters(format: FormatId): boolean {
+  return format === "ecmchars";
+}
+
 /** The character-set formats' limits: C characters, and the least "Fit into" may take. */
 export function charLimits(format: FormatId, reserved: number): { c: number; least: number } {
-  const c = format === "ecmchars" ? 64 : 256;
+  const c = ecmCharacters(format) ? 64 : 256;
   return { c, least: Math.min(reserved, c - 1) + 1 };
 }
 

@@ -6,7 +6,7 @@ import type { CharsReport } from "../../engine/shell";
 import type { Settings } from "../../engine/settings";
 import { Row, Seg } from "../../view/controls";
 import { autoText, ColorSelect } from "../color_select";
-import { charLimits } from "../format_rules";
+import { charLimits, ecmCharacters } from "../format_rules";
 import { CharsetFit } from "./charset_fit";
 import { colorRow } from "./color_rows";
 import type { FormatCtx } from "./format_ctx";
@@ -31,8 +31,7 @@ export function CharOptions(ctx: FormatCtx) {
   const chars = settings.chars;
   const report = isCharsReport(pic?.report) ? pic.report : null;
   const { c, least } = charLimits(format.id, chars.reserved);
-  // ECM characters show one of four backgrounds in each cell.
-  const ecm = format.id === "ecmchars";
+  const ecm = ecmCharacters(format.id);
   const registers = ecm ? ECM_REGISTERS : isMulticolor(format) ? MULTICOLOR_REGISTERS : HIRES_REGISTERS;
   return (
     <>

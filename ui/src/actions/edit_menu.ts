@@ -49,7 +49,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
     return label ? `Redo ${label}` : "Redo";
   }
 
-  const toolBusy = () => router.current().busy?.() === true;
+  const toolBusy = () => router.current().busy?.(ctx) === true;
 
   function undo(): void {
     if (router.dragging()) return router.cancel();

@@ -446,7 +446,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     else if (space || tool.id === "hand") c = "grab";
     else if (s.view === "source") c = "move";
     else if (s.view !== "result") c = "default";
-    else c = (lastPointer && tool.cursor?.(lastPointer)) || "crosshair";
+    else c = (lastPointer && tool.cursor?.(lastPointer, ctx)) || "crosshair";
     if (canvas.style.cursor !== c) canvas.style.cursor = c;
   };
 

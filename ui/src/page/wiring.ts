@@ -34,7 +34,7 @@ import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
 import { browserShellOps } from "../platform/shell_ops";
 import { createToolRouter, reason, toolById } from "../tools/registry";
-import type { ToolContext } from "../tools/tool";
+import { createToolSessions, type ToolContext } from "../tools/tool";
 import { modalOpen } from "../view/modal";
 import type { EditOperations, PageParts } from "./parts";
 
@@ -72,7 +72,7 @@ export function createPage(): PageParts {
   const tools = createToolState({ storage: localStore(), ...timers });
   const brush = createBrushState();
   const reports = createStrokeReports(store);
-  const toolContext: ToolContext = { store, tools, brush, reports };
+  const toolContext: ToolContext = { store, tools, brush, reports, session: createToolSessions() };
 
   const files = createFileRoads({
     store,

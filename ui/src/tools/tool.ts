@@ -30,6 +30,17 @@ export interface ToolContext {
   brush: BrushStateStore;
   /** Where a finished stroke is committed and reported. */
   reports: StrokeReports;
+  /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
+  session<T>(key: string, make: () => T): T;
+}
+
+/** The page's tool sessions. */
+export function createToolSessions(): ToolContext["session"] {
+  const held = new Map<string, unknown>();
+  return <T>(key: string, make: () => T): T => {
+    if (!held.has(key)) held.set(key, make());
+    return held.get(key) as T;
+  };
 }
 
 export interface Tool {
@@ -45,13 +56,13 @@ export interface Tool {
   nav?: boolean;
   altPicks?: boolean;
   keepsFloat?: boolean;
-  busy?: () => boolean;
+  busy?: (ctx: ToolContext) => boolean;
   down?: (p: Pointer, ctx: ToolContext) => void;
   drag?: (p: Pointer, ctx: ToolContext) => void;
   up?: (p: Pointer, ctx: ToolContext) => void | Promise<unknown>;
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
-  cursor?: (p: Pointer) => string;
+  cursor?: (p: Pointer, ctx: ToolContext) => string;
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
 }
 

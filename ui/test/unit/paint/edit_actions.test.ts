@@ -32,7 +32,7 @@ async function editing(format = "koala") {
 
 describe("the edit operations on the selection", () => {
   it("without a selection they say to select first", async () => {
-    const { flow, tools, ctx } = await editing();
+    const { flow, ctx } = await editing();
     await fillWithSecondary(ctx);
     expect(flow.store.get().message).toMatchObject({ text: SELECT_FIRST, kind: "error" });
   });

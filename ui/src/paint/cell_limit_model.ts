@@ -108,7 +108,9 @@ export class CellLimitModel implements ModelSteps {
     this.cellsOption = options.cells;
     this.options = options;
     this.pairs = !!this.rule?.ks && !this.rule.ks.hires;
-    ({ tie: this.tie, band: this.band } = tiedPixels(info, settings, pic.h));
+    const tied = tiedPixels(info, settings, pic.h);
+    this.tie = tied.tie;
+    this.band = tied.band;
     this.snaps = !!options.snap && !!this.rule?.fs;
   }
 

@@ -2,6 +2,7 @@
 // the title and opens the application dialogs.
 
 import { useEffect } from "preact/hooks";
+import { actionEnabled } from "./actions/action";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
@@ -14,7 +15,6 @@ import { isMac, showKeys } from "./keys/key_text";
 import { shortcutSections } from "./keys/shortcuts";
 import { attachPageKeys } from "./page/input";
 import type { PageParts } from "./page/parts";
-import { exitPage } from "./page/wiring";
 import type { PanelDeps } from "./panels/panel_deps";
 import { ConversionPanels } from "./panels/side_panels";
 import { TOOLS } from "./tools/registry";
@@ -212,6 +212,12 @@ function PageMenuBar({ parts }: { parts: PageParts }) {
       }}
     />
   );
+}
+
+/** The window's close button runs Exit, as the File menu does. */
+function exitPage(parts: PageParts): void {
+  const exit = parts.actions.table.get("exit");
+  if (exit && actionEnabled(exit)) void exit.run();
 }
 
 function BusyDot({ store }: { store: InterfaceStore }) {

@@ -2,7 +2,7 @@
 // in order over the real command client, chain, timers, storage and shell, and handed to the views.
 // Nothing else in the interface makes state when it is loaded.
 
-import { actionEnabled, menuActions } from "../actions/action";
+import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
 import { createSketchSettings } from "../canvas/sketch_layer";
@@ -197,12 +197,6 @@ export function createPage(): PageParts {
     },
     menuCloser: { close: () => undefined },
   };
-}
-
-/** Runs the Exit action, as the window's close button does. */
-export function exitPage(parts: PageParts): void {
-  const exit = parts.actions.table.get("exit");
-  if (exit && actionEnabled(exit)) void exit.run();
 }
 
 /** The one inspection hook: the page's parts on the global object, for its console and the browser tests. */

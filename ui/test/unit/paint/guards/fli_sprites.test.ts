@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { fliBandMap, fliSpriteMasks, bandAt, spriteColorsAt } from "../../../src/paint/cell_rules";
-import { FliSpriteGuard } from "../../../src/paint/sprite_guards";
-import { picture, withReport } from "./pictures";
+import { fliBandMap, fliSpriteMasks, bandAt, spriteColorsAt } from "../../../../src/paint/cell_rules";
+import { FliSpriteGuard } from "../../../../src/paint/guards/fli_sprites";
+import { picture, withReport } from "../pictures";
 
 // hiresfli 320 × 4: sprite 0's band shows 3, 5, 6; sprite 1's 4, 5, 6 (lines 0-41); sprite 6's band
 // starts at line -40, so lines 0 and 1 are its last two, where its own colour stops at x 304.

@@ -1,6 +1,6 @@
 // The main window's shell operations inside the program, through the shell's bridge.
 
-import { allWindows, currentWindow, listen, onCloseRequested, onFileDrop, openDialog, PREVIEW_LABEL, saveDialog, windowOf } from "../platform";
+import { allWindows, currentWindow, listen, onCloseRequested, onFileDrop, openDialog, PREVIEW_LABEL, saveDialog, windowOf } from "./index";
 import type { ShellOps } from "./shell_ops";
 
 const ignore = () => undefined;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SHELL_EVENT } from "../../../src/platform/ipc";
-import { bridgeShellOps as ops } from "../../../src/view/bridge_shell_ops";
+import { bridgeShellOps as ops } from "../../../src/platform/bridge_shell_ops";
 
 type Call = { op: string; args: Record<string, unknown> };
 

@@ -1,12 +1,16 @@
 #include "core/prg/scpu_viewer.hpp"
 
+#include "core/prg/trace.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/test_programs.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvorin::core {
@@ -249,6 +253,97 @@ TEST(ScpuViewer, RefusesDataOfAnotherLength) {
         EXPECT_EQ(program.error().display(),
                   fmt::format("the SuperCPU viewer needs the picture's 18,000 data bytes, not {}", format_thousands(n)));
     }
+}
+
+// ---- on the timing model with a SuperCPU ----
+
+// The program with `skipped` as $04's start value, as presses of + and - would leave it.
+Program with_skipped(std::span<const std::uint8_t> data, std::uint8_t skipped) {
+    Program p = built(data, 0);
+    const std::size_t at_is_ntsc = 2 + at(p, "is_ntsc") - 0x0801;
+    // is_ntsc: stx $02; lda #$04; sta $04
+    EXPECT_EQ(Bytes(p.prg.begin() + static_cast<std::ptrdiff_t>(at_is_ntsc),
+                    p.prg.begin() + static_cast<std::ptrdiff_t>(at_is_ntsc + 6)),
+              (Bytes{0x86, 0x02, 0xA9, 0x04, 0x85, 0x04}));
+    p.prg.at(at_is_ntsc + 3) = skipped;
+    return p;
+}
+
+// A line's $D021 writes: the phi2 cycle and the value.
+using LineWrites = std::vector<std::pair<std::uint64_t, std::uint8_t>>;
+
+// Picture line y's writes by the kernel's cycle plan with s slots skipped: 20 - s of the lead
+// colour, on a line that is no badline cell columns 1-39, then the next line's lead; the n-th on
+// cycle n, on a badline from the 14th on 40 later (the VIC has the bus on cycles 14-53).
+LineWrites planned_writes(std::span<const std::uint8_t> data, std::size_t y, std::size_t s) {
+    const auto background = [&](std::size_t line, std::size_t k) { return data[10'000 + line * 40 + k]; };
+    const bool badline = y % 8 == 0;
+    std::vector<std::uint8_t> values(20 - s, background(y, 0));
+    if (!badline)
+        for (std::size_t k = 1; k < 40; ++k) values.push_back(background(y, k));
+    values.push_back(background((y + 1) % 200, 0));
+    LineWrites out;
+    for (std::size_t n = 1; n <= values.size(); ++n) out.emplace_back(badline && n > 13 ? n + 40 : n, values[n - 1]);
+    return out;
+}
+
+// The $D021 writes of the fourth frame (the start-up takes the first two), by raster line.
+std::map<std::uint64_t, LineWrites> model_writes(std::span<const std::uint8_t> data, std::uint8_t skipped,
+                                                 Standard standard) {
+    constexpr std::uint64_t FRAME = 3;
+    const auto writes = trace_writes(with_skipped(data, skipped).prg, {standard, true, FRAME + 1, {0xD021}});
+    EXPECT_TRUE(writes) << writes.error().display();
+    std::map<std::uint64_t, LineWrites> out;
+    if (writes)
+        for (const TracedWrite& w : *writes)
+            if (w.frame == FRAME) out[w.line].emplace_back(w.cycle, w.value);
+    return out;
+}
+
+TEST(ScpuViewer, OnTheModelEachCellColumnIsWrittenOnItsPhi2Cycle) {
+    const Bytes data = picture_data(7);
+    const auto background = [&](std::size_t y, std::size_t k) { return data[10'000 + y * 40 + k]; };
+    for (const std::uint8_t skipped : {4, 8, 0})
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(::testing::Message() << int{skipped} << " skipped, " << testing::name_of(standard));
+            std::map<std::uint64_t, LineWrites> want;
+            for (std::size_t y = 0; y < 200; ++y) want[51 + y] = planned_writes(data, y, skipped);
+            EXPECT_EQ(model_writes(data, skipped, standard), want);
+        }
+    // At 4 skipped, on raster line 52 (picture line 1): the lead on 1-16, cell columns 1-39 on
+    // 17-55, the next lead on 56.
+    const LineWrites regular = model_writes(data, 4, Standard::pal)[52];
+    ASSERT_EQ(regular.size(), 56u);
+    for (std::uint64_t n = 1; n <= 16; ++n) EXPECT_EQ(regular[n - 1], std::pair(n, background(1, 0)));
+    for (std::size_t k = 1; k < 40; ++k) EXPECT_EQ(regular[15 + k], std::pair(std::uint64_t{16 + k}, background(1, k)));
+    EXPECT_EQ(regular.back(), std::pair(std::uint64_t{56}, background(2, 0)));
+    // With 8 skipped, on the badline 59 (picture line 8) the 13th write is already line 9's lead.
+    const LineWrites bad = model_writes(data, 8, Standard::pal)[59];
+    ASSERT_EQ(bad.size(), 13u);
+    EXPECT_EQ(bad[11], std::pair(std::uint64_t{12}, background(8, 0)));
+    EXPECT_EQ(bad[12], std::pair(std::uint64_t{13}, background(9, 0)));
+}
+
+TEST(ScpuViewer, OnTheModelFindsTheChipByTheFramesLastLine) {
+    const Program p = built(picture_data(8), 0);
+    for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+        SCOPED_TRACE(testing::name_of(standard));
+        Machine m(standard, true);
+        m.load_prg(p.prg);
+        testing::run_to(m, at(p, "apply"));
+        EXPECT_EQ(m.cycles_per_phi2(), 20u);
+        // Line 311's low byte is $37, line 262's $06: below $10 is NTSC.
+        EXPECT_EQ(m.ram[0xFD], standard == Standard::pal ? 0x37 : 0x06);
+        EXPECT_EQ(m.ram[0x02], standard == Standard::pal ? 0 : 1);
+        EXPECT_EQ(m.ram[0x03], 0);
+        EXPECT_EQ(m.ram[0x04], 4);
+        EXPECT_EQ(m.ram[0x05], 0);
+    }
+    // Without a SuperCPU $E2 $01 is a two-byte nop: the carry stays clear, clc, nop, bcc to `none`.
+    Machine m(Standard::pal, false);
+    m.load_prg(p.prg);
+    testing::run_to(m, at(p, "none"), 3);
+    EXPECT_EQ(m.cycles_per_phi2(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "core/prg/sprite_viewer.hpp"
 
+#include "core/prg/notice.hpp"
+#include "core/prg/trace.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/test_programs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -368,6 +372,175 @@ TEST(LowestSpriteY, IsTheLowestYWrittenToAMaskedSprite) {
     EXPECT_EQ(lowest_sprite_y(steps, 0x7C), std::nullopt);
     EXPECT_EQ(lowest_sprite_y(steps, 0x00), std::nullopt);
     EXPECT_EQ(lowest_sprite_y({}, 0xFF), std::nullopt);
+}
+
+// ---- on the timing model ----
+
+// A raster interrupt as the model takes it: the handler entered and the line and cycle its first
+// instruction starts on.
+struct Entry {
+    std::string handler;
+    std::uint64_t line = 0, cycle = 0;
+};
+
+// The handlers' labels: h0, h1, ..., and hw and h0n where the PAL wake is used.
+std::map<std::uint16_t, std::string> handler_labels(const Asm& a) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::map<std::uint16_t, std::string> out;
+    for (const auto& [name, address] : a.labels())
+        if (name == "hw" || name == "h0n" ||
+            (name.size() > 1 && name[0] == 'h' && std::all_of(name.begin() + 1, name.end(), digit)))
+            out[address] = name;
+    return out;
+}
+
+// Every interrupt of the first `frames` frames; a handler's first byte is reached by its interrupt
+// alone (nothing jumps there).
+std::vector<Entry> handler_entries(const Program& p, Standard standard, std::uint64_t frames) {
+    const std::map<std::uint16_t, std::string> handlers = handler_labels(code_of(p));
+    const std::uint64_t line = cycles_per_line(standard);
+    Machine m(standard, false);
+    m.load_prg(p.prg);
+    std::vector<Entry> out;
+    while (m.phi2() < frames * cycles_per_frame(standard)) {
+        testing::step_ok(m);
+        if (const auto it = handlers.find(m.pc); it != handlers.end())
+            out.push_back({it->second, m.phi2() / line % lines_per_frame(standard), m.phi2() % line});
+    }
+    return out;
+}
+
+std::vector<std::string> names_of(const std::vector<Entry>& entries) {
+    std::vector<std::string> out;
+    for (const Entry& e : entries) out.push_back(e.handler);
+    return out;
+}
+
+std::uint16_t word_at(const Machine& m, std::uint16_t address) {
+    return static_cast<std::uint16_t>(m.ram[address] | m.ram[address + 1u] << 8);
+}
+
+// The 16-bit operand of the two loads `name`_lo and `name`_hi: the vector a handler sets.
+std::uint16_t vector_set_by(const Machine& m, const Asm& a, const std::string& name) {
+    return static_cast<std::uint16_t>(m.ram[a.labels().at(name + "_lo") + 1u] |
+                                      m.ram[a.labels().at(name + "_hi") + 1u] << 8);
+}
+
+TEST(SpriteOverlayViewer, OnThePalModelEachHandlerRunsAndStoresOnItsLine) {
+    // Three handlers on lines without a badline or a sprite fetch; sprite 0 shows between h1 and h2.
+    const std::vector<RasterHandler> plan{
+        {{write(0xD001, 119), write(0xD000, 60), write(0x43F8, 16), write(0xD015, 0x01)}, 1, false, 0x3B, 251},
+        {{write(0xD027, 3), write(0xD028, 4), write(0xD029, 5)}, 2, false, 0x3B, 100},
+        {{write(0xD02A, 6), write(0xD02B, 6), write(0xD02C, 7)}, 0, false, 0x3B, 180},
+    };
+    const Program p = built(input(plan));
+    constexpr std::uint64_t FRAMES = 4;
+
+    // A frame's I/O writes by line: each handler's own, its acknowledgement and the next one's line.
+    std::map<std::uint64_t, std::vector<std::pair<std::uint16_t, std::uint8_t>>> want;
+    for (const RasterHandler& h : plan) {
+        auto& on_line = want[h.line];
+        for (const HandlerStep& s : h.steps)
+            if (s.word >= 0xD000) on_line.emplace_back(s.word, s.value);
+        on_line.emplace_back(0xD019, 1);
+        on_line.emplace_back(0xD012, static_cast<std::uint8_t>(plan[h.next].line));
+    }
+    const auto writes = trace_writes(p.prg, {Standard::pal, false, FRAMES, {}});
+    ASSERT_TRUE(writes) << writes.error().display();
+    for (std::uint64_t frame = 1; frame < FRAMES; ++frame) {
+        SCOPED_TRACE(frame);
+        std::map<std::uint64_t, std::vector<std::pair<std::uint16_t, std::uint8_t>>> got;
+        for (const TracedWrite& w : *writes)
+            if (w.frame == frame) got[w.line].emplace_back(w.address, w.value);
+        EXPECT_EQ(got, want);
+    }
+
+    // From `main` each handler starts within 13 cycles of its line, in the chain's order.
+    const std::vector<Entry> entries = handler_entries(p, Standard::pal, FRAMES);
+    ASSERT_GE(entries.size(), 3 * (FRAMES - 1));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(entries[k].handler);
+        EXPECT_EQ(entries[k].handler, fmt::format("h{}", k % 3));
+        EXPECT_EQ(entries[k].line, plan[k % 3].line);
+        EXPECT_LE(entries[k].cycle, 13u);
+    }
+}
+
+TEST(SpriteOverlayViewer, OnTheNtscModelThePalWakeGivesWayToH0n) {
+    // Sprite 0 starts at Y 50: on PAL h0 leaves it off and hw turns it on at line 40.
+    const std::vector<RasterHandler> plan{
+        {{write(0xD001, 50), write(0xD003, 100), write(0xD015, 0x03)}, 1, false, 0x3B, 251},
+        {{write(0xD027, 1)}, 2, false, 0x3B, 120},
+        {{write(0xD028, 2)}, 0, false, 0x3B, 200},
+    };
+    const Program p = built(input(plan));
+    const Asm& a = code_of(p);
+    struct Case {
+        Standard standard;
+        std::string frame_start;
+        std::vector<std::string> chain;
+        std::vector<std::pair<std::uint64_t, std::uint8_t>> enables;  // a frame's $D015 writes: line, value
+    };
+    const Case cases[] = {
+        {Standard::pal, "h0", {"h0", "hw", "h1", "h2"}, {{40, 0x03}, {251, 0x02}}},
+        {Standard::ntsc, "h0n", {"h0n", "h1", "h2"}, {{251, 0x03}}},
+    };
+    constexpr std::uint64_t FRAMES = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::name_of(c.standard));
+        Machine m(c.standard, false);
+        m.load_prg(p.prg);
+        testing::run_to(m, a.labels().at("main"));
+        const std::uint16_t frame_start = a.labels().at(c.frame_start);
+        EXPECT_EQ(word_at(m, 0xFFFE), frame_start);
+        EXPECT_EQ(vector_set_by(m, a, "h2"), frame_start);       // the handler back to the frame start
+        EXPECT_EQ(vector_set_by(m, a, "h1"), a.labels().at("h2"));  // the one that is not
+
+        // The chain as it runs, from the first frame start on (the chip check waits for a frame's end).
+        std::vector<std::string> names = names_of(handler_entries(p, c.standard, FRAMES));
+        const auto first = std::find(names.begin(), names.end(), c.frame_start);
+        ASSERT_NE(first, names.end());
+        names.erase(names.begin(), first);
+        ASSERT_GE(names.size(), 3 * c.chain.size());
+        for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(names[k], c.chain[k % c.chain.size()]) << k;
+
+        const auto enables = trace_writes(p.prg, {c.standard, false, FRAMES, {0xD015}});
+        ASSERT_TRUE(enables) << enables.error().display();
+        for (std::uint64_t frame = 2; frame < FRAMES; ++frame) {
+            std::vector<std::pair<std::uint64_t, std::uint8_t>> seen;
+            for (const TracedWrite& w : *enables)
+                if (w.frame == frame) seen.emplace_back(w.line, w.value);
+            EXPECT_EQ(seen, c.enables) << frame;
+        }
+    }
+}
+
+TEST(SpriteOverlayViewer, OnTheOtherChipsModelOpenBordersShowTheMessage) {
+    for (const bool ntsc : {false, true}) {
+        SCOPED_TRACE(ntsc ? "an NTSC picture on PAL" : "a PAL picture on NTSC");
+        const std::uint16_t line = ntsc ? 5 : 1;
+        SpriteOverlayInput in = input({{{write(0xD015, 0)}, 0, true, 0x3B, line}});
+        in.open_borders = true, in.ntsc = ntsc;
+        const Program p = built(in);
+        const Asm& a = code_of(p);
+        Machine m(ntsc ? Standard::pal : Standard::ntsc, false);
+        m.load_prg(p.prg);
+        testing::run_to(m, a.labels().at("np.stop"));
+        // The text screen at $0400: blanks, the two lines from row 2, column 1.
+        std::vector<std::uint8_t> screen(1000, 0x20);
+        const std::string lines[] = {"THIS PICTURE OPENS THE BORDERS:",
+                                     ntsc ? "IT NEEDS AN NTSC C64." : "IT NEEDS A PAL C64."};
+        for (std::size_t i = 0; i < 2; ++i)
+            std::ranges::copy(screen_codes(lines[i]), screen.begin() + static_cast<std::ptrdiff_t>(40 * (2 + i) + 1));
+        EXPECT_EQ(std::vector<std::uint8_t>(m.ram.begin() + 0x0400, m.ram.begin() + 0x0400 + 1000), screen);
+        EXPECT_EQ(m.vic[0x18], 0x15);
+        EXPECT_EQ(m.io[0xDD00 - 0xD000] & 3, 3);
+
+        // On its own chip the same program reaches `main`.
+        Machine own(ntsc ? Standard::ntsc : Standard::pal, false);
+        own.load_prg(p.prg);
+        testing::run_to(own, a.labels().at("main"));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace kelvorin::core::testing {
 
 inline constexpr std::uint16_t CODE = 0x0830;
 
+// The standard's name, for a test's trace.
+inline const char* name_of(Standard standard) { return standard == Standard::pal ? "PAL" : "NTSC"; }
+
 // Bytes of code, appended piece by piece.
 struct Code {
     std::vector<std::uint8_t> bytes;

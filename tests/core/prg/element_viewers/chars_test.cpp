@@ -181,6 +181,30 @@ TEST(CharsViewer, ScreenAndColorsAreCentredInTheBlankAndItsColour) {
     }
 }
 
+TEST(CharsViewer, OnTheModelReachesMainWithColourRamCopied) {
+    struct Case {
+        CharsMode mode;
+        std::uint8_t d011, d016;
+    };
+    for (const Case& c : {Case{CharsMode::hires, 0x1B, 0x08}, Case{CharsMode::multicolor, 0x1B, 0x18},
+                          Case{CharsMode::ecm, 0x5B, 0x08}})
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(c.mode) << ", " << testing::name_of(standard));
+            const Chars picture(c.mode, 7, 4);
+            const auto program = build_chars_viewer(picture.input());
+            ASSERT_TRUE(program) << program.error().display();
+            const Machine m = testing::run_to_main(*program, standard);
+            EXPECT_EQ(m.ram[0xFFFE] | m.ram[0xFFFF] << 8, code_of(*program).assembler.labels().at("rti"));
+            // Shown once the raster is past line 255, below the picture on either chip.
+            EXPECT_GE(m.phi2() / cycles_per_line(standard) % lines_per_frame(standard), 256u);
+            EXPECT_EQ(m.vic[0x11], c.d011);
+            EXPECT_EQ(m.vic[0x16], c.d016);
+            EXPECT_EQ(m.vic[0x18], 0x02);
+            EXPECT_EQ(Bytes(m.io.begin() + 0x800, m.io.begin() + 0x800 + 1000), data_of(*program, "colors"));
+            EXPECT_EQ(m.io[0x800 + 1000], 0);
+        }
+}
+
 TEST(CharsViewer, PicturesOfOneModeAndColoursShareTheCode) {
     for (const CharsMode mode : {CharsMode::hires, CharsMode::multicolor, CharsMode::ecm}) {
         SCOPED_TRACE(static_cast<int>(mode));

@@ -133,6 +133,25 @@ TEST(CharsetLogoViewer, TheMapIsCentredInTheFill) {
     EXPECT_EQ(std::ranges::count(data_of(*build_charset_logo_viewer(whole.input()), "screen"), 7), 0);
 }
 
+TEST(CharsetLogoViewer, OnTheModelReachesMainWithColourRamInk) {
+    for (const bool ecm : {false, true})
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(::testing::Message() << (ecm ? "ECM" : "plain") << ", " << testing::name_of(standard));
+            Logo logo(5, 3, 60, ecm);
+            logo.ink = 0x1D;
+            const auto program = build_charset_logo_viewer(logo.input());
+            ASSERT_TRUE(program) << program.error().display();
+            const Machine m = testing::run_to_main(*program, standard);
+            EXPECT_EQ(m.ram[0xFFFE] | m.ram[0xFFFF] << 8, code_of(*program).assembler.labels().at("rti"));
+            // Shown once the raster is past line 255, below the logo on either chip.
+            EXPECT_GE(m.phi2() / cycles_per_line(standard) % lines_per_frame(standard), 256u);
+            EXPECT_EQ(m.vic[0x11], ecm ? 0x5B : 0x1B);
+            EXPECT_EQ(m.vic[0x18], 0x02);
+            EXPECT_EQ(Bytes(m.io.begin() + 0x800, m.io.begin() + 0x800 + 1000), Bytes(1000, 0x0D));
+            EXPECT_EQ(m.io[0x800 + 1000], 0);
+        }
+}
+
 TEST(CharsetLogoViewer, RefusesInputInTheOrderItIsChecked) {
     const std::string shape = "a charset logo viewer shows 1 to 40 cells across, 1 to 25 down",
                       charset = "a charset is up to 256 glyphs of 8 bytes", ecm = "an ECM charset has 64 glyphs";

@@ -1,4 +1,6 @@
 #include "core/prg/element_viewers.hpp"
+#include "core/prg/trace.hpp"
+#include "core/prg/usage.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
 #include "tests/core/prg/listing.hpp"
@@ -307,6 +309,144 @@ TEST(SpriteSheetViewer, RasterWaitPollsTheLowEightBits) {
     ASSERT_TRUE(linked);
     EXPECT_EQ(*linked, (Bytes{0xAD, 0x12, 0xD0, 0xC9, 0x31, 0x90, 0xF9}));
     EXPECT_EQ(a.labels().at("w"), 0x10F8);
+}
+
+// ---- on the timing model ----
+
+// An I/O write as it lands: raster line, register, value.
+struct Landing {
+    std::uint64_t line;
+    std::uint16_t address;
+    std::uint8_t value;
+    friend bool operator==(const Landing&, const Landing&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Landing& l) {
+        return os << fmt::format("line {} ${:04X}=${:02X}", l.line, l.address, l.value);
+    }
+};
+
+// A frame's writes once the set-up is done: the handler's, from the display on to the end line.
+std::vector<Landing> handler_landings(std::size_t across, std::size_t down) {
+    std::vector<Landing> out{{49, 0xD011, 0x1B}};
+    for (std::size_t r = 0; r < down; ++r) {
+        const auto next_y = static_cast<std::uint8_t>(row_y(down, r + 1 < down ? r + 1 : 0));
+        for (std::size_t s = 0; s < across; ++s)
+            out.push_back({row_y(down, r) + 1, static_cast<std::uint16_t>(0xD001 + 2 * s), next_y});
+        if (r + 1 < down) out.push_back({row_y(down, r + 1), 0xD018, static_cast<std::uint8_t>((r + 1) * 16 + 2)});
+    }
+    const std::uint64_t end = ROWS[down - 1].end_line;
+    out.insert(out.end(), {{end, 0xD018, 0x02}, {end, 0xD011, 0x0B}, {end, 0xD019, 0x01}});
+    return out;
+}
+
+// The model's sprite pointer fetches: sprite s's for the next line on cycle 57 + 2s of `line` (58 +
+// 2s on NTSC); from sprite 3 on that lies in the line after.
+std::uint64_t pointer_fetch(Standard standard, std::uint64_t line, std::size_t s) {
+    return line * cycles_per_line(standard) + 57 + 2 * s + (standard == Standard::ntsc ? 1 : 0);
+}
+
+// The sheet on the model: whether the display latch was ever set (a frame with badlines), and
+// each return of the handler to `main`: its line and the Y registers it leaves.
+struct SheetRun {
+    bool display_latched = false;
+    struct Return {
+        std::uint64_t line;  // in its frame
+        std::array<std::uint8_t, 8> y;
+    };
+    std::vector<Return> returns;
+};
+
+SheetRun run_sheet(const Program& program, Standard standard, std::uint64_t frames) {
+    const Asm& a = code_of(program).assembler;
+    const std::uint16_t main = a.labels().at("main"), irq = a.labels().at("irq");
+    Machine m(standard, false);
+    m.load_prg(program.prg);
+    SheetRun run;
+    while (m.phi2() < frames * cycles_per_frame(standard)) {
+        const bool in_handler = m.pc >= irq;
+        testing::step_ok(m);
+        run.display_latched = run.display_latched || m.display_latch();
+        if (in_handler && m.pc == main) {
+            std::array<std::uint8_t, 8> y{};
+            for (std::size_t s = 0; s < 8; ++s) y[s] = m.vic[1 + 2 * s];
+            run.returns.push_back({m.phi2() / cycles_per_line(standard) % lines_per_frame(standard), y});
+        }
+    }
+    return run;
+}
+
+constexpr std::pair<std::size_t, std::size_t> MODEL_GRIDS[] = {{1, 1}, {3, 2}, {8, 9}};
+
+TEST(SpriteSheetViewer, OnTheModelEachWriteLandsOnItsLine) {
+    constexpr std::uint64_t FRAMES = 4;
+    for (const auto& [across, down] : MODEL_GRIDS)
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(::testing::Message() << across << " x " << down << ", " << testing::name_of(standard));
+            const Program program = built(Sheet(across, down));
+            const auto writes = trace_writes(program.prg, {standard, false, FRAMES, {}});
+            ASSERT_TRUE(writes) << writes.error().display();
+            const SheetRun run = run_sheet(program, standard, FRAMES);
+            // The display comes on at line 49, after line 48 decided: no badline in any frame.
+            EXPECT_FALSE(run.display_latched);
+
+            const std::uint64_t line_cycles = cycles_per_line(standard);
+            for (std::uint64_t frame = 1; frame < FRAMES; ++frame) {
+                SCOPED_TRACE(frame);
+                std::vector<Landing> landed;
+                std::vector<std::uint64_t> pointer_switches;  // phi2 times
+                for (const TracedWrite& w : *writes) {
+                    if (w.frame != frame) continue;
+                    landed.push_back({w.line, w.address, w.value});
+                    const std::uint64_t line = frame * lines_per_frame(standard) + w.line;
+                    if (w.address == 0xD018) pointer_switches.push_back(line * line_cycles + w.cycle);
+                }
+                ASSERT_EQ(landed, handler_landings(across, down));
+                // Row r + 1's screen after row r's last pointer fetch (on the line before) and
+                // before row r + 1's first (at this line's end).
+                for (std::size_t r = 0; r + 1 < down; ++r) {
+                    const std::uint64_t line = frame * lines_per_frame(standard) + row_y(down, r + 1);
+                    EXPECT_GT(pointer_switches[r], pointer_fetch(standard, line - 1, across - 1)) << r;
+                    EXPECT_LT(pointer_switches[r], pointer_fetch(standard, line, 0)) << r;
+                }
+            }
+            // Each frame the handler returns on the line after the last row, every Y back at row 0's.
+            ASSERT_EQ(run.returns.size(), FRAMES);
+            for (const SheetRun::Return& back : run.returns) {
+                EXPECT_EQ(back.line, ROWS[down - 1].end_line);
+                for (std::size_t s = 0; s < across; ++s) EXPECT_EQ(back.y[s], row_y(down, 0)) << s;
+            }
+        }
+}
+
+// The VIC takes each sprite line's fetches, two cycles a sprite, and a read waits from three
+// cycles before the first (the processor mostly polls $D012 or idles in `main` then); one badline
+// more would add 40.
+TEST(SpriteSheetViewer, OnTheModelTheVicTakesOnlyTheSpritesCycles) {
+    for (const auto& [across, down] : MODEL_GRIDS) {
+        SCOPED_TRACE(::testing::Message() << across << " x " << down);
+        const Result<Usage> usage = measure_viewer_usage(built(Sheet(across, down)).prg, "");
+        ASSERT_TRUE(usage) << usage.error().display();
+        const std::uint64_t lines = 21 * down, fetches = 2 * across;
+        for (const Measure& m : {usage->pal, usage->ntsc}) {
+            EXPECT_GE(m.vic, lines * fetches);
+            EXPECT_LE(m.vic, lines * (fetches + 3));
+        }
+    }
+}
+
+TEST(SpriteSheetViewer, OnTheModelReachesMainWithRowZeroSetUp) {
+    for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+        SCOPED_TRACE(testing::name_of(standard));
+        const Program program = built(Sheet(8, 9));
+        const Machine m = testing::run_to_main(program, standard);
+        EXPECT_EQ(m.ram[0xFFFE] | m.ram[0xFFFF] << 8, code_of(program).assembler.labels().at("irq"));
+        EXPECT_EQ(m.ram[0x7FFF], 0);
+        EXPECT_EQ(m.vic[0x11] & 0x10, 0);  // blanked until the handler's line 49
+        EXPECT_EQ(m.vic[0x12], 40);
+        EXPECT_EQ(m.vic[0x1A], 1);
+        EXPECT_EQ(m.vic[0x15], 0xFF);
+        EXPECT_EQ(m.vic[0x18], 0x02);
+        for (std::size_t s = 0; s < 8; ++s) EXPECT_EQ(m.vic[1 + 2 * s], row_y(9, 0)) << s;
+    }
 }
 
 // A full sheet (column 7 past X 255, blocks in five screens) and a small one, on the four chips.

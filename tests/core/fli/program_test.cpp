@@ -2,13 +2,16 @@
 
 #include "tests/core/prg/bitmap/kernel_code.hpp"
 #include "tests/core/prg/bitmap/lined_screen.hpp"
+#include "tests/core/prg/bitmap/model_runs.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,74 @@ TEST(FliViewer, Failures) {
     ASSERT_FALSE(program);
     EXPECT_TRUE(program.error().display().starts_with("the viewer reaches $"));
     EXPECT_TRUE(program.error().display().ends_with(", past the screens at $4000"));
+}
+
+
+TEST(FliViewerOnTheModel, EachLinesWritesLandOnTheirCycles) {
+    // Lines changing the border, the background, both to one colour and both to two colours.
+    LineList bg(200, 0), border(200, 1);
+    for (std::size_t y = 0; y < 200; ++y) {
+        border[y] = static_cast<std::uint8_t>(y / 3 % 16);
+        bg[y] = static_cast<std::uint8_t>(y % 4 == 0 ? y / 4 % 16 : y % 7 == 0 ? border[y] : bg[y > 0 ? y - 1 : 0]);
+    }
+    for (const bool mc : {false, true})
+        for (const bool lists : {false, true})
+            for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+                SCOPED_TRACE(fmt::format("{}, {} line lists, {}", mc ? "multicolour" : "hires", lists ? "with" : "no",
+                                         standard == Standard::pal ? "PAL" : "NTSC"));
+                FliData d = blank(mc);
+                if (lists) d.line_backgrounds = bg, d.line_borders = border;
+                const std::uint8_t lower = 12;
+                const Program p = viewer(d, lower);
+                const bool pal = standard == Standard::pal;
+
+                std::vector<TracedWrite> want;
+                for (std::uint64_t e = 1; e <= 196; ++e) {
+                    want.push_back({3, 50 + e, 59, 0xD018, static_cast<std::uint8_t>((e % 8) * 16 + 8)});
+                    want.push_back({3, 51 + e, 13, 0xD011, static_cast<std::uint8_t>(0x38 + (e + 3) % 8)});
+                }
+                if (lists) {
+                    const std::vector<FliLineWrite> plan = plan_fli_line_writes({bg, border}, d.background.value_or(0), lower, pal);
+                    std::size_t kinds[4] = {};
+                    want.push_back({3, 51, 2, 0xD020, plan[0].border});
+                    want.push_back({3, 51, 8, 0xD021, plan[0].background});
+                    for (std::uint64_t e = 1; e <= 196; ++e) {
+                        const FliLineWrite& w = plan[e];
+                        const std::uint64_t R = 51 + e;
+                        if (w.write_border && w.write_background && w.border == w.background) {
+                            ++kinds[2];
+                            want.push_back({3, R, pal ? 2u : 3u, 0xD020, w.border});
+                            want.push_back({3, R, pal ? 6u : 7u, 0xD021, w.background});
+                        } else if (w.write_border && w.write_background) {
+                            ++kinds[3];
+                            want.push_back({3, R, 0, 0xD020, w.border});
+                            want.push_back({3, R, 6, 0xD021, w.background});
+                        } else if (w.write_border || w.write_background) {
+                            ++kinds[1];
+                            want.push_back({3, R, 2, w.write_border ? std::uint16_t{0xD020} : std::uint16_t{0xD021},
+                                            w.write_border ? w.border : w.background});
+                        }
+                    }
+                    EXPECT_GT(kinds[1], 10u);
+                    EXPECT_GT(kinds[2], 3u);
+                    EXPECT_EQ(kinds[3] > 3, !pal) << "two colours on one line on the 6567R8 only";
+                    for (std::uint64_t e = 197; e <= 199; ++e) {
+                        want.push_back({3, 51 + e, 2, 0xD020, border[e]});
+                        want.push_back({3, 51 + e, 8, 0xD021, bg[e]});
+                    }
+                    want.push_back({3, 251, 2, 0xD020, lower});
+                }
+                std::vector<TracedWrite> got = testing::steady_frame_writes(p, standard, {0xD011, 0xD018, 0xD020, 0xD021});
+                // The frame's own $D011 = $3B and $D018 = $08 at line 251.
+                std::erase_if(got, [](const TracedWrite& w) {
+                    return w.line == 251 && ((w.address == 0xD011 && w.value == 0x3B) || (w.address == 0xD018 && w.value == 0x08));
+                });
+                const auto order = [](const TracedWrite& a, const TracedWrite& b) {
+                    return std::tie(a.line, a.cycle, a.address) < std::tie(b.line, b.cycle, b.address);
+                };
+                std::ranges::sort(want, order);
+                EXPECT_EQ(got, want);
+            }
 }
 
 // FLI on the real chip: line 0 is an ordinary badline; on lines 1-196 the colours are fetched too

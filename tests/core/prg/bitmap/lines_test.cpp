@@ -1,7 +1,10 @@
 #include "core/prg/bitmap/lines.hpp"
 
+#include "core/prg/bitmap/lines_usage.hpp"
+
 #include "tests/core/prg/bitmap/kernel_code.hpp"
 #include "tests/core/prg/bitmap/lined_screen.hpp"
+#include "tests/core/prg/bitmap/model_runs.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
 
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvorin::core {
@@ -284,6 +288,46 @@ TEST(LineColorsViewer, ChipAndSizeFailures) {
     ASSERT_FALSE(program);
     EXPECT_TRUE(program.error().display().starts_with("the viewer's code reaches $"));
     EXPECT_TRUE(program.error().display().ends_with(", past the screen at $4000"));
+}
+
+
+std::uint16_t label_address(const Program& p, const std::string& name) { return code_of(p).assembler.labels().at(name); }
+
+TEST(LineColorsViewerOnTheModel, EachLinesColoursLandOnCycles2And6) {
+    const ResolvedLines lines{ramp(200, 7), ramp(190, 3)};
+    for (const bool multicolor : {false, true})
+        for (const Standard standard : {Standard::pal, Standard::ntsc}) {
+            SCOPED_TRACE(fmt::format("{}, {}", multicolor ? "multicolour" : "hires", standard == Standard::pal ? "PAL" : "NTSC"));
+            const Program p = viewer(multicolor, lines, 6, 14);
+            const LineTables t = make_line_tables(lines, 6, 14);
+            std::vector<TracedWrite> want;
+            for (std::uint64_t line = 51; line <= 251; ++line) {
+                want.push_back({3, line, 2, 0xD020, t.line_borders[line - 51]});
+                want.push_back({3, line, 6, 0xD021, t.line_backgrounds[line - 51]});
+            }
+            EXPECT_EQ(testing::steady_frame_writes(p, standard, {0xD020, 0xD021}), want);
+            const std::vector<std::pair<std::uint64_t, std::uint64_t>> stable(3, {47, 3});
+            EXPECT_EQ(testing::arrivals(p, standard, label_address(p, "stable"), 3), stable);
+        }
+}
+
+TEST(LineColorsViewerOnTheModel, ItsUsageIsMeasuredOnceForEveryCaller) {
+    std::vector<const Usage*> seen(8);
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &lines_viewer_usage_once(); });
+    threads.clear();
+    for (const Usage* u : seen) EXPECT_EQ(u, seen.front());
+    const Usage& usage = *seen.front();
+    EXPECT_EQ(usage.clock, "1 MHz");
+    EXPECT_TRUE(usage.how.starts_with("The kernel: interrupts at raster lines 45 and 46 for a stable raster"));
+    // From line 45 to 251 the kernel holds the processor; the 25 badlines take 43 cycles each.
+    for (const auto& [m, line] : {std::pair{usage.pal, 63u}, std::pair{usage.ntsc, 65u}}) {
+        EXPECT_EQ(m.vic, 25u * 43u);
+        EXPECT_GE(m.kernel, 206u * line);
+        EXPECT_LE(m.kernel, 208u * line);
+        EXPECT_EQ(m.left, m.frame - m.kernel);
+    }
+    EXPECT_FALSE(usage.whole);
 }
 
 // Noise for the bitmap, screen and colour RAM, and every line a border and a background of its own

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> build_fli_memory(const FliData& data) {
         for (std::size_t c = 0; c < FLI_COLUMNS; ++c) {
             std::uint8_t byte = 0;
             for (std::size_t i = 0; i < per_byte; ++i)
-                byte = static_cast<std::uint8_t>(byte << bits | (data.bitmap[y * row_values + c * per_byte + i] & mask));
+                byte =
+                    static_cast<std::uint8_t>(byte << bits | (data.bitmap[y * row_values + c * per_byte + i] & mask));
             image[bitmap + 320 * (y / 8) + 8 * c + y % 8] = byte;
         }
     return image;

@@ -11,15 +11,16 @@ namespace kelvorin::core {
 
 namespace {
 
-constexpr AddrMode Imp = AddrMode::Imp, Zp = AddrMode::Zp, Abs = AddrMode::Abs,
-                   Absy = AddrMode::Absy;
+constexpr AddrMode Imp = AddrMode::Imp, Zp = AddrMode::Zp, Abs = AddrMode::Abs, Absy = AddrMode::Absy;
 
 constexpr std::uint16_t CODE_ORIGIN = 0x0830, SCREENS = 0x4000, BITMAP = 0x6000;
 constexpr std::size_t FLI_CHIPS = 2, LAST_FLI_LINE = 196;
 constexpr std::uint16_t BORDER = 0xD020, BACKGROUND = 0xD021;
 
 // A kernel line is 12 + budget cycles of code and the 40 its forced badline takes.
-std::uint64_t line_cycles(std::uint64_t budget) { return budget + 52; }
+std::uint64_t line_cycles(std::uint64_t budget) {
+    return budget + 52;
+}
 
 std::uint8_t listed_or(const std::optional<LineList>& list, std::size_t y, std::uint8_t fill) {
     return static_cast<std::uint8_t>((list && y < list->size() ? (*list)[y] : fill) & 0x0F);
@@ -78,7 +79,8 @@ void emit_kernel(Asm& a, const FliKernelChip& chip, std::optional<std::span<cons
     a.comment(fmt::format(
         "cycle-exact: the {} kernel, from the stable raster's jmp: a delay, line 0's nops, then each line's $D018 "
         "and $D011 writes (lines 1-{}){}",
-        fli_kernel_description(chip.name), LAST_FLI_LINE, writes ? ", each line's border and background between them" : ""));
+        fli_kernel_description(chip.name), LAST_FLI_LINE,
+        writes ? ", each line's border and background between them" : ""));
     // Both ways take T + 11 cycles: the line code starts on cycle 11 of raster line 51, a badline.
     if (writes) {
         a.op_imm("ldy", 0);
@@ -113,8 +115,8 @@ std::string_view fli_kernel_description(std::string_view name) {
     return name == "pal" ? "PAL (6569)" : "NTSC (6567R8)";
 }
 
-std::vector<FliLineWrite> plan_fli_line_writes(const ResolvedLines& lines, std::uint8_t background,
-                                               std::uint8_t border, bool pal) {
+std::vector<FliLineWrite> plan_fli_line_writes(const ResolvedLines& lines, std::uint8_t background, std::uint8_t border,
+                                               bool pal) {
     const auto border_of = [&](std::size_t y) { return listed_or(lines.border, y, border); };
     const auto background_of = [&](std::size_t y) { return listed_or(lines.bg, y, background); };
     std::vector<FliLineWrite> out(FLI_LINE_WRITES);
@@ -156,7 +158,8 @@ Result<Asm> emit_fli_kernels(const FliKernelConfig& config, const FliTableData& 
     frame.border = config.border;
     frame.background = config.background;
     frame.first_irq_line = config.first_irq_line;
-    frame.sync_comment = "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
+    frame.sync_comment =
+        "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
     for (const FliKernelChip& chip : data.chips) frame.chips.push_back({chip.name, chip.sync});
 
     const auto kernels = [&](Asm& a) {
@@ -202,15 +205,15 @@ Result<Program> build_fli_viewer(const FliData& picture, std::uint8_t border, st
 
     std::vector<Block> blocks;
     blocks.push_back(Block::basic(CODE_ORIGIN));
-    Result<Block> block =
-        Block::code("code", picture.mc ? "the viewer and its kernels, then the color RAM's bytes" : "the viewer and its kernels",
-                    std::move(*code));
+    Result<Block> block = Block::code(
+        "code", picture.mc ? "the viewer and its kernels, then the color RAM's bytes" : "the viewer and its kernels",
+        std::move(*code));
     if (!block) return std::unexpected(std::move(block.error()));
     blocks.push_back(std::move(*block));
-    blocks.push_back(Block::with_sections(
-        Block::data(SCREENS, "screens", "eight screens of 1 KB ($D018 picks one a line)",
-                    cut(screens_at, FLI_SCREENS_BYTES), 40),
-        std::move(sections)));
+    blocks.push_back(
+        Block::with_sections(Block::data(SCREENS, "screens", "eight screens of 1 KB ($D018 picks one a line)",
+                                         cut(screens_at, FLI_SCREENS_BYTES), 40),
+                             std::move(sections)));
     blocks.push_back(Block::data(BITMAP, "bitmap",
                                  picture.mc ? "the multicolor bitmap, cell by cell" : "the hires bitmap, cell by cell",
                                  cut(screens_at + FLI_SCREENS_BYTES, FLI_BITMAP_BYTES), 16));

@@ -59,8 +59,8 @@ inline constexpr std::size_t FLI_LINE_WRITES = 201;
 // The colour writes of one chip's kernel: entry 0 both colours, then a colour only where it changes;
 // on PAL a line whose background changes to a colour other than its border keeps the previous
 // border (held) until a later line can write it. Entry 200 writes the border colour alone.
-std::vector<FliLineWrite> plan_fli_line_writes(const ResolvedLines& lines, std::uint8_t background,
-                                               std::uint8_t border, bool pal);
+std::vector<FliLineWrite> plan_fli_line_writes(const ResolvedLines& lines, std::uint8_t background, std::uint8_t border,
+                                               bool pal);
 
 struct FliKernelConfig {
     std::optional<std::span<const std::uint8_t>> color_ram;  // multicolour: 1,000 bytes for $D800

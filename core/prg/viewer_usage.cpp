@@ -42,20 +42,27 @@ std::optional<Usage> raced_usage(std::uint64_t lines, Clock clock) {
 std::optional<Usage> computed_usage(const Settings& settings, const IndexImage& image) {
     const std::uint64_t h = image.h;
     switch (settings.format) {
-        case Format::hires16full: return full_screen_usage(240);
-        case Format::hires16pal: return full_screen_usage(272);
-        case Format::hires16: return raced_usage(h, Clock::mhz64);
-        case Format::hires240: return raced_usage(h, Clock::mhz48);
+        case Format::hires16full:
+            return full_screen_usage(240);
+        case Format::hires16pal:
+            return full_screen_usage(272);
+        case Format::hires16:
+            return raced_usage(h, Clock::mhz64);
+        case Format::hires240:
+            return raced_usage(h, Clock::mhz48);
         case Format::mixed:
-        case Format::chunky160: return raced_usage(h, settings.clock);
-        case Format::chunky80: return raced_usage(4 * h, settings.clock);  // its rows are 4-line blocks
+        case Format::chunky160:
+            return raced_usage(h, settings.clock);
+        case Format::chunky80:
+            return raced_usage(4 * h, settings.clock);  // its rows are 4-line blocks
         case Format::hires:
         case Format::koala: {
             const ResolvedLines lines = LineColors::resolve(settings, 0, 0);
             if (lines.bg || lines.border) return lines_viewer_usage_once();
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -27,7 +27,7 @@ struct FrameChip {
 };
 
 struct KernelFrame {
-    bool multicolor = false;                                // $D016 = $18, else $08
+    bool multicolor = false;                                 // $D016 = $18, else $08
     std::optional<std::span<const std::uint8_t>> color_ram;  // 1,000 bytes copied to $D800 at start
     std::uint8_t border = 0;                                 // the start's $D020 and $D021
     std::uint8_t background = 0;

@@ -46,7 +46,8 @@ void emit_kernel(Asm& a, const LineKernelChip& chip) {
     a.op_imm("ldx", 0).op_label("lda", Abs, "line_borders").op_label("ldy", Abs, "line_backgrounds");
 
     a.label("row_" + name);
-    a.comment("a character row: its first line a badline (the CPU stopped from cycle 11 to 54, in the lda), then 7 lines");
+    a.comment(
+        "a character row: its first line a badline (the CPU stopped from cycle 11 to 54, in the lda), then 7 lines");
     emit_line_writes(a);
     emit_next_colors(a);
     emit_nop_wait(a, L - 61);
@@ -132,8 +133,8 @@ Result<Asm> emit_line_colors_kernels(const LineKernelConfig& config, std::span<c
 }
 
 Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> screen,
-                                         std::optional<std::span<const std::uint8_t>> colors,
-                                         std::uint8_t background, std::uint8_t border, const ResolvedLines& lines,
+                                         std::optional<std::span<const std::uint8_t>> colors, std::uint8_t background,
+                                         std::uint8_t border, const ResolvedLines& lines,
                                          std::span<const LineKernelChip> chips) {
     if (bitmap.size() != BITMAP_BYTES || screen.size() != CELLS || (colors && colors->size() != CELLS))
         return std::unexpected(
@@ -153,10 +154,11 @@ Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, s
 
     std::vector<Block> blocks;
     blocks.push_back(Block::basic(CODE_ORIGIN));
-    Result<Block> block = Block::code("code",
-                                      multicolor ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
-                                                 : "the viewer and its kernels, then the line tables",
-                                      std::move(*code));
+    Result<Block> block =
+        Block::code("code",
+                    multicolor ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
+                               : "the viewer and its kernels, then the line tables",
+                    std::move(*code));
     if (!block) return std::unexpected(std::move(block.error()));
     blocks.push_back(std::move(*block));
     blocks.push_back(Block::data(

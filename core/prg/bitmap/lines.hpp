@@ -76,8 +76,8 @@ Result<Asm> emit_line_colors_kernels(const LineKernelConfig& config, std::span<c
 // and the picture's resolved per-line lists. Fails on other sizes and when the code would reach the
 // screen at $4000.
 Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> screen,
-                                         std::optional<std::span<const std::uint8_t>> colors,
-                                         std::uint8_t background, std::uint8_t border, const ResolvedLines& lines,
+                                         std::optional<std::span<const std::uint8_t>> colors, std::uint8_t background,
+                                         std::uint8_t border, const ResolvedLines& lines,
                                          std::span<const LineKernelChip> chips);
 
 }  // namespace kelvorin::core

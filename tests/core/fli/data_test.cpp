@@ -16,7 +16,8 @@ FliData hand_made(bool mc) {
     d.screen.resize(FLI_SCREEN_PAIRS);
     for (std::size_t line = 0; line < 200; ++line)
         for (std::size_t c = 0; c < 40; ++c)
-            d.screen[line * 40 + c] = {static_cast<std::uint8_t>(line % 16), static_cast<std::uint8_t>((line / 16 + c) % 16)};
+            d.screen[line * 40 + c] = {static_cast<std::uint8_t>(line % 16),
+                                       static_cast<std::uint8_t>((line / 16 + c) % 16)};
     if (mc) {
         d.color_ram = std::vector<std::uint8_t>(1000);
         for (std::size_t i = 0; i < 1000; ++i) (*d.color_ram)[i] = static_cast<std::uint8_t>(i % 16);
@@ -30,7 +31,8 @@ TEST(FliMemory, MulticolourLayout) {
     d.line_backgrounds = LineList(150);
     for (std::size_t y = 0; y < 150; ++y) (*d.line_backgrounds)[y] = static_cast<std::uint8_t>(y + 16);
     // Line 9 (character row 1, line 1 of it), cell 2: wide pixels 8-11 = 3, 0, 1, 2 (7 counts as 3).
-    for (const auto [x, v] : {std::pair{8, 7}, {9, 0}, {10, 1}, {11, 2}}) d.bitmap[9 * 160 + x] = static_cast<std::uint8_t>(v);
+    for (const auto [x, v] : {std::pair{8, 7}, {9, 0}, {10, 1}, {11, 2}})
+        d.bitmap[9 * 160 + x] = static_cast<std::uint8_t>(v);
 
     const std::vector<std::uint8_t> m = build_fli_memory(d);
     ASSERT_EQ(m.size(), 17'472u);

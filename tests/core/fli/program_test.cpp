@@ -50,17 +50,36 @@ TEST(FliLineWrites, ThePalKernelHoldsTheBorderALine) {
     LineList bg(200, 0), border(200, 1);
     for (std::size_t y = 10; y < 200; ++y) bg[y] = 5, border[y] = 7;
     bg[20] = 7, bg[21] = 5;
-    for (std::size_t y = 197; y < 200; ++y) bg[y] = static_cast<std::uint8_t>(y - 190), border[y] = static_cast<std::uint8_t>(y - 180);
+    for (std::size_t y = 197; y < 200; ++y)
+        bg[y] = static_cast<std::uint8_t>(y - 190), border[y] = static_cast<std::uint8_t>(y - 180);
     const ResolvedLines lines{bg, border};
     struct Case {
         bool pal;
         std::vector<std::pair<std::size_t, std::string>> entries;
     };
     for (const Case& c : {
-             Case{true, {{0, "b1 g0"}, {1, "-"}, {10, "g5"}, {11, "b7"}, {12, "-"}, {20, "g7"}, {21, "g5"},
-                         {196, "-"}, {197, "b1 g7"}, {198, "b2 g8"}, {199, "b3 g9"}, {200, "b14"}}},
-             Case{false, {{0, "b1 g0"}, {1, "-"}, {10, "b7 g5"}, {11, "-"}, {20, "g7"}, {21, "g5"},
-                          {197, "b1 g7"}, {200, "b14"}}},
+             Case{true,
+                  {{0, "b1 g0"},
+                   {1, "-"},
+                   {10, "g5"},
+                   {11, "b7"},
+                   {12, "-"},
+                   {20, "g7"},
+                   {21, "g5"},
+                   {196, "-"},
+                   {197, "b1 g7"},
+                   {198, "b2 g8"},
+                   {199, "b3 g9"},
+                   {200, "b14"}}},
+             Case{false,
+                  {{0, "b1 g0"},
+                   {1, "-"},
+                   {10, "b7 g5"},
+                   {11, "-"},
+                   {20, "g7"},
+                   {21, "g5"},
+                   {197, "b1 g7"},
+                   {200, "b14"}}},
          }) {
         SCOPED_TRACE(c.pal ? "PAL" : "6567R8");
         const std::vector<FliLineWrite> plan = plan_fli_line_writes(lines, 0, 14, c.pal);
@@ -91,11 +110,11 @@ TEST(FliLineWrites, ShortAndMissingListsAndHighColours) {
 // One line of each kind, as the chips' tables give them, and every line 12 + b cycles.
 TEST(FliLines, EachLineOfEachKind) {
     std::vector<FliLineWrite> writes(201);
-    writes[1] = {};                     // no write
-    writes[2] = {true, 7, false, 0};    // the border
-    writes[3] = {false, 0, true, 5};    // the background
-    writes[4] = {true, 9, true, 9};     // both, one colour
-    writes[5] = {true, 1, true, 2};     // both, two colours (the 6567R8's only)
+    writes[1] = {};                   // no write
+    writes[2] = {true, 7, false, 0};  // the border
+    writes[3] = {false, 0, true, 5};  // the background
+    writes[4] = {true, 9, true, 9};   // both, one colour
+    writes[5] = {true, 1, true, 2};   // both, two colours (the 6567R8's only)
     struct Case {
         std::uint64_t budget;
         std::vector<std::vector<std::string>> lines;  // lines 1-5 after lda/sta $D018
@@ -173,7 +192,8 @@ TEST(FliViewer, BlocksNotesAndTexts) {
             EXPECT_EQ(screens.bytes, Bytes(image.begin() + at, image.begin() + at + 8192));
             EXPECT_EQ(screens.per_line, 40u);
             ASSERT_EQ(screens.sections.size(), 8u);
-            EXPECT_EQ(screens.sections[5], (DataSection{1024, "screen 5: the colors of every line y with y mod 8 = 5"}));
+            EXPECT_EQ(screens.sections[5],
+                      (DataSection{1024, "screen 5: the colors of every line y with y mod 8 = 5"}));
             EXPECT_EQ(p.blocks[3].address, 0x6000);
             EXPECT_EQ(p.blocks[3].description,
                       mc ? "the multicolor bitmap, cell by cell" : "the hires bitmap, cell by cell");
@@ -199,9 +219,9 @@ TEST(FliViewer, BlocksNotesAndTexts) {
             std::set<std::string> labels;
             for (const auto& [name, address] : a.labels())
                 if (!name.starts_with("dl_")) labels.insert(name);
-            std::set<std::string> want{"start", "rti", "t1", "t2", "f1", "f2", "chip", "frame", "w0", "idle",
-                                       "irq1", "irq2", "d1", "sync", "sync_end", "stable", "kvec", "kvec_lo",
-                                       "kvec_hi", "sync0", "sync1", "sync2", "k_pal", "k_r8"};
+            std::set<std::string> want{"start", "rti",     "t1",      "t2",    "f1",    "f2",    "chip",     "frame",
+                                       "w0",    "idle",    "irq1",    "irq2",  "d1",    "sync",  "sync_end", "stable",
+                                       "kvec",  "kvec_lo", "kvec_hi", "sync0", "sync1", "sync2", "k_pal",    "k_r8"};
             if (mc) want.insert({"ccopy", "color_ram"});
             EXPECT_EQ(labels, want);
             if (mc) {
@@ -250,7 +270,6 @@ TEST(FliViewer, Failures) {
     EXPECT_TRUE(program.error().display().ends_with(", past the screens at $4000"));
 }
 
-
 TEST(FliViewerOnTheModel, EachLinesWritesLandOnTheirCycles) {
     // Lines changing the border, the background, both to one colour and both to two colours.
     LineList bg(200, 0), border(200, 1);
@@ -275,7 +294,8 @@ TEST(FliViewerOnTheModel, EachLinesWritesLandOnTheirCycles) {
                     want.push_back({3, 51 + e, 13, 0xD011, static_cast<std::uint8_t>(0x38 + (e + 3) % 8)});
                 }
                 if (lists) {
-                    const std::vector<FliLineWrite> plan = plan_fli_line_writes({bg, border}, d.background.value_or(0), lower, pal);
+                    const std::vector<FliLineWrite> plan =
+                        plan_fli_line_writes({bg, border}, d.background.value_or(0), lower, pal);
                     std::size_t kinds[4] = {};
                     want.push_back({3, 51, 2, 0xD020, plan[0].border});
                     want.push_back({3, 51, 8, 0xD021, plan[0].background});
@@ -305,10 +325,12 @@ TEST(FliViewerOnTheModel, EachLinesWritesLandOnTheirCycles) {
                     }
                     want.push_back({3, 251, 2, 0xD020, lower});
                 }
-                std::vector<TracedWrite> got = testing::steady_frame_writes(p, standard, {0xD011, 0xD018, 0xD020, 0xD021});
+                std::vector<TracedWrite> got =
+                    testing::steady_frame_writes(p, standard, {0xD011, 0xD018, 0xD020, 0xD021});
                 // The frame's own $D011 = $3B and $D018 = $08 at line 251.
                 std::erase_if(got, [](const TracedWrite& w) {
-                    return w.line == 251 && ((w.address == 0xD011 && w.value == 0x3B) || (w.address == 0xD018 && w.value == 0x08));
+                    return w.line == 251 &&
+                           ((w.address == 0xD011 && w.value == 0x3B) || (w.address == 0xD018 && w.value == 0x08));
                 });
                 const auto order = [](const TracedWrite& a, const TracedWrite& b) {
                     return std::tie(a.line, a.cycle, a.address) < std::tie(b.line, b.cycle, b.address);
@@ -336,8 +358,8 @@ IndexImage fli_window(const FliData& d, std::span<const std::uint8_t, 200> after
     const auto background_of = [&](std::size_t y) { return image[d.mc ? y : 0]; };
     IndexImage out = testing::bitmap_window(bitmap, screen_of, colors, d.mc, background_of);
     for (std::size_t y = 1; y < 200; ++y) {
-        const IndexImage bug = testing::bitmap_window(bitmap, screen_of, Bytes(1000, after_store[std::min<std::size_t>(y, 196)]),
-                                                      d.mc, background_of);
+        const IndexImage bug = testing::bitmap_window(
+            bitmap, screen_of, Bytes(1000, after_store[std::min<std::size_t>(y, 196)]), d.mc, background_of);
         for (std::size_t x = 0; x < 24; ++x) out.at(x, y) = bug.at(x, y);
     }
     return out;

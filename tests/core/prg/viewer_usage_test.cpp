@@ -11,8 +11,8 @@
 namespace kelvorin::core {
 namespace {
 
-Settings settings_of(Format format, std::uint32_t w, std::uint32_t h,
-                     const std::function<void(Settings&)>& change = [](Settings&) {}) {
+Settings settings_of(
+    Format format, std::uint32_t w, std::uint32_t h, const std::function<void(Settings&)>& change = [](Settings&) {}) {
     Settings s;
     s.format = format;
     s.w = w;
@@ -46,7 +46,7 @@ TEST(ViewerUsage, RacedFormatsByTheirLines) {
     struct Case {
         std::string_view name;
         Settings settings;
-        std::optional<Usage> want;  // none: the report's
+        std::optional<Usage> want;          // none: the report's
         std::optional<std::size_t> h = {};  // the picture's lines, when the settings' differ
     };
     Usage full = raced_viewer_usage(240, Clock::mhz64);
@@ -59,7 +59,8 @@ TEST(ViewerUsage, RacedFormatsByTheirLines) {
     pal.how = full.how;
     pal.how.replace(pal.how.find("240"), 3, "272");
     for (const Case& c : {
-             Case{"hires16 of 200 lines", settings_of(Format::hires16, 320, 200), raced_viewer_usage(200, Clock::mhz64)},
+             Case{"hires16 of 200 lines", settings_of(Format::hires16, 320, 200),
+                  raced_viewer_usage(200, Clock::mhz64)},
              Case{"hires16 of 201 lines", settings_of(Format::hires16, 320, 200), std::nullopt, 201},
              Case{"hires240", settings_of(Format::hires240, 320, 120), raced_viewer_usage(120, Clock::mhz48)},
              Case{"mixed at 48 MHz", settings_of(Format::mixed, 320, 200, [](Settings& s) { s.clock = Clock::mhz48; }),

@@ -28,9 +28,10 @@ inline IndexImage bitmap_window(std::span<const std::uint8_t> bitmap,
                 std::uint8_t color = (bits >> (7 - x) & 1) != 0 ? screen >> 4 : screen & 0x0F;
                 if (multicolor) {
                     const unsigned pair = bits >> (6 - (x & 6)) & 3;
-                    const std::array<std::uint8_t, 4> colors{background_of(y), static_cast<std::uint8_t>(screen >> 4),
-                                                             static_cast<std::uint8_t>(screen & 0x0F),
-                                                             static_cast<std::uint8_t>(color_ram[y / 8 * 40 + c] & 0x0F)};
+                    const std::array<std::uint8_t, 4> colors{
+                        background_of(y), static_cast<std::uint8_t>(screen >> 4),
+                        static_cast<std::uint8_t>(screen & 0x0F),
+                        static_cast<std::uint8_t>(color_ram[y / 8 * 40 + c] & 0x0F)};
                     color = colors[pair];
                 }
                 out.at(c * 8 + x, y) = static_cast<std::uint8_t>(color & 0x0F);

@@ -33,9 +33,9 @@ LineList ramp(std::size_t n, std::uint8_t step) {
 
 Program viewer(bool multicolor, const ResolvedLines& lines, std::uint8_t background = 6, std::uint8_t border = 14,
                std::span<const LineKernelChip> chips = LINE_KERNEL_CHIPS) {
-    auto program =
-        build_line_colors_viewer(zero_bitmap, zero_cells, multicolor ? std::optional(std::span(zero_cells)) : std::nullopt,
-                                 background, border, lines, chips);
+    auto program = build_line_colors_viewer(zero_bitmap, zero_cells,
+                                            multicolor ? std::optional(std::span(zero_cells)) : std::nullopt,
+                                            background, border, lines, chips);
     EXPECT_TRUE(program) << program.error().display();
     return std::move(*program);
 }
@@ -53,7 +53,11 @@ TEST(LineTables, TheLowerBorderAndShortLists) {
              Case{"no lists", {}, 6, 14, {14, 14, 14, 14, 14}, {6, 6, 6, 6, 6}},
              Case{"a border list only", {std::nullopt, LineList(200, 9)}, 0, 2, {9, 9, 9, 9, 2}, {0, 0, 0, 0, 0}},
              Case{"lists of 100 lines", {ramp(100, 1), ramp(100, 1)}, 6, 14, {0, 1, 3, 14, 14}, {0, 1, 3, 6, 6}},
-             Case{"colours above 15", {LineList(200, 0x1F), LineList(200, 0xF3)}, 0x26, 0x4E, {3, 3, 3, 3, 14},
+             Case{"colours above 15",
+                  {LineList(200, 0x1F), LineList(200, 0xF3)},
+                  0x26,
+                  0x4E,
+                  {3, 3, 3, 3, 14},
                   {15, 15, 15, 15, 15}},
              Case{"an empty list", {LineList{}, LineList{}}, 0x16, 0x1E, {14, 14, 14, 14, 14}, {6, 6, 6, 6, 6}},
          }) {
@@ -95,8 +99,9 @@ TEST(LineColorsViewer, BlocksNotesAndTexts) {
             names.push_back(b.name), descriptions.push_back(b.description), addresses.push_back(b.address);
         EXPECT_EQ(names, (std::vector<std::string>{"basic", "code", "screen", "bitmap"}));
         EXPECT_EQ(addresses, (std::vector<std::uint16_t>{0x0801, 0x0830, 0x4000, 0x6000}));
-        EXPECT_EQ(descriptions[1], multicolor ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
-                                              : "the viewer and its kernels, then the line tables");
+        EXPECT_EQ(descriptions[1], multicolor
+                                       ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
+                                       : "the viewer and its kernels, then the line tables");
         EXPECT_EQ(descriptions[2],
                   multicolor ? "the screen, a byte a cell, row by row: two of its colors (high, low nybble)"
                              : "the screen, a byte a cell, row by row: its two colors (high: 1 bits, low: 0 bits)");
@@ -122,9 +127,11 @@ TEST(LineColorsViewer, BlocksNotesAndTexts) {
         std::set<std::string> labels;
         for (const auto& [name, address] : code_of(p).assembler.labels())
             if (!name.starts_with("dl_") && !name.starts_with("w_")) labels.insert(name);
-        std::set<std::string> want{"start", "rti", "t1", "t2", "f1", "f2", "chip", "not_r56a", "frame",
-                                   "w0", "idle", "irq1", "irq2", "d1", "sync", "sync_end", "stable", "kvec",
-                                   "kvec_lo", "kvec_hi", "sync0", "sync1", "sync2", "line_borders", "line_backgrounds"};
+        std::set<std::string> want{"start",    "rti",    "t1",       "t2",           "f1",
+                                   "f2",       "chip",   "not_r56a", "frame",        "w0",
+                                   "idle",     "irq1",   "irq2",     "d1",           "sync",
+                                   "sync_end", "stable", "kvec",     "kvec_lo",      "kvec_hi",
+                                   "sync0",    "sync1",  "sync2",    "line_borders", "line_backgrounds"};
         for (const std::string chip : {"pal", "r8", "r56a"}) want.insert({"k_" + chip, "row_" + chip, "end_" + chip});
         if (multicolor) want.insert({"ccopy", "color_ram"});
         EXPECT_EQ(labels, want);
@@ -137,10 +144,9 @@ TEST(LineColorsViewer, TablesVectorsAndImmediatesInTheCode) {
         SCOPED_TRACE(multicolor ? "multicolour" : "hires");
         Bytes colors(1000);
         for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = static_cast<std::uint8_t>(i % 16);
-        auto program = build_line_colors_viewer(zero_bitmap, zero_cells,
-                                                multicolor ? std::optional(std::span<const std::uint8_t>(colors))
-                                                           : std::nullopt,
-                                                0x16, 0x2E, lines, LINE_KERNEL_CHIPS);
+        auto program = build_line_colors_viewer(
+            zero_bitmap, zero_cells, multicolor ? std::optional(std::span<const std::uint8_t>(colors)) : std::nullopt,
+            0x16, 0x2E, lines, LINE_KERNEL_CHIPS);
         ASSERT_TRUE(program) << program.error().display();
         const Block::Code& code = code_of(*program);
         const Asm& a = code.assembler;
@@ -150,8 +156,8 @@ TEST(LineColorsViewer, TablesVectorsAndImmediatesInTheCode) {
                          code.bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
         };
         const LineTables want = make_line_tables(lines, 0x16, 0x2E);
-        for (const auto& [label, table] : {std::pair{"line_borders", &want.line_borders},
-                                           std::pair{"line_backgrounds", &want.line_backgrounds}}) {
+        for (const auto& [label, table] :
+             {std::pair{"line_borders", &want.line_borders}, std::pair{"line_backgrounds", &want.line_backgrounds}}) {
             EXPECT_EQ(a.labels().at(label) & 0xFF, 0) << label << " starts a page";
             EXPECT_EQ(at(label, LINE_TABLE_BYTES), Bytes(table->begin(), table->end())) << label;
         }
@@ -197,16 +203,17 @@ TEST(LineColorsViewer, KernelWaitsFollowTheChipsSplits) {
         std::string_view chip;
         std::vector<std::string> start, badline, lines, line7;
     };
-    const auto loop = [](std::string_view k) {
-        return std::vector<std::string>{fmt::format("ldy #${}", k), "dey"};
-    };
+    const auto loop = [](std::string_view k) { return std::vector<std::string>{fmt::format("ldy #${}", k), "dey"}; };
     const auto join = [](std::vector<std::string> a, std::initializer_list<std::string> b) {
         a.insert(a.end(), b);
         return a;
     };
     const std::vector<Split> splits{
         {"pal", join(loop("2B"), {"bit $00"}), {"nop"}, join(loop("08"), {"nop", "nop"}), join(loop("07"), {"nop"})},
-        {"r8", join(loop("2C"), {"nop", "nop", "nop"}), {"nop", "nop"}, join(loop("08"), {"nop", "nop", "nop"}),
+        {"r8",
+         join(loop("2C"), {"nop", "nop", "nop"}),
+         {"nop", "nop"},
+         join(loop("08"), {"nop", "nop", "nop"}),
          join(loop("07"), {"nop", "nop"})},
         {"r56a", join(loop("2B"), {"nop", "nop", "bit $00"}), {"bit $00"}, loop("09"), join(loop("07"), {"bit $00"})},
     };
@@ -256,8 +263,8 @@ TEST(LineColorsViewer, EveryKernelKeepsTheLineRhythmByItsBytes) {
             const LineKernelChip& chip = LINE_KERNEL_CHIPS[i];
             SCOPED_TRACE(fmt::format("{} {}", multicolor ? "multicolour" : "hires", chip.name));
             const std::string k = fmt::format("k_{}", chip.name);
-            const std::string next = i + 1 < LINE_KERNEL_CHIPS.size() ? fmt::format("k_{}", LINE_KERNEL_CHIPS[i + 1].name)
-                                                                      : "rti";
+            const std::string next =
+                i + 1 < LINE_KERNEL_CHIPS.size() ? fmt::format("k_{}", LINE_KERNEL_CHIPS[i + 1].name) : "rti";
             const std::vector<std::uint16_t> stores = testing::instruction_addresses(a, k, next, "sta $D020");
             ASSERT_EQ(stores.size(), 9u);
             auto run = testing::run_straight(code.bytes, a.origin(), a.labels().at(k), stores[0]);
@@ -277,27 +284,29 @@ TEST(LineColorsViewer, EveryKernelKeepsTheLineRhythmByItsBytes) {
 TEST(LineColorsViewer, ChipAndSizeFailures) {
     std::array<LineKernelChip, 3> chips = LINE_KERNEL_CHIPS;
     chips[1].sync = 6;
-    auto program = build_line_colors_viewer(zero_bitmap, zero_cells, std::nullopt, 0, 0, {std::nullopt, LineList(200)},
-                                            chips);
+    auto program =
+        build_line_colors_viewer(zero_bitmap, zero_cells, std::nullopt, 0, 0, {std::nullopt, LineList(200)}, chips);
     EXPECT_EQ(program ? "built" : program.error().display(), "r8: no stable raster wait of 6 cycles");
     // Start delays of millions of cycles: loops enough to reach the screen.
     chips = LINE_KERNEL_CHIPS;
     for (auto& chip : chips) chip.start = 5'000'000;
-    program = build_line_colors_viewer(zero_bitmap, zero_cells, std::nullopt, 0, 0, {std::nullopt, LineList(200)},
-                                       chips);
+    program =
+        build_line_colors_viewer(zero_bitmap, zero_cells, std::nullopt, 0, 0, {std::nullopt, LineList(200)}, chips);
     ASSERT_FALSE(program);
     EXPECT_TRUE(program.error().display().starts_with("the viewer's code reaches $"));
     EXPECT_TRUE(program.error().display().ends_with(", past the screen at $4000"));
 }
 
-
-std::uint16_t label_address(const Program& p, const std::string& name) { return code_of(p).assembler.labels().at(name); }
+std::uint16_t label_address(const Program& p, const std::string& name) {
+    return code_of(p).assembler.labels().at(name);
+}
 
 TEST(LineColorsViewerOnTheModel, EachLinesColoursLandOnCycles2And6) {
     const ResolvedLines lines{ramp(200, 7), ramp(190, 3)};
     for (const bool multicolor : {false, true})
         for (const Standard standard : {Standard::pal, Standard::ntsc}) {
-            SCOPED_TRACE(fmt::format("{}, {}", multicolor ? "multicolour" : "hires", standard == Standard::pal ? "PAL" : "NTSC"));
+            SCOPED_TRACE(fmt::format("{}, {}", multicolor ? "multicolour" : "hires",
+                                     standard == Standard::pal ? "PAL" : "NTSC"));
             const Program p = viewer(multicolor, lines, 6, 14);
             const LineTables t = make_line_tables(lines, 6, 14);
             std::vector<TracedWrite> want;
@@ -314,7 +323,8 @@ TEST(LineColorsViewerOnTheModel, EachLinesColoursLandOnCycles2And6) {
 TEST(LineColorsViewerOnTheModel, ItsUsageIsMeasuredOnceForEveryCaller) {
     std::vector<const Usage*> seen(8);
     std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &lines_viewer_usage_once(); });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &lines_viewer_usage_once(); });
     threads.clear();
     for (const Usage* u : seen) EXPECT_EQ(u, seen.front());
     const Usage& usage = *seen.front();
@@ -337,7 +347,8 @@ TEST(LineColorsViewer, TheC64ShowsEachLinesColoursPixelForPixel) {
     const Bytes bitmap = testing::noise(8000, 1), screen = testing::noise(1000, 2), colors = testing::noise(1000, 3);
     LineList borders(200), backgrounds(200);
     for (std::size_t y = 0; y < 200; ++y)
-        borders[y] = static_cast<std::uint8_t>((y * 5 + 3) % 16), backgrounds[y] = static_cast<std::uint8_t>(y / 3 % 16);
+        borders[y] = static_cast<std::uint8_t>((y * 5 + 3) % 16),
+        backgrounds[y] = static_cast<std::uint8_t>(y / 3 % 16);
     const std::uint8_t border = 9, background = 6;
     for (const bool multicolor : {false, true}) {
         const auto program = build_line_colors_viewer(
@@ -351,9 +362,10 @@ TEST(LineColorsViewer, TheC64ShowsEachLinesColoursPixelForPixel) {
         const auto border_of = [&](std::size_t line) {
             return line >= 51 && line <= 250 ? borders[line - 51] : border;
         };
-        for (const auto model :
-             {testing::ViceModel::pal, testing::ViceModel::ntsc, testing::ViceModel::old_ntsc, testing::ViceModel::drean}) {
-            SCOPED_TRACE(fmt::format("{}, VICE model {}", multicolor ? "multicolour" : "hires", static_cast<int>(model)));
+        for (const auto model : {testing::ViceModel::pal, testing::ViceModel::ntsc, testing::ViceModel::old_ntsc,
+                                 testing::ViceModel::drean}) {
+            SCOPED_TRACE(
+                fmt::format("{}, VICE model {}", multicolor ? "multicolour" : "hires", static_cast<int>(model)));
             const auto shot = vice.run(program->prg, model);
             ASSERT_TRUE(shot) << shot.error();
             EXPECT_EQ(testing::screen_diff(testing::lined_screen(window, border_of, model), *shot), "");

@@ -42,32 +42,64 @@ inline std::optional<StraightRun> run_straight(std::span<const std::uint8_t> cod
         const std::uint8_t op = byte(pc);
         const std::uint16_t next2 = static_cast<std::uint16_t>(pc + 2), next3 = static_cast<std::uint16_t>(pc + 3);
         switch (op) {
-            case 0xEA: r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1); break;         // nop
-            case 0x24: r.cycles += 3, pc = next2; break;                                       // bit zp
-            case 0x2C: r.cycles += 4, pc = next3; break;                                       // bit abs
-            case 0xA0: r.y = byte(pc + 1), z = r.y == 0, r.cycles += 2, pc = next2; break;     // ldy #
-            case 0xA2: r.x = byte(pc + 1), z = r.x == 0, r.cycles += 2, pc = next2; break;     // ldx #
-            case 0xA9: r.cycles += 2, pc = next2; break;                                       // lda #
-            case 0x88: --r.y, z = r.y == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1); break;  // dey
-            case 0xCA: --r.x, z = r.x == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1); break;  // dex
-            case 0xE8: ++r.x, z = r.x == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1); break;  // inx
-            case 0xE0: z = r.x == byte(pc + 1), r.cycles += 2, pc = next2; break;             // cpx #
-            case 0x8D: case 0x8C: case 0x8E: case 0xAD: case 0xAC: r.cycles += 4, pc = next3; break;
-            case 0x99: r.cycles += 5, pc = next3; break;                                       // sta abs,y
-            case 0xBD: case 0xBC: {                                                            // lda/ldy abs,x
+            case 0xEA:
+                r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1);
+                break;  // nop
+            case 0x24:
+                r.cycles += 3, pc = next2;
+                break;  // bit zp
+            case 0x2C:
+                r.cycles += 4, pc = next3;
+                break;  // bit abs
+            case 0xA0:
+                r.y = byte(pc + 1), z = r.y == 0, r.cycles += 2, pc = next2;
+                break;  // ldy #
+            case 0xA2:
+                r.x = byte(pc + 1), z = r.x == 0, r.cycles += 2, pc = next2;
+                break;  // ldx #
+            case 0xA9:
+                r.cycles += 2, pc = next2;
+                break;  // lda #
+            case 0x88:
+                --r.y, z = r.y == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1);
+                break;  // dey
+            case 0xCA:
+                --r.x, z = r.x == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1);
+                break;  // dex
+            case 0xE8:
+                ++r.x, z = r.x == 0, r.cycles += 2, pc = static_cast<std::uint16_t>(pc + 1);
+                break;  // inx
+            case 0xE0:
+                z = r.x == byte(pc + 1), r.cycles += 2, pc = next2;
+                break;  // cpx #
+            case 0x8D:
+            case 0x8C:
+            case 0x8E:
+            case 0xAD:
+            case 0xAC:
+                r.cycles += 4, pc = next3;
+                break;
+            case 0x99:
+                r.cycles += 5, pc = next3;
+                break;  // sta abs,y
+            case 0xBD:
+            case 0xBC: {  // lda/ldy abs,x
                 const std::uint16_t base = word(pc + 1);
                 r.cycles += crosses(base, static_cast<std::uint16_t>(base + r.x)) ? 5 : 4;
                 pc = next3;
                 break;
             }
-            case 0xD0: case 0xF0: {  // bne, beq
+            case 0xD0:
+            case 0xF0: {  // bne, beq
                 const bool taken = op == 0xD0 ? !z : z;
                 const auto target = static_cast<std::uint16_t>(next2 + static_cast<std::int8_t>(byte(pc + 1)));
                 r.cycles += taken ? (crosses(next2, target) ? 4 : 3) : 2;
                 pc = taken ? target : next2;
                 break;
             }
-            case 0x4C: r.cycles += 3, pc = word(pc + 1); break;  // jmp abs
+            case 0x4C:
+                r.cycles += 3, pc = word(pc + 1);
+                break;  // jmp abs
             default:
                 ADD_FAILURE() << "no straight-line cost for opcode " << int(op) << " at " << pc;
                 return std::nullopt;

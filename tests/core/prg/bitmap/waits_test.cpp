@@ -77,14 +77,17 @@ TEST(Waits, LoopsAndTheirLabels) {
              Case{46, false, {"ldy #$09", "w:", "dey", "bne $1002"}},
              Case{11, false, {"nop", "nop", "nop", "nop", "bit $00"}},
              Case{219, true, {"ldy #$2B", "dl_4098:", "dey", "bne $1002", "bit $00"}},
-             Case{59, true, {"nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop",
-                             "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop",
-                             "nop", "nop", "nop", "nop", "bit $00"}},
+             Case{59, true, {"nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop",    "nop",
+                             "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop",    "nop",
+                             "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "bit $00"}},
              // 255 rounds at most, then a second loop with a label of its own address.
-             Case{1300, true, {"ldy #$FF", "dl_4098:", "dey", "bne $1002", "nop", "nop", "nop", "nop", "nop", "nop",
-                               "nop", "nop", "nop", "nop", "nop", "nop"}},
-             Case{1400, true, {"ldy #$FF", "dl_4098:", "dey", "bne $1002", "ldy #$18", "dl_4103:", "dey",
-                               "bne $1007", "bit $00"}},
+             Case{1300,
+                  true,
+                  {"ldy #$FF", "dl_4098:", "dey", "bne $1002", "nop", "nop", "nop", "nop", "nop", "nop", "nop", "nop",
+                   "nop", "nop", "nop", "nop"}},
+             Case{1400,
+                  true,
+                  {"ldy #$FF", "dl_4098:", "dey", "bne $1002", "ldy #$18", "dl_4103:", "dey", "bne $1007", "bit $00"}},
          }) {
         SCOPED_TRACE(fmt::format("{} cycles", c.n));
         const Emitted e = emitted(0x1000, c.n, c.long_wait);

@@ -4,7 +4,7 @@
 // nearest colour; with one worker and with all of them.
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>

@@ -13,16 +13,16 @@
 // the line (cycle 0 shows the line in $D012), address and value.
 //
 // A failure prints the message on standard error and exits 1.
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/prg/trace.hpp"
 #include "core/settings/json.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <fmt/format.h>
 

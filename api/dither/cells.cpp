@@ -2,8 +2,8 @@
 
 #include "core/cells/solve.hpp"
 #include "core/error.hpp"
-#include "core/metric.hpp"
-#include "core/optimize/refine.hpp"
+#include "core/color/metric.hpp"
+#include "core/color/to_lab.hpp"
 #include "core/parallel.hpp"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::vector<ColorMask> cell_color_masks(const core::RgbImage& picture, const Pie
     const std::size_t per_cell = cw * ch, cell_count = across * (h / ch);
     const std::size_t own = static_cast<std::size_t>(std::min<std::uint64_t>(cells.n, 16));
 
-    const std::vector<core::Lab> lab = core::lab_of_picture(picture);
+    const std::vector<core::Lab> lab = core::to_lab(picture);
     // Pixels outside the piece cost nothing, so they never sway a cell's choice.
     const std::vector<float> costs = core::compute_cell_pair_costs(lab, w, h, piece.lab, cw, ch, plan,
                                                                    piece.options.spread, piece.body.states);

@@ -5,7 +5,7 @@
 
 #include "api/dither/piece.hpp"
 #include "core/cells/pairs.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 
 #include <cstdint>
 #include <span>

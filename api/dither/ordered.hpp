@@ -8,7 +8,7 @@
 #pragma once
 
 #include "api/dither/piece.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -34,8 +34,6 @@ std::vector<std::uint8_t> flags(const Piece& piece, bool dithered) {
     return out;
 }
 
-bool is_hand(DitherMethod m) { return m == DitherMethod::hand2 || m == DitherMethod::hand4; }
-
 std::vector<std::uint8_t> diffuse(const Piece& piece) {
     const DitherPiece& options = piece.options;
     const MixPlan plan = MixPlan::for_method(piece.lab, options.method, 1, 1, core::WidePixels::diagonal);

@@ -7,7 +7,7 @@
 
 #include "api/dither_piece_args.hpp"
 #include "core/image.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "core/dither/pair_mix.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/enums.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "api/dither/piece.hpp"
 #include "api/dither_piece_args.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 #include <gtest/gtest.h>
 

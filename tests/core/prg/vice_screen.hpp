@@ -11,9 +11,9 @@
 // palette, which `vice-shot --print-palette` lists; any other colour is a failure, never a guess.
 #pragma once
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/image.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 #include "tests/core/run_tool.hpp"
 
 #include <array>

@@ -6,7 +6,7 @@
 // columns included; lines 197-199 have no screen of their own and repeat line 196's colours.
 #pragma once
 
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/lines.hpp"
 
 #include <cstddef>

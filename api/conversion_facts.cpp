@@ -6,6 +6,7 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"
 #include "core/frame/geometry.hpp"
+#include "core/prg/viewer_usage.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
     json::Value clash = json::Value::array();
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});
     json::Value report = view.report;
+    json::Value usage = core::viewer_usage_json(conv.settings, image, view.report);
 
     json::Value edges(nullptr);
     if (conv.edges) {
@@ -99,7 +101,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         {"lines", {{"border", std::move(line_border)}, {"strip", std::move(strip)}}},
         {"ms", ms},
         {"note", conv.note ? json::Value(*conv.note) : json::Value(nullptr)},
-        // The viewer's fit report and processor use have no builder in this engine yet.
+        // The viewer's fit report has no builder in this engine yet.
         {"packed", nullptr},
         {"palette", palette_rgb_json(conv.palette)},
         {"px", json::Value::array({info.px.w, info.px.h})},
@@ -107,7 +109,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         {"report", std::move(report)},
         {"screen", core::screen_placement_json(core::place_on_screen(format, w, h))},
         {"src_size", json::Value::array({src_size[0], src_size[1]})},
-        {"usage", nullptr},
+        {"usage", std::move(usage)},
         {"used", used},
         {"w", w},
     };

@@ -1,8 +1,13 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
+#include "api/conversion_facts.hpp"
 #include "api/replies.hpp"
 
+#include "core/convert/conversion.hpp"
 #include "core/layers/sketch.hpp"
+#include "core/prg/bitmap/lines_usage.hpp"
+#include "core/prg/program.hpp"
+#include "core/prg/usage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace kelvorin::api {
 namespace {
@@ -131,6 +137,120 @@ TEST_F(Render, TracingTheConversionIsOneStepAndTheSourceGoes) {
     EXPECT_EQ(traced.json["history"],
               json::Value::parse(R"([{"done":true,"label":"Open"},{"done":true,"label":"Trace the conversion"}])"));
     EXPECT_GT(traced.json["sketch"].get<std::uint64_t>(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvorin::api
+
+namespace kelvorin::api {
+namespace {
+
+TEST_F(Render, TheUsageOfThePerLineColourViewer) {
+    set([](json::Value& s) {
+        s["format"] = "hires";
+        s["w"] = 320;
+    });
+    EXPECT_EQ(run("render").json["usage"], json::Value({{"frame", nullptr}, {"sprites", nullptr}}))
+        << "the plain viewer's picture reports no use";
+    set([](json::Value& s) {
+        json::Value border = json::Value::array();
+        for (int y = 0; y < 200; ++y) border.push_back(y == 40 ? json::Value(2) : json::Value(nullptr));
+        s["lines"]["border"] = border;
+    });
+    const auto r = run("render");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["usage"],
+              json::Value({{"frame", core::lines_viewer_usage_once().to_json()}, {"sprites", nullptr}}));
+    EXPECT_EQ(r.json["usage"]["frame"]["clock"], "1 MHz");
+}
+
+// Several documents rendering at once all wait for the one measure.
+TEST(RenderUsage, ThreadsAskingFirstShareOneMeasure) {
+    std::vector<json::Value> frames(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            threads.emplace_back([&frames, i] {
+                App app{default_pipeline(), std::filesystem::temp_directory_path() / "kelvorin-render-usage-test"};
+                json::Value s = run_command_caught(app, "state", json::Value::object(), {}).json["settings"];
+                s["format"] = "koala";
+                s["lines"]["bg"] = json::Value::array({3, 4, 5});
+                run_command_caught(app, "set_settings", {{"settings", s}}, {});
+                frames[i] = run_command_caught(app, "render", json::Value::object(), {}).json["usage"]["frame"];
+            });
+    }
+    for (const json::Value& frame : frames) EXPECT_EQ(frame, core::lines_viewer_usage_once().to_json());
+}
+
+TEST_F(Render, RacedFormatsCountTheirLines) {
+    set([](json::Value& s) {
+        s["format"] = "hires16";
+        s["w"] = 320;
+        s["h"] = 200;
+    });
+    auto r = run("render");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["usage"]["frame"], core::raced_viewer_usage(200, core::Clock::mhz64).to_json());
+    set([](json::Value& s) {
+        s["format"] = "chunky80";
+        s["w"] = 80;
+        s["h"] = 50;
+    });
+    r = run("render");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    ASSERT_EQ(r.json["h"], 50);
+    const core::Clock clock = *core::Clock::from_name(run("state").json["settings"]["clock"].get<std::string>());
+    EXPECT_EQ(r.json["usage"]["frame"], core::raced_viewer_usage(200, clock).to_json());
+}
+
+// A picture object whose report is given: the formats that would put their viewer's use there
+// (FLI, sprites, the SuperCPU) don't convert yet.
+struct ReportingPicture : core::Picture {
+    core::IndexImage pixels;
+    json::Value report;
+
+    std::any as_any() const override { return this; }
+    const core::IndexImage& base() const override { return pixels; }
+    core::OptionalColor background() const override { return std::nullopt; }
+    core::PictureView show(const core::IndexImage& shown) const override { return {shown, {}, report}; }
+    core::Result<std::vector<std::uint8_t>> data(const core::IndexImage&) const override { return {}; }
+    core::Result<core::Program> program(const core::IndexImage&, core::OptionalColor) const override {
+        return std::unexpected(core::EngineError::msg("no program"));
+    }
+};
+
+json::Value usage_of_picture(core::Format format, std::size_t w, std::size_t h, json::Value report) {
+    core::Settings settings;
+    settings.format = format;
+    auto picture = std::make_shared<ReportingPicture>();
+    picture->pixels = core::IndexImage(w, h, 0);
+    picture->report = std::move(report);
+    core::Conversion conversion;
+    conversion.settings = settings;
+    conversion.pixels = picture->pixels;
+    conversion.picture = picture;
+    const core::EditLayer edits(w, h);
+    const core::SketchLayer sketch(w, h);
+    const RenderInputs in{settings, edits, sketch, std::nullopt, false, std::chrono::steady_clock::now()};
+    json::Value reply;
+    std::vector<std::uint8_t> bytes;
+    build_render_parts(conversion, in, reply, bytes);
+    return reply["usage"];
+}
+
+TEST(RenderUsage, OtherPicturesGiveTheirReportsUse) {
+    const json::Value frame_use = core::scpu_viewer_usage().to_json();
+    const json::Value sprite_use = {{"hardware", 7}, {"placed", 2}, {"roles", json::Value::array()},
+                                    {"bands", json::Value::array()}, {"most", 1}};
+    EXPECT_EQ(usage_of_picture(core::Format::koalascpu, 160, 200, {{"frame_use", frame_use}}),
+              json::Value({{"frame", frame_use}, {"sprites", nullptr}}));
+    EXPECT_EQ(usage_of_picture(core::Format::koalafli, 148, 200, {{"frame_use", 1}, {"sprite_use", sprite_use}}),
+              json::Value({{"frame", 1}, {"sprites", sprite_use}}));
+    EXPECT_EQ(usage_of_picture(core::Format::ecm, 320, 200, json::Value::object()),
+              json::Value({{"frame", nullptr}, {"sprites", nullptr}}));
+    // A raced picture past 200 lines has no computed use: its report's, or null.
+    EXPECT_EQ(usage_of_picture(core::Format::hires16, 320, 201, {{"frame_use", frame_use}})["frame"], frame_use);
+    EXPECT_EQ(usage_of_picture(core::Format::hires16, 320, 201, json::Value::object())["frame"], nullptr);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ void emit_speed_failure(RacedAsm& racer, std::string_view stem, std::uint16_t st
 // The 64 MHz beam sync, entered on raster line t (just seen in $D012, bit 8 clear), in a page the
 // caller has started with the label `stem`: a poll, then four $D012 tests a line apart that pull
 // the code onto the line's boundary by 8, 4, 2 and 1 cycles, $D011 = $0B, and $02 = 0. The line
-// loop that follows starts its first pass on line t + 7. `line_cycles` is 3,969 or 4,095.
+// loop that follows starts its first pass 4 cycles into line t + 7, in every frame. `line_cycles`
+// is 3,969 or 4,095.
 void emit_raced_sync(RacedAsm& racer, std::string_view stem, std::uint64_t line_cycles, unsigned t);
 
 // Page-aligned: mx_hi (byte v holds v >> 4), mx_row (each line's row), mx_kl and mx_kh (the low

@@ -1,11 +1,11 @@
 // The 64 MHz beam sync: finds the start of a raster line to the CPU cycle.
 //
-// The poll sees the new line 0-7 cycles after it began. Each of the four tests that follow, a line
-// apart, reads $D012 once: where the next line is already there it takes the short path, otherwise
-// a path 8, 4, 2 or 1 cycles longer. The delay after a test of x extra cycles (x > 1) is a line
-// less x/2 + 10, which centres what is left of the jitter on the next test's line start, so each
-// test halves it: the poll's eight cases end on one cycle, and the line loop's first pass starts
-// 4 cycles into line t + 7 in every frame. (A line less x/2 + 9 would leave four cases apart.)
+// The poll leaves its read 0-7 cycles late. Each test then reads $D012 once, a line after the
+// read before: on the short path (the line already there) the next read comes a line less x
+// later, on the long one a line plus x, for x = 4, 2, 1. A read a cycles from its line's start
+// (-2x <= a < 2x) so puts the next one at -x <= a' < x from its own: the poll's eight cases end on
+// one, and the line loop's first pass starts 4 cycles into line t + 7 in every frame. (A delay one
+// cycle longer after each test, a line less 13, 11 and 10, would leave four cases 1 cycle apart.)
 #include "core/prg/raced/blocks.hpp"
 
 #include <fmt/format.h>
@@ -19,8 +19,9 @@ namespace {
 constexpr AddrMode Imp = AddrMode::Imp, Imm = AddrMode::Imm, Zp = AddrMode::Zp, Abs = AddrMode::Abs,
                    Rel = AddrMode::Rel;
 
-// One test's not-equal path (a bne to the next instruction, 3 cycles, then nops) and the cycles by
-// which the delay after it falls short of a line; the last test has no delay after it.
+// One test's not-equal path (a bne to the next instruction, 3 cycles, then nops: 8, 4, 2 or 1
+// cycles longer than the equal one) and the cycles by which the delay after it falls short of a
+// line; the last test has no delay after it.
 struct SyncTest {
     bool branch = true;
     unsigned nops = 0;

@@ -175,10 +175,11 @@ TEST(RacedSpeed, FailureShowsOneOfTwoScreens) {
     };
     const RacedMessages& fast = raced_messages(Clock::mhz64);
     for (const auto& [stem, message] : {std::pair{"mx.mr", fast.turbo_off}, std::pair{"mx.ms", fast.wrong_speed}})
-        for (std::size_t i = 0; i < message.size(); ++i)
-            if (!message[i].empty())
-                EXPECT_EQ(codes_at(fmt::format("{}.t{}", stem, i), message[i].size()), screen_codes(message[i]))
-                    << message[i];
+        for (std::size_t i = 0; i < message.size(); ++i) {
+            if (message[i].empty()) continue;
+            EXPECT_EQ(codes_at(fmt::format("{}.t{}", stem, i), message[i].size()), screen_codes(message[i]))
+                << message[i];
+        }
     for (const Clock clock : {Clock::mhz64, Clock::mhz48}) {
         EXPECT_EQ(raced_messages(clock).turbo_off.size(), 9u);
         EXPECT_EQ(raced_messages(clock).wrong_speed.size(), 7u);

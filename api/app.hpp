@@ -7,6 +7,7 @@
 #include "api/instance_lock.hpp"
 #include "core/document/document.hpp"
 #include "core/preset/presets_cache.hpp"
+#include "run/vice/run.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -89,6 +90,10 @@ public:
         return clipboard_;
     }
 
+    // How runs in VICE reach the emulator; set before any command runs (tests move the monitor's port).
+    const run::ViceRunSettings& vice_settings() const { return vice_settings_; }
+    void set_vice_settings(run::ViceRunSettings settings) { vice_settings_ = settings; }
+
 private:
     std::filesystem::path recovery_dir_;
     std::string instance_id_;
@@ -102,6 +107,7 @@ private:
     core::PresetsCache presets_;
     std::mutex clipboard_mutex_;
     std::shared_ptr<ClipboardSource> clipboard_;
+    run::ViceRunSettings vice_settings_;
 };
 
 // A pipeline whose conversion fails with a plain message, for builds without the converter.

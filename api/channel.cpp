@@ -33,31 +33,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The length of the valid UTF-8 sequence at `i`, or the negated length of its longest valid start
-// (at least 1) when it is cut short or broken.
-int utf8_sequence(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
-    else if (b0 == 0xE0) need = 2, lo = 0xA0;
-    else if (b0 >= 0xE1 && b0 <= 0xEC) need = 2;
-    else if (b0 == 0xED) need = 2, hi = 0x9F;
-    else if (b0 >= 0xEE && b0 <= 0xEF) need = 2;
-    else if (b0 == 0xF0) need = 3, lo = 0x90;
-    else if (b0 >= 0xF1 && b0 <= 0xF3) need = 3;
-    else if (b0 == 0xF4) need = 3, hi = 0x8F;
-    else return -1;
-    for (int k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return -k;
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (b < lo || b > hi) return -k;
-        lo = 0x80, hi = 0xBF;
-    }
-    return need + 1;
-}
-
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -73,23 +48,6 @@ std::string percent_decode(std::string_view text) {
             }
         }
         out += text[i];
-    }
-    return out;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const int n = utf8_sequence(bytes, i);
-        if (n > 0) {
-            out.append(bytes.substr(i, static_cast<std::size_t>(n)));
-            i += static_cast<std::size_t>(n);
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += static_cast<std::size_t>(-n);
-        }
     }
     return out;
 }

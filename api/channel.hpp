@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/json/value.hpp"
+#include "core/text/unicode.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +51,7 @@ struct RequestHeaders {
 // other "%" stays; "+" is not a space.
 std::string percent_decode(std::string_view text);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using core::text::utf8_lossy;
 
 // Never fails: an unreadable name is the empty name, unreadable arguments are null.
 CommandRequest parse_command_request(const RequestHeaders& headers, std::span<const std::uint8_t> body);

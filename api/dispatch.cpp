@@ -13,6 +13,7 @@
 #include "api/commands/run.hpp"
 #include "api/commands/selection.hpp"
 #include "api/commands/update.hpp"
+#include "api/text/text_commands.hpp"
 
 #include <fmt/format.h>
 
@@ -87,8 +88,8 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"recover", handle_recover},
     {"discard_recovery", handle_discard_recovery},
     {"autosave", handle_autosave},
-    {"text", stand_in},
-    {"fonts", stand_in},
+    {"text", handle_text},
+    {"fonts", handle_fonts},
     {"charset_set", stand_in},
     {"charset_merge", stand_in},
     {"ks_check", stand_in},

@@ -1,11 +1,10 @@
 #include "core/savedsel.hpp"
 
 #include "core/edits.hpp"
+#include "core/text/unicode.hpp"
 
 #include <algorithm>
-#include <cwctype>
 #include <fmt/format.h>
-#include <locale>
 
 namespace kelvorin::core {
 namespace {
@@ -13,100 +12,6 @@ namespace {
 constexpr std::size_t MAX_NAME_CHARACTERS = 60;
 constexpr std::size_t MAX_SIDE = 1024;
 constexpr std::size_t MAX_PIXEL_SIDE = 8;
-
-// One decoded character and the bytes it took; a broken sequence reads as its first byte alone.
-struct Decoded {
-    char32_t c;
-    std::size_t length;
-};
-
-Decoded decode_at(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > s.size()) return {b0, 1};
-    char32_t c = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {b0, 1};
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    return {c, length};
-}
-
-void encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::u32string decode(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const Decoded d = decode_at(s, i);
-        out += d.c;
-        i += d.length;
-    }
-    return out;
-}
-
-std::string encode(std::u32string_view s) {
-    std::string out;
-    for (char32_t c : s) encode(out, c);
-    return out;
-}
-
-std::u32string_view trim(std::u32string_view s) {
-    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// The system's Unicode case table, built once; without it only ASCII letters are lowered.
-const std::ctype<wchar_t>* unicode_ctype() {
-    static const std::locale locale = [] {
-        try {
-            return std::locale("C.UTF-8");
-        } catch (const std::runtime_error&) {
-            return std::locale::classic();
-        }
-    }();
-    return &std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
-std::u32string lower(std::u32string_view s) {
-    const std::ctype<wchar_t>* ctype = unicode_ctype();
-    std::u32string out;
-    for (char32_t c : s) {
-        if (c == 0x130) {  // capital I with dot lowers to two characters
-            out += U"i\u0307";
-            continue;
-        }
-        if (c < 0x80) {
-            out += (c >= 'A' && c <= 'Z') ? c + 32 : c;
-            continue;
-        }
-        out += static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c)));
-    }
-    return out;
-}
 
 EngineError message(std::string text) { return EngineError::msg(std::move(text)); }
 
@@ -153,21 +58,21 @@ std::vector<std::uint8_t> SavedSelection::mask_at_size(std::size_t tw, std::size
 }
 
 Result<std::string> clean_selection_name(std::string_view name) {
-    const std::u32string decoded = decode(name);
-    std::u32string_view cleaned = trim(decoded);
+    const std::u32string decoded = text::decode_utf8(name);
+    std::u32string_view cleaned = text::trim_white_space(decoded);
     cleaned = cleaned.substr(0, MAX_NAME_CHARACTERS);
     if (cleaned.empty()) return std::unexpected(message("A selection needs a name."));
-    return encode(trim(cleaned));
+    return text::encode_utf8(text::trim_white_space(cleaned));
 }
 
 std::string trim_name(std::string_view name) {
-    const std::u32string decoded = decode(name);
-    return encode(trim(decoded));
+    const std::u32string decoded = text::decode_utf8(name);
+    return text::encode_utf8(text::trim_white_space(decoded));
 }
 
 bool names_match(std::string_view a, std::string_view b) {
-    const std::u32string da = decode(a), db = decode(b);
-    return lower(trim(da)) == lower(trim(db));
+    const std::u32string da = text::decode_utf8(a), db = text::decode_utf8(b);
+    return text::to_lower(text::trim_white_space(da)) == text::to_lower(text::trim_white_space(db));
 }
 
 std::string selection_mask_to_text(const SavedSelection& selection) {

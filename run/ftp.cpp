@@ -2,7 +2,7 @@
 
 #include "core/json/reader.hpp"
 #include "run/number.hpp"
-#include "run/text.hpp"
+#include "core/text/unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -67,7 +67,7 @@ RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader) {
         const std::string_view text = *line;
         if (text.size() > 3 && text[3] == ' ' && std::all_of(text.begin(), text.begin() + 3, is_ascii_digit)) {
             const auto code = static_cast<unsigned>(*parse_unsigned(text.substr(0, 3), 999));
-            return FtpReply{code, trim_white_space(text)};
+            return FtpReply{code, core::text::trim_white_space_utf8(text)};
         }
     }
 }
@@ -86,7 +86,8 @@ RunResult<FtpReply> send_ftp_command(Socket& control, FtpReplyReader& reader, st
 std::optional<std::vector<std::uint16_t>> parse_comma_numbers(std::string_view text) {
     std::vector<std::uint16_t> numbers;
     for (const auto piece : std::views::split(text, ',')) {
-        const auto n = parse_unsigned(trim_white_space(std::string_view(piece.begin(), piece.end())), 65535);
+        const std::string_view number(piece.begin(), piece.end());
+        const auto n = parse_unsigned(core::text::trim_white_space_utf8(number), 65535);
         if (!n) return std::nullopt;
         numbers.push_back(static_cast<std::uint16_t>(*n));
     }

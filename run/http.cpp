@@ -1,7 +1,7 @@
 #include "run/http.hpp"
 
 #include "run/number.hpp"
-#include "run/text.hpp"
+#include "core/text/unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -20,12 +20,12 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::uint64_t> whole_number(std::string_view text) {
-    return parse_unsigned(trim_white_space(text), UINT64_MAX);
+    return parse_unsigned(core::text::trim_white_space_utf8(text), UINT64_MAX);
 }
 
 // The body's length as the head states it, when it does.
 std::optional<std::uint64_t> stated_length(std::string_view head) {
-    const std::string lowered = lower_case_utf8(head);
+    const std::string lowered = core::text::to_lower_utf8(head);
     const auto value = find_header_value(lowered);
     if (!value) return std::nullopt;
     return whole_number(*value);
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> dechunk(std::string_view rest) {
         if (line_end == std::string_view::npos) break;
         std::string_view size_line = rest.substr(0, line_end);
         size_line = size_line.substr(0, size_line.find(';'));
-        const auto size = parse_unsigned(trim_white_space(size_line), UINT64_MAX, 16);
+        const auto size = parse_unsigned(core::text::trim_white_space_utf8(size_line), UINT64_MAX, 16);
         if (!size || *size == 0) break;
         const std::string_view after = rest.substr(line_end + 2);
         if (after.size() < *size) break;
@@ -90,7 +90,7 @@ RunResult<std::vector<std::uint8_t>> receive_reply(Socket& socket, const std::st
 }  // namespace
 
 HttpAddress parse_http_address(std::string_view typed) {
-    std::string text = trim_white_space(typed);
+    std::string text = core::text::trim_white_space_utf8(typed);
     std::string_view address = text;
     while (address.starts_with("http://")) address.remove_prefix(7);
     while (address.ends_with('/')) address.remove_suffix(1);
@@ -121,10 +121,10 @@ RunResult<HttpResponse> parse_http_response(std::span<const std::uint8_t> bytes,
     const std::string_view head = text.substr(0, head_end);
     const std::string_view body = text.substr(head_end + HEAD_END.size());
     HttpResponse response;
-    const auto words = split_white_space(head);
+    const auto words = core::text::split_white_space(head);
     if (words.size() >= 2)
         response.status = static_cast<std::uint16_t>(parse_unsigned(words[1], 65535).value_or(0));
-    if (lower_case_utf8(head).find("transfer-encoding: chunked") != std::string::npos) {
+    if (core::text::to_lower_utf8(head).find("transfer-encoding: chunked") != std::string::npos) {
         response.body = dechunk(body);
     } else {
         const std::uint64_t length = stated_length(head).value_or(body.size());
@@ -162,7 +162,8 @@ RunResult<HttpResponse> send_http_request(const HttpRequest& request, Millisecon
             "the Ultimate at {} asks for a password: clear Network Password in its Network Settings", request.address));
     return run_failure(fmt::format("the Ultimate at {} answered {} {} with HTTP {}: {}", request.address, request.method,
                                    request.path, response->status,
-                                   trim_white_space(utf8_lossy_text(as_text(response->body)))));
+                                   core::text::trim_white_space_utf8(
+                                       core::text::utf8_lossy(as_text(response->body)))));
 }
 
 }  // namespace kelvorin::run

@@ -41,11 +41,14 @@ namespace {
 constexpr const char* HELP = R"(kelvorin-serve: a test tool that serves the interface to a browser and answers
 its commands with the real engine, over HTTP on 127.0.0.1 only. Not for everyday use.
 
-usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR]
+usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
 
   --ui DIR    the folder of interface files to serve (for instance ui/dist)
   --port N    the port to listen on; 0 (the default) takes any free port
   --data DIR  the data folder to use; by default a fresh temporary folder, removed at the end
+  --vice-monitor-port N
+              runs in VICE look for and start its binary monitor on this port (1-65535), in
+              place of VICE's own 6564 and 6565, so tests never meet a VICE of the user's
   --help      this text
 
 It prints "port N" once it listens. Open http://127.0.0.1:N/index.html?api=N, or send
@@ -251,24 +254,32 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> ui;
     int port = 0;
     std::optional<std::filesystem::path> data;
+    std::optional<std::uint16_t> vice_monitor_port;
+    // A port number in [least, 65535], or none.
+    const auto read_port = [](const std::string& text, long least) -> std::optional<std::uint16_t> {
+        char* end = nullptr;
+        const long p = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || p < least || p > 65535) return std::nullopt;
+        return static_cast<std::uint16_t>(p);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(HELP, stdout);
             return 0;
         }
-        if ((a == "--ui" || a == "--port" || a == "--data") && i + 1 < argc) {
+        if ((a == "--ui" || a == "--port" || a == "--data" || a == "--vice-monitor-port") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--ui") ui = v;
             else if (a == "--data") data = v;
             else {
-                char* end = nullptr;
-                const long p = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end || p < 0 || p > 65535) {
+                const auto p = read_port(v, a == "--port" ? 0 : 1);
+                if (!p) {
                     std::fprintf(stderr, "kelvorin-serve: not a port: %s\n", v.c_str());
                     return 2;
                 }
-                port = static_cast<int>(p);
+                if (a == "--port") port = *p;
+                else vice_monitor_port = *p;
             }
             continue;
         }
@@ -311,6 +322,11 @@ int main(int argc, char** argv) {
     }
     {
         kelvorin::api::App app(kelvorin::api::default_pipeline(), *data);
+        if (vice_monitor_port) {
+            kelvorin::run::ViceRunSettings vice = app.vice_settings();
+            vice.monitor_port = vice_monitor_port;
+            app.set_vice_settings(vice);
+        }
         Server server{app, ui, ntohs(addr.sin_port), {}};
         std::signal(SIGINT, stop_on_signal);
         std::signal(SIGTERM, stop_on_signal);

@@ -1,23 +1,102 @@
 #include "api/commands/run.hpp"
 
+#include "api/app.hpp"
 #include "api/args.hpp"
+#include "api/dispatch.hpp"
 #include "core/json/reader.hpp"
-#include "run/text.hpp"
+#include "core/text/unicode.hpp"
 #include "run/ultimate.hpp"
 #include "run/vice/find.hpp"
 
+#include <array>
+#include <chrono>
+
 namespace kelvorin::api {
+
+namespace {
+
+// The formats made for one video standard: their pictures run only in it.
+struct FormatStandard {
+    core::Format format;
+    bool ntsc;
+};
+constexpr std::array<FormatStandard, 8> FORMAT_STANDARDS{{
+    {core::Format::hiresbdr, false},
+    {core::Format::koalabdr, false},
+    {core::Format::hiresfull, false},
+    {core::Format::koalafull, false},
+    {core::Format::hiresbdr_ntsc, true},
+    {core::Format::koalabdr_ntsc, true},
+    {core::Format::hiresfull_ntsc, true},
+    {core::Format::koalafull_ntsc, true},
+}};
+
+// The emulator's path as reply text. A reply carries text only; a name that isn't can't be shown,
+// let alone passed on.
+ArgResult<std::string> vice_path_text(const std::filesystem::path& vice) {
+    if (!core::json::valid_utf8(vice.native()))
+        return std::unexpected("VICE was found under a folder name that isn't UTF-8 text: rename it or set VICE's path");
+    return vice.native();
+}
+
+}  // namespace
+
+CommandReply handle_run_vice(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    auto ntsc = arg_opt_bool(args, "ntsc");
+    if (!ntsc) return CommandReply::fail(std::move(ntsc.error()));
+    auto vice = arg_opt_path(args, "vice");
+    if (!vice) return CommandReply::fail(std::move(vice.error()));
+    auto program = build_picture_run_program(app);
+    if (!program) return CommandReply::fail(std::move(program.error()));
+    const core::Format format = app.lock_document()->settings.format;
+    return run_program_in_vice(*program, format, ntsc->value_or(false), *vice, app.vice_settings());
+}
+
+VideoStandard settle_video_standard(core::Format format, bool ntsc_asked) {
+    for (const FormatStandard& row : FORMAT_STANDARDS) {
+        if (row.format != format) continue;
+        if (row.ntsc == ntsc_asked) return {row.ntsc, std::nullopt};
+        return {row.ntsc, row.ntsc ? "ntsc" : "pal"};
+    }
+    return {ntsc_asked, std::nullopt};
+}
+
+std::expected<RunProgram, std::string> build_picture_run_program(App&) {
+    // The export's "prg" target (with its default options) and the SuperCPU check of the format
+    // come with the export targets: the engine can't yet encode a picture's C64 data.
+    return std::unexpected(not_in_this_build("Running a picture on a C64"));
+}
+
+CommandReply run_program_in_vice(const RunProgram& program, core::Format format, bool ntsc_asked,
+                                 const std::optional<std::string>& vice, const run::ViceRunSettings& settings) {
+    const VideoStandard standard = settle_video_standard(format, ntsc_asked);
+    auto launch = run::locate_vice(program.scpu, vice);
+    if (!launch) return CommandReply::fail(launch.error().display());
+    launch->ntsc = standard.ntsc;
+    if (settings.monitor_port) launch->port = *settings.monitor_port;
+    auto vice_text = vice_path_text(launch->exe);
+    if (!vice_text) return CommandReply::fail(std::move(vice_text.error()));
+    const auto result = run::run_in_vice(*launch, program.prg, settings);
+    if (!result) return CommandReply::fail(result.error().display());
+    // A count of nanoseconds is always a finite number of milliseconds.
+    const double ms = std::chrono::duration<double, std::milli>(result->elapsed).count();
+    return CommandReply::success(json::Value{
+        {"forced", standard.forced ? json::Value(std::string(*standard.forced)) : json::Value(nullptr)},
+        {"how", run::describe_launch_outcome(result->outcome)},
+        {"machine", std::string(run::vice_program_file(program.scpu))},
+        {"ms", ms},
+        {"vice", std::move(*vice_text)},
+    });
+}
 
 CommandReply handle_vice_find(App&, const json::Value& args, std::span<const std::uint8_t>) {
     auto vice = arg_opt_path(args, "vice");
     if (!vice) return CommandReply::fail(std::move(vice.error()));
     const auto found = run::find_vice(false, *vice);
     if (!found) return CommandReply::success(json::Value{{"vice", nullptr}});
-    const std::string& text = found->native();
-    // A reply carries text only; such a name can't be shown, let alone passed on.
-    if (!core::json::valid_utf8(text))
-        return CommandReply::fail("VICE was found under a folder name that isn't UTF-8 text: rename it or set VICE's path");
-    return CommandReply::success(json::Value{{"vice", text}});
+    auto text = vice_path_text(*found);
+    if (!text) return CommandReply::fail(std::move(text.error()));
+    return CommandReply::success(json::Value{{"vice", std::move(*text)}});
 }
 
 CommandReply handle_ultimate_info(App&, const json::Value& args, std::span<const std::uint8_t>) {
@@ -43,7 +122,7 @@ std::optional<json::Value> find_current_value(const json::Value& value) {
 ArgResult<std::string> read_ultimate_address(const json::Value& args) {
     auto host = arg_opt_string(args, "host");
     if (!host) return std::unexpected(std::move(host.error()));
-    if (!*host || run::trim_white_space(**host).empty())
+    if (!*host || core::text::trim_white_space_utf8(**host).empty())
         return std::unexpected("set your C64 Ultimate's address in Preferences first");
     return std::move(**host);
 }

@@ -1,5 +1,7 @@
 #include "core/json/reader.hpp"
 
+#include "core/text/unicode.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,24 +13,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The decimal exponent of the first significant digit of a float literal: above 0 the literal
 // overflowed when it did not fit, otherwise it only underflowed towards zero.
@@ -283,7 +267,7 @@ JsonResult<void> TextReader::string_into(std::string& out) {
                         return std::unexpected(fail("lone leading surrogate in hex escape"));
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
                 }
-                append_utf8(out, cp);
+                text::append_utf8(out, cp);
                 break;
             }
             default: return std::unexpected(fail("invalid escape"));

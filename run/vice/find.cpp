@@ -1,7 +1,7 @@
 #include "run/vice/find.hpp"
 
 #include "run/number.hpp"
-#include "run/text.hpp"
+#include "core/text/unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -94,7 +94,7 @@ std::vector<fs::path> list_vice_folders(const fs::path& root) {
     // A listing that fails half-way keeps what it gave so far.
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         const fs::path& folder = it->path();
-        if (lower_case_utf8(folder.filename().native()).find("vice") == std::string::npos) continue;
+        if (core::text::to_lower_utf8(folder.filename().native()).find("vice") == std::string::npos) continue;
         struct stat info {};
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !trusted(info)) continue;
         folders.push_back(folder);
@@ -123,7 +123,7 @@ std::vector<std::uint32_t> parse_version_parts(std::string_view run) {
 }
 
 std::vector<std::uint32_t> vice_folder_version(std::string_view name) {
-    const std::string lowered = lower_case_utf8(name);
+    const std::string lowered = core::text::to_lower_utf8(name);
     std::string_view rest = lowered;
     if (const std::size_t vice = rest.find("vice"); vice != std::string_view::npos) rest.remove_prefix(vice + 4);
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };

@@ -137,6 +137,19 @@ with tempfile.TemporaryDirectory() as data:
         server.terminate()
         server.wait(timeout=30)
 
+# The monitor port of runs in VICE is a port number; 0 and words are refused before anything listens.
+for bad in ["0", "65536", "port"]:
+    refused = subprocess.run([SERVE, "--vice-monitor-port", bad], capture_output=True, text=True, timeout=30)
+    check(f"--vice-monitor-port {bad}", (refused.returncode, refused.stderr), (2, f"kelvorin-serve: not a port: {bad}\n"))
+with tempfile.TemporaryDirectory() as data:
+    server = subprocess.Popen([SERVE, "--port", "0", "--data", data, "--vice-monitor-port", "65001"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check("--vice-monitor-port 65001", server.stdout.readline().split()[0], "port")
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
+
 for f in failures:
     print("FAIL", f)
 print(f"{'FAILED' if failures else 'passed'}: kelvorin-serve through curl ({len(failures)} failures)")

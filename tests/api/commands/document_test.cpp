@@ -5,6 +5,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
+#include "tests/core/scoped_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,19 +170,7 @@ TEST(CommandsPanic, AFailedCommandLeavesTheDocumentUsable) {
     }
 }
 
-struct ScopedEnv {
-    std::string name;
-    std::optional<std::string> old;
-    ScopedEnv(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* o = std::getenv(name.c_str())) old = o;
-        if (value) ::setenv(name.c_str(), value, 1);
-        else ::unsetenv(name.c_str());
-    }
-    ~ScopedEnv() {
-        if (old) ::setenv(name.c_str(), old->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-};
+using core::testing::ScopedEnv;
 
 TEST(DataFolder, FollowsTheEnvironment) {
     const auto temp = std::filesystem::temp_directory_path() / "Kelvorin";

@@ -5,8 +5,11 @@
 
 #include "core/json/reader.hpp"
 #include "run/vice/find.hpp"
+#include "tests/core/scoped_env.hpp"
 #include "tests/core/temp_folder.hpp"
 #include "tests/run/http_fake.hpp"
+#include "tests/run/vice/fake_emulator.hpp"
+#include "tests/run/vice/monitor_fake.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using core::testing::TempFolder;
+using core::testing::ScopedEnv;
+using run::testing::FakeConnection;
+using run::testing::FakeEmulator;
 using run::testing::FakePeer;
 using run::testing::answer;
 using run::testing::http_reply;
+using namespace std::chrono_literals;
 
 json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
 
@@ -123,6 +130,144 @@ TEST(UltimateAddress, IsAskedForWhenBlank) {
         EXPECT_EQ(read_ultimate_address(parse(args)).error(), ask) << args;
     EXPECT_EQ(read_ultimate_address(parse(R"({"host": 5})")).error(), "host: invalid type: integer `5`, expected a string");
     EXPECT_EQ(read_ultimate_address(parse(R"({"host": " c64u "})")), " c64u ");
+}
+
+TEST(VideoStandard, IsTheFormatsWhereItIsMadeForOne) {
+    using core::Format;
+    struct Case {
+        Format format;
+        bool asked;
+        bool ntsc;
+        std::optional<std::string_view> forced;
+    };
+    std::vector<Case> cases;
+    for (const Format f : {Format::hiresbdr_ntsc, Format::koalabdr_ntsc, Format::hiresfull_ntsc, Format::koalafull_ntsc}) {
+        cases.push_back({f, false, true, "ntsc"});
+        cases.push_back({f, true, true, std::nullopt});
+    }
+    for (const Format f : {Format::hiresbdr, Format::koalabdr, Format::hiresfull, Format::koalafull}) {
+        cases.push_back({f, true, false, "pal"});
+        cases.push_back({f, false, false, std::nullopt});
+    }
+    for (const Format f : {Format::hires, Format::koala, Format::hiresspr, Format::fli, Format::hires16pal, Format::koalascpu})
+        for (const bool asked : {false, true}) cases.push_back({f, asked, asked, std::nullopt});
+    for (const Case& c : cases) {
+        const VideoStandard got = settle_video_standard(c.format, c.asked);
+        EXPECT_EQ(got.ntsc, c.ntsc) << c.format.name() << " " << c.asked;
+        EXPECT_EQ(got.forced, c.forced) << c.format.name() << " " << c.asked;
+    }
+}
+
+// Runs whose programs go to a runtime folder of the test's own, with a fake emulator to find and
+// the monitor looked for on a port of the test's choosing.
+struct ViceRunCommands : RunCommands {
+    TempFolder runtime;
+    ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path()};
+    FakeEmulator emulator;
+    const RunProgram hires{{0x01, 0x08, 0x60}, false};
+    const RunProgram supercpu{{0x01, 0x08, 0x60}, true};
+
+    run::ViceRunSettings settings(std::uint16_t port) const {
+        return {{100ms, 400ms, 400ms, 400ms}, port};
+    }
+    CommandReply run_vice(const RunProgram& program, core::Format format, bool ntsc, std::uint16_t port,
+                          std::optional<std::string> vice) {
+        CommandReply reply = run_program_in_vice(program, format, ntsc, vice, settings(port));
+        if (reply.ok())
+            if (const std::string how = reply.json["how"]; how.starts_with("Launched { pid: "))
+                emulator.started(static_cast<std::uint32_t>(std::stoul(how.substr(16))));
+        return reply;
+    }
+};
+
+TEST_F(ViceRunCommands, ANewViceRepliesHowItWasStartedAndWhichRan) {
+    emulator.add("xscpu64");
+    const std::uint16_t port = run::testing::closed_port();
+    struct Case {
+        RunProgram program;
+        core::Format format;
+        bool asked;
+        std::string forced_json;  // the reply's `forced`
+        std::string machine;
+        std::string model;
+    };
+    const std::vector<Case> cases{
+        {hires, core::Format::hires, false, "null", "x64sc", "pal"},
+        {hires, core::Format::hires, true, "null", "x64sc", "ntsc"},
+        {hires, core::Format::koalabdr_ntsc, false, R"("ntsc")", "x64sc", "ntsc"},
+        {supercpu, core::Format::koalascpu, false, "null", "xscpu64", "c64"},
+    };
+    for (const Case& c : cases) {
+        const auto start = run::Clock::now();
+        const CommandReply reply = run_vice(c.program, c.format, c.asked, port, emulator.folder());
+        const double took = std::chrono::duration<double, std::milli>(run::Clock::now() - start).count();
+        ASSERT_TRUE(reply.ok()) << *reply.failure;
+        EXPECT_TRUE(reply.bytes.empty());
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : reply.json.items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"forced", "how", "machine", "ms", "vice"}));
+        EXPECT_EQ(reply.json["forced"], parse(c.forced_json));
+        EXPECT_TRUE(std::string(reply.json["how"]).starts_with("Launched { pid: ")) << reply.json;
+        EXPECT_EQ(reply.json["machine"], c.machine);
+        EXPECT_EQ(reply.json["vice"], emulator.path(c.machine));
+        ASSERT_TRUE(reply.json["ms"].is_number_float());
+        EXPECT_LE(double(reply.json["ms"]), took);
+        const auto args = emulator.run_of(c.machine);
+        ASSERT_TRUE(args);
+        EXPECT_EQ((*args)[3], c.model);
+        // The monitor the new VICE opens is the port the run looked on.
+        EXPECT_EQ((*args)[c.program.scpu ? 10 : 12], fmt::format("ip4://127.0.0.1:{}", port));
+        std::filesystem::remove(emulator.folder() + "/" + c.machine + ".run");
+    }
+}
+
+TEST_F(ViceRunCommands, MsCountsTheRunItselfAndARunningViceTakesTheProgram) {
+    // The VICE on the port answers its first request only after 200 ms.
+    FakePeer vice([](FakeConnection& c) {
+        std::this_thread::sleep_for(200ms);
+        run::testing::FakeVice{1, 0x8f, 0, nullptr}(c);
+    });
+    const auto start = run::Clock::now();
+    const CommandReply reply = run_vice(hires, core::Format::hires, false, vice.port(), emulator.path());
+    const double took = std::chrono::duration<double, std::milli>(run::Clock::now() - start).count();
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    EXPECT_EQ(reply.json["how"], "Monitor");
+    EXPECT_GE(double(reply.json["ms"]), 200.0);
+    EXPECT_LE(double(reply.json["ms"]), took);
+    EXPECT_FALSE(emulator.run_of("x64sc", 300ms));
+}
+
+TEST_F(ViceRunCommands, NothingFoundIsTheSearchsMessage) {
+    const ScopedEnv no_setting("KELVORIN_VICE", nullptr), path("PATH", folder.path()), home("HOME", folder.path());
+    if (run::find_vice(false, std::nullopt) || run::find_vice(true, std::nullopt))
+        GTEST_SKIP() << "this machine has a VICE in /usr/local or /opt";
+    EXPECT_EQ(*run_vice(hires, core::Format::hires, false, run::testing::closed_port(), std::nullopt).failure,
+              "VICE (x64sc) wasn't found: set VICE's path in the settings, or put x64sc on the PATH");
+    EXPECT_EQ(*run_vice(supercpu, core::Format::koalascpu, false, run::testing::closed_port(), "").failure,
+              "VICE's SuperCPU emulator (xscpu64) wasn't found: set VICE's path in the settings, or put xscpu64 on "
+              "the PATH");
+}
+
+TEST_F(ViceRunCommands, RunViceReadsItsArgumentsFirstAndChangesNoHistory) {
+    const auto made = app.lock_document()->made;
+    struct Case {
+        std::string_view args;
+        std::string failure;
+    };
+    for (const Case& c : {
+             Case{R"({"ntsc": "yes", "vice": 5})", R"(ntsc: invalid type: string "yes", expected a boolean)"},
+             Case{R"({"ntsc": true, "vice": 5})", "vice: invalid type: integer `5`, expected path string"},
+             Case{R"({"ntsc": null, "vice": null})", "Running a picture on a C64 isn't available in this build yet."},
+             Case{"null", "Running a picture on a C64 isn't available in this build yet."},
+         }) {
+        const CommandReply reply = handle_run_vice(app, parse(c.args), {});
+        ASSERT_FALSE(reply.ok()) << c.args;
+        EXPECT_EQ(*reply.failure, c.failure) << c.args;
+    }
+    const auto document = app.lock_document();
+    EXPECT_EQ(document->made, made);
+    EXPECT_TRUE(document->undo.empty());
+    EXPECT_TRUE(document->redo.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "run/vice/monitor.hpp"
 
-#include "tests/run/fake_peer.hpp"
+#include "tests/run/vice/monitor_fake.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +9,14 @@
 namespace kelvorin::run {
 namespace {
 
+using testing::answer_all;
 using testing::FakeConnection;
 using testing::FakePeer;
+using testing::read_request;
+using testing::reply;
+using testing::u32le;
+using Request = testing::MonitorRequest;
 using namespace std::chrono_literals;
-
-std::string u32le(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
-std::uint32_t u32_at(std::string_view s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-
-struct Request {
-    std::uint32_t id = 0;
-    std::uint8_t command = 0;
-    std::string body;
-};
-Request read_request(FakeConnection& c) {
-    const std::string head = c.read(11);
-    if (head.size() < 11) return {};
-    return {u32_at(head, 6), static_cast<std::uint8_t>(head[10]), c.read(u32_at(head, 2))};
-}
-std::string reply(std::uint32_t id, std::string_view body = {}, std::uint8_t error = 0, std::uint8_t type = 0x81) {
-    return std::string("\x02\x02") + u32le(static_cast<std::uint32_t>(body.size())) + static_cast<char>(type) +
-           static_cast<char>(error) + u32le(id) + std::string(body);
-}
-// Answers every request with success and an empty body, until the client closes.
-void answer_all(FakeConnection& c) {
-    for (Request r = read_request(c); r.id != 0; r = read_request(c)) c.send(reply(r.id));
-}
 
 const MonitorSettings FAST{100ms, 400ms, 400ms, 400ms};
 const std::string NOT_THE_MONITOR = "that port doesn't speak VICE's binary monitor protocol";

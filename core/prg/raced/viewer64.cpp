@@ -1,0 +1,147 @@
+// The 64 MHz banded viewer: 63 CPU cycles a phi2, a write every 7.875 cycles in the hires band.
+#include "core/prg/raced.hpp"
+
+#include "core/prg/raced/banded.hpp"
+
+#include <fmt/format.h>
+
+namespace kelvorin::core {
+
+namespace {
+
+using raced::Banded;
+
+constexpr AddrMode Imp = AddrMode::Imp, Zp = AddrMode::Zp, Abs = AddrMode::Abs, Absx = AddrMode::Absx,
+                   Absy = AddrMode::Absy, Rel = AddrMode::Rel;
+
+constexpr std::string_view ROUTINE_COMMENT =
+    "cycle-exact: a {} line's routine (Y the row in its chunk): "
+    "a delay, the zero-page copy, then a $D020 write a pixel as the beam passes";
+
+// The line pass's cycles besides D1, the routine's columns and the closing delay; the routine's
+// cycles a column (7 for the zero-page copy or its wait, 63 for the column's writes).
+constexpr std::uint64_t PASS_FIXED = 55, PER_COLUMN = 70;
+
+// The free-time count's three loops, in bytes.
+constexpr std::size_t COUNT_BYTES = 49;
+
+// The mx_end count: the free time to line T of the next frame, 18 cycles a count, then straight
+// into the sync again.
+Result<void> emit_free_time_count(Asm& a, unsigned t) {
+    a.label("mx_end");
+    a.op_imm("lda", 0x00).op_value("sta", Zp, 0x05).op_value("sta", Zp, 0x06).op_value("sta", Zp, 0x07);
+    const std::size_t first = std::size_t{a.origin()} + a.code().size();
+    // No branch of the loops may cross a page, and the last one's next instruction counts too.
+    if (first / 256 != (first + COUNT_BYTES) / 256) a.op_label("jmp", Abs, "mx_count").align(256).label("mx_count");
+    const std::size_t start = a.code().size();
+    // Until line 256, while past 255, then until line T.
+    for (const std::string_view name : {"mx_f0", "mx_f1", "mx_f2"}) {
+        const std::string loop(name), step = fmt::format("{}s", name);
+        // A pass without carry: inc 5, bne 3, then 10 cycles of waiting for the line: 18.
+        a.label(loop).op_value("inc", Zp, 0x05).op_label("bne", Rel, step).op_value("inc", Zp, 0x06);
+        a.op_label("bne", Rel, step).op_value("inc", Zp, 0x07);
+        a.label(step);
+        if (name == "mx_f0")
+            a.op("nop", Imp).op_value("bit", Abs, 0xD011).op_label("bpl", Rel, loop);
+        else if (name == "mx_f1")
+            a.op("nop", Imp).op_value("bit", Abs, 0xD011).op_label("bmi", Rel, loop);
+        else
+            a.op_value("lda", Abs, 0xD012).op("cmp", AddrMode::Imm, Operand::Num{static_cast<std::uint16_t>(t)})
+                .op_label("bne", Rel, loop);
+    }
+    const std::size_t bytes = a.code().size() - start;
+    const std::size_t loops_at = std::size_t{a.origin()} + start;
+    a.guard_page("mx_f0", "the free-time count: a branch across a page takes a cycle more");
+    if (bytes != COUNT_BYTES || loops_at / 256 != (loops_at + bytes) / 256)
+        return std::unexpected(EngineError::msg("the free-time count must sit in one page"));
+    a.op_value("lda", Zp, 0x05).op_value("sta", Abs, 0x0340);
+    a.op_value("lda", Zp, 0x06).op_value("sta", Abs, 0x0341);
+    a.op_value("lda", Zp, 0x07).op_value("sta", Abs, 0x0342);
+    a.op_value("inc", Abs, 0x0343).op_label("jmp", Abs, "mx_go");
+    return {};
+}
+
+// The hires band: four bytes a column, the fourth from the zero-page copy, so a column's writes
+// take 16 + 16 + 16 + 15 = 63 cycles.
+void emit_hires_writes(Asm& a, const MixedPart& part, std::size_t columns) {
+    raced::emit_zero_page_copy(a, part, columns, 4, 3);
+    for (std::size_t k = 0; k < 4 * columns; ++k) {
+        if (k % 4 != 3)
+            a.op("ldx", Absy, raced::picture_column(part, k));
+        else
+            a.op_value("ldx", Zp, static_cast<std::uint16_t>(0xB0 + k / 4));
+        raced::emit_pixel_pair(a);
+    }
+}
+
+// 2-wide blocks: two bytes a column, the second from the zero page: 32 + 31 cycles.
+void emit_wide2_writes(Asm& a, const MixedPart& part, std::size_t columns) {
+    raced::emit_zero_page_copy(a, part, columns, 2, 1);
+    for (std::size_t k = 0; k < 2 * columns; ++k) {
+        if (k % 2 == 0)
+            a.op("ldx", Absy, raced::picture_column(part, k));
+        else
+            a.op_value("ldx", Zp, static_cast<std::uint16_t>(0xB0 + k / 2));
+        a.op_value("stx", Abs, 0xD020);
+        raced::nops(a, 4);
+        a.op("lda", Absx, Operand::Label{"mx_hi"}).op_value("sta", Abs, 0xD020);
+        raced::nops(a, 4);
+    }
+}
+
+void emit_routine(RacedAsm& racer, const Banded& banded, std::size_t k) {
+    const MixedPart& part = banded.plan.parts[k];
+    Asm& a = racer.assembler;
+    raced::open_routine(racer, banded, k, ROUTINE_COMMENT, "hires");
+    if (!part.is_chunky)
+        emit_hires_writes(a, part, banded.columns);
+    else if (part.block_w == 2)
+        emit_wide2_writes(a, part, banded.columns);
+    else
+        raced::emit_wide4_writes(a, part, banded.columns, 12, 10);
+    // The border colour 0 again, 7 cycles after the last pixel's write.
+    a.op_value("lda", Zp, 0x03).op_value("sta", Abs, 0xD020).op("rts", Imp);
+}
+
+}  // namespace
+
+Result<Program> build_raced_viewer(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal) {
+    Result<Banded> planned = raced::plan_banded(picture, Clock::mhz64, d1_ntsc, d1_pal, PASS_FIXED, PER_COLUMN);
+    if (!planned) return std::unexpected(std::move(planned.error()));
+    const Banded& banded = *planned;
+
+    RacedAsm racer(raced::CODE_ORIGIN);
+    Asm& a = racer.assembler;
+    raced::emit_start(a, "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline "
+                         "timing off)",
+                      {0x0340, 0x0341, 0x0342, 0x0343});
+    raced::emit_hold(a);
+    raced::emit_standard_and_frame(a, banded.t, true);
+    a.comment(raced_own_code_note(Clock::mhz64, banded.w, banded.h, banded.t));
+    a.comment(
+        "here: the frame's free time, counted (18 cycles a count) to $0340: to line 256, past it, then to the sync's "
+        "line");
+    if (Result<void> counted = emit_free_time_count(a, banded.t); !counted) return std::unexpected(counted.error());
+    a.label("mx_rti").op("rti", Imp);
+
+    if (Result<void> placed = raced::emit_speed_test_page(racer); !placed) return std::unexpected(placed.error());
+    a.comment("the speed check: $D031 and the test's count kept at $0344, $0345; on to the picture only at 63 CPU "
+              "cycles a phi2");
+    a.label("mx_check").op_value("lda", Abs, 0xD031).op_value("sta", Abs, 0x0344).op_label("jsr", Abs, "mx.speed");
+    emit_speed_verdict(racer, "mx", 99, 101, RACED_SPEED_COUNT);
+    a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
+    emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(Clock::mhz64));
+
+    for (const raced::StandardLoop& loop : banded.loops) {
+        a.align(256);
+        a.label(loop.stem);
+        emit_raced_sync(racer, loop.stem, loop.line_cycles, banded.t);
+        raced::emit_line_loop(racer, banded, loop);
+        if (Result<void> closed = raced::close_standard_page(a, loop.stem); !closed)
+            return std::unexpected(closed.error());
+    }
+    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) emit_routine(racer, banded, k);
+    return raced::finish_banded(std::move(racer), banded);
+}
+
+}  // namespace kelvorin::core

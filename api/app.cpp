@@ -1,5 +1,6 @@
 #include "api/app.hpp"
 
+#include "api/dispatch.hpp"
 #include "core/convert/pipeline.hpp"
 
 #include <fmt/format.h>
@@ -51,7 +52,7 @@ std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline() {
     auto pipeline = std::make_shared<core::ConversionPipeline>();
     pipeline->convert = [](const core::Settings&, std::shared_ptr<const core::PreparedSource>)
         -> core::Result<std::shared_ptr<core::Conversion>> {
-        return std::unexpected(core::EngineError::msg("conversion isn't available in this build yet."));
+        return std::unexpected(core::EngineError::msg(not_in_this_build("conversion")));
     };
     return pipeline;
 }

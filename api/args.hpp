@@ -1,12 +1,16 @@
 // The typed readers of a command's arguments.
 //
-// Each reader looks its key up in the argument object (a value that is no object has no keys), so
-// a missing key and null are the same. Optional readers give nothing for it; required ones fail.
-// A failure is "{key}: {reason}" with the JSON reader's reason. Values are never clamped.
+// A command's arguments are one record described once (core/json/record.hpp) and read by
+// `read_args`: each field from its key, in the order of the description. A value that is no
+// object has no keys, so a missing key and null are the same: null leaves a field that isn't
+// required at its initial value (its default) and fails a required one through its kind. The first
+// failure is "{key}: {reason}" with the JSON reader's reason. Values are never clamped.
+//
+// The single-value readers read one key in the same way, for the arguments a handler reads apart.
 #pragma once
 
 #include "core/document/guides.hpp"
-#include "core/json/value.hpp"
+#include "core/json/record.hpp"
 #include "core/settings/settings.hpp"
 
 #include <array>
@@ -26,6 +30,53 @@ using ArgResult = std::expected<T, std::string>;
 
 // The value under `key`, or null.
 const json::Value& arg_value(const json::Value& args, std::string_view key);
+// "{key}: {reason}".
+std::string arg_failure(std::string_view key, const core::JsonError& error);
+
+// The whole argument value as the record R.
+template <class R>
+ArgResult<R> read_args(const json::Value& args) {
+    R out = json::Record<R>::initial();
+    for (const auto& field : json::Description<R>::fields) {
+        const json::Value& value = arg_value(args, field.key);
+        if (value.is_null() && !field.options.required) continue;
+        if (auto read = field.from_value(value, out); !read) return std::unexpected(arg_failure(field.key, read.error()));
+    }
+    return out;
+}
+
+// One argument read by the kind K; null goes to the kind, which may refuse it.
+template <class K>
+ArgResult<typename K::Type> read_arg(const json::Value& args, std::string_view key) {
+    auto read = K::from_value(arg_value(args, key));
+    if (!read) return std::unexpected(arg_failure(key, read.error()));
+    return std::move(*read);
+}
+
+// Kinds of the arguments beside the JSON layer's own.
+
+// A JSON string taken as a file path: "path string" in messages.
+struct PathText : json::String {
+    static constexpr std::string_view expecting = "path string";
+    static json::JsonResult<std::string> from_value(const json::Value& v);
+    static json::JsonResult<std::string> from_text(json::TextReader& r);
+};
+
+// An undo step's number: "u64" in messages.
+struct StepName {
+    static constexpr std::string_view text = "u64";
+};
+using StepNumber = json::Integer<std::uint64_t, StepName>;
+
+// Two whole numbers, a width and a height say: "a tuple of size 2" in messages.
+struct UsizePair {
+    using Type = std::array<std::uint64_t, 2>;
+    static constexpr std::string_view expecting = "a tuple of size 2";
+    static json::JsonResult<Type> from_value(const json::Value& v);
+    static json::JsonResult<Type> from_text(json::TextReader& r);
+    static json::Value to_value(const Type& v);
+    static void to_text(json::TextWriter& w, const Type& v);
+};
 
 ArgResult<std::string> arg_path(const json::Value& args);
 ArgResult<std::optional<std::string>> arg_opt_path(const json::Value& args, std::string_view key);
@@ -45,9 +96,30 @@ ArgResult<std::vector<core::Guide>> arg_guides(const json::Value& args);
 // `new`'s format, read by the format's own name reader.
 ArgResult<core::Format> arg_format(const json::Value& args);
 
-enum class ExportAspect : std::uint8_t { square, pal, ntsc };
-enum class Assembler : std::uint8_t { kickass, acme, ca65 };
-enum class SpriteKindName : std::uint8_t { hires, mc };
+// The arguments of the commands that take just a name, or just a path.
+struct NameArgs {
+    std::string name;
+};
+struct PathArgs {
+    std::string path;
+};
+
+// The pixel shape of a picture export: the settings' own three names.
+using ExportAspect = core::PixelAspect;
+
+struct Assembler : core::Enumeration<Assembler> {
+    enum Value : std::uint8_t { kickass, acme, ca65 };
+    static constexpr std::array<std::string_view, 3> names{"kickass", "acme", "ca65"};
+    constexpr Assembler(Value v = kickass) : Enumeration(static_cast<std::uint8_t>(v)) {}
+    constexpr operator Value() const { return static_cast<Value>(index()); }
+};
+
+struct SpriteKindName : core::Enumeration<SpriteKindName> {
+    enum Value : std::uint8_t { hires, mc };
+    static constexpr std::array<std::string_view, 2> names{"hires", "mc"};
+    constexpr SpriteKindName(Value v = hires) : Enumeration(static_cast<std::uint8_t>(v)) {}
+    constexpr operator Value() const { return static_cast<Value>(index()); }
+};
 
 // The options sent with an export.
 struct ExportOptions {
@@ -68,3 +140,30 @@ ArgResult<Assembler> read_assembler_name(const json::Value& value);
 ArgResult<SpriteKindName> read_sprite_kind_name(const json::Value& value);
 
 }  // namespace kelvorin::api
+
+namespace kelvorin::core::json {
+
+template <>
+struct Description<api::NameArgs> {
+    static constexpr std::string_view name = "NameArgs";
+    static constexpr std::array fields{field<&api::NameArgs::name>("name", {.required = true})};
+};
+
+template <>
+struct Description<api::PathArgs> {
+    static constexpr std::string_view name = "PathArgs";
+    static constexpr std::array fields{field<&api::PathArgs::path, api::PathText>("path", {.required = true})};
+};
+
+// An object or an array of the values in this order.
+template <>
+struct Description<api::ExportOptions> {
+    static constexpr std::string_view name = "ExportOptions";
+    static constexpr std::array fields{
+        field<&api::ExportOptions::scale>("scale"), field<&api::ExportOptions::aspect>("aspect"),
+        field<&api::ExportOptions::border>("border"), field<&api::ExportOptions::ntsc>("ntsc"),
+        field<&api::ExportOptions::asm_>("asm"), field<&api::ExportOptions::file>("file"),
+    };
+};
+
+}  // namespace kelvorin::core::json

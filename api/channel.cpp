@@ -137,7 +137,10 @@ std::vector<std::uint8_t> make_command_reply(const CommandReply& reply) {
     return frame_command_reply(reply.json, reply.bytes);
 }
 
-bool runs_off_thread(std::string_view name) { return name == "check_update" || name == "read_clipboard"; }
+bool runs_off_thread(std::string_view name) {
+    const Command* command = find_command(name);
+    return command && command->thread == CommandThread::off_thread;
+}
 
 std::vector<std::uint8_t> handle_call(App& app, const RequestHeaders& headers, std::span<const std::uint8_t> body) {
     const CommandRequest request = parse_command_request(headers, body);

@@ -65,8 +65,8 @@ std::vector<std::uint8_t> frame_command_reply(const json::Value& value, std::spa
 
 // The shell's "call": runs the command on the calling (window's) thread.
 std::vector<std::uint8_t> handle_call(App& app, const RequestHeaders& headers, std::span<const std::uint8_t> body);
-// The shell's "off_thread": only check_update and read_clipboard run; the caller runs this on a
-// worker thread.
+// The shell's "off_thread": only the commands the command table runs off the window's thread; the
+// caller runs this on a worker thread.
 std::vector<std::uint8_t> handle_off_thread(App& app, const RequestHeaders& headers,
                                             std::span<const std::uint8_t> body);
 // Whether a command may run through off_thread.

@@ -2,7 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/clipboard_source.hpp"
-#include "api/open_file.hpp"
+#include "api/commands/open_file.hpp"
 #include "core/source.hpp"
 #include "core/whole_file.hpp"
 
@@ -102,7 +102,7 @@ bool is_pasteable_extension(std::string_view lower_extension) {
     return std::ranges::find(EXTENSIONS, lower_extension) != EXTENSIONS.end();
 }
 
-CommandReply handle_read_clipboard(App& app) {
+CommandReply read_clipboard(App& app) {
     const auto clipboard = app.clipboard();
     if (!clipboard) return CommandReply::fail("Couldn't read the clipboard's picture: there is no clipboard here.");
     std::optional<fs::path> file;

@@ -12,6 +12,6 @@ bool is_pasteable_extension(std::string_view lower_extension);
 
 // A picture as {"name": null} with PNG bytes, a file in the temporary folder as {"name"} with its
 // bytes, any other copied file as {"path"}.
-CommandReply handle_read_clipboard(App& app);
+CommandReply read_clipboard(App& app);
 
 }  // namespace kelvorin::api

@@ -25,9 +25,6 @@ json::Value placement_json(const core::Placement& p) {
 
 json::Value color_or_null(const core::OptionalColor& c) { return c ? json::Value(*c) : json::Value(nullptr); }
 
-// The formats that show no border colour of their own (ecm to hires240).
-bool shows_no_border(core::Format f) { return f.index() >= core::Format::ecm && f.index() <= core::Format::hires240; }
-
 bool koala_like(core::Format f) {
     switch (f) {
         case core::Format::koala: case core::Format::koalaspr: case core::Format::koalabdr:
@@ -38,6 +35,13 @@ bool koala_like(core::Format f) {
 }
 
 }  // namespace
+
+core::OptionalColor picture_border(core::Format format, core::OptionalColor border, core::OptionalColor background) {
+    if (format.index() >= core::Format::ecm && format.index() <= core::Format::hires240) return std::nullopt;
+    if (border) return static_cast<core::ColorNumber>(*border & 0x0F);
+    if (koala_like(format)) return static_cast<core::ColorNumber>(background.value_or(0) & 0x0F);
+    return core::ColorNumber{0};
+}
 
 const core::Settings& conversion_settings(const core::Conversion& conversion) { return conversion.settings; }
 
@@ -79,10 +83,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         strip = json::Value(core::line_backgrounds(conv.settings, conv.background.value_or(0)));
     }
 
-    json::Value border(0);
-    if (shows_no_border(format)) border = nullptr;
-    else if (in.settings.border) border = *in.settings.border & 0x0F;
-    else if (koala_like(format)) border = conv.background.value_or(0) & 0x0F;
+    json::Value border = color_or_null(picture_border(format, in.settings.border, conv.background));
 
     json::Value clash = json::Value::array();
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});

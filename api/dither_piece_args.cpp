@@ -9,29 +9,6 @@
 
 namespace kelvorin::core::json {
 
-// A pair of whole numbers, named as a tuple in messages.
-struct PairOfUsize {
-    using Type = std::array<std::uint64_t, 2>;
-    static constexpr std::string_view expecting = "a tuple of size 2";
-    static JsonResult<Type> from_value(const Value& v) {
-        if (!v.is_array()) return failure(invalid_type(unexpected_text(v), expecting));
-        Type out{};
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (i >= v.size()) return failure(invalid_length(v.size(), expecting));
-            auto n = Integer<std::uint64_t>::from_value(v[i]);
-            if (!n) return detail::unexpected(std::move(n.error()));
-            out[i] = *n;
-        }
-        if (v.size() > 2) return failure(invalid_length(v.size(), "fewer elements in array"));
-        return out;
-    }
-    static JsonResult<Type> from_text(TextReader& r) {
-        return Fixed<Integer<std::uint64_t>, 2>::from_text(r);
-    }
-    static Value to_value(const Type& v) { return Fixed<Integer<std::uint64_t>, 2>::to_value(v); }
-    static void to_text(TextWriter& w, const Type& v) { Fixed<Integer<std::uint64_t>, 2>::to_text(w, v); }
-};
-
 template <>
 struct Description<api::dither::Cells> {
     static constexpr std::string_view name = "Cells";
@@ -52,7 +29,7 @@ struct Description<api::dither::Args> {
         field<&api::dither::Args::h>("h", {.required = true}),
         field<&api::dither::Args::method>("method", {.required = true}),
         field<&api::dither::Args::amount>("amount"),
-        field<&api::dither::Args::px, PairOfUsize>("px"),
+        field<&api::dither::Args::px, api::UsizePair>("px"),
         field<&api::dither::Args::palette>("palette", {.required = true}),
         field<&api::dither::Args::allowed>("allowed", {.required = true}),
         field<&api::dither::Args::spread>("spread"),
@@ -60,7 +37,7 @@ struct Description<api::dither::Args> {
         field<&api::dither::Args::map>("map"),
         field<&api::dither::Args::cells>("cells"),
         field<&api::dither::Args::simplify>("simplify"),
-        field<&api::dither::Args::origin, Optional<PairOfUsize>>("origin"),
+        field<&api::dither::Args::origin, Optional<api::UsizePair>>("origin"),
     };
 };
 

@@ -1,8 +1,7 @@
 #include "api/recovery.hpp"
 
 #include "api/app.hpp"
-#include "api/args.hpp"
-#include "api/project_commands.hpp"
+#include "api/commands/project.hpp"
 #include "api/replies.hpp"
 #include "core/atomic_file.hpp"
 #include "core/json/reader.hpp"
@@ -40,7 +39,7 @@ void remove_quietly(const fs::path& path) {
 }
 
 // Both made absolute and resolved; either failing means they differ.
-bool same_file(const fs::path& a, const fs::path& b) {
+bool same_resolved_path(const fs::path& a, const fs::path& b) {
     std::error_code ea, eb;
     const fs::path ra = fs::canonical(a, ea);
     const fs::path rb = fs::canonical(b, eb);
@@ -49,7 +48,9 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 std::string file_name_text(const fs::path& path) { return utf8_lossy(path.filename().native()); }
 
-CommandReply handle_autosave(App& app) {
+}  // namespace
+
+CommandReply autosave_now(App& app) {
     auto doc = app.lock_document();
     if (!doc->dirty) return CommandReply::success({{"saved", false}});
     if (auto locked = lock_instance_file(app); !locked) return CommandReply::fail(locked.error().text);
@@ -60,7 +61,7 @@ CommandReply handle_autosave(App& app) {
     return CommandReply::success({{"saved", true}});
 }
 
-CommandReply handle_listing(App& app) {
+CommandReply list_recovery_copies(App& app) {
     const fs::path& folder = app.recovery_dir();
     std::error_code ec;
     fs::directory_iterator listing(folder, ec);
@@ -112,10 +113,8 @@ CommandReply handle_listing(App& app) {
     return CommandReply::success({{"copies", std::move(copies)}});
 }
 
-CommandReply handle_recover(App& app, const json::Value& args) {
-    const auto id = arg_string(args, "id");
-    if (!id) return CommandReply::fail(id.error());
-    const auto copy = load_recovery_copy(app, *id);
+CommandReply recover_copy(App& app, std::string_view id) {
+    const auto copy = load_recovery_copy(app, id);
     if (!copy) return CommandReply::fail(copy.error());
     auto read = core::read_project(copy->string(), app.pipeline());
     if (!read) return CommandReply::fail(explain_project_read_error(*copy, "the unsaved work", read.error()));
@@ -127,8 +126,8 @@ CommandReply handle_recover(App& app, const json::Value& args) {
         restored.path = (*note)["path"].get<std::string>();
     restored.dirty = true;
 
-    const fs::path dead_png = recovery_png_path(app.recovery_dir(), *id);
-    if (restored.source && restored.source->path && same_file(*restored.source->path, dead_png)) {
+    const fs::path dead_png = recovery_png_path(app.recovery_dir(), id);
+    if (restored.source && restored.source->path && same_resolved_path(*restored.source->path, dead_png)) {
         restored.source->path.reset();
         const bool named = note && note->is_object() && note->contains("source") && (*note)["source"].is_string();
         restored.source->name = named ? (*note)["source"].get<std::string>() : "pasted.png";
@@ -153,32 +152,20 @@ CommandReply handle_recover(App& app, const json::Value& args) {
     std::optional<std::string> missing = read->missing_source;
     std::optional<std::string> read_note = read->note;
     *app.lock_document() = std::move(restored);
-    remove_quietly(recovery_lock_path(app.recovery_dir(), *id));
+    remove_quietly(recovery_lock_path(app.recovery_dir(), id));
 
     return state_reply_with(app, {{"missing_source", optional_text(missing)}, {"note", optional_text(read_note)}});
 }
 
-CommandReply handle_discard(App& app, const json::Value& args) {
-    const auto id = arg_opt_string(args, "id");
-    if (!id) return CommandReply::fail(id.error());
-    if (!*id) {
+CommandReply discard_recovery_copy(App& app, const std::optional<std::string>& id) {
+    if (!id) {
         discard_instance_recovery(app);
         return CommandReply::success(json::Value::object());
     }
-    if (const auto copy = load_recovery_copy(app, **id); !copy) return CommandReply::fail(copy.error());
-    if (const auto deleted = delete_recovery_files(app, **id); !deleted) return CommandReply::fail(deleted.error().text);
-    remove_quietly(recovery_lock_path(app.recovery_dir(), **id));
+    if (const auto copy = load_recovery_copy(app, *id); !copy) return CommandReply::fail(copy.error());
+    if (const auto deleted = delete_recovery_files(app, *id); !deleted) return CommandReply::fail(deleted.error().text);
+    remove_quietly(recovery_lock_path(app.recovery_dir(), *id));
     return CommandReply::success(json::Value::object());
-}
-
-}  // namespace
-
-CommandReply handle_recovery_commands(App& app, std::string_view command, const json::Value& args) {
-    if (command == "autosave") return handle_autosave(app);
-    if (command == "recovery") return handle_listing(app);
-    if (command == "recover") return handle_recover(app, args);
-    if (command == "discard_recovery") return handle_discard(app, args);
-    return CommandReply::fail(fmt::format("unknown command {}", command));
 }
 
 fs::path recovery_project_path(const App& app) {

@@ -16,8 +16,12 @@
 
 namespace kelvorin::api {
 
-// `autosave`, `recovery`, `recover` and `discard_recovery`.
-CommandReply handle_recovery_commands(App& app, std::string_view command, const json::Value& args);
+// The work of `autosave`, `recovery`, `recover` and `discard_recovery`.
+CommandReply autosave_now(App& app);
+CommandReply list_recovery_copies(App& app);
+CommandReply recover_copy(App& app, std::string_view id);
+// Without an id, this instance's own copy.
+CommandReply discard_recovery_copy(App& app, const std::optional<std::string>& id);
 
 std::filesystem::path recovery_project_path(const App& app);
 std::filesystem::path recovery_png_path(const std::filesystem::path& folder, std::string_view id);

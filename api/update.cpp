@@ -248,8 +248,4 @@ std::string update_manifest_address() {
     return fmt::format("https://{}/kelvorin/downloads/latest.json", KELVORIN_SITE_HOST);
 }
 
-CommandReply handle_check_update() {
-    return CommandReply::success(fetch_update_manifest(update_manifest_address(), PROGRAM_VERSION));
-}
-
 }  // namespace kelvorin::api

@@ -37,6 +37,4 @@ json::Value fetch_update_manifest(const std::string& address, std::string_view c
 // The address from KELVORIN_UPDATE_URL, or the built-in one.
 std::string update_manifest_address();
 
-CommandReply handle_check_update();
-
 }  // namespace kelvorin::api

@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kelvorin::app {
@@ -420,6 +422,43 @@ private:
         respond(request, 200, asset->content_type, std::move(asset->bytes));
     }
 
+    // What an operation answers; none when it answers by itself (a dialog later, a closing window first).
+    using Answer = std::optional<Json>;
+
+    struct Operation {
+        std::string_view key;
+        Answer (GtkShell::*run)(Window& caller, const Json& args, WebKitURISchemeRequest* request);
+    };
+
+public:
+    // Every operation the page may ask for, keyed as the grants name them.
+    static constexpr std::array<Operation, 21> operations() {
+        return {{
+            {"opener|open_url", &GtkShell::open_url},
+            {"dialog|open", &GtkShell::open_dialog},
+            {"dialog|save", &GtkShell::save_dialog},
+            {"event|emit", &GtkShell::emit},
+            {"event|emit_to", &GtkShell::emit_to},
+            {"event|listen", &GtkShell::listen},
+            {"event|unlisten", &GtkShell::unlisten},
+            {"webview|create_webview_window", &GtkShell::create_window},
+            {"window|get_all_windows", &GtkShell::all_windows},
+            {"window|set_focus", &GtkShell::set_focus},
+            {"window|close", &GtkShell::close},
+            {"window|current_monitor", &GtkShell::current_monitor},
+            {"window|set_always_on_top", &GtkShell::set_always_on_top},
+            {"window|is_decorated", &GtkShell::is_decorated},
+            {"window|is_maximized", &GtkShell::is_maximized},
+            {"window|minimize", &GtkShell::minimize},
+            {"window|toggle_maximize", &GtkShell::toggle_maximize},
+            {"window|start_dragging", &GtkShell::start_dragging},
+            {"window|internal_toggle_maximize", &GtkShell::toggle_maximize},
+            {"window|set_title", &GtkShell::set_title},
+            {"window|destroy", &GtkShell::destroy},
+        }};
+    }
+
+private:
     static void require(const Window& w, std::string_view operation) {
         if (!operation_granted(w.label, operation))
             throw Refusal{403, "The shell doesn't let the window \"" + w.label + "\" use " + std::string(operation) + "."};
@@ -432,30 +471,27 @@ private:
             return respond(request, 200, "application/octet-stream", std::move(reply));
         }
         if (what == "off_thread") return off_thread(request);
-        if (what == "open_url") {
-            require(w, "opener|open_url");
-            const std::string address = text_of(body(request));
-            if (!options_.link_opener || !link_allowed(address))
-                throw Refusal{403, "The shell doesn't open " + address + ": only addresses matching " +
-                                       link_pattern() + " may be opened."};
-            open_in_system(w, address);
-            return respond_json(request, nullptr);
-        }
-        if (what == "emit") {
-            require(w, "event|emit");
-            const std::string event = header(request, "x-event");
-            if (event.empty()) throw Refusal{400, "An event needs a name."};
-            const std::string text = text_of(body(request));
-            const Json payload = text.empty() ? Json(nullptr) : Json::parse(text);
-            for (const auto& other : windows_) deliver(*other, event, payload, w.label);
-            return respond_json(request, nullptr);
-        }
+        const auto [op, args] = operation_asked(what, request);
+        require(w, op);
+        static constexpr auto table = operations();
+        const auto* found = std::ranges::find(table, op, &Operation::key);
+        if (found == table.end()) throw Refusal{404, "The shell has no operation " + op + "."};
+        if (const Answer answer = (this->*found->run)(w, args, request)) respond_json(request, *answer);
+    }
+
+    // The operation a request under "/ipc/" asks for and its arguments: "shell" names both in its
+    // body, "open_url" and "emit" are the short forms of two of them.
+    static std::pair<std::string, Json> operation_asked(const std::string& what, WebKitURISchemeRequest* request) {
         if (what == "shell") {
             const Json message = Json::parse(text_of(body(request)));
-            const std::string op = string_arg(message, "op");
-            require(w, op);
             const auto args = message.find("args");
-            return operation(w, op, args != message.end() && args->is_object() ? *args : Json::object(), request);
+            return {string_arg(message, "op"), args != message.end() && args->is_object() ? *args : Json::object()};
+        }
+        if (what == "open_url") return {"opener|open_url", Json{{"url", text_of(body(request))}}};
+        if (what == "emit") {
+            const std::string text = text_of(body(request));
+            return {"event|emit",
+                    Json{{"event", header(request, "x-event")}, {"payload", text.empty() ? Json(nullptr) : Json::parse(text)}}};
         }
         throw Refusal{404, "The shell has no operation " + what + "."};
     }
@@ -484,41 +520,58 @@ private:
         });
     }
 
-    void operation(Window& w, const std::string& op, const Json& args, WebKitURISchemeRequest* request) {
-        if (op == "dialog|open" || op == "dialog|save") return file_dialog(w, op == "dialog|save", args, request);
-        if (op == "event|emit") {
-            for (const auto& other : windows_) deliver(*other, string_arg(args, "event"), args.value("payload", Json()), w.label);
-        } else if (op == "event|emit_to") {
-            if (Window* target = find(string_arg(args, "target")))
-                deliver(*target, string_arg(args, "event"), args.value("payload", Json()), w.label);
-        } else if (op == "event|listen") {
-            w.listened.insert(string_arg(args, "event"));
-        } else if (op == "event|unlisten") {
-            w.listened.erase(string_arg(args, "event"));
-        } else if (op == "window|get_all_windows") {
-            Json labels = Json::array();
-            for (const auto& other : windows_) labels.push_back(other->label);
-            return respond_json(request, labels);
-        } else if (op == "window|is_decorated") {
-            return respond_json(request, static_cast<bool>(gtk_window_get_decorated(target(w, args).window)));
-        } else if (op == "window|is_maximized") {
-            return respond_json(request, static_cast<bool>(gtk_window_is_maximized(target(w, args).window)));
-        } else if (op == "window|current_monitor") {
-            return respond_json(request, monitor(target(w, args)));
-        } else if (op == "webview|create_webview_window") {
-            create_window(args);
-        } else if (op == "window|destroy" || op == "window|close") {
-            // Answered first: the request belongs to a web view that may be gone afterwards.
-            Window& closing = target(w, args);
-            respond_json(request, nullptr);
-            return window_action(closing, op, args);
-        } else {
-            window_action(target(w, args), op, args);
-        }
-        respond_json(request, nullptr);
+    // --- the page's operations ------------------------------------------------------------
+
+    Answer open_url(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        const std::string address = string_arg(args, "url");
+        if (!options_.link_opener || !link_allowed(address))
+            throw Refusal{403, "The shell doesn't open " + address + ": only addresses matching " + link_pattern() +
+                                   " may be opened."};
+        open_in_system(w, address);
+        return Json(nullptr);
     }
 
-    // The window an operation acts on: the caller's own, or the one its `label` argument names.
+    Answer open_dialog(Window& w, const Json& args, WebKitURISchemeRequest* request) {
+        file_dialog(w, false, args, request);
+        return std::nullopt;
+    }
+
+    Answer save_dialog(Window& w, const Json& args, WebKitURISchemeRequest* request) {
+        file_dialog(w, true, args, request);
+        return std::nullopt;
+    }
+
+    // To every window, the caller's own included.
+    Answer emit(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        const std::string event = string_arg(args, "event");
+        if (event.empty()) throw Refusal{400, "An event needs a name."};
+        for (const auto& other : windows_) deliver(*other, event, args.value("payload", Json()), w.label);
+        return Json(nullptr);
+    }
+
+    Answer emit_to(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        if (Window* other = find(string_arg(args, "target")))
+            deliver(*other, string_arg(args, "event"), args.value("payload", Json()), w.label);
+        return Json(nullptr);
+    }
+
+    Answer listen(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        w.listened.insert(string_arg(args, "event"));
+        return Json(nullptr);
+    }
+
+    Answer unlisten(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        w.listened.erase(string_arg(args, "event"));
+        return Json(nullptr);
+    }
+
+    Answer all_windows(Window&, const Json&, WebKitURISchemeRequest*) {
+        Json labels = Json::array();
+        for (const auto& other : windows_) labels.push_back(other->label);
+        return labels;
+    }
+
+    // The window operations below act on the caller, or on the window their `label` names.
     Window& target(Window& caller, const Json& args) {
         const std::string label = string_arg(args, "label");
         if (label.empty() || label == caller.label) return caller;
@@ -527,30 +580,64 @@ private:
         return *other;
     }
 
-    void window_action(Window& w, const std::string& op, const Json& args) {
-        GtkWindow* window = w.window;
-        if (op == "window|minimize") {
-            gtk_window_iconify(window);
-        } else if (op == "window|toggle_maximize" || op == "window|internal_toggle_maximize") {
-            if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-            else gtk_window_maximize(window);
-        } else if (op == "window|close") {
-            gtk_window_close(window);
-        } else if (op == "window|destroy") {
-            gtk_widget_destroy(GTK_WIDGET(window));
-        } else if (op == "window|start_dragging") {
-            if (w.press.button != 0)
-                gtk_window_begin_move_drag(window, static_cast<gint>(w.press.button), w.press.x_root, w.press.y_root,
-                                           w.press.time);
-        } else if (op == "window|set_title") {
-            gtk_window_set_title(window, string_arg(args, "title").c_str());
-        } else if (op == "window|set_focus") {
-            gtk_window_present(window);
-        } else if (op == "window|set_always_on_top") {
-            gtk_window_set_keep_above(window, bool_arg(args, "on"));
-        } else {
-            throw Refusal{404, "The shell has no operation " + op + "."};
-        }
+    Answer is_decorated(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        return Json(static_cast<bool>(gtk_window_get_decorated(target(w, args).window)));
+    }
+
+    Answer is_maximized(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        return Json(static_cast<bool>(gtk_window_is_maximized(target(w, args).window)));
+    }
+
+    Answer current_monitor(Window& w, const Json& args, WebKitURISchemeRequest*) { return monitor(target(w, args)); }
+
+    Answer set_focus(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        gtk_window_present(target(w, args).window);
+        return Json(nullptr);
+    }
+
+    Answer set_always_on_top(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        gtk_window_set_keep_above(target(w, args).window, bool_arg(args, "on"));
+        return Json(nullptr);
+    }
+
+    Answer set_title(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        gtk_window_set_title(target(w, args).window, string_arg(args, "title").c_str());
+        return Json(nullptr);
+    }
+
+    Answer minimize(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        gtk_window_iconify(target(w, args).window);
+        return Json(nullptr);
+    }
+
+    Answer toggle_maximize(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        GtkWindow* window = target(w, args).window;
+        if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+        else gtk_window_maximize(window);
+        return Json(nullptr);
+    }
+
+    Answer start_dragging(Window& w, const Json& args, WebKitURISchemeRequest*) {
+        Window& moved = target(w, args);
+        if (moved.press.button != 0)
+            gtk_window_begin_move_drag(moved.window, static_cast<gint>(moved.press.button), moved.press.x_root,
+                                       moved.press.y_root, moved.press.time);
+        return Json(nullptr);
+    }
+
+    // Closing and destroying answer first: the request belongs to a web view that may be gone afterwards.
+    Answer close(Window& w, const Json& args, WebKitURISchemeRequest* request) {
+        Window& closing = target(w, args);
+        respond_json(request, nullptr);
+        gtk_window_close(closing.window);
+        return std::nullopt;
+    }
+
+    Answer destroy(Window& w, const Json& args, WebKitURISchemeRequest* request) {
+        Window& closing = target(w, args);
+        respond_json(request, nullptr);
+        gtk_widget_destroy(GTK_WIDGET(closing.window));
+        return std::nullopt;
     }
 
     static Json rectangle(const GdkRectangle& r, int scale) {
@@ -578,7 +665,7 @@ private:
         return result;
     }
 
-    void create_window(const Json& args) {
+    Answer create_window(Window&, const Json& args, WebKitURISchemeRequest*) {
         const std::string label = string_arg(args, "label");
         if (label.empty()) throw Refusal{400, "A new window needs a label."};
         if (find(label) != nullptr) throw Refusal{409, "A window labelled \"" + label + "\" is open already."};
@@ -601,6 +688,7 @@ private:
         };
         Window& w = open_window(facts, page, std::nullopt, int_arg(args, "x"), int_arg(args, "y"));
         if (bool_arg(args, "always_on_top")) gtk_window_set_keep_above(w.window, TRUE);
+        return Json(nullptr);
     }
 
     void file_dialog(Window& w, bool save, const Json& args, WebKitURISchemeRequest* request) {
@@ -802,6 +890,18 @@ private:
     bool started_ = false;
     std::unique_ptr<WorkerPool> pool_ = std::make_unique<WorkerPool>(2);
 };
+
+// The operations and the grants name the same ones: each granted operation has its row, and no row
+// is left without a grant.
+constexpr bool operations_match_grants() {
+    const auto rows = GtkShell::operations();
+    const auto has_row = [&](std::string_view key) {
+        return std::ranges::any_of(rows, [&](const auto& row) { return row.key == key; });
+    };
+    if (rows.size() != granted_operations.size() + 1 || !has_row(destroy_operation)) return false;
+    return std::ranges::all_of(granted_operations, has_row);
+}
+static_assert(operations_match_grants());
 
 }  // namespace
 

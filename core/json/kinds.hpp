@@ -59,13 +59,19 @@ constexpr std::string_view integer_name() {
 
 inline std::unexpected<JsonError> unexpected(JsonError error) { return std::unexpected(std::move(error)); }
 
+template <class T>
+struct IntegerName {
+    static constexpr std::string_view text = integer_name<T>();
+};
+
 }  // namespace detail
 
-// An integer field: any JSON integer within T's range.
-template <class T>
+// An integer field: any JSON integer within T's range. Messages name it by its width unless `Name`
+// gives another name (`Name::text`).
+template <class T, class Name = detail::IntegerName<T>>
 struct Integer {
     using Type = T;
-    static constexpr std::string_view expecting = detail::integer_name<T>();
+    static constexpr std::string_view expecting = Name::text;
 
     // The integer, or the message that refuses the number.
     static std::expected<T, std::string> from_number(const Number& n) {

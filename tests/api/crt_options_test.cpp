@@ -9,6 +9,12 @@
 namespace kelvorin::api {
 namespace {
 
+using core::ChromaBandwidth;
+using core::SignalConnection;
+using core::SignalDecoder;
+using core::SignalOptions;
+using core::VicChip;
+
 json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
 
 TEST(CrtSignalArgs, NoArgumentsGiveTheDefaults) {
@@ -18,7 +24,7 @@ TEST(CrtSignalArgs, NoArgumentsGiveTheDefaults) {
         EXPECT_EQ(read->vic, VicChip::mos6569);
         EXPECT_EQ(read->options.connection, SignalConnection::composite);
         EXPECT_EQ(read->options.decoder, SignalDecoder::notch);
-        EXPECT_EQ(read->options.chroma, SignalChroma::tv);
+        EXPECT_EQ(read->options.chroma, ChromaBandwidth::tv);
         EXPECT_TRUE(read->options.delay_line);
         EXPECT_EQ(read->options.phase_error, 0.0f);
         EXPECT_EQ(read->options.saturation, 1.0f);
@@ -65,7 +71,7 @@ TEST(CrtSignalArgs, ValuesReadAndBroughtIntoRange) {
     read = read_crt_signal_args(parse(R"({"vic":"6567r56a","options":["yc","notch","iq",false,1.5,0.5,0.1,0.75]})"));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->vic, VicChip::mos6567r56a);
-    EXPECT_EQ(read->options.chroma, SignalChroma::iq);
+    EXPECT_EQ(read->options.chroma, ChromaBandwidth::iq);
     EXPECT_FALSE(read->options.delay_line);
     EXPECT_EQ(read->options.phase_error, 1.5f);
     EXPECT_EQ(read->options.contrast, 0.75f);

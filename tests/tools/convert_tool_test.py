@@ -1,6 +1,9 @@
-"""kelvorin-dev writes the same bytes for koala with floyd at best with one worker and with eight, and a
-failed conversion prints the program's message on standard error and exits 1."""
+"""kelvorin-dev writes the same bytes for koala with floyd at best with one worker and with eight, a
+failed conversion prints the program's message on standard error and exits 1, and a picture too busy
+for the full-screen 16-colour viewers is fitted until it packs, with a note that says how."""
+import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -46,9 +49,27 @@ def main():
                              capture_output=True, text=True)
         if run.returncode != 1 or "unknown variant `zigzag`" not in run.stderr:
             failures.append(f"bad method: exit {run.returncode}, stderr {run.stderr!r}")
+        # Every pixel a random colour of the default palette: more than the viewer's room.
+        colodore = [0x000000, 0xffffff, 0x813338, 0x75cec8, 0x8e3c97, 0x56ac4d, 0x2e2c9b, 0xedf171, 0x8e5029,
+                    0x553800, 0xc46c71, 0x4a4a4a, 0x7b7b7b, 0xa9ff9f, 0x706deb, 0xb2b2b2]
+        rng = random.Random(5)
+        for fmt, rows in (("hires16full", 240), ("hires16pal", 272)):
+            noise = Image.new("RGB", (384, rows))
+            px = noise.load()
+            for y in range(rows):
+                for x in range(384):
+                    c = rng.choice(colodore)
+                    px[x, y] = (c >> 16, (c >> 8) & 255, c & 255)
+            busy = os.path.join(tmp, f"busy{rows}.png")
+            noise.save(busy)
+            run = subprocess.run([tool, "convert", busy, "-o", os.path.join(tmp, f"{fmt}.png"), "--format", fmt,
+                                  "--dither", "floyd"], capture_output=True, text=True)
+            note = json.loads(run.stdout)["note"] if run.returncode == 0 else None
+            if not (note or "").startswith("Too busy to pack for its C64 program: ") or "isn't available" in note:
+                failures.append(f"{fmt}: exit {run.returncode}, note {note!r}, stderr {run.stderr!r}")
     for f in failures:
         print(f)
-    print(f"{3 - len(failures)} passed, {len(failures)} failed")
+    print(f"{5 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -1,5 +1,6 @@
 #include "core/convert/driver.hpp"
 
+#include "core/convert/packer.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/solvers.hpp"
 #include "core/convert/target.hpp"
@@ -140,11 +141,33 @@ TEST(ConvertPicture, SixteenColourFormatsHaveNoCellsAndTheFullScreenOnesAreFitte
         EXPECT_FALSE(c.background);
         EXPECT_FALSE(c.note);
     }
-    // Until the packer comes with the viewer, the fitting ends with the stand-in's note.
+    // Dithered with Floyd-Steinberg, the photo packs as it is; pixels of random palette colours
+    // are fitted until they pack, and the note says how.
+    const auto noise = [](std::uint32_t h) {
+        return testing_pictures::generated(384, h, [](std::uint32_t x, std::uint32_t y) {
+            std::uint32_t v = (y * 384 + x) * 2654435761u + 12345u;
+            v ^= v >> 15;
+            v *= 2246822519u;
+            v ^= v >> 13;
+            const auto& c = BUILTIN_PALETTES[0].rgb[v % 16];
+            return std::array<std::uint8_t, 4>{c[0], c[1], c[2], 255};
+        });
+    };
     for (const Format f : {Format::hires16full, Format::hires16pal}) {
-        const Conversion c = convert(settings_for(f));
-        ASSERT_TRUE(c.note);
-        EXPECT_TRUE(c.note->find("isn't available") != std::string::npos);
+        SCOPED_TRACE(Format(f).name());
+        const FullScreenLayout layout = f == Format::hires16full ? HIRES16FULL_LAYOUT : HIRES16PAL_LAYOUT;
+        Settings s = settings_for(f);
+        s.dither.method = DitherMethod::floyd;
+        const Conversion c = convert(s);
+        EXPECT_TRUE(hires16_packs(c.pixels, layout));
+        EXPECT_FALSE(c.note);
+        const PreparedSource busy = prepared(noise(layout.lines), s);
+        const Result<Conversion> fitted = convert_picture(s, &busy);
+        ASSERT_TRUE(fitted);
+        EXPECT_TRUE(hires16_packs(fitted->pixels, layout));
+        ASSERT_TRUE(fitted->note);
+        EXPECT_TRUE(fitted->note->starts_with("Too busy to pack for its C64 program")) << *fitted->note;
+        EXPECT_FALSE(fitted->note->ends_with("It still doesn't pack.")) << *fitted->note;
     }
 }
 

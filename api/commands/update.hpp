@@ -1,0 +1,13 @@
+// Whether a newer version has been published, asked off the window's thread.
+#pragma once
+
+#include "api/channel.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace kelvorin::api {
+
+CommandReply handle_check_update(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+
+}  // namespace kelvorin::api

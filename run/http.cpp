@@ -1,0 +1,168 @@
+#include "run/http.hpp"
+
+#include "run/number.hpp"
+#include "run/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace kelvorin::run {
+namespace {
+
+constexpr std::string_view HEAD_END = "\r\n\r\n";
+constexpr std::string_view CONTENT_LENGTH = "content-length:";
+constexpr std::size_t RECEIVE_PIECE = 8192;
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    return parse_unsigned(trim_white_space(text), UINT64_MAX);
+}
+
+// The body's length as the head states it, when it does.
+std::optional<std::uint64_t> stated_length(std::string_view head) {
+    const std::string lowered = lower_case_utf8(head);
+    const auto value = find_header_value(lowered);
+    if (!value) return std::nullopt;
+    return whole_number(*value);
+}
+
+std::vector<std::uint8_t> dechunk(std::string_view rest) {
+    std::vector<std::uint8_t> out;
+    while (rest.size() > 1) {
+        const std::size_t line_end = rest.find("\r\n");
+        if (line_end == std::string_view::npos) break;
+        std::string_view size_line = rest.substr(0, line_end);
+        size_line = size_line.substr(0, size_line.find(';'));
+        const auto size = parse_unsigned(trim_white_space(size_line), UINT64_MAX, 16);
+        if (!size || *size == 0) break;
+        const std::string_view after = rest.substr(line_end + 2);
+        if (after.size() < *size) break;
+        out.insert(out.end(), after.begin(), after.begin() + static_cast<std::ptrdiff_t>(*size));
+        rest = after.substr(std::min<std::size_t>(*size + 2, after.size()));
+    }
+    return out;
+}
+
+std::string connect_failure(const core::IoError& error, const HttpAddress& to, Milliseconds timeout) {
+    if (is_refused(error))
+        return fmt::format("{} refused the connection: is that the Ultimate (its web server on, port {})?", to.host, to.port);
+    if (is_timed_out(error))
+        return fmt::format("no answer from {} within {:.1f} s: is the Ultimate switched on, on the network, and is "
+                           "that its address?",
+                           to.host, static_cast<double>(timeout.count()) / 1000.0);
+    return fmt::format("couldn't reach {}:{}: {}", to.host, to.port, error.text);
+}
+
+// Everything the peer sends until it closes, its stated length is in, or the receive runs out.
+RunResult<std::vector<std::uint8_t>> receive_reply(Socket& socket, const std::string& host) {
+    std::vector<std::uint8_t> received;
+    std::optional<std::uint64_t> wanted;
+    bool head_seen = false;
+    const Clock::time_point deadline = Clock::now() + 2 * socket.read_timeout();
+    std::array<std::uint8_t, RECEIVE_PIECE> piece{};
+    while (!wanted || received.size() < *wanted) {
+        const auto n = socket.receive(piece, deadline);
+        if (!n) {
+            if (received.empty()) return run_failure(fmt::format("{} didn't answer the request ({})", host, n.error().text));
+            break;
+        }
+        if (*n == 0) break;
+        const std::size_t searched_to = received.size();
+        received.insert(received.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(*n));
+        if (received.size() > MAX_PEER_REPLY)
+            return run_failure(fmt::format("{} sent more than 16 MiB: that isn't an Ultimate's answer", host));
+        if (head_seen) continue;
+        const std::string_view text = as_text(received);
+        const std::size_t head_end = text.find(HEAD_END, searched_to < 3 ? 0 : searched_to - 3);
+        if (head_end == std::string_view::npos) continue;
+        head_seen = true;
+        if (const auto length = stated_length(text.substr(0, head_end)))
+            wanted = std::min<std::uint64_t>(*length, UINT64_MAX - head_end - HEAD_END.size()) + head_end + HEAD_END.size();
+    }
+    return received;
+}
+
+}  // namespace
+
+HttpAddress parse_http_address(std::string_view typed) {
+    std::string text = trim_white_space(typed);
+    std::string_view address = text;
+    while (address.starts_with("http://")) address.remove_prefix(7);
+    while (address.ends_with('/')) address.remove_suffix(1);
+    const std::size_t colon = address.rfind(':');
+    if (colon != std::string_view::npos)
+        if (const auto port = parse_unsigned(address.substr(colon + 1), 65535))
+            return {std::string(address.substr(0, colon)), static_cast<std::uint16_t>(*port)};
+    return {std::string(address), 80};
+}
+
+std::optional<std::string_view> find_header_value(std::string_view head) {
+    while (!head.empty()) {
+        const std::size_t end = head.find('\n');
+        std::string_view line = head.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() >= CONTENT_LENGTH.size() && line.starts_with(CONTENT_LENGTH))
+            return line.substr(CONTENT_LENGTH.size());
+        if (end == std::string_view::npos) break;
+        head.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+RunResult<HttpResponse> parse_http_response(std::span<const std::uint8_t> bytes, std::string_view host) {
+    const std::string_view text = as_text(bytes);
+    const std::size_t head_end = text.find(HEAD_END);
+    if (head_end == std::string_view::npos) return run_failure(fmt::format("{} sent no HTTP response", host));
+    const std::string_view head = text.substr(0, head_end);
+    const std::string_view body = text.substr(head_end + HEAD_END.size());
+    HttpResponse response;
+    const auto words = split_white_space(head);
+    if (words.size() >= 2)
+        response.status = static_cast<std::uint16_t>(parse_unsigned(words[1], 65535).value_or(0));
+    if (lower_case_utf8(head).find("transfer-encoding: chunked") != std::string::npos) {
+        response.body = dechunk(body);
+    } else {
+        const std::uint64_t length = stated_length(head).value_or(body.size());
+        response.body.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(length, body.size())));
+    }
+    return response;
+}
+
+RunResult<HttpResponse> send_http_request(const HttpRequest& request, Milliseconds connect_timeout) {
+    const HttpAddress to = parse_http_address(request.address);
+    const auto endpoint = resolve_first(to.host, to.port);
+    if (!endpoint) {
+        if (endpoint.error().no_address) return run_failure(fmt::format("{}: no address", to.host));
+        return run_failure(fmt::format("{}: not a known host or address ({})", to.host, endpoint.error().reason));
+    }
+    auto socket = Socket::connect(*endpoint, connect_timeout);
+    if (!socket) return run_failure(connect_failure(socket.error(), to, connect_timeout));
+    if (auto set = socket->set_timeouts(request.timeout, request.timeout); !set) return std::unexpected(RunError(set.error()));
+
+    std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", request.method, request.path, to.host);
+    if (request.method != "GET" || !request.body.empty())
+        head += fmt::format("Content-Type: application/octet-stream\r\nContent-Length: {}\r\n", request.body.size());
+    head += "\r\n";
+    const Clock::time_point deadline = Clock::now() + 2 * request.timeout;
+    if (auto sent = socket->send_all(head, deadline); !sent) return std::unexpected(RunError(sent.error()));
+    if (auto sent = socket->send_all(request.body, deadline); !sent) return std::unexpected(RunError(sent.error()));
+
+    auto received = receive_reply(*socket, to.host);
+    socket->close();
+    if (!received) return std::unexpected(std::move(received.error()));
+    auto response = parse_http_response(*received, to.host);
+    if (!response || response->status == 200) return response;
+    if (response->status == 403)
+        return run_failure(fmt::format(
+            "the Ultimate at {} asks for a password: clear Network Password in its Network Settings", request.address));
+    return run_failure(fmt::format("the Ultimate at {} answered {} {} with HTTP {}: {}", request.address, request.method,
+                                   request.path, response->status,
+                                   trim_white_space(utf8_lossy_text(as_text(response->body)))));
+}
+
+}  // namespace kelvorin::run

@@ -1,0 +1,322 @@
+#include "api/app.hpp"
+#include "api/channel.hpp"
+#include "api/commands/open_file.hpp"
+#include "api/recovery.hpp"
+
+#include "core/json/reader.hpp"
+#include "tests/api/test_pictures.hpp"
+
+#include "tests/core/temp_folder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace kelvorin::api {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::few_colors;
+using testing::noise;
+using testing::png_of;
+
+json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
+
+std::string unreadable(std::string_view name) {
+    return fmt::format(
+        "{} isn't a picture Kelvorin can read (PNG, JPEG, GIF, BMP, WebP, TIFF, TGA, or a C64 picture file).", name);
+}
+
+constexpr std::string_view SHAPE_NOTE =
+    "The new source has another shape: its free placement kept its center and height, and its width follows the "
+    "new shape.";
+
+struct Opening : ::testing::Test {
+    core::testing::TempFolder folder;
+    fs::path data{folder.path()};
+    App app{unavailable_pipeline(), data};
+
+
+    CommandReply run(std::string_view name, const json::Value& args, std::span<const std::uint8_t> body = {}) {
+        return run_command_caught(app, name, args, body);
+    }
+    CommandReply open_bytes(const std::vector<std::uint8_t>& bytes, json::Value args = json::Value::object()) {
+        return run("open_file_bytes", args, bytes);
+    }
+    json::Value state() { return run("state", json::Value::object()).json; }
+    void set_settings(const std::function<void(json::Value&)>& change) {
+        json::Value s = state()["settings"];
+        change(s);
+        ASSERT_TRUE(run("set_settings", {{"settings", s}}).ok());
+    }
+    fs::path write(std::string_view name, std::span<const std::uint8_t> bytes) {
+        const fs::path path = data / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    void write_presets(std::string_view text) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        write("presets.json", bytes);
+    }
+};
+
+TEST_F(Opening, APastedPhotographOpensWithOnlyTheOpenedSentence) {
+    auto opened = open_bytes(png_of(noise(320, 200)));
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened pasted (320 × 200).");
+    EXPECT_EQ(opened.json["to_frame"], true);
+    EXPECT_EQ(opened.json["source"]["name"], "pasted");
+    EXPECT_EQ(opened.json["dirty"], false);
+    EXPECT_EQ(opened.json["history"], json::Value::array());
+    EXPECT_EQ(opened.json["settings"]["format"], "koala");
+    EXPECT_EQ(opened.json["settings"]["frame"]["filter"], "lanczos");
+    // Nothing was adjusted, so nothing is carried to the next picture.
+    EXPECT_FALSE(*app.lock_carried());
+
+    auto named = open_bytes(png_of(noise(320, 200, 2)), {{"name", "photo.png"}, {"unsaved", true}});
+    EXPECT_EQ(named.json["note"], "Opened photo.png (320 × 200).");
+    EXPECT_EQ(named.json["dirty"], true);
+    EXPECT_TRUE(state()["dirty"].get<bool>());
+}
+
+TEST_F(Opening, SmallFewColourPicturesAreFramedAsPixelArt) {
+    struct Case {
+        std::uint32_t w, h, colors;
+        bool pixel_art;
+    };
+    const Case cases[] = {
+        {16, 16, 10, true},     // at most 256 pixels: pixel art though no pixel repeats
+        {1600, 800, 8, false},  // more than four koala canvases across
+        {40, 30, 64, false},    // neither repeating nor at most 256 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} x {}", c.w, c.h));
+        auto opened = open_bytes(png_of(few_colors(c.w, c.h, c.colors)));
+        ASSERT_TRUE(opened.ok()) << *opened.failure;
+        const json::Value& frame = opened.json["settings"]["frame"];
+        if (c.pixel_art) {
+            EXPECT_EQ(opened.json["note"], fmt::format("Opened pasted ({} × {}). Looks like pixel art: framed to fit, "
+                                                       "scaled by majority, no dither.",
+                                                       c.w, c.h));
+            EXPECT_EQ(frame["filter"], "majority");
+            EXPECT_EQ(frame["mode"], "fit");
+        } else {
+            EXPECT_EQ(frame["filter"], "lanczos");
+        }
+    }
+}
+
+TEST_F(Opening, FreeSizeFormatsTakeTheirSizeFromThePicture) {
+    set_settings([](json::Value& s) {
+        s["format"] = "mcchars";
+        s["frame"]["aspect"] = "pal";
+    });
+    auto opened = open_bytes(png_of(noise(300, 180)));
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["settings"]["w"], 152);
+    EXPECT_EQ(opened.json["settings"]["h"], 184);
+    EXPECT_EQ(opened.json["settings"]["frame"]["mode"], "fit");
+    EXPECT_EQ(opened.json["settings"]["frame"]["aspect"], "square");
+    EXPECT_EQ(opened.json["note"],
+              "Opened pasted (300 × 180). Sized from the picture: 152 × 184, each wide pixel two source pixels across.");
+    // The size and aspect were the picture's doing: `new` takes the user's aspect back.
+    ASSERT_TRUE(*app.lock_carried());
+    auto fresh = run("new", {{"format", "koala"}});
+    EXPECT_EQ(fresh.json["note"], "Kept from the last picture: its pixel aspect (PAL).");
+    EXPECT_EQ(fresh.json["settings"]["frame"]["aspect"], "pal");
+    EXPECT_FALSE(*app.lock_carried());
+
+    // A sprite sheet 200 pixels wide is too wide to size from (100 wide pixels): the pixel-art test decides.
+    set_settings([](json::Value& s) { s["format"] = "sprites"; });
+    auto wide = open_bytes(png_of(few_colors(200, 20, 4, 4)));
+    ASSERT_TRUE(wide.ok()) << *wide.failure;
+    EXPECT_EQ(wide.json["note"],
+              "Opened pasted (200 × 20). Looks like pixel art: framed to fit, scaled by majority, no dither. Kept from "
+              "the last picture: its pixel aspect (PAL).");
+}
+
+TEST_F(Opening, TheExtensionTellsAC64PictureFile) {
+    const std::vector<std::uint8_t> photo = png_of(noise(8, 8));
+    std::vector<std::uint8_t> exported = photo;
+    using namespace std::string_view_literals;
+    const std::string_view note = "\x00\x00\x00\x10tEXtKelvorin"sv;
+    exported.insert(exported.begin() + 33, note.begin(), note.end());
+    struct Case {
+        std::string name;
+        const std::vector<std::uint8_t>* bytes;
+        bool c64;
+    };
+    const Case cases[] = {
+        {"PICTURE.KOA", &photo, true},
+        {"picture.koa", &photo, true},
+        {"koa", &photo, true},  // no ".": the whole name is the extension
+        {"x.Mpic", &photo, true},
+        {"a.b.s", &photo, true},
+        {"picture.", &photo, false},
+        {"picture.koala", &photo, false},
+        {"photo.png", &photo, false},
+        {"exported.PNG", &exported, true},
+        {"exported.jpg", &exported, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_c64_picture_file(c.name, *c.bytes), c.c64);
+    }
+    // Through the command: the C64 reader isn't built, an ordinary picture opens whatever its name.
+    EXPECT_EQ(*open_bytes(photo, {{"name", "PICTURE.KOA"}}).failure,
+              "PICTURE.KOA is a C64 picture file, and opening those isn't in this build yet.");
+    EXPECT_EQ(open_bytes(photo, {{"name", "picture."}}).json["note"], "Opened picture. (8 × 8). Looks like pixel art: "
+                                                                       "framed to fit, scaled by majority, no dither.");
+}
+
+TEST_F(Opening, KeepReplacesTheSourceButNeverWithAC64File) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    const json::Value before = state();
+    // Without reading the bytes as a picture: they are a perfectly good PNG.
+    auto refused = open_bytes(png_of(noise(16, 16)), {{"name", "game.prg"}, {"keep", true}});
+    EXPECT_EQ(*refused.failure,
+              "game.prg is a C64 picture file: open it as a picture of its own (File ▸ Open picture), not as the "
+              "source of this one.");
+    EXPECT_EQ(state(), before);
+
+    auto same = open_bytes(png_of(noise(320, 200, 5)), {{"name", "other.png"}, {"keep", true}});
+    ASSERT_TRUE(same.ok()) << *same.failure;
+    EXPECT_EQ(same.json["note"], "Replaced the source with other.png (320 × 200).");
+    EXPECT_EQ(same.json["to_frame"], true);
+    EXPECT_EQ(same.json["history"], parse(R"([{"done":true,"label":"Replace source"}])"));
+    EXPECT_EQ(same.json["source"]["name"], "other.png");
+}
+
+TEST_F(Opening, OpenFileReadsThePathAndExplainsWhatItCannot) {
+    const fs::path photo = write("Photo.png", png_of(noise(320, 200)));
+    auto opened = run("open_file", {{"path", photo.string()}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened Photo.png (320 × 200).");
+    EXPECT_EQ(opened.json["source"]["name"], "Photo.png");
+
+    fs::remove(photo);
+    EXPECT_EQ(*run("open_file", {{"path", photo.string()}}).failure, "Photo.png isn't there any more (moved or deleted?).");
+    EXPECT_EQ(*run("open_file", {{"path", data.string()}}).failure,
+              fmt::format("Couldn't read {}: Is a directory (os error 21)", data.filename().string()));
+
+    const std::string text = "just some words";
+    const fs::path notes = write("notes.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    EXPECT_EQ(*run("open_file", {{"path", notes.string()}}).failure, unreadable("notes.txt"));
+    // A damaged PNG is no unsupported picture: its decoder's reason, without the repeated lead-in.
+    std::vector<std::uint8_t> cut = png_of(noise(64, 64));
+    cut.resize(60);
+    const auto damaged = open_bytes(cut, {{"name", "cut.png"}});
+    EXPECT_TRUE(damaged.failure->starts_with("Couldn't read cut.png: damaged PNG: ")) << *damaged.failure;
+    // Argument types are checked before anything else.
+    EXPECT_EQ(*run("open_file", {{"path", photo.string()}, {"keep", 1}}).failure,
+              "keep: invalid type: integer `1`, expected a boolean");
+    EXPECT_EQ(*open_bytes(png_of(noise(4, 4)), {{"name", 3}}).failure,
+              "name: invalid type: integer `3`, expected a string");
+    EXPECT_EQ(state()["source"]["name"], "Photo.png");
+}
+
+TEST_F(Opening, OpenSourceSaysWhenTheShapeChanged) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    // A free placement, so the shape of the next source matters.
+    set_settings([](json::Value& s) { s["frame"]["place"] = parse("[0.1, 0.1, 0.9, 0.9]"); });
+    const fs::path same = write("same.png", png_of(noise(320, 200, 3)));
+    auto kept = run("open_source", {{"path", same.string()}});
+    ASSERT_TRUE(kept.ok()) << *kept.failure;
+    EXPECT_EQ(kept.json["note"], nullptr);
+    EXPECT_FALSE(kept.json.contains("to_frame"));
+
+    auto taller = run("open_source_bytes", {{"name", "tall"}}, png_of(noise(100, 200)));
+    ASSERT_TRUE(taller.ok()) << *taller.failure;
+    EXPECT_EQ(taller.json["note"], SHAPE_NOTE);
+    EXPECT_EQ(taller.json["source"]["name"], "tall");
+    EXPECT_EQ(taller.json["history"].back()["label"], "Open source");
+
+    EXPECT_TRUE(run("open_source_bytes", json::Value::object(), png_of(noise(4, 4))).ok());
+    EXPECT_EQ(state()["source"]["name"], "pasted");
+    // No extension rule here: the bytes are a picture, whatever the name.
+    EXPECT_TRUE(run("open_source_bytes", {{"name", "x.koa"}}, png_of(noise(4, 4))).ok());
+    const std::string text = "words";
+    const auto refused = run("open_source_bytes", json::Value::object(),
+                             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    EXPECT_EQ(*refused.failure, "couldn't read the picture: The image format could not be determined");
+    EXPECT_TRUE(run("open_source", {{"path", (data / "gone.png").string()}}).failure->starts_with("No such file"));
+}
+
+TEST_F(Opening, ReplacingTheSourceLeavesTheCarriedPairOfTheFirstOpen) {
+    set_settings([](json::Value& s) { s["format"] = "hireschars"; });
+    ASSERT_TRUE(open_bytes(png_of(noise(100, 60))).ok());
+    const auto first = *app.lock_carried();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->baseline.format_size.w, 104u);
+    ASSERT_TRUE(open_bytes(png_of(noise(40, 40)), {{"keep", true}}).ok());
+    const auto after = *app.lock_carried();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->kept, first->kept);
+    EXPECT_EQ(after->baseline, first->baseline);
+    // A failed open leaves it too.
+    EXPECT_FALSE(open_bytes({1, 2, 3}).ok());
+    EXPECT_TRUE(*app.lock_carried());
+}
+
+TEST_F(Opening, ANewPictureDeletesTheAutosaveCopyOfTheOldOne) {
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20)), {{"unsaved", true}}).ok());
+    ASSERT_EQ(run("autosave", json::Value::object()).json, parse(R"({"saved": true})"));
+    const fs::path copy = recovery_project_path(app);
+    ASSERT_TRUE(fs::exists(copy));
+    // Replacing the source keeps the document, and its copy.
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20, 2)), {{"keep", true}}).ok());
+    EXPECT_TRUE(fs::exists(copy));
+    // A failed open changes nothing.
+    EXPECT_FALSE(open_bytes({1, 2, 3}).ok());
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_TRUE(open_bytes(png_of(noise(32, 20, 3))).ok());
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {
+    const core::testing::TempFolder data;
+    App app{default_pipeline(), data.path()};
+    // A dim picture, so auto tone has something to lift.
+    const auto dim = testing::picture_of(64, 40, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(20 + x % 16), static_cast<std::uint8_t>(30 + y % 9),
+                                           static_cast<std::uint8_t>(25 + (x + y) % 7), 255};
+    });
+    const auto png = png_of(dim);
+    auto opened = run_command_caught(app, "open_file_bytes", {{"auto_tone", true}}, png);
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened pasted (64 × 40). Auto tone set its adjustments.");
+    const core::Settings defaults;
+    EXPECT_NE(opened.json["settings"]["tone"], defaults.to_json_value()["tone"]);
+    EXPECT_EQ(opened.json["history"], json::Value::array());
+}
+
+TEST_F(Opening, AFailingPresetForNewPicturesStillOpens) {
+    write_presets(R"({"presets": [{"name": "Broken", "groups": ["dither"], "values": {"dither": {"method": "bogus"}}}],
+                     "for_new": "Broken"})");
+    auto opened = open_bytes(png_of(noise(640, 200)));
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    const std::string note = opened.json["note"].get<std::string>();
+    EXPECT_TRUE(note.starts_with("Opened pasted (640 × 200). The preset Broken doesn't fit these settings: ")) << note;
+    EXPECT_TRUE(note.ends_with(". The picture's shape differs from the format's: it is fitted inside the frame (Crop "
+                               "to fill, in the Frame tool's bar, fills it instead)."))
+        << note;
+    EXPECT_EQ(opened.json["settings"]["dither"]["method"], "pair2");
+}
+
+TEST_F(Opening, APresetForNewPicturesIsNamedInTheNote) {
+    write_presets(R"({"presets": [{"name": "Calm", "groups": ["dither"], "values": {"dither": {"method": "floyd"}}}],
+                     "for_new": "calm"})");
+    auto opened = open_bytes(png_of(noise(320, 200)));
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened pasted (320 × 200). Started from the preset Calm.");
+    EXPECT_EQ(opened.json["settings"]["dither"]["method"], "floyd");
+    // The preset counts as the user's starting point, not as this picture's adjustment: nothing carried.
+    EXPECT_FALSE(*app.lock_carried());
+}
+
+}  // namespace
+}  // namespace kelvorin::api

@@ -1,0 +1,350 @@
+#include "api/app.hpp"
+#include "api/channel.hpp"
+#include "api/commands/project.hpp"
+
+#include "core/clash/recolor.hpp"
+#include "core/json/reader.hpp"
+#include "tests/core/temp_folder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace kelvorin::api {
+namespace {
+
+namespace fs = std::filesystem;
+
+json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
+
+// A folder of its own for each test, removed afterwards; its files named as paths.
+struct Folder {
+    core::testing::TempFolder temp;
+    fs::path operator/(std::string_view name) const { return fs::path(temp.path()) / name; }
+};
+
+void write_text(const fs::path& path, std::string_view text) { core::testing::put_file(path.string(), std::string(text)); }
+
+std::string read_text(const fs::path& path) { return core::testing::file_text(path.string()); }
+
+std::shared_ptr<const core::SourcePicture> grey_picture(std::uint32_t w, std::uint32_t h) {
+    core::SourcePicture picture;
+    picture.w = w;
+    picture.h = h;
+    picture.rgba.assign(std::size_t{w} * h * 4, 0x80);
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 0xFF;
+    return std::make_shared<const core::SourcePicture>(std::move(picture));
+}
+
+struct ProjectCommands : ::testing::Test {
+    Folder folder;
+    std::unique_ptr<App> app = std::make_unique<App>(default_pipeline(), folder / "data");
+
+    CommandReply run(std::string_view name, const json::Value& args = json::Value::object()) {
+        return run_command_caught(*app, name, args, {});
+    }
+    json::Value state() { return run("state").json; }
+    void set_source(std::optional<std::string> path) {
+        app->lock_document()->replace_source(core::Source{"grey.png", std::move(path), grey_picture(32, 20)}, "Source");
+    }
+};
+
+// --- remove_source and bake ---
+
+TEST_F(ProjectCommands, AFailingFreezeKeepsTheSourceAndRepliesItsMessage) {
+    // A format whose conversion this build doesn't have: the freeze can't convert.
+    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    set_source(std::nullopt);
+    const auto made = state()["made"];
+    const auto r = run("remove_source", {{"freeze", true}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.failure, "Converting to Multicolor FLI isn't available in this version yet: choose another format.");
+    const json::Value s = state();
+    EXPECT_EQ(s["source"]["name"], "grey.png");
+    EXPECT_EQ(s["made"], made);
+    EXPECT_EQ(s["history"], parse(R"([{"done":true,"label":"Source"}])"));
+}
+
+TEST_F(ProjectCommands, FreezeAndRemoveSourceIsOneStep) {
+    set_source(std::nullopt);
+    const auto r = run("remove_source", {{"freeze", true}});
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["source"], nullptr);
+    EXPECT_EQ(r.json["history"], parse(R"([{"done":true,"label":"Source"},{"done":true,"label":"Freeze and remove source"}])"));
+    EXPECT_GT(r.json["edits"].get<std::uint64_t>(), 0u);
+    // The freeze's note isn't passed on.
+    EXPECT_FALSE(r.json.contains("note"));
+    // One undo brings back both the source and the picture without edits.
+    const auto undone = run("undo");
+    EXPECT_EQ(undone.json["source"]["name"], "grey.png");
+    EXPECT_EQ(undone.json["edits"], 0);
+}
+
+TEST_F(ProjectCommands, RemoveSourceAloneAndItsArgument) {
+    set_source(std::nullopt);
+    const auto r = run("remove_source");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["source"], nullptr);
+    EXPECT_EQ(r.json["history"], parse(R"([{"done":true,"label":"Source"},{"done":true,"label":"Remove source"}])"));
+    EXPECT_EQ(*run("remove_source", {{"freeze", 1}}).failure, "freeze: invalid type: integer `1`, expected a boolean");
+}
+
+TEST_F(ProjectCommands, BakeRecordsTheFreezeAndGivesItsNote) {
+    set_source(std::nullopt);
+    const auto r = run("bake");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    ASSERT_TRUE(r.json.contains("note"));
+    EXPECT_EQ(r.json["history"].back(), parse(R"({"done":true,"label":"Freeze conversion into edits"})"));
+    EXPECT_GT(r.json["edits"].get<std::uint64_t>(), 0u);
+    // The picture is now what it shows: a second freeze records nothing and has no note.
+    const auto again = run("bake");
+    ASSERT_TRUE(again.ok()) << *again.failure;
+    EXPECT_EQ(again.json["note"], nullptr);
+    EXPECT_EQ(again.json["history"].size(), r.json["history"].size());
+}
+
+TEST_F(ProjectCommands, BakeKeepsTheUsersChoicesForTheNextPicture) {
+    set_source(std::nullopt);
+    ASSERT_FALSE(app->lock_carried()->has_value());
+    ASSERT_TRUE(run("bake").ok());
+    // The freeze fixed the background the converter chose; the user had it automatic.
+    const core::Settings frozen = app->lock_document()->settings;
+    ASSERT_TRUE(frozen.cells.bg.has_value());
+    {
+        const auto carried = app->lock_carried();
+        ASSERT_TRUE(carried->has_value());
+        EXPECT_EQ((*carried)->kept.cells.bg, std::nullopt);
+        EXPECT_EQ((*carried)->baseline, extract_carried_settings(frozen));
+    }
+    // A second freeze changes nothing, and the pair stays as it was.
+    const CarriedSettings kept = (*app->lock_carried())->kept;
+    ASSERT_TRUE(run("bake").ok());
+    EXPECT_EQ((*app->lock_carried())->kept, kept);
+}
+
+TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
+    set_source(std::nullopt);
+    // The last picture had turned the user's reserve colour 3 into its own none.
+    core::Settings users = app->lock_document()->settings;
+    users.cells.reserve = 3;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(users),
+                                       extract_carried_settings(app->lock_document()->settings)};
+    ASSERT_TRUE(run("bake").ok());
+    const auto carried = app->lock_carried();
+    ASSERT_TRUE(carried->has_value());
+    EXPECT_EQ((*carried)->kept.cells.reserve, 3);
+    EXPECT_EQ((*carried)->kept.cells.bg, std::nullopt);
+    EXPECT_EQ((*carried)->baseline.cells.reserve, std::nullopt);
+}
+
+TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
+    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    set_source(std::nullopt);
+    core::Settings users = app->lock_document()->settings;
+    users.cells.reserve = 3;
+    const CarriedPair pair{extract_carried_settings(users), extract_carried_settings(app->lock_document()->settings)};
+    *app->lock_carried() = pair;
+    ASSERT_FALSE(run("bake").ok());
+    EXPECT_EQ((*app->lock_carried())->kept, pair.kept);
+    EXPECT_EQ((*app->lock_carried())->baseline, pair.baseline);
+}
+
+// --- recolor_clashes ---
+
+TEST_F(ProjectCommands, RecolorWithoutClashesNotesSoAndRecordsNothing) {
+    const auto r = run("recolor_clashes");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["note"], "No cells clash.");
+    EXPECT_EQ(r.json["history"], json::Value::array());
+}
+
+TEST_F(ProjectCommands, RecolorRepliesAFailedConversion) {
+    app = std::make_unique<App>(unavailable_pipeline(), folder / "data");
+    EXPECT_EQ(*run("recolor_clashes").failure, "conversion isn't available in this build yet.");
+}
+
+TEST(RecolorNote, CountsAndNouns) {
+    struct Case {
+        core::RecolorCounts counts;
+        bool sprite_sheet;
+        bool has_picture;
+        std::string_view note;
+    };
+    const Case cases[] = {
+        {{0, 0}, false, false, "No cells clash."},
+        {{0, 0}, true, true, "No sprites clash."},
+        {{1, 1}, false, false, "1 pixel recolored in 1 cell that clashed (Undo brings them back)."},
+        {{2, 1234}, false, false, "1,234 pixels recolored in 2 cells that clashed (Undo brings them back)."},
+        {{3, 0}, false, false, "3 cells over the limit, but recoloring changes none of their pixels."},
+        {{1, 0}, true, true, "1 sprite over the limit, but recoloring changes none of their pixels."},
+        {{1, 2}, true, true,
+         "2 pixels in 1 sprite that clashed now hold the colors the C64 showed for them, as the picture already did "
+         "(Undo brings them back)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::recolor_note(c.counts, c.sprite_sheet, c.has_picture), c.note) << c.note;
+
+    const std::pair<std::uint64_t, std::string_view> counts[] = {
+        {0, "0 cells"}, {1, "1 cell"}, {2, "2 cells"}, {999, "999 cells"}, {1000, "1,000 cells"}, {1234567, "1,234,567 cells"},
+    };
+    for (const auto& [n, text] : counts) EXPECT_EQ(core::count_with_noun(n, "cell"), text);
+}
+
+// --- save_project ---
+
+TEST_F(ProjectCommands, SavingOverTheSourcePictureFailsWithoutWriting) {
+    const fs::path source = folder / "grey.png";
+    write_text(source, "the picture's own bytes");
+    fs::create_symlink(source, folder / "link.kelvorin");
+    fs::create_hard_link(source, folder / "hard.kelvorin");
+    fs::create_directories(folder / "sub");
+    set_source(source.string());
+    const std::pair<fs::path, std::string_view> cases[] = {
+        {source, "grey.png"},
+        {folder / "link.kelvorin", "link.kelvorin"},
+        {folder / "hard.kelvorin", "hard.kelvorin"},
+        {folder / "sub" / ".." / "grey.png", "grey.png"},
+    };
+    for (const auto& [path, name] : cases) {
+        const auto r = run("save_project", {{"path", path.string()}});
+        ASSERT_FALSE(r.ok()) << path;
+        EXPECT_EQ(*r.failure,
+                  fmt::format("{} is the picture this project comes from: save the project under another name.", name));
+        EXPECT_EQ(read_text(source), "the picture's own bytes");
+        EXPECT_TRUE(fs::is_symlink(folder / "link.kelvorin"));
+    }
+    EXPECT_EQ(state()["path"], nullptr);
+    EXPECT_EQ(state()["dirty"], true);
+}
+
+TEST_F(ProjectCommands, SavingOverTheOpenedC64FileFails) {
+    const fs::path file = folder / "pic.kla";
+    write_text(file, "koala bytes");
+    {
+        auto doc = app->lock_document();
+        doc->imported = core::ImportFile{"pic.kla", "Koala", doc->settings,
+                                         std::make_shared<const core::EditLayer>(doc->edits), file.string()};
+    }
+    fs::create_symlink(file, folder / "pic.kelvorin");
+    const auto r = run("save_project", {{"path", (folder / "pic.kelvorin").string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.failure, "pic.kelvorin is the picture this project comes from: save the project under another name.");
+    EXPECT_EQ(read_text(file), "koala bytes");
+}
+
+TEST_F(ProjectCommands, SavingIntoAMissingFolder) {
+    const auto r = run("save_project", {{"path", (folder / "gone" / "new.kelvorin").string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.failure, "Couldn't save new.kelvorin: its folder isn't there any more.");
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+    EXPECT_EQ(state()["path"], nullptr);
+}
+
+TEST_F(ProjectCommands, SaveAndOpenAgain) {
+    set_source(std::nullopt);
+    const fs::path project = folder / "work.kelvorin";
+    const auto saved = run("save_project", {{"path", project.string()}});
+    ASSERT_TRUE(saved.ok()) << *saved.failure;
+    EXPECT_EQ(saved.json["path"], project.string());
+    EXPECT_EQ(saved.json["dirty"], false);
+    // The in-memory source was written beside the project, and the document now names it.
+    EXPECT_TRUE(fs::exists(folder / "work-source.png"));
+    EXPECT_EQ(saved.json["source"]["path"], (folder / "work-source.png").string());
+
+    ASSERT_TRUE(run("new", {{"format", "hires"}}).ok());
+    const core::Settings now = app->lock_document()->settings;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(now), extract_carried_settings(now)};
+    const auto opened = run("open_project", {{"path", project.string()}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["settings"]["format"], "koala");
+    EXPECT_EQ(opened.json["path"], project.string());
+    EXPECT_EQ(opened.json["source"]["name"], "work-source.png");
+    EXPECT_EQ(opened.json["history"], json::Value::array());
+    EXPECT_EQ(opened.json["missing_source"], nullptr);
+    EXPECT_EQ(opened.json["note"], nullptr);
+    EXPECT_FALSE(app->lock_carried()->has_value());
+}
+
+TEST_F(ProjectCommands, OpeningAProjectWhoseSourceIsGone) {
+    set_source(std::nullopt);
+    const fs::path project = folder / "work.kelvorin";
+    ASSERT_TRUE(run("save_project", {{"path", project.string()}}).ok());
+    fs::remove(folder / "work-source.png");
+    const auto opened = run("open_project", {{"path", project.string()}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["source"], nullptr);
+    EXPECT_TRUE(opened.json["missing_source"].is_string());
+}
+
+// --- open_project ---
+
+TEST_F(ProjectCommands, OpeningADeletedFileNamesItOnly) {
+    ASSERT_TRUE(run("new", {{"format", "hires"}}).ok());
+    const core::Settings now = app->lock_document()->settings;
+    *app->lock_carried() = CarriedPair{extract_carried_settings(now), extract_carried_settings(now)};
+    const auto r = run("open_project", {{"path", (folder / "gone.kelvorin").string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.failure, "gone.kelvorin isn't there any more (moved or deleted?).");
+    // The open document and the carried pair stay.
+    EXPECT_EQ(state()["settings"]["format"], "hires");
+    EXPECT_TRUE(app->lock_carried()->has_value());
+    // A link whose target is gone counts as gone too.
+    fs::create_symlink(folder / "nowhere.kelvorin", folder / "dangling.kelvorin");
+    EXPECT_EQ(*run("open_project", {{"path", (folder / "dangling.kelvorin").string()}}).failure,
+              "dangling.kelvorin isn't there any more (moved or deleted?).");
+    EXPECT_EQ(*run("open_project").failure, "path: invalid type: null, expected path string");
+}
+
+TEST_F(ProjectCommands, OpeningSomethingElseKeepsTheDocument) {
+    write_text(folder / "notes.kelvorin", "not json");
+    const auto r = run("open_project", {{"path", (folder / "notes.kelvorin").string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.failure->starts_with("Couldn't open notes.kelvorin: it isn't a Kelvorin project")) << *r.failure;
+    EXPECT_EQ(state()["settings"]["format"], "koala");
+}
+
+// --- the helpers ---
+
+TEST(ProjectHelpers, ExplainFileError) {
+    const fs::path path = "/some/folder/art.kelvorin";
+    const auto io = [](core::IoErrorKind kind) { return core::EngineError(core::IoError{kind, "system text", 0, {}}); };
+    const std::pair<core::EngineError, std::string_view> cases[] = {
+        {io(core::IoErrorKind::permission_denied),
+         "Couldn't save art.kelvorin: the file is read-only or in use (access denied)."},
+        {io(core::IoErrorKind::not_found), "Couldn't save art.kelvorin: its folder isn't there any more."},
+        {io(core::IoErrorKind::other), "Couldn't save art.kelvorin: system text."},
+        {core::EngineError::msg("the disk is full..."), "Couldn't save art.kelvorin: the disk is full."},
+        {core::EngineError::msg("no room."), "Couldn't save art.kelvorin: no room."},
+        {core::EngineError::msg("no room"), "Couldn't save art.kelvorin: no room."},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(explain_file_error(path, error), text);
+    // A path without a last component is shown whole.
+    EXPECT_EQ(explain_file_error("/some/folder/", core::EngineError::msg("x")), "Couldn't save /some/folder/: x.");
+}
+
+TEST(ProjectHelpers, ExplainMissingFileLooksAgain) {
+    Folder folder;
+    write_text(folder / "here.kelvorin", "{}");
+    EXPECT_EQ(explain_missing_file(folder / "here.kelvorin"), "Couldn't read here.kelvorin: not found");
+    EXPECT_EQ(explain_missing_file(folder / "away.kelvorin"), "away.kelvorin isn't there any more (moved or deleted?).");
+}
+
+TEST(ProjectHelpers, SameFile) {
+    Folder folder;
+    write_text(folder / "a", "a");
+    write_text(folder / "b", "b");
+    fs::create_symlink(folder / "a", folder / "to-a");
+    EXPECT_TRUE(same_file(folder / "a", folder / "a"));
+    EXPECT_TRUE(same_file(folder / "to-a", folder / "a"));
+    EXPECT_FALSE(same_file(folder / "a", folder / "b"));
+    EXPECT_FALSE(same_file(folder / "missing", folder / "missing"));
+    EXPECT_FALSE(same_file(folder / "a", folder / "missing"));
+}
+
+}  // namespace
+}  // namespace kelvorin::api

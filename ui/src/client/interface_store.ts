@@ -137,6 +137,14 @@ const PIECE_PASSES = 3;
 
 export const STALE_STROKE = "The picture changed before this stroke landed, so it wasn't painted. Draw it again.";
 
+/** Said for a stroke while the document's picture can't be converted, before the reason. */
+export const NOTHING_TO_PAINT = "The picture couldn't be converted, so there is nothing to paint on.";
+
+/** The render error as the error box shows it: a format this build doesn't convert is named. */
+export function renderErrorText(error: string, formatName: string | undefined): string {
+  return error.includes("isn't ported yet") ? `${formatName ?? "This format"} isn't available yet in this build.` : error;
+}
+
 export function showsWelcome(state: InterfaceState): boolean {
   const doc = state.doc;
   return (
@@ -410,6 +418,15 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   // Renders.
 
+  /**
+   * A failed render keeps the last picture that worked, but only of this document: one of the
+   * document before would be shown, counted and painted on as if it were this one's.
+   */
+  function renderFailed(error: unknown): void {
+    const pic = get().pic;
+    set({ renderError: messageOf(error), ...(pic && pic.doc !== documentGeneration ? { pic: null } : {}) });
+  }
+
   function installRender(reply: Reply<RenderReply>): Pic {
     const previousClashes = get().pic?.clash?.length ?? 0;
     const pic = decodeRender(reply.json, reply.bytes, documentGeneration);
@@ -456,7 +473,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       try {
         installRender(await send("render"));
       } catch (error) {
-        set({ renderError: messageOf(error) });
+        renderFailed(error);
       } finally {
         renderRunning = false;
         set({ busy: false });
@@ -476,7 +493,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     try {
       return installRender(await send("render"));
     } catch (error) {
-      set({ renderError: messageOf(error) });
+      renderFailed(error);
       return null;
     }
   }
@@ -596,7 +613,20 @@ export function createInterfaceStore(deps: FlowDeps) {
     return get().init?.formats.find((f) => f.id === id);
   }
 
+  /** Why nothing can be painted now (the document's picture doesn't convert), or null. */
+  function paintRefusal(): string | null {
+    const { renderError, doc } = get();
+    if (renderError === null) return null;
+    const name = doc ? formatInfo(doc.settings.format)?.name : undefined;
+    return `${NOTHING_TO_PAINT} ${renderErrorText(renderError, name)}`;
+  }
+
   function strokeIsStale(picture: StrokePicture): boolean {
+    const refusal = paintRefusal();
+    if (refusal !== null) {
+      say(refusal, "error");
+      return true;
+    }
     const pic = get().pic;
     const stale = picture.doc !== documentGeneration || !pic || picture.w !== pic.w || picture.h !== pic.h;
     if (stale) say(STALE_STROKE, "error");
@@ -647,6 +677,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     loadSourcePreview,
     setPointerDown,
     formatInfo,
+    paintRefusal,
     strokeIsStale,
     hasPendingPieces,
     placePendingPieces,

@@ -163,13 +163,29 @@ describe("against the fake engine", () => {
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().doc.settings.w)).toBe(160);
   });
 
-  it("keeps the last picture and shows why when a render fails", async () => {
-    await open(scriptedEngine());
+  it("keeps the last picture and shows why when a render fails; a stroke on it says why it isn't painted", async () => {
+    const e = scriptedEngine();
+    e.on("paint", () => ({ json: stateReply() }));
+    await open(e);
     await booted();
     engine.on("render", () => ({ error: "The conversion failed.", delay: 50 }));
     await page.evaluate(() => (globalThis as any).__kelvorin.render());
-    await expect.poll(() => page.locator(".render-error").innerText()).toContain("The conversion failed.");
+    await expect
+      .poll(() => page.locator(".render-error").innerText())
+      .toBe("Couldn't convert the picture\nThe conversion failed. The picture shown is the last one that worked.");
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.w)).toBe(W);
+
+    // The picture shown is not the document's any more: a stroke wouldn't land, and says so.
+    await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, primary: 7 }));
+    const box = (await page.locator("canvas.picture").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2, { steps: 3 });
+    await page.mouse.up();
+    await expect
+      .poll(() => page.locator(".statusbar .msg.error").innerText())
+      .toBe("The picture couldn't be converted, so there is nothing to paint on. The conversion failed.");
+    expect(names()).not.toContain("paint");
   });
 
   it("inside the shell sends every command through the shell's call path", async () => {

@@ -186,6 +186,11 @@ export function createInterfaceStore(deps: FlowDeps) {
   let lastRenderNote: string | null = null;
   let lastRenderNoteGeneration = -1;
   let settingsErrorAt: number | null = null;
+  // What the notes on clashing cells count from: the picture before the gesture of settings edits
+  // that makes one undo step (a drag, a wheel turn), so a note says what the gesture did, not a step.
+  let clashesBefore: number | null = null;
+  let gestureLabel: string | null = null;
+  let clashNoteAt: number | null = null;
   let lastAt = 0;
   let previewCache: CachedPreview | null = null;
   let previewKeyShown: string | null = null;
@@ -246,6 +251,9 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (command === "apply_preset") {
       settingsChanged = true;
       presetNote = note;
+      startGesture(null);
+    } else if (command !== "set_settings") {
+      gestureLabel = null;
     }
     render();
     loadSourcePreview();
@@ -281,6 +289,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     set({ doc: { ...doc, settings: structuredClone(settings) } });
     settingsChanged = true;
     cancelRefine();
+    if (!(merge && label === gestureLabel)) startGesture(label);
 
     const newest = pendingEdits.at(-1);
     if (newest && merge && newest.label === label) {
@@ -366,6 +375,12 @@ export function createInterfaceStore(deps: FlowDeps) {
     render();
   }
 
+  /** A new gesture of settings edits: its notes count from the picture shown now. */
+  function startGesture(label: string | null): void {
+    gestureLabel = label;
+    clashesBefore = get().pic?.clash?.length ?? 0;
+  }
+
   // Painting.
 
   function strokeBody(edits: readonly PixelEdit[]): Uint8Array {
@@ -382,6 +397,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (edits.length === 0) return undefined;
     refinedRender = false;
     paintCount++;
+    gestureLabel = null;
     const args = { label, size, refined };
     try {
       return await inTurn(async () => {
@@ -407,6 +423,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (edits.length === 0) return {};
     refinedRender = false;
     paintCount++;
+    gestureLabel = null;
     try {
       const reply = await send("paint", { ...extra, label, size, refined }, strokeBody(edits));
       return reply.json as unknown as Record<string, unknown>;
@@ -439,18 +456,24 @@ export function createInterfaceStore(deps: FlowDeps) {
     lastRenderNoteGeneration = documentGeneration;
 
     const doc = get().doc;
-    const more = (pic.clash?.length ?? 0) - previousClashes;
-    if (doc && more > 0) {
-      if (refinedRender && doc.edits > 0) {
-        say(
-          `Refining to Best leaves ${thousands(more)} more ${cells(more)} clashing with your hand edits ` +
-            "(outlined red); Quality: Fast keeps the fast conversion.",
-        );
-      } else if (settingsChanged && (doc.edits > 0 || doc.imported)) {
+    const clashes = pic.clash?.length ?? 0;
+    const more = clashes - previousClashes;
+    if (doc && refinedRender && doc.edits > 0 && more > 0) {
+      say(
+        `Refining to Best leaves ${thousands(more)} more ${cells(more)} clashing with your hand edits ` +
+          "(outlined red); Quality: Fast keeps the fast conversion.",
+      );
+    } else if (doc && settingsChanged && (doc.edits > 0 || doc.imported)) {
+      // Counted from before the gesture: the note of an earlier step of it is replaced, or goes.
+      const added = clashes - (clashesBefore ?? previousClashes);
+      if (added > 0) {
         const what = doc.imported
-          ? `${cells(more)} of ${doc.imported.name} clashing`
-          : `${cells(more)} clashing with your hand edits`;
-        say(`${presetNote ? `${presetNote} ` : ""}The new settings leave ${thousands(more)} more ${what} (outlined red); Undo goes back.`);
+          ? `${cells(added)} of ${doc.imported.name} clashing`
+          : `${cells(added)} clashing with your hand edits`;
+        say(`${presetNote ? `${presetNote} ` : ""}The new settings leave ${thousands(added)} more ${what} (outlined red); Undo goes back.`);
+        clashNoteAt = get().message?.at ?? null;
+      } else if (clashNoteAt !== null && get().message?.at === clashNoteAt) {
+        set({ message: null });
       }
     }
     settingsChanged = false;

@@ -191,6 +191,8 @@ export function createInterfaceStore(deps: FlowDeps) {
   let clashesBefore: number | null = null;
   let gestureLabel: string | null = null;
   let clashNoteAt: number | null = null;
+  /** How long the last automatic refine took, until the render that shows its picture. */
+  let refineTook: number | null = null;
   let lastAt = 0;
   let previewCache: CachedPreview | null = null;
   let previewKeyShown: string | null = null;
@@ -446,7 +448,13 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   function installRender(reply: Reply<RenderReply>): Pic {
     const previousClashes = get().pic?.clash?.length ?? 0;
-    const pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    let pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    // A refined picture is made by the refine; the render after it only lays it out. Its time is
+    // the refine's.
+    if (refineTook !== null) {
+      if (pic.refined) pic = { ...pic, ms: refineTook + pic.ms };
+      refineTook = null;
+    }
     set({ pic, renderError: null });
     deps.pictureChanged();
 
@@ -556,10 +564,15 @@ export function createInterfaceStore(deps: FlowDeps) {
       return;
     }
     const paintsBefore = paintCount;
-    inTurn(() => send("refine")).then(
-      (reply) => {
+    inTurn(async () => {
+      const started = deps.now();
+      const reply = await send("refine");
+      return { reply, took: deps.now() - started };
+    }).then(
+      ({ reply, took }) => {
         if (reply.json.refined !== true) return;
         if (paintCount === paintsBefore) refinedRender = true;
+        refineTook = took;
         render();
       },
       () => {

@@ -188,6 +188,27 @@ describe("against the fake engine", () => {
     expect(names()).not.toContain("paint");
   });
 
+  it("shows the refinement's time once the refined picture is shown, not its render's", async () => {
+    const e = scriptedEngine();
+    let refined = false;
+    e.on("state", () => ({ json: stateReply({ source: { name: "sky.png", path: null, w: 320, h: 200, alpha: false } }) }));
+    e.on("render", () => ({ json: renderJson(W, H, { refined, ms: refined ? 0.3 : 12 }), bytes: renderPlanes(W, H) }));
+    e.on("refine", () => {
+      refined = true;
+      return { json: { refined: true, held: false }, delay: 450 };
+    });
+    e.on("source_preview", () => ({ json: { w: 4, h: 4, full: [320, 200] }, bytes: new Uint8Array(64) }));
+    await open(e);
+    await booted();
+    const ms = page.locator(".statusbar .item.ms");
+    await expect.poll(() => ms.innerText()).toBe("12 ms");
+    await expect.poll(() => engine.names("render").length, { timeout: 5_000 }).toBe(2);
+    await page.waitForFunction(() => (globalThis as any).__kelvorin.get().pic.refined);
+    const shown = Number((await ms.innerText()).replace(" ms", ""));
+    expect(shown).toBeGreaterThanOrEqual(450);
+    expect(shown).toBeLessThan(5_000);
+  });
+
   it("inside the shell sends every command through the shell's call path", async () => {
     await open(scriptedEngine(), true);
     await booted();

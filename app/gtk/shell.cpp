@@ -4,6 +4,7 @@
 #include "app/shell.hpp"
 
 #include "app/assets.hpp"
+#include "app/gtk/option_menu.hpp"
 #include "app/shell_config.hpp"
 #include "app/window_state.hpp"
 #include "app/worker_pool.hpp"
@@ -300,6 +301,7 @@ private:
     void connect_view(Window& w, bool file_drops) {
         g_signal_connect(w.view, "script-dialog", G_CALLBACK(on_script_dialog), &w);
         g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+        g_signal_connect(w.view, "show-option-menu", G_CALLBACK(show_option_menu), nullptr);
         g_signal_connect(w.view, "button-press-event", callback([](GtkWidget*, GdkEventButton* event, Window* w) {
                              w->press = {event->button, static_cast<int>(event->x_root),
                                          static_cast<int>(event->y_root), event->time};

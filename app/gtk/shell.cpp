@@ -747,6 +747,11 @@ private:
                 g_free(dir);
                 g_free(base);
             }
+        } else {
+            // Without a folder GTK opens on its recent files, where Ctrl+L and a typed path go to
+            // a location field on a page not shown yet: each key logged a critical. A folder keeps
+            // the dialog in its usual browsing.
+            gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
         }
         struct Context {
             std::unique_ptr<Pending> pending;

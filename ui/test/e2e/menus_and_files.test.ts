@@ -158,7 +158,7 @@ describe("keys", () => {
     expect(listed.filter((r) => r.off).length).toBe(16);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
-      expect.arrayContaining(["Ctrl+X\tCut Cut: Not in this build yet.", "Ctrl+C\tCopy Copy: Not in this build yet."]),
+      expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),
     );
     expect(await edit.locator("tr", { hasText: "Undo" }).getAttribute("class")).toBeNull();
   });
@@ -176,13 +176,11 @@ describe("more keys", () => {
     await expect.poll(() => sent("set_settings").map((a) => a.settings.dither.method)).toEqual(["pair4", "pair2"]);
     await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
 
-    for (const [key, said] of [
-      ["Control+c", "Copy: Not in this build yet."],
-      ["Control+x", "Cut: Not in this build yet."],
-      ["Shift+U", "Next shape: Not in this build yet."],
-    ] as const) {
+    // As the tool bar says it of a tool still to come; each press says it afresh.
+    for (const key of ["Control+c", "Control+x", "Shift+U"]) {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
       await page.keyboard.press(key);
-      await expect.poll(() => page.locator(".statusbar .msg.error").innerText()).toBe(said);
+      await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");
     }
   });
 

@@ -158,9 +158,10 @@ Framing frame_ordinary_picture(core::Settings s, const core::SourcePicture& pict
         out.note = "Looks like pixel art: framed to fit, scaled by majority, no dither.";
     } else if (std::abs(shape) > SHAPE_LIMIT) {
         s.frame.mode = core::FrameMode::fit;
+        // The Frame tool's bar will offer the choice too; until that tool is built it is the Frame panel's.
         out.note =
             "The picture's shape differs from the format's: it is fitted inside the frame (Crop to fill, in the "
-            "Frame tool's bar, fills it instead).";
+            "Frame panel, fills it instead).";
     }
     out.settings = std::move(s);
     return out;

@@ -44,6 +44,12 @@ inline constexpr WindowFacts main_window{
     .file_drops = true,
 };
 
+// The interface's background (its style sheet's --bg0): the shell's windows and web views show it
+// until the page paints. The smoke test holds the two to the same colour.
+inline constexpr std::string_view page_background = "#141417";
+// The style class of the windows that show a page, which the shell gives that background.
+inline constexpr std::string_view page_window_class = "kelvorin-page";
+
 // The window the interface creates at run time for its separate preview.
 inline constexpr std::string_view preview_label = "preview";
 inline constexpr std::string_view preview_page = "index.html?preview=1";

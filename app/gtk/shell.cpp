@@ -4,6 +4,7 @@
 #include "app/shell.hpp"
 
 #include "app/assets.hpp"
+#include "app/gtk/option_menu.hpp"
 #include "app/shell_config.hpp"
 #include "app/window_state.hpp"
 #include "app/worker_pool.hpp"
@@ -200,6 +201,7 @@ public:
 
     std::expected<void, std::string> build() {
         if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("the display cannot be opened");
+        dress_windows();
         g_set_application_name(std::string(identity.product_name).c_str());
         app_ = gtk_application_new(std::string(identity.identifier).c_str(), G_APPLICATION_NON_UNIQUE);
         if (app_ == nullptr) return std::unexpected("the application cannot be created");
@@ -225,6 +227,19 @@ public:
     }
 
 private:
+    // The interface is dark: the shell's own pop-ups and dialogs follow it, and its windows show the
+    // page's background from the moment they appear, not a light one until the page paints.
+    static void dress_windows() {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        GtkCssProvider* css = gtk_css_provider_new();
+        const std::string rule =
+            "window." + std::string(page_window_class) + " { background-color: " + std::string(page_background) + "; }";
+        gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+    }
+
     void activate() {
         if (started_) return;
         started_ = true;
@@ -248,6 +263,7 @@ private:
         w.shell = this;
         w.label = std::string(facts.label);
         w.window = GTK_WINDOW(gtk_application_window_new(app_));
+        gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(w.window)), std::string(page_window_class).c_str());
         gtk_window_set_title(w.window, std::string(facts.title).c_str());
         gtk_window_set_decorated(w.window, facts.decorated);
         gtk_window_set_resizable(w.window, facts.resizable);
@@ -284,6 +300,9 @@ private:
         w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
                                               "user-content-manager", content, nullptr));
         g_object_unref(content);
+        GdkRGBA background;
+        if (gdk_rgba_parse(&background, std::string(page_background).c_str()))
+            webkit_web_view_set_background_color(w.view, &background);
         WebKitSettings* settings = webkit_web_view_get_settings(w.view);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -300,6 +319,7 @@ private:
     void connect_view(Window& w, bool file_drops) {
         g_signal_connect(w.view, "script-dialog", G_CALLBACK(on_script_dialog), &w);
         g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+        g_signal_connect(w.view, "show-option-menu", G_CALLBACK(show_option_menu), nullptr);
         g_signal_connect(w.view, "button-press-event", callback([](GtkWidget*, GdkEventButton* event, Window* w) {
                              w->press = {event->button, static_cast<int>(event->x_root),
                                          static_cast<int>(event->y_root), event->time};
@@ -727,6 +747,11 @@ private:
                 g_free(dir);
                 g_free(base);
             }
+        } else {
+            // Without a folder GTK opens on its recent files, where Ctrl+L and a typed path go to
+            // a location field on a page not shown yet: each key logged a critical. A folder keeps
+            // the dialog in its usual browsing.
+            gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
         }
         struct Context {
             std::unique_ptr<Pending> pending;

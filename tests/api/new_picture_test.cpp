@@ -22,8 +22,8 @@ using testing::few_colors;
 using testing::noise;
 
 constexpr std::string_view SHAPE_NOTE =
-    "The picture's shape differs from the format's: it is fitted inside the frame (Crop to fill, in the Frame tool's "
-    "bar, fills it instead).";
+    "The picture's shape differs from the format's: it is fitted inside the frame (Crop to fill, in the Frame "
+    "panel, fills it instead).";
 constexpr std::string_view PIXEL_ART_NOTE = "Looks like pixel art: framed to fit, scaled by majority, no dither.";
 
 struct NewPicture : ::testing::Test {

@@ -8,7 +8,9 @@ Starts a window manager, then the program several times with the test page serve
 KELVORIN_UI_DIR, reads what the page reports in the window titles, closes windows as a user does
 (Alt+F4 through the window manager) and checks exit codes and the window-state file. Then the
 program with its own interface: the menu's open dialog (a picture of it is kept in a temporary
-folder, whose path is printed) and a picture dropped on the window.
+folder, whose path is printed) and a picture dropped on the window. What the program writes is
+read too: no run may log a GTK warning or critical. And what the window shows before a page
+paints, and a list's pop-up, are read from the screen.
 """
 import json
 import os
@@ -17,13 +19,18 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
 PROGRAM, PAGE, DRAG_SOURCE, SITE, SCREENSHOT = sys.argv[1:6]
 PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "source")
 failures = []
 started = []
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("kelvorin" "Kelvorin"\)\s+(\d+)x(\d+)')
+# What GTK and its libraries log when the program misuses them.
+GTK_COMPLAINT = re.compile(r"\b(Gtk|Gdk|GdkPixbuf|GLib|GLib-GObject|GLib-GIO|Pango|Atk)-(WARNING|CRITICAL)\b")
+STYLE_SHEET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "src", "style.css")
 
 
 def check(ok, what):
@@ -88,8 +95,20 @@ class Run:
                 json.dump({"name": scenario, "folder": config, "site": SITE}, f)
             environment["KELVORIN_UI_DIR"] = self.folder
         environment.update(env)
-        self.process = subprocess.Popen([PROGRAM], env=environment)
+        self.name = scenario or "the program's own interface"
+        self.complaints = []
+        self.process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, errors="replace")
         started.append(self.process)
+        # Passed on as it comes, and kept where GTK complains.
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            print(line, end="", flush=True)
+            if GTK_COMPLAINT.search(line) or "Failed to set text from markup" in line:
+                self.complaints.append(line.strip())
 
     def finish(self, seconds=15):
         try:
@@ -99,6 +118,8 @@ class Run:
             self.process.wait()
             return "still running"
         finally:
+            self.reader.join(timeout=10)
+            check(not self.complaints, f"{self.name}: GTK logs no warning or critical ({self.complaints[:3]})")
             if self.folder is not None:
                 shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -302,6 +323,153 @@ def png_size(path):
     return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
+def png_pixels(path):
+    """The pixels of a PNG as the screenshot program writes them (8-bit RGB or RGBA): rows of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, kind = 8, b"", 0, 0, 2
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        name, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if name == b"IHDR":
+            width, height, kind = int.from_bytes(body[:4], "big"), int.from_bytes(body[4:8], "big"), body[9]
+        elif name == b"IDAT":
+            idat += body
+        pos += 12 + length
+    n = 4 if kind == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * n, [], bytearray(width * n)
+    for y in range(height):
+        kind_of_filter, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - n] if i >= n else 0
+            b = previous[i]
+            c = previous[i - n] if i >= n else 0
+            if kind_of_filter == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind_of_filter == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * n:x * n + 3]) for x in range(width)])
+        previous = line
+    return rows
+
+
+def shot(x, y, width, height, keep=None):
+    """The screen's pixels in a rectangle, or None when it can't be read; `keep` names a picture of it to keep."""
+    with tempfile.TemporaryDirectory(prefix="kelvorin-shot-") as folder:
+        path = keep or os.path.join(folder, "shot.png")
+        subprocess.run([SCREENSHOT, path, str(x), str(y), str(width), str(height)], timeout=20, capture_output=True)
+        return png_pixels(path) if png_size(path) == (width, height) else None
+
+
+def interface_background():
+    with open(STYLE_SHEET) as f:
+        value = re.search(r"--bg0:\s*#([0-9a-fA-F]{6})", f.read()).group(1)
+    return tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def viewable_geometry(window_id):
+    """The window's place and size on the screen while it is viewable, else None."""
+    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, timeout=10).stdout
+    if "IsViewable" not in info:
+        return None
+    names = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    values = dict(re.findall(rf"^\s*({'|'.join(names)}):\s+(-?\d+)", info, re.M))
+    return tuple(int(values.get(name, 0)) for name in names)
+
+
+def viewable_toplevels():
+    """The screen's viewable top-level windows (frames and pop-ups alike): {id: (x, y, width, height)}."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=10).stdout
+    found = {}
+    for wid in re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        geometry = viewable_geometry(wid)
+        if geometry is not None:
+            found[wid] = geometry
+    return found
+
+
+def first_paint(config):
+    """From the moment it shows until a page paints, the window shows the interface's background."""
+    run = Run("blank", config, KELVORIN_NO_WINDOW_STATE="1")
+    background = interface_background()
+    pictures, settled = [], 0
+    end = time.time() + 30
+    while time.time() < end and settled < 2:
+        main = next((w for w in windows() if w[0] in ("Kelvorin", "blank")), None)
+        if main is None:
+            time.sleep(0.02)
+            continue
+        geometry = viewable_geometry(main[1])
+        if geometry is None:
+            time.sleep(0.02)
+            continue
+        x, y, width, height = geometry
+        # The middle and a corner of the window: what the user sees of it at once.
+        for left, top in ((x + width // 2 - 40, y + height // 2 - 40), (x, y)):
+            pixels = shot(left, top, 80, 80)
+            if pixels is not None:
+                pictures.append({p for row in pixels for p in row})
+        if main[0] == "blank":
+            settled += 1
+    check(len(pictures) >= 4, f"the window was read from the screen as it started ({len(pictures)} pictures)")
+    off = [sorted(colors)[:3] for colors in pictures
+           if any(max(abs(c - b) for c, b in zip(color, background)) > 3 for color in colors)]
+    check(not off, f"the window shows the interface's background {background} before the page paints (saw {off[:2]})")
+    main = titled("blank")(windows())
+    if main:
+        close(main[1])
+    check(run.finish() == 0, "and the program ends with 0")
+
+
+def option_list(config):
+    """A list's pop-up: inside the window, dark, its group titles as written, its options chosen."""
+    run = Run("options", config, KELVORIN_NO_WINDOW_STATE="1")
+    main = wait_for(lambda ws: titled("options ")(ws) or titled("failed")(ws))
+    check(main is not None and main[0].startswith("options "), f"the page shows its list ({main and main[0]!r})")
+    if main is None or not main[0].startswith("options "):
+        run.finish(1)
+        return
+    left, top, width, height, ratio = (float(v) for v in main[0].split()[1:])
+    wx, wy, ww, wh = viewable_geometry(main[1])
+    before = viewable_toplevels()
+    xdo("mousemove", "--sync", str(int(wx + (left + width / 2) * ratio)), str(int(wy + (top + height / 2) * ratio)))
+    xdo("click", "1")
+    popup = None
+    for _ in range(50):
+        new = {wid: g for wid, g in viewable_toplevels().items() if wid not in before and g[2] > 20 and g[3] > 20}
+        if new:
+            popup = max(new.values(), key=lambda g: g[2] * g[3])
+            break
+        time.sleep(0.1)
+    check(popup is not None, "a click on the list opens its pop-up")
+    if popup is not None:
+        px, py, pw, ph = popup
+        check(px >= wx and px + pw <= wx + ww, f"the pop-up stays inside the window ({popup} in {(wx, wy, ww, wh)})")
+        # Kept after the test: a picture of the pop-up as the user sees it.
+        kept = os.path.join(tempfile.mkdtemp(prefix="kelvorin-shots-"), "option-list.png")
+        pixels = shot(px, py, pw, ph, kept)
+        print(f"the option list's picture: {kept}", flush=True)
+        check(pixels is not None, "a picture of the pop-up is read from the screen")
+        if pixels is not None:
+            light = sum(1 for row in pixels for (r, g, b) in row if 0.2126 * r + 0.7152 * g + 0.0722 * b > 160)
+            share = light / (pw * ph)
+            check(share < 0.25, f"the pop-up is dark like the interface ({share:.0%} of it light)")
+        # From the chosen first row, past the group title, to the last option.
+        for key in ("Down", "Down", "Return"):
+            xdo("key", key)
+            time.sleep(0.2)
+        done = wait_for(titled("chose "), 10)
+        check(done is not None and done[0] == "chose ecm", f"the option under the second group title is chosen ({done and done[0]!r})")
+    close(main[1])
+    check(run.finish() == 0, "and the program ends with 0")
+
+
 UNTITLED = "Untitled — Kelvorin"
 
 
@@ -387,7 +555,7 @@ def real_drop(config):
 def main():
     wm = start_window_manager()
     try:
-        scenarios = (basic, no_state, maximized, dialogs, drops, open_dialog, real_drop)
+        scenarios = (basic, no_state, maximized, dialogs, drops, first_paint, option_list, open_dialog, real_drop)
         # Names after the arguments run those scenarios only, while working on one.
         chosen = sys.argv[6:]
         for scenario in (s for s in scenarios if not chosen or s.__name__ in chosen):

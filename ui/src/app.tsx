@@ -4,8 +4,8 @@
 import { useEffect } from "preact/hooks";
 import { actionEnabled } from "./actions/action";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
-import { showsWelcome, type InterfaceStore } from "./client/interface_store";
-import { DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
+import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
+import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
 import { ExportDialog } from "./dialogs/export_dialog";
 import { NewPictureDialog } from "./dialogs/new_picture";
@@ -17,7 +17,8 @@ import { attachPageKeys } from "./page/input";
 import type { PageParts } from "./page/parts";
 import type { PanelDeps } from "./panels/panel_deps";
 import { ConversionPanels } from "./panels/side_panels";
-import { TOOLS } from "./tools/registry";
+import { reason, TOOLS } from "./tools/registry";
+import type { Tool } from "./tools/tool";
 import { AskDialog } from "./view/ask_dialog";
 import { MenuBar } from "./view/menu_bar";
 import { ModalDrag } from "./view/modal";
@@ -100,11 +101,12 @@ function StartFailure({ message }: { message: string }) {
 function RenderError({ store }: { store: InterfaceStore }) {
   const error = useStore(store, (s) => s.renderError);
   const formatName = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format)?.name : undefined));
+  const shown = useStore(store, (s) => s.pic !== null);
   if (error === null) return null;
-  const message = error.includes("isn't ported yet") ? `${formatName ?? "This format"} isn't available yet in this build.` : error;
   return (
     <div class="render-error" role="alert">
-      <b>Couldn't convert the picture</b> {message} The picture shown is the last one that worked.
+      <b>Couldn't convert the picture</b> {renderErrorText(error, formatName)}
+      {shown && " The picture shown is the last one that worked."}
     </div>
   );
 }
@@ -136,9 +138,14 @@ function Welcome({ parts }: { parts: PageParts }) {
   );
 }
 
-function DropZone({ store }: { store: InterfaceStore }) {
+function DropZone({ store, inShell }: { store: InterfaceStore; inShell: boolean }) {
   const dropping = useStore(store, (s) => s.dropping);
-  return dropping ? <div class="dropzone">{DROP_TEXT}</div> : null;
+  if (!dropping) return null;
+  return (
+    <div class="dropzone">
+      <span class="drop-text">{inShell ? DROP_TEXT : BROWSER_DROP_TEXT}</span>
+    </div>
+  );
 }
 
 function panelDeps(parts: PageParts): PanelDeps {
@@ -187,7 +194,8 @@ function AppDialogs({ parts }: { parts: PageParts }) {
   }
   if (dialog === "keys") {
     const { menus, keysOnly } = parts.actions;
-    return <ShortcutsDialog sections={shortcutSections(menus, keysOnly, TOOLS, isMac())} onClose={close} />;
+    const toolWhy = (tool: Tool) => reason(tool, parts.toolContext);
+    return <ShortcutsDialog sections={shortcutSections(menus, keysOnly, TOOLS, isMac(), toolWhy)} onClose={close} />;
   }
   if (dialog === "export") {
     return <ExportDialog store={store} send={parts.send} onClose={close} saveExport={(t, o, n) => parts.files.saveExport(t, o, n)} />;
@@ -273,7 +281,7 @@ export function App({ parts }: { parts: PageParts }) {
           />
           <Welcome parts={parts} />
           <RenderError store={store} />
-          <DropZone store={store} />
+          <DropZone store={store} inShell={shell.inShell} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
           {!sidePanels && (

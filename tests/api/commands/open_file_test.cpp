@@ -302,7 +302,7 @@ TEST_F(Opening, AFailingPresetForNewPicturesStillOpens) {
     const std::string note = opened.json["note"].get<std::string>();
     EXPECT_TRUE(note.starts_with("Opened pasted (640 × 200). The preset Broken doesn't fit these settings: ")) << note;
     EXPECT_TRUE(note.ends_with(". The picture's shape differs from the format's: it is fitted inside the frame (Crop "
-                               "to fill, in the Frame tool's bar, fills it instead)."))
+                               "to fill, in the Frame panel, fills it instead)."))
         << note;
     EXPECT_EQ(opened.json["settings"]["dither"]["method"], "pair2");
 }

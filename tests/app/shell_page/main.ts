@@ -146,6 +146,32 @@ async function drops(): Promise<string> {
   });
 }
 
+// A page that paints nothing of its own: the window shows what the shell gives it before a page paints.
+async function blank(): Promise<string> {
+  return "blank";
+}
+
+// A list at the window's right edge, its options wider than it and in groups whose titles need
+// escaping as markup: the test opens it, reads where its pop-up lies, and chooses an option.
+async function options(): Promise<string> {
+  const select = document.createElement("select");
+  select.style.cssText = "position: fixed; top: 40px; right: 8px; width: 140px; font-size: 14px";
+  const groups: [string, [string, string][]][] = [
+    ["Standard (any C64)", [["koala", "Multicolor bitmap (Koala)"], ["hires", "Hires bitmap"]]],
+    ["Logos & sprites", [["ecm", "Charset logo <ECM> with its own eight-by-eight characters"]]],
+  ];
+  for (const [label, rows] of groups) {
+    const group = document.createElement("optgroup");
+    group.label = label;
+    for (const [value, text] of rows) group.append(new Option(text, value));
+    select.append(group);
+  }
+  document.body.append(select);
+  select.addEventListener("change", () => void me.setTitle(`chose ${select.value}`));
+  const r = select.getBoundingClientRect();
+  return `options ${Math.round(r.left)} ${Math.round(r.top)} ${Math.round(r.width)} ${Math.round(r.height)} ${devicePixelRatio}`;
+}
+
 async function report(): Promise<string> {
   return `maximized ${await me.isMaximized()}`;
 }
@@ -164,7 +190,7 @@ async function main(): Promise<void> {
   if (windowLabel() !== "main") return stranger();
   const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder: string; site: string };
   const run =
-    { basic: () => basic(scenario.site), maximize, report, drops, dialogs: () => dialogs(scenario.folder) }[
+    { basic: () => basic(scenario.site), maximize, report, drops, dialogs: () => dialogs(scenario.folder), blank, options }[
       scenario.name
     ] ??
     (async () => "ready");

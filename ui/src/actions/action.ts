@@ -14,6 +14,11 @@ export interface Action {
   why?: () => string | null | undefined;
   /** The key is left to the web view (Paste: its paste event runs it). */
   native?: boolean;
+  /**
+   * Why this build or this road doesn't offer it at all (a later part of the program; projects in a
+   * browser), or null: a press of its key says so, where an action that is only off now does nothing.
+   */
+  notOffered?: () => string | null;
   /** Shown beside the label (a recent file's folder). */
   note?: string;
 }
@@ -59,6 +64,11 @@ export function submenuEnabled(sub: Submenu): boolean {
 /** A submenu can be entered from the keyboard when one of its items is enabled. */
 export function submenuEnterable(sub: Submenu): boolean {
   return submenuEnabled(sub) && itemsOf(sub).some((e) => (isAction(e) ? actionEnabled(e) : isSubmenu(e) && submenuEnabled(e)));
+}
+
+/** What a press of the action's key says while the action is off, or null. */
+export function offKeyText(action: Action): string | null {
+  return actionEnabled(action) ? null : (action.notOffered?.() ?? null);
 }
 
 export function shownLabel(action: Action): string {

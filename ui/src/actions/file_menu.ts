@@ -4,7 +4,8 @@
 import { recentFiles, recentItems } from "../files/recent";
 import { defaultOptions } from "../paint/tool_state";
 import { resetViews } from "../canvas/view_options";
-import type { MenuEntry, Submenu } from "./action";
+import { PROJECTS_NEED_APP, SAVING_NEEDS_APP } from "../files/roads";
+import type { Action, MenuEntry, Submenu } from "./action";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
 
 export function fileMenu(m: MenuContext) {
@@ -54,6 +55,10 @@ export function fileMenu(m: MenuContext) {
     toasts.toast("Settings reset to their defaults.");
   }
 
+  /** A browser's road can't open or save projects: there the item is off and says so. */
+  const inShellOnly = (why: string): Partial<Action> =>
+    deps.inShell ? {} : { enabled: () => false, why: () => why, notOffered: () => why };
+
   const recentMenu: Submenu = {
     label: "Open recent",
     empty: "No recent files yet",
@@ -77,11 +82,11 @@ export function fileMenu(m: MenuContext) {
       why: () => "The picture copied, to convert: from a browser, a paint program or a screenshot, or a picture file copied in a file manager",
     },
     { id: "openPicture", label: "Open picture…", keys: "Ctrl+O", run: () => deps.files.openPicture() },
-    { id: "openProject", label: "Open project…", keys: "Ctrl+Shift+O", run: () => deps.files.openProject() },
+    { id: "openProject", label: "Open project…", keys: "Ctrl+Shift+O", run: () => deps.files.openProject(), ...inShellOnly(PROJECTS_NEED_APP) },
     recentMenu,
     "-",
-    { id: "save", label: "Save project", keys: "Ctrl+S", run: () => deps.files.saveProject(false) },
-    { id: "saveAs", label: "Save project as…", keys: "Ctrl+Shift+S", run: () => deps.files.saveProject(true) },
+    { id: "save", label: "Save project", keys: "Ctrl+S", run: () => deps.files.saveProject(false), ...inShellOnly(SAVING_NEEDS_APP) },
+    { id: "saveAs", label: "Save project as…", keys: "Ctrl+Shift+S", run: () => deps.files.saveProject(true), ...inShellOnly(SAVING_NEEDS_APP) },
     { id: "exportFile", label: "Export…", keys: "Ctrl+E", run: () => deps.emit("kelvorin-export"), enabled: hasPic, why: () => (hasPic() ? null : NO_PICTURE) },
     "-",
     {

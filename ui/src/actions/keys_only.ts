@@ -1,19 +1,37 @@
 // The actions only a key reaches: the next shape and dither, the tools without a menu, Backspace.
 
+import { isMajority, stepDitherMethod } from "../panels/colors_panel";
 import { available, toolById } from "../tools/registry";
 import type { Action } from "./action";
 import type { ClearActions } from "./clear_to";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
 
+export const MAJORITY_NO_DITHER = "Downscale: Majority keeps flat colors: no dither (choose another Downscale, in the Frame panel)";
+
 export function keysOnlyActions(m: MenuContext, { clearAction }: ClearActions): Action[] {
-  const { deps, info, hasPic, later } = m;
-  const { tools } = deps;
+  const { deps, doc, info, hasPic, later } = m;
+  const { tools, store, toasts } = deps;
 
   const takeTool = (id: string) => () => void tools.setTool(id);
+  const majority = () => {
+    const d = doc();
+    return !!d && isMajority(d.settings);
+  };
+  const ditherStep = (id: string, label: string, keys: string, step: 1 | -1): Action => ({
+    id,
+    label,
+    keys,
+    run: () => {
+      const done = stepDitherMethod(store, step);
+      if (done) toasts.toast(done);
+    },
+    enabled: () => hasPic() && !majority(),
+    why: () => (!hasPic() ? NO_PICTURE : majority() ? MAJORITY_NO_DITHER : null),
+  });
   const keysOnly: Action[] = [
     later("nextShape", "Next shape", { keys: "Shift+U" }),
-    later("ditherNext", "Next dither", { keys: "Shift+D", offWhy: () => (hasPic() ? null : NO_PICTURE) }),
-    later("ditherPrev", "Previous dither", { keys: "Alt+Shift+D", offWhy: () => (hasPic() ? null : NO_PICTURE) }),
+    ditherStep("ditherNext", "Next dither", "Shift+D", 1),
+    ditherStep("ditherPrev", "Previous dither", "Alt+Shift+D", -1),
     { id: "gradientTool", label: "Gradient tool", keys: "Shift+G", run: takeTool("gradient") },
     {
       id: "linesTool",

@@ -67,7 +67,7 @@ export function menuContext(deps: ActionDeps) {
   /** An action of a later part of the program: present, never enabled. */
   const later = (id: string, label: string, extra: Partial<Action> & { offWhy?: () => string | null } = {}): Action => {
     const { offWhy, ...rest } = extra;
-    return { id, label, run: () => undefined, ...rest, enabled: () => false, why: () => offWhy?.() ?? NOT_YET };
+    return { id, label, run: () => undefined, ...rest, enabled: () => false, why: () => offWhy?.() ?? NOT_YET, notOffered: () => NOT_YET };
   };
   /** A later action that needs a selection: without one it says so. */
   const laterSel = (id: string, label: string, extra: Partial<Action> = {}) =>

@@ -452,7 +452,13 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const down = (e: PointerEvent) => {
     const s = store.get();
-    if (!s.pic || (clickKey !== null && e.pointerId !== -1)) return;
+    if (clickKey !== null && e.pointerId !== -1) return;
+    if (!s.pic) {
+      // A document whose picture doesn't convert shows none; a press says why nothing paints.
+      const refusal = s.view === "result" && e.button !== 1 && !space ? store.paintRefusal() : null;
+      if (refusal !== null) store.say(refusal, "error");
+      return;
+    }
     if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
     const tool = router.current();

@@ -137,6 +137,14 @@ const PIECE_PASSES = 3;
 
 export const STALE_STROKE = "The picture changed before this stroke landed, so it wasn't painted. Draw it again.";
 
+/** Said for a stroke while the document's picture can't be converted, before the reason. */
+export const NOTHING_TO_PAINT = "The picture couldn't be converted, so there is nothing to paint on.";
+
+/** The render error as the error box shows it: a format this build doesn't convert is named. */
+export function renderErrorText(error: string, formatName: string | undefined): string {
+  return error.includes("isn't ported yet") ? `${formatName ?? "This format"} isn't available yet in this build.` : error;
+}
+
 export function showsWelcome(state: InterfaceState): boolean {
   const doc = state.doc;
   return (
@@ -178,6 +186,13 @@ export function createInterfaceStore(deps: FlowDeps) {
   let lastRenderNote: string | null = null;
   let lastRenderNoteGeneration = -1;
   let settingsErrorAt: number | null = null;
+  // What the notes on clashing cells count from: the picture before the gesture of settings edits
+  // that makes one undo step (a drag, a wheel turn), so a note says what the gesture did, not a step.
+  let clashesBefore: number | null = null;
+  let gestureLabel: string | null = null;
+  let clashNoteAt: number | null = null;
+  /** How long the last automatic refine took, until the render that shows its picture. */
+  let refineTook: number | null = null;
   let lastAt = 0;
   let previewCache: CachedPreview | null = null;
   let previewKeyShown: string | null = null;
@@ -238,6 +253,9 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (command === "apply_preset") {
       settingsChanged = true;
       presetNote = note;
+      startGesture(null);
+    } else if (command !== "set_settings") {
+      gestureLabel = null;
     }
     render();
     loadSourcePreview();
@@ -273,6 +291,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     set({ doc: { ...doc, settings: structuredClone(settings) } });
     settingsChanged = true;
     cancelRefine();
+    if (!(merge && label === gestureLabel)) startGesture(label);
 
     const newest = pendingEdits.at(-1);
     if (newest && merge && newest.label === label) {
@@ -358,6 +377,12 @@ export function createInterfaceStore(deps: FlowDeps) {
     render();
   }
 
+  /** A new gesture of settings edits: its notes count from the picture shown now. */
+  function startGesture(label: string | null): void {
+    gestureLabel = label;
+    clashesBefore = get().pic?.clash?.length ?? 0;
+  }
+
   // Painting.
 
   function strokeBody(edits: readonly PixelEdit[]): Uint8Array {
@@ -374,6 +399,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (edits.length === 0) return undefined;
     refinedRender = false;
     paintCount++;
+    gestureLabel = null;
     const args = { label, size, refined };
     try {
       return await inTurn(async () => {
@@ -399,6 +425,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     if (edits.length === 0) return {};
     refinedRender = false;
     paintCount++;
+    gestureLabel = null;
     try {
       const reply = await send("paint", { ...extra, label, size, refined }, strokeBody(edits));
       return reply.json as unknown as Record<string, unknown>;
@@ -410,9 +437,24 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   // Renders.
 
+  /**
+   * A failed render keeps the last picture that worked, but only of this document: one of the
+   * document before would be shown, counted and painted on as if it were this one's.
+   */
+  function renderFailed(error: unknown): void {
+    const pic = get().pic;
+    set({ renderError: messageOf(error), ...(pic && pic.doc !== documentGeneration ? { pic: null } : {}) });
+  }
+
   function installRender(reply: Reply<RenderReply>): Pic {
     const previousClashes = get().pic?.clash?.length ?? 0;
-    const pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    let pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    // A refined picture is made by the refine; the render after it only lays it out. Its time is
+    // the refine's.
+    if (refineTook !== null) {
+      if (pic.refined) pic = { ...pic, ms: refineTook + pic.ms };
+      refineTook = null;
+    }
     set({ pic, renderError: null });
     deps.pictureChanged();
 
@@ -422,18 +464,24 @@ export function createInterfaceStore(deps: FlowDeps) {
     lastRenderNoteGeneration = documentGeneration;
 
     const doc = get().doc;
-    const more = (pic.clash?.length ?? 0) - previousClashes;
-    if (doc && more > 0) {
-      if (refinedRender && doc.edits > 0) {
-        say(
-          `Refining to Best leaves ${thousands(more)} more ${cells(more)} clashing with your hand edits ` +
-            "(outlined red); Quality: Fast keeps the fast conversion.",
-        );
-      } else if (settingsChanged && (doc.edits > 0 || doc.imported)) {
+    const clashes = pic.clash?.length ?? 0;
+    const more = clashes - previousClashes;
+    if (doc && refinedRender && doc.edits > 0 && more > 0) {
+      say(
+        `Refining to Best leaves ${thousands(more)} more ${cells(more)} clashing with your hand edits ` +
+          "(outlined red); Quality: Fast keeps the fast conversion.",
+      );
+    } else if (doc && settingsChanged && (doc.edits > 0 || doc.imported)) {
+      // Counted from before the gesture: the note of an earlier step of it is replaced, or goes.
+      const added = clashes - (clashesBefore ?? previousClashes);
+      if (added > 0) {
         const what = doc.imported
-          ? `${cells(more)} of ${doc.imported.name} clashing`
-          : `${cells(more)} clashing with your hand edits`;
-        say(`${presetNote ? `${presetNote} ` : ""}The new settings leave ${thousands(more)} more ${what} (outlined red); Undo goes back.`);
+          ? `${cells(added)} of ${doc.imported.name} clashing`
+          : `${cells(added)} clashing with your hand edits`;
+        say(`${presetNote ? `${presetNote} ` : ""}The new settings leave ${thousands(added)} more ${what} (outlined red); Undo goes back.`);
+        clashNoteAt = get().message?.at ?? null;
+      } else if (clashNoteAt !== null && get().message?.at === clashNoteAt) {
+        set({ message: null });
       }
     }
     settingsChanged = false;
@@ -456,7 +504,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       try {
         installRender(await send("render"));
       } catch (error) {
-        set({ renderError: messageOf(error) });
+        renderFailed(error);
       } finally {
         renderRunning = false;
         set({ busy: false });
@@ -476,7 +524,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     try {
       return installRender(await send("render"));
     } catch (error) {
-      set({ renderError: messageOf(error) });
+      renderFailed(error);
       return null;
     }
   }
@@ -516,10 +564,15 @@ export function createInterfaceStore(deps: FlowDeps) {
       return;
     }
     const paintsBefore = paintCount;
-    inTurn(() => send("refine")).then(
-      (reply) => {
+    inTurn(async () => {
+      const started = deps.now();
+      const reply = await send("refine");
+      return { reply, took: deps.now() - started };
+    }).then(
+      ({ reply, took }) => {
         if (reply.json.refined !== true) return;
         if (paintCount === paintsBefore) refinedRender = true;
+        refineTook = took;
         render();
       },
       () => {
@@ -596,7 +649,20 @@ export function createInterfaceStore(deps: FlowDeps) {
     return get().init?.formats.find((f) => f.id === id);
   }
 
+  /** Why nothing can be painted now (the document's picture doesn't convert), or null. */
+  function paintRefusal(): string | null {
+    const { renderError, doc } = get();
+    if (renderError === null) return null;
+    const name = doc ? formatInfo(doc.settings.format)?.name : undefined;
+    return `${NOTHING_TO_PAINT} ${renderErrorText(renderError, name)}`;
+  }
+
   function strokeIsStale(picture: StrokePicture): boolean {
+    const refusal = paintRefusal();
+    if (refusal !== null) {
+      say(refusal, "error");
+      return true;
+    }
     const pic = get().pic;
     const stale = picture.doc !== documentGeneration || !pic || picture.w !== pic.w || picture.h !== pic.h;
     if (stale) say(STALE_STROKE, "error");
@@ -647,6 +713,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     loadSourcePreview,
     setPointerDown,
     formatInfo,
+    paintRefusal,
     strokeIsStale,
     hasPendingPieces,
     placePendingPieces,

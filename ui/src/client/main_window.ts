@@ -22,6 +22,8 @@ export const DIALOG_EVENTS: Readonly<Record<string, AppDialog>> = {
 };
 
 export const DROP_TEXT = "Drop a picture, a C64 picture file or a project to open it";
+/** A browser's road opens no projects: its drop zone offers only what it opens. */
+export const BROWSER_DROP_TEXT = "Drop a picture or a C64 picture file to open it";
 
 export interface WindowState {
   dialog: AppDialog | null;
@@ -57,6 +59,7 @@ export function createMainWindow(deps: MainWindowDeps) {
     dirty: () => store.get().doc?.dirty === true,
     hasPendingPieces: () => store.hasPendingPieces(),
     hasProjectPath: () => Boolean(store.get().doc?.path),
+    canSave: () => shell.inShell,
     saveProject: () => deps.saveProject(),
   };
 

@@ -67,6 +67,8 @@ export interface SaveRoad {
   dirty(): boolean;
   hasPendingPieces(): boolean;
   hasProjectPath(): boolean;
+  /** Whether this road can save a project at all (a browser's can't). */
+  canSave(): boolean;
   /** Saves the project, asking for a path when it has none. */
   saveProject(): Promise<unknown>;
 }
@@ -81,19 +83,16 @@ export function saveQuestionText(action: string, closing: boolean): string {
 
 /** Whether a road that replaces or closes the picture may go on. */
 export async function saveChangesFirst(
-  questions: Pick<Questions, "askThree">,
+  questions: Pick<Questions, "confirm" | "askThree">,
   road: SaveRoad,
   action: string,
   closing = false,
 ): Promise<boolean> {
   if (!road.dirty() && !road.hasPendingPieces()) return true;
-  const answer = await questions.askThree({
-    title: SAVE_TITLE,
-    text: saveQuestionText(action, closing),
-    ok: "Don't save",
-    danger: true,
-    alt: road.hasProjectPath() ? "Save" : "Save…",
-  });
+  const question = { title: SAVE_TITLE, text: saveQuestionText(action, closing), ok: "Don't save", danger: true };
+  // Where saving can't be done, the question offers only what can.
+  if (!road.canSave()) return questions.confirm(question);
+  const answer = await questions.askThree({ ...question, alt: road.hasProjectPath() ? "Save" : "Save…" });
   if (answer === false) return false;
   if (answer === true) return true;
   try {

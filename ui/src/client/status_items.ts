@@ -125,12 +125,26 @@ export function rasterItem(usage: FrameUsage, info: FormatInfo | undefined, aspe
 }
 
 export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitReply | null, viceNtsc = false): StatusItem[] {
-  if (!pic || !doc) return [];
+  if (!doc) return [];
   const format = doc.settings.format;
   const info = init?.formats.find((f) => f.id === format);
   const items: Partial<Record<StatusKey, StatusItem>> = {};
   const name = info?.name;
   if (name) items.format = { key: "format", text: name };
+  if (doc.edits > 0) items.edits = { key: "edits", text: `${counted(doc.edits, "pixel", "pixels")} edited` };
+  // Without a picture (its document doesn't convert) the bar says only what the document holds.
+  if (pic) pictureItems(items, pic, info, doc, viceNtsc, init);
+  return BAR_ORDER.flatMap((key) => (items[key] ? [items[key]] : []));
+}
+
+function pictureItems(
+  items: Partial<Record<StatusKey, StatusItem>>,
+  pic: Pic,
+  info: FormatInfo | undefined,
+  doc: StateReply,
+  viceNtsc: boolean,
+  init: InitReply | null,
+): void {
   // `used` holds a pixel count for every colour: the colours shown are those counted at all.
   items.colors = { key: "colors", text: counted(pic.used.filter((n) => n > 0).length, "color", "colors") };
   if (pic.bg !== null) {
@@ -165,10 +179,8 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
             note,
         };
   }
-  if (doc.edits > 0) items.edits = { key: "edits", text: `${counted(doc.edits, "pixel", "pixels")} edited` };
   if (pic.clash.length > 0) items.clash = { key: "clash", text: `⚠ ${clashText(info, pic.clash.length)}`, title: CLASH_TITLE, warn: true };
   items.ms = { key: "ms", text: `${pic.ms < 1 ? "<1" : Math.round(pic.ms)} ms` };
-  return BAR_ORDER.flatMap((key) => (items[key] ? [items[key]] : []));
 }
 
 /**

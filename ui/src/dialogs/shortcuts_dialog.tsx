@@ -19,12 +19,22 @@ export function ShortcutsDialog({ sections, onClose }: { sections: ShortcutSecti
               <tr class="keys-head">
                 <th colSpan={2}>{s.title}</th>
               </tr>
-              {s.rows.map((r) => (
-                <tr>
-                  <td class="key">{r.key}</td>
-                  <td>{r.text}</td>
-                </tr>
-              ))}
+              {s.rows.map((r) =>
+                // Marked as the tool bar marks a tool that isn't offered: dimmed, with the reason.
+                r.why ? (
+                  <tr class="off" aria-disabled="true" title={r.why}>
+                    <td class="key">{r.key}</td>
+                    <td>
+                      {r.text} <span class="why">{r.why}</span>
+                    </td>
+                  </tr>
+                ) : (
+                  <tr>
+                    <td class="key">{r.key}</td>
+                    <td>{r.text}</td>
+                  </tr>
+                ),
+              )}
             </tbody>
           ))}
         </table>

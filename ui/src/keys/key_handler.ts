@@ -7,7 +7,7 @@ import { readPreferences } from "../dialogs/preferences";
 import type { ToolStateStore } from "../paint/tool_state";
 import { transformCustomBrush } from "../paint/brush_actions";
 import type { Action } from "../actions/action";
-import { actionEnabled, actionForKey } from "../actions/action";
+import { actionEnabled, actionForKey, offKeyText } from "../actions/action";
 import { available, TOOLS, type ToolRouter } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
 import { FOCUSABLE } from "../view/modal";
@@ -77,6 +77,12 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
   }
   const action = actionForKey(actions, normalKey(text));
   if (action) {
+    const notOffered = offKeyText(action);
+    if (notOffered !== null) {
+      e.preventDefault();
+      deps.store.say(notOffered, "error");
+      return "not offered";
+    }
     if (action.native || !actionEnabled(action)) return "left";
     e.preventDefault();
     void Promise.resolve(action.run()).catch((error: unknown) => deps.store.say(error instanceof Error ? error.message : String(error), "error"));

@@ -9,6 +9,12 @@ import { showKeys, showShortcut } from "./key_text";
 export interface ShortcutRow {
   key: string;
   text: string;
+  /** Why it isn't offered here (a tool or an action not in this build yet): the row is marked. */
+  why?: string;
+}
+
+function markedWith(why: string | null | undefined): Pick<ShortcutRow, "why"> {
+  return why ? { why } : {};
 }
 
 export interface ShortcutSection {
@@ -71,26 +77,37 @@ const LAST_MORE: readonly ShortcutRow[] = [
   { key: "Double-click a slider", text: "Reset it" },
 ];
 
-export function shortcutSections(menus: readonly Menu[], keysOnly: readonly Action[], tools: readonly Tool[], mac: boolean): ShortcutSection[] {
+/**
+ * The dialog's sections. `toolWhy` gives a tool's reason as the tool bar shows it: tools and
+ * actions that aren't offered are listed marked, with the reason.
+ */
+export function shortcutSections(
+  menus: readonly Menu[],
+  keysOnly: readonly Action[],
+  tools: readonly Tool[],
+  mac: boolean,
+  toolWhy: (tool: Tool) => string | null = () => null,
+): ShortcutSection[] {
   const more = new Map(MORE_KEYS.map((r) => [r.key.toLowerCase(), r.text]));
   const keysOf = (a: Action) => (mac && a.macKeys) || a.keys;
+  const actionRow = (a: Action): ShortcutRow => ({ key: keysOf(a)!, text: a.label, ...markedWith(a.notOffered?.()) });
   const sections: ShortcutSection[] = [
     {
       title: "Tools",
       rows: tools.map((t) => {
         const key = t.key.length === 1 ? t.key.toUpperCase() : t.key;
-        return { key, text: more.get(key.toLowerCase()) ?? t.name };
+        return { key, text: more.get(key.toLowerCase()) ?? t.name, ...markedWith(toolWhy(t)) };
       }),
     },
     ...menus.map((m) => ({
       title: `${m.name} menu`,
       rows: menuActions(m.entries)
         .filter((a) => keysOf(a))
-        .map((a) => ({ key: keysOf(a)!, text: a.label })),
+        .map(actionRow),
     })),
     {
       title: "More keys",
-      rows: [...MORE_KEYS, ...keysOnly.filter((a) => keysOf(a)).map((a) => ({ key: keysOf(a)!, text: a.label })), ...LAST_MORE],
+      rows: [...MORE_KEYS, ...keysOnly.filter((a) => keysOf(a)).map(actionRow), ...LAST_MORE],
     },
     {
       title: "Menus",
@@ -112,7 +129,7 @@ export function shortcutSections(menus: readonly Menu[], keysOnly: readonly Acti
           seen.add(k);
           return true;
         })
-        .map((r) => ({ key: showShortcut(r.key, mac), text: showKeys(r.text, mac) })),
+        .map((r) => ({ ...r, key: showShortcut(r.key, mac), text: showKeys(r.text, mac) })),
     }))
     .filter((s) => s.rows.length > 0);
 }

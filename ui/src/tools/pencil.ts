@@ -390,6 +390,8 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
 
 function extend(p: Pointer, ctx: ToolContext): void {
   const held = session(ctx);
+  // The brush outline follows the drag as it follows the hover.
+  hover(p, ctx);
   const grab = held.centreGrab;
   if (grab) {
     if (!grab.moving && screenDistance(p, grab.x, grab.y) > DRAG_START) {
@@ -499,8 +501,8 @@ function mirrorGuides(g: CanvasRenderingContext2D, scale: [number, number], ctx:
 function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
   const pic = ctx.store.get().pic;
   if (!pic) return;
-  const { hovered, stroke } = session(ctx);
-  if (!hovered || stroke) {
+  const { hovered, centreGrab } = session(ctx);
+  if (!hovered || centreGrab?.moving) {
     mirrorGuides(g, scale, ctx, pic);
     return;
   }

@@ -118,6 +118,12 @@ export function createToolRouter(ctx: ToolContext) {
       const current = toolById(ctx.tools.get().tool);
       const tool = p.alt && current.altPicks ? picker : current;
       if (reason(tool, ctx)) return;
+      // The picture shown is the last one that worked, not the document's: a stroke would not land.
+      const refusal = tool === picker || tool.nav ? null : ctx.store.paintRefusal();
+      if (refusal !== null) {
+        ctx.store.say(refusal, "error");
+        return;
+      }
       pressed = tool;
       tool.down?.(p, ctx);
     },

@@ -100,7 +100,9 @@ export function StatusBar({ store, messages, buttons }: { store: InterfaceStore;
   const [notesOpen, setNotesOpen] = useState(false);
   const [hidden, setHidden] = useState<Set<StatusKey>>(new Set());
   const bar = useRef<HTMLElement>(null);
+  const slot = useRef<HTMLSpanElement>(null);
   const [width, setWidth] = useState(0);
+  const [clipped, setClipped] = useState(false);
 
   useEffect(() => {
     const node = bar.current;
@@ -128,6 +130,13 @@ export function StatusBar({ store, messages, buttons }: { store: InterfaceStore;
     const next = itemsToHide(inner - fixed - STATUS_MARGIN, widths, GAP);
     if ([...next].join() !== [...hidden].join()) setHidden(next);
   }, [pic, doc, init, width, anyNotes, whole]);
+
+  // Measured after the items have given way: the slot's room is what they leave.
+  useLayoutEffect(() => {
+    const node = slot.current;
+    const cut = !!node && !!shown && node.scrollWidth > node.clientWidth + 1;
+    if (cut !== clipped) setClipped(cut);
+  });
 
   return (
     <footer ref={bar} class="statusbar" role="status">
@@ -166,9 +175,14 @@ export function StatusBar({ store, messages, buttons }: { store: InterfaceStore;
           </span>
         );
       })}
-      <span class={`msg${shown?.kind === "error" ? " error" : ""}`} title={shown?.text} onClick={() => shown && setNotesOpen(true)}>
+      <span ref={slot} class={`msg${shown?.kind === "error" ? " error" : ""}`} title={shown?.text} onClick={() => shown && setNotesOpen(true)}>
         {shown?.text ?? ""}
       </span>
+      {clipped && shown && !notesOpen && (
+        <div class={`msg-full${shown.kind === "error" ? " error" : ""}`} aria-hidden="true">
+          {shown.text}
+        </div>
+      )}
       {anyNotes && (
         <button
           type="button"

@@ -8,6 +8,7 @@ import type { ToolContext } from "../tools/tool";
 import { useStore } from "./use_store";
 import "./toolbar.css";
 import { Icon } from "./icons";
+import { inkOn } from "../panels/color_text";
 
 const CHIPS_TITLE =
   "Paint colors: left button paints the primary (front), right button the secondary. Click one to choose its color (right-click: the secondary). X swaps them.";
@@ -30,7 +31,7 @@ function ColorPopup({ store, slot, close }: { store: InterfaceStore; slot: "prim
           <button
             key={c}
             class={`swatch${c === picked ? " picked" : ""}`}
-            style={{ background: cssColor(palette[c]) }}
+            style={{ background: cssColor(palette[c]), color: inkOn(palette[c]) }}
             title={`${c} ${names[c] ?? ""}`.trim()}
             onClick={() => {
               store.set(slot === "primary" ? { primary: c } : { secondary: c });

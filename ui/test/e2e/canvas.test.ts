@@ -372,6 +372,62 @@ describe("the picture canvas", () => {
     }
   });
 
+  it("a source drag over hand edits says how many more cells clash as the drag landed, not as a step of it did", async () => {
+    const e = new FakeEngine(dist);
+    const state = { source: { name: "s.png", path: null, w: W, h: H, alpha: false }, edits: 30 };
+    e.on("init", () => ({ json: initReply() }));
+    e.on("state", () => ({ json: stateReply(state) }));
+    // Where the drag passes, the placement breaks 27 cells; where it ends, 19; 5 where it began.
+    let left = 0;
+    e.on("set_settings", (args) => {
+      left = Math.round(((args.settings as { frame: { place: number[] | null } }).frame.place?.[0] ?? 0) * W);
+      return { json: stateReply({ ...state, settings: args.settings as never }), delay: 60 };
+    });
+    e.on("render", () => {
+      const n = left === 0 ? 5 : left === 6 ? 19 : 27;
+      const clash = Array.from({ length: n }, (_, i) => ({ cx: i % 12, cy: Math.floor(i / 12) }));
+      return { json: renderJson(W, H, { clash }), bytes: planes() };
+    });
+    e.on("source_preview", () => ({ json: { w: W, h: H, full: [W, H] }, bytes: new Uint8Array(W * H * 4).fill(128) }));
+    const p = await e.start();
+    const page = await browser.context.newPage();
+    const renders = () => e.names("render").length;
+    const message = () => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? null);
+    try {
+      await page.goto(`http://127.0.0.1:${p}/index.html?api=${p}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().sourceImage != null && (globalThis as any).__kelvorinCanvas);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ view: "source" }));
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen())).not.toBeNull();
+      const screen: number[] = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.sourceScreen());
+      const box = (await page.locator("canvas.picture").boundingBox())!;
+      const [x, y] = [box.x + screen[0]! + screen[2]! / 2, box.y + screen[1]! + screen[3]! / 2];
+      const pixel = screen[2]! / W;
+      // Each step of the drag is rendered before the next: the middle ones break more cells.
+      const drag = async (steps: number[]) => {
+        await page.mouse.move(x + steps[0]! * pixel, y);
+        await page.mouse.down();
+        for (const to of steps.slice(1)) {
+          const before = renders();
+          await page.mouse.move(x + to * pixel, y);
+          await expect.poll(renders).toBeGreaterThan(before);
+          await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+        }
+        await page.mouse.up();
+        await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+      };
+      await drag([0, 2, 4, 6]);
+      await expect.poll(() => page.locator(".statusbar .clash").innerText()).toBe("⚠ 19 color clashes");
+      expect(await message()).toBe("The new settings leave 14 more cells clashing with your hand edits (outlined red); Undo goes back.");
+      // A drag back to where the source was leaves no more clashing cells: nothing is said of the way.
+      await drag([6, 4, 0]);
+      await expect.poll(() => page.locator(".statusbar .clash").innerText()).toBe("⚠ 5 color clashes");
+      expect(await message()).toBeNull();
+    } finally {
+      await page.close();
+      await e.stop();
+    }
+  });
+
   it("draws the sketch layer at its opacity, and not while hidden", async () => {
     const e = new FakeEngine(dist);
     const n = W * H;

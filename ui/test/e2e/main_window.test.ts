@@ -171,6 +171,50 @@ describe("messages and toasts", () => {
       await expect.poll(() => toast.count()).toBe(0);
     }
   });
+
+  for (const size of [{ width: 960, height: 600 }, { width: 1440, height: 900 }]) {
+    it(`at ${size.width} × ${size.height} a message too long for its slot shows whole above the bar, and a long toast whole`, async () => {
+      await open(fakeEngine(), size);
+      await pauseClock();
+      const long =
+        "Couldn't read huge.png: the picture is 40000 × 30000 pixels, more than the 16384 × 16384 this program opens, " +
+        "so nothing was opened; scale it down in a paint program first, or crop it to the part you want to convert.";
+      await say(long, "error");
+      const whole = page.locator(".msg-full.error");
+      await expect.poll(() => whole.innerText()).toBe(long);
+      const slot = await page.locator(".statusbar .msg").evaluate((n) => n.scrollWidth > n.clientWidth);
+      expect(slot).toBe(true);
+      // Over the side panels' column above the bar, clear of the canvas and its toasts.
+      const canvas = (await page.locator(".canvas-area").boundingBox())!;
+      const bubble = (await whole.boundingBox())!;
+      expect(bubble.x).toBeGreaterThanOrEqual(canvas.x + canvas.width);
+      expect(bubble.x + bubble.width).toBeLessThanOrEqual(size.width);
+      expect(bubble.y + bubble.height).toBeLessThanOrEqual(size.height - 26);
+      // A short message fits its slot and needs nothing more; the whole one goes with its message.
+      await say("Saved.", "info");
+      await expect.poll(() => whole.count()).toBe(0);
+      expect(await page.locator(".msg-full").count()).toBe(0);
+      await say(long, "info");
+      await page.clock.runFor(5_000);
+      await expect.poll(() => page.locator(".msg-full").count()).toBe(0);
+
+      const stroke =
+        "18 pixels recolored so their cells stay within the limit of 3 colors besides the background: the cells they " +
+        "reach took the colors that lose least, and 4 of them were yours.";
+      await page.evaluate((text) => {
+        const run = () => undefined;
+        (globalThis as any).__kelvorinParts.toasts.toast(text, { kind: "warn", actions: [{ label: "Show", run }, { label: "Undo", run }] });
+      }, stroke);
+      const text = page.locator(".toast .text");
+      await expect.poll(() => text.innerText()).toBe(stroke);
+      // Nothing of it is cut: it wraps onto as many lines as it needs, inside the canvas area.
+      expect(await text.evaluate((n) => n.scrollHeight <= n.clientHeight && n.scrollWidth <= n.clientWidth)).toBe(true);
+      const toast = (await page.locator(".toast").boundingBox())!;
+      expect(toast.x).toBeGreaterThanOrEqual(canvas.x);
+      expect(toast.x + toast.width).toBeLessThanOrEqual(canvas.x + canvas.width);
+      expect(toast.width).toBeGreaterThan(Math.min(500, canvas.width - 40));
+    });
+  }
 });
 
 describe("shared controls", () => {
@@ -260,10 +304,45 @@ describe("dialogs", () => {
     expect(await ask.locator(".ask-text").innerText()).toBe(
       "A new picture replaces the current picture. Its unsaved changes (settings and hand edits) will be lost unless you save them.",
     );
-    expect(await ask.locator("button").allInnerTexts()).toEqual(["Cancel", "Don't save", "Save…"]);
+    // A browser can't save projects: the question offers no Save….
+    expect(await ask.locator("button").allInnerTexts()).toEqual(["Cancel", "Don't save"]);
     expect(await ask.getByRole("button", { name: "Don't save" }).getAttribute("class")).toContain("danger");
     await ask.getByRole("button", { name: "Don't save" }).click();
     await expect.poll(() => sent("new")).toEqual([{ format: "fli" }]);
+  });
+
+  it("a new picture in a format that doesn't convert shows why and nothing of the picture before; a press says why nothing paints", async () => {
+    const e = fakeEngine({ dirty: true, edits: 16, source: SOURCE });
+    const failure = "Converting to FLI isn't available in this version yet: choose another format.";
+    let converts = true;
+    e.on("render", () => (converts ? { json: renderJson(160, 200), bytes: renderPlanes(160, 200) } : { error: failure }));
+    e.on("new", (args) => {
+      converts = false;
+      return { json: stateReply({ settings: { ...stateReply().settings, format: args.format as never } }) };
+    });
+    e.on("paint", () => ({ json: stateReply() }));
+    await open(e);
+    const status = page.locator(".statusbar");
+    await expect.poll(() => status.locator(".item.colors").count()).toBe(1);
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("kelvorin-new")));
+    await page.getByRole("dialog", { name: "New picture" }).getByRole("button", { name: /^FLI/ }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Don't save" }).click();
+
+    // The error box, and nothing left of the photo: no picture, no counts of its colours.
+    const box = page.locator(".render-error");
+    await expect.poll(() => box.innerText()).toBe(`Couldn't convert the picture\n${failure}`);
+    expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic)).toBeNull();
+    await expect.poll(() => status.locator("[data-item]").allInnerTexts()).toEqual(["FLI"]);
+
+    const canvas = (await page.locator("canvas.picture").boundingBox())!;
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + canvas.width / 2 + 40, canvas.y + canvas.height / 2 + 10, { steps: 4 });
+    await page.mouse.up();
+    await expect
+      .poll(() => page.locator(".statusbar .msg.error").innerText())
+      .toBe(`The picture couldn't be converted, so there is nothing to paint on. ${failure}`);
+    expect(sent("paint")).toEqual([]);
   });
 
   it("the welcome card lists the first five recent files; the about box names the version", async () => {

@@ -127,7 +127,7 @@ describe("keys", () => {
     await expect.poll(() => page.getByRole("menu").count()).toBe(0);
   });
 
-  it("the shortcuts dialog (F1) lists each key once", async () => {
+  it("the shortcuts dialog (F1) lists each key once, and marks the tools and keys not in this build", async () => {
     await open(fakeEngine());
     await page.keyboard.press("F1");
     const dialog = page.getByRole("dialog", { name: "Keyboard shortcuts" });
@@ -140,10 +140,51 @@ describe("keys", () => {
       ["Tools", "File menu", "Edit menu", "Select menu", "View menu", "Run menu", "Help menu", "More keys", "Menus"].map((t) => expect.stringMatching(new RegExp(`^${t}$`, "i"))),
     );
     await expect.poll(() => dialog.getByLabel("The shortcuts").evaluate((n) => n === document.activeElement)).toBe(true);
+
+    // The tools and keys not in this build are marked with the reason, as the tool bar marks them.
+    const tools = await page.locator("nav.toolbar .tool").evaluateAll((buttons) =>
+      buttons.map((b) => ({ name: b.getAttribute("aria-label")!, later: b.getAttribute("aria-disabled") === "true" })),
+    );
+    const rows = dialog.locator("tbody").first().locator("tr:not(.keys-head)");
+    const listed = await rows.evaluateAll((trs) => trs.map((tr) => ({ off: tr.classList.contains("off"), text: (tr as HTMLElement).innerText })));
+    for (const tool of tools) {
+      const row = listed.find((r) => r.text.includes(`\t${tool.name}`));
+      expect(row, tool.name).toBeDefined();
+      expect(row!.off, tool.name).toBe(tool.later);
+      if (tool.later) expect(row!.text).toContain("Not in this build yet.");
+    }
+    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
+    expect(tools.filter((t) => t.later).length).toBe(14);
+    expect(listed.filter((r) => r.off).length).toBe(16);
+    const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
+    expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
+      expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),
+    );
+    expect(await edit.locator("tr", { hasText: "Undo" }).getAttribute("class")).toBeNull();
   });
 });
 
 describe("more keys", () => {
+  it("Shift+D and Alt+Shift+D step the dither method with a toast; a key of a later part says it isn't in this build", async () => {
+    await open(fakeEngine({ source: SOURCE }));
+    await page.locator("canvas.picture").hover();
+    await page.keyboard.press("Shift+D");
+    await expect.poll(() => sent("set_settings").map((a) => [a.label, a.settings.dither.method])).toEqual([["Dither: Two-color mix, more tones", "pair4"]]);
+    await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, more tones");
+    await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+    await page.keyboard.press("Alt+Shift+D");
+    await expect.poll(() => sent("set_settings").map((a) => a.settings.dither.method)).toEqual(["pair4", "pair2"]);
+    await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
+
+    // As the tool bar says it of a tool still to come; each press says it afresh.
+    for (const key of ["Control+c", "Control+x", "Shift+U"]) {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
+      await page.keyboard.press(key);
+      await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");
+    }
+  });
+
+
   it("Ctrl++ zooms in; on a Mac the menu shows ⇧⌘Z for Redo and Cmd+Shift+Z runs it", async () => {
     const e = fakeEngine({ can_redo: true, history: [{ label: "Pencil", done: false }] });
     e.on("redo", () => ({ json: stateReply() }));
@@ -270,6 +311,69 @@ describe("opening in a browser", () => {
     await expect.poll(() => sent("open_file_bytes").length).toBe(2);
     expect(sent("open_file_bytes")[1]).toEqual({ name: "cat.png", keep: false, auto_tone: true });
     expect(engine.received.filter((r) => r.name === "open_file_bytes").map((r) => r.body)).toEqual([2, 4]);
+  });
+});
+
+describe("the file roads offer what they can do", () => {
+  it("in a browser File ▸ Save project is off and says why, and the save question offers no Save…; inside the shell both are there", async () => {
+    for (const shell of [false, true]) {
+      const e = fakeEngine({ dirty: true, source: SOURCE });
+      e.on("new", () => ({ json: stateReply() }));
+      await open(e, { shell });
+      await page.getByRole("button", { name: "File" }).dispatchEvent("pointerdown", { button: 0 });
+      const file = page.getByRole("menu", { name: "File" });
+      for (const [id, why] of [
+        ["save", "Saving projects needs the app."],
+        ["saveAs", "Saving projects needs the app."],
+        ["openProject", "Opening projects needs the app (the browser preview can open pictures only)."],
+      ] as const) {
+        const row = file.locator(`[data-action=${id}]`);
+        expect(await row.getAttribute("class"), id).toContain(shell ? "menu-row" : "disabled");
+        if (shell) expect(await row.getAttribute("class"), id).not.toContain("disabled");
+        else expect(await row.getAttribute("title"), id).toBe(why);
+      }
+      await page.keyboard.press("Escape");
+      if (!shell) {
+        await page.keyboard.press("Control+s");
+        await expect.poll(message).toBe("Saving projects needs the app.");
+      }
+      await page.keyboard.press("Control+n");
+      await page.getByRole("dialog", { name: "New picture" }).getByRole("button", { name: /^Hires/ }).click();
+      const ask = page.getByRole("alertdialog");
+      await expect.poll(() => ask.locator("h3").innerText()).toBe("Save changes first?");
+      expect(await ask.locator("button").allInnerTexts()).toEqual(shell ? ["Cancel", "Don't save", "Save…"] : ["Cancel", "Don't save"]);
+      await ask.getByRole("button", { name: "Don't save" }).click();
+      await expect.poll(() => sent("new").length).toBe(1);
+      expect(sent("save_project")).toEqual([]);
+      await page.close();
+      await engine.stop();
+    }
+  });
+
+  it("the drop zone stands on a card of its own and offers what the road opens: projects only inside the shell", async () => {
+    for (const shell of [false, true]) {
+      await open(fakeEngine(), { shell });
+      if (shell) {
+        await page.evaluate(() =>
+          globalThis.dispatchEvent(new CustomEvent("kelvorin-shell-event", { detail: { event: "drag-enter", payload: { position: { x: 400, y: 300 } }, source: "main" } })),
+        );
+      } else {
+        await page.evaluate(() => {
+          const data = new DataTransfer();
+          data.items.add(new File([new Uint8Array([1])], "cat.png", { type: "image/png" }));
+          document.querySelector(".canvas-area")!.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
+        });
+      }
+      const text = page.locator(".dropzone .drop-text");
+      await expect.poll(() => text.innerText()).toBe(
+        shell ? "Drop a picture, a C64 picture file or a project to open it" : "Drop a picture or a C64 picture file to open it",
+      );
+      // Its own opaque backing, whatever the picture under it.
+      const backing = await text.evaluate((n) => getComputedStyle(n).backgroundColor);
+      expect(backing).toMatch(/^rgb\(/);
+      await page.close();
+      await engine.stop();
+    }
   });
 });
 

@@ -163,13 +163,50 @@ describe("against the fake engine", () => {
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().doc.settings.w)).toBe(160);
   });
 
-  it("keeps the last picture and shows why when a render fails", async () => {
-    await open(scriptedEngine());
+  it("keeps the last picture and shows why when a render fails; a stroke on it says why it isn't painted", async () => {
+    const e = scriptedEngine();
+    e.on("paint", () => ({ json: stateReply() }));
+    await open(e);
     await booted();
     engine.on("render", () => ({ error: "The conversion failed.", delay: 50 }));
     await page.evaluate(() => (globalThis as any).__kelvorin.render());
-    await expect.poll(() => page.locator(".render-error").innerText()).toContain("The conversion failed.");
+    await expect
+      .poll(() => page.locator(".render-error").innerText())
+      .toBe("Couldn't convert the picture\nThe conversion failed. The picture shown is the last one that worked.");
     expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.w)).toBe(W);
+
+    // The picture shown is not the document's any more: a stroke wouldn't land, and says so.
+    await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, primary: 7 }));
+    const box = (await page.locator("canvas.picture").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2, { steps: 3 });
+    await page.mouse.up();
+    await expect
+      .poll(() => page.locator(".statusbar .msg.error").innerText())
+      .toBe("The picture couldn't be converted, so there is nothing to paint on. The conversion failed.");
+    expect(names()).not.toContain("paint");
+  });
+
+  it("shows the refinement's time once the refined picture is shown, not its render's", async () => {
+    const e = scriptedEngine();
+    let refined = false;
+    e.on("state", () => ({ json: stateReply({ source: { name: "sky.png", path: null, w: 320, h: 200, alpha: false } }) }));
+    e.on("render", () => ({ json: renderJson(W, H, { refined, ms: refined ? 0.3 : 12 }), bytes: renderPlanes(W, H) }));
+    e.on("refine", () => {
+      refined = true;
+      return { json: { refined: true, held: false }, delay: 450 };
+    });
+    e.on("source_preview", () => ({ json: { w: 4, h: 4, full: [320, 200] }, bytes: new Uint8Array(64) }));
+    await open(e);
+    await booted();
+    const ms = page.locator(".statusbar .item.ms");
+    await expect.poll(() => ms.innerText()).toBe("12 ms");
+    await expect.poll(() => engine.names("render").length, { timeout: 5_000 }).toBe(2);
+    await page.waitForFunction(() => (globalThis as any).__kelvorin.get().pic.refined);
+    const shown = Number((await ms.innerText()).replace(" ms", ""));
+    expect(shown).toBeGreaterThanOrEqual(450);
+    expect(shown).toBeLessThan(5_000);
   });
 
   it("inside the shell sends every command through the shell's call path", async () => {

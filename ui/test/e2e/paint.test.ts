@@ -6,7 +6,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
-import { pixelPoint } from "./canvas_pixels";
+import { pixelPoint, settle, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -122,6 +122,92 @@ describe("painting against the fake engine", () => {
       await expect.poll(() => engine.names("undo").length).toBe(1);
       expect(engine.names("paint")).toHaveLength(1);
       expect(errors).toEqual([]);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
+
+  it("the Eraser's brush outline follows the pointer through a drag and stays where the stroke ended", async () => {
+    const { engine } = paintingEngine();
+    const port = await engine.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.evaluate(() => {
+        const g = globalThis as any;
+        g.__kelvorin.set({ welcomed: true });
+        g.__kelvorinTools.setTool("eraser");
+        g.__kelvorinTools.setOptions({ brush: 3 });
+      });
+      await zoomTo(page, 8);
+      // The outline is drawn light over the picture: no colour of the fake palette is that light.
+      const outlineNear = (x: number, y: number) =>
+        settle(page).then(() =>
+          page.evaluate(([x, y]: [number, number]) => {
+            const g = globalThis as any;
+            const d = g.__kelvorinCanvas.geometry().device;
+            const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+            const data = canvas.getContext("2d")!.getImageData(d.ox + (x - 2) * d.dx, d.oy + (y - 2) * d.dy, 5 * d.dx, 5 * d.dy).data;
+            let light = 0;
+            for (let k = 0; k < data.length; k += 4) if (data[k]! > 220 && data[k + 1]! > 220 && data[k + 2]! > 220) light++;
+            return light;
+          }, [x, y] as [number, number]),
+        );
+      const from = await pixelPoint(page, 8, 8);
+      const to = await pixelPoint(page, 24, 12);
+      await page.mouse.move(...from);
+      expect(await outlineNear(8, 8)).toBeGreaterThan(0);
+      await page.mouse.down();
+      await page.mouse.move(...to, { steps: 8 });
+      expect(await outlineNear(24, 12)).toBeGreaterThan(0);
+      expect(await outlineNear(8, 8)).toBe(0);
+      await page.mouse.up();
+      await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+      expect(await outlineNear(24, 12)).toBeGreaterThan(0);
+      expect(await outlineNear(8, 8)).toBe(0);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
+
+  it("the colour pop-up holds its whole swatch grid, each number readable on its swatch", async () => {
+    const { engine } = paintingEngine();
+    const port = await engine.start();
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.locator(".chip.primary").click();
+      const pop = page.locator(".popover.chip-colors");
+      const popBox = (await pop.boundingBox())!;
+      expect(popBox.width).toBe(212);
+      const inner = await pop.evaluate((n) => {
+        const r = n.getBoundingClientRect();
+        const style = getComputedStyle(n);
+        return { left: r.left + parseFloat(style.borderLeftWidth), right: r.right - parseFloat(style.borderRightWidth) };
+      });
+      const swatches = await pop.locator(".swatch").evaluateAll((buttons) =>
+        buttons.map((b) => {
+          const r = b.getBoundingClientRect();
+          const style = getComputedStyle(b);
+          return { left: r.left, right: r.right, ink: style.color, paper: style.backgroundColor };
+        }),
+      );
+      expect(swatches).toHaveLength(16);
+      const rgb = (css: string) => css.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number);
+      const luminance = (css: string) => {
+        const [r, g, b] = rgb(css).map((c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+      };
+      for (const [i, s] of swatches.entries()) {
+        expect(s.left, `swatch ${i}`).toBeGreaterThanOrEqual(inner.left);
+        expect(s.right, `swatch ${i}`).toBeLessThanOrEqual(inner.right);
+        const [a, b] = [luminance(s.ink), luminance(s.paper)].sort((p, q) => q - p);
+        expect((a! + 0.05) / (b! + 0.05), `swatch ${i}: ${s.ink} on ${s.paper}`).toBeGreaterThanOrEqual(4.5);
+      }
     } finally {
       await page.close();
       await engine.stop();

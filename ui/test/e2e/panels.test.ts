@@ -149,6 +149,22 @@ describe("the quality choice", () => {
     await page.getByRole("button", { name: "Best", exact: true }).click();
     await expect.poll(() => edits().map((e) => [e.label, e.settings.quality])).toEqual([["Quality: best", "best"]]);
   });
+
+  it("a segment chosen with the pointer still on it looks chosen, as it does once the pointer leaves", async () => {
+    await open(fakeEngine(settings({ format: "koala" })));
+    await settled();
+    const background = (name: string) =>
+      page.getByRole("button", { name, exact: true }).evaluate((n) => getComputedStyle(n).backgroundColor);
+    for (const [name, other] of [["Best", "Fast"], ["Fit inside", "Crop to fill"]] as const) {
+      await page.getByRole("button", { name, exact: true }).click();
+      await expect.poll(() => page.getByRole("button", { name, exact: true }).getAttribute("class")).toBe("on");
+      const hovered = await background(name);
+      // The pointer goes to the other segment: the chosen one's look is its own, not the hover's.
+      await page.getByRole("button", { name: other, exact: true }).hover();
+      expect(await background(name), name).toBe(hovered);
+      expect(await background(other), other).not.toBe(hovered);
+    }
+  });
 });
 
 describe("format options", () => {

@@ -22,6 +22,8 @@ let browser: Browser | null = null;
 let folder = "";
 let photo = "";
 
+let square = "";
+
 beforeAll(async () => {
   if (!serve) return;
   server = await startServer();
@@ -29,6 +31,8 @@ beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "kelvorin-photo-"));
   photo = join(folder, "meadow.png");
   writeFileSync(photo, photoPng(320, 200));
+  square = join(folder, "tile.png");
+  writeFileSync(square, photoPng(240, 240));
   browser = await launchBrowser();
 }, 60_000);
 
@@ -202,6 +206,30 @@ describe("a photo opened in the browser against the real engine", () => {
       expect(plain.errors).toEqual([]);
     } finally {
       await plain.page.close();
+    }
+  });
+
+  it("a square photo opens fitted inside the frame, and its note names the Frame panel, where Crop to fill is", async (context) => {
+    if (!serve || !converts) context.skip();
+    const { page, errors } = await openPage();
+    try {
+      const chooser = page.waitForEvent("filechooser");
+      await page.keyboard.press("Control+o");
+      // The picture another test left may ask to be saved first: a browser can't, so it goes.
+      const ask = page.getByRole("alertdialog");
+      const asked = await Promise.race([chooser.then(() => false), ask.waitFor().then(() => true)]);
+      if (asked) await ask.getByRole("button", { name: "Don't save" }).click();
+      await (await chooser).setFiles(square);
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().doc?.source?.name), { timeout: 30_000 }).toBe("tile.png");
+      await idle(page);
+      const said = () => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? "");
+      await expect.poll(said).toContain("it is fitted inside the frame (Crop to fill, in the Frame panel, fills it instead).");
+      const frame = page.locator(".panel", { has: page.locator(".panel-toggle", { hasText: /^.?Frame$/ }) });
+      expect(await frame.getByRole("button", { name: "Crop to fill", exact: true }).count()).toBe(1);
+      expect(await frame.getByRole("button", { name: "Fit inside", exact: true }).getAttribute("class")).toBe("on");
+      expect(errors).toEqual([]);
+    } finally {
+      await page.close();
     }
   });
 

@@ -264,6 +264,34 @@ describe("renders", () => {
   });
 });
 
+describe("the clash message of a gesture of settings edits", () => {
+  // Each step of the gesture is rendered before the next: [label, merge, clashes after it].
+  it.each<[string, [string, boolean, number][], string | null]>([
+    ["a drag counts from before its first step, not from its middle", [["Move", false, 27], ["Move", true, 19]], "14 more cells"],
+    ["a drag that ends with no more takes its middle step's note away", [["Move", false, 27], ["Move", true, 5]], null],
+    ["a new gesture counts from where the one before left it", [["Move", false, 9], ["Scale", false, 12]], "3 more cells"],
+    ["an edit of the same label without merge starts a gesture of its own", [["Move", false, 9], ["Move", false, 10]], "1 more cell "],
+  ])("%s", async (_, steps, said) => {
+    const flow = await booted((f) => f.engine.on("state", () => ({ json: stateReply({ edits: 5 }) })));
+    let clashes = 5;
+    flow.engine.on("set_settings", (args) => ({ json: stateReply({ settings: args.settings as never, edits: 5 }) }));
+    flow.engine.on("render", () => ({
+      json: renderJson(4, 2, { clash: Array.from({ length: clashes }, (_, i) => ({ cx: i, cy: 0 })) }),
+      bytes: renderPlanes(4, 2),
+    }));
+    flow.store.render();
+    await settle();
+    for (const [label, merge, after] of steps) {
+      clashes = after;
+      flow.store.updateSettings((s) => (s.tone.brightness += 0.1), label, merge);
+      await settle();
+    }
+    const text = flow.store.get().message?.text ?? null;
+    if (said === null) expect(text).toBeNull();
+    else expect(text).toContain(`leave ${said}`);
+  });
+});
+
 describe("the clash message after new settings", () => {
   it.each([
     ["an imported file", { edits: 0, imported: { name: "pic.koa", path: null, read_as: "koala" } }, 3,

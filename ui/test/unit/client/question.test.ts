@@ -32,6 +32,7 @@ function road(over: Partial<SaveRoad> & { dirtyAfterSave?: boolean } = {}) {
     dirty: () => dirty,
     hasPendingPieces: over.hasPendingPieces ?? (() => false),
     hasProjectPath: over.hasProjectPath ?? (() => false),
+    canSave: over.canSave ?? (() => true),
     saveProject:
       over.saveProject ??
       (async () => {
@@ -42,18 +43,23 @@ function road(over: Partial<SaveRoad> & { dirtyAfterSave?: boolean } = {}) {
   return { r, saved };
 }
 
+/** A question store that answers every question with what `answer` gives for it. */
+function answering(answer: (q: any) => Answer) {
+  return { askThree: async (q: any) => answer(q), confirm: async (q: any) => answer(q) === true };
+}
+
 describe("saveChangesFirst", () => {
   it("goes on without a question for a clean document with nothing pending", async () => {
     const asked: unknown[] = [];
     const { r } = road({ dirty: () => false });
-    expect(await saveChangesFirst({ askThree: async (q) => (asked.push(q), false) }, r, "A new picture")).toBe(true);
+    expect(await saveChangesFirst(answering((q) => (asked.push(q), false)), r, "A new picture")).toBe(true);
     expect(asked).toEqual([]);
   });
 
   it("asks for a floating piece not yet placed even when nothing else changed", async () => {
     const asked: { title: string; alt: string }[] = [];
     const { r } = road({ dirty: () => false, hasPendingPieces: () => true, hasProjectPath: () => true });
-    await saveChangesFirst({ askThree: async (q) => (asked.push(q), false) }, r, "Opening a picture");
+    await saveChangesFirst(answering((q) => (asked.push(q), false)), r, "Opening a picture");
     expect(asked).toEqual([
       expect.objectContaining({
         title: "Save changes first?",
@@ -67,7 +73,7 @@ describe("saveChangesFirst", () => {
 
   it("uses the closing text and Save… without a project path", async () => {
     let asked: { text: string; alt: string } | null = null;
-    await saveChangesFirst({ askThree: async (q) => ((asked = q), false) }, road().r, "Closing Kelvorin", true);
+    await saveChangesFirst(answering((q) => ((asked = q), false)), road().r, "Closing Kelvorin", true);
     expect(asked).toMatchObject({
       text: "The picture has unsaved changes (settings and hand edits). They will be lost unless you save them.",
       alt: "Save…",
@@ -82,6 +88,18 @@ describe("saveChangesFirst", () => {
     ["a failed save stops", "alt", { saveProject: async () => Promise.reject(new Error("disk full")) }, false],
   ])("%s", async (_, answer, over, expected) => {
     const { r } = road(over);
-    expect(await saveChangesFirst({ askThree: async () => answer }, r, "A new picture")).toBe(expected);
+    expect(await saveChangesFirst(answering(() => answer), r, "A new picture")).toBe(expected);
+  });
+
+  it.each<[string, Answer, boolean]>([
+    ["Don't save goes on", true, true],
+    ["Cancel stops", false, false],
+  ])("where nothing can be saved it offers no Save: %s", async (_, answer, expected) => {
+    const asked: { alt?: string }[] = [];
+    const { r, saved } = road({ canSave: () => false });
+    expect(await saveChangesFirst(answering((q) => (asked.push(q), answer)), r, "A new picture")).toBe(expected);
+    expect(asked).toHaveLength(1);
+    expect(asked[0]!.alt).toBeUndefined();
+    expect(saved).toEqual([]);
   });
 });

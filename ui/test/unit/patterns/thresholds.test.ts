@@ -1,9 +1,9 @@
-import { execFileSync } from "node:child_process";
 import { describe, expect, it } from "vitest";
 import { blueRanks } from "../../../src/patterns/blue_noise";
 import { ditherLevels, fillDitherMethod, FillDithers, snapLevel } from "../../../src/patterns/fill_dithers";
 import { START_GRID, type PatternGrid } from "../../../src/patterns/pattern_grid";
 import { bayerRanks, ditherThreshold, pictureThreshold, thresholdAt, whiteNoise } from "../../../src/patterns/thresholds";
+import { python } from "../../fixtures/python";
 
 const square: PatternGrid = { ...START_GRID };
 const wide = (pattern: PatternGrid["pattern"]): PatternGrid => ({ ...START_GRID, wide: true, gx: 1, ax: 2, pattern });
@@ -121,11 +121,11 @@ def h(x, y):
     a = ((a ^ (a >> 13)) * 3266489909) & M
     a = a ^ (a >> 16)
     return (a + 0.5) / 4294967297
-print(json.dumps([h(x, y) for x, y in json.loads(sys.argv[1])]))
+print(json.dumps([h(x, y) for x, y in json.loads(sys.stdin.read())]))
 `;
-    const python = JSON.parse(execFileSync("python3", ["-c", script, JSON.stringify(points)], { encoding: "utf8" })) as number[];
-    expect(points.map(([x, y]) => whiteNoise(x!, y!))).toEqual(python);
-    expect(thresholdAt(square, "noise", 17, 300)).toBe(python[3]);
+    const expected = python<number[]>(script, JSON.stringify(points));
+    expect(points.map(([x, y]) => whiteNoise(x!, y!))).toEqual(expected);
+    expect(thresholdAt(square, "noise", 17, 300)).toBe(expected[3]);
   });
 
   it.each(["square", "wide"] as const)("the %s blue ranking holds every rank 0-4095 once", (which) => {

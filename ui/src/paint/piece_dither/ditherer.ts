@@ -149,18 +149,36 @@ interface DitherContext {
   grid: Pick<PatternGrid, "wide" | "pattern">;
 }
 
-/** Nearest, and the hand methods until the engine finishes them: every cell its nearest allowed colour. */
-function nearestCells({ piece, cells, science, candidates }: DitherContext): Uint8Array {
-  const cache = cacheFor<number>(piece.pal, `nearest|${candidates}`);
+/**
+ * Each distinct colour (rounded to whole values) worked out once, in a cache kept while the
+ * signature stays; each cell then laid by its threshold, at its grid position in the picture.
+ */
+function byColour<T>(
+  { piece, cells, grid }: DitherContext,
+  sig: string,
+  work: (rgb: Vec3) => T,
+  lay: (worked: T, threshold: () => number) => number,
+): Uint8Array {
+  const cache = cacheFor<T>(piece.pal, sig);
   const out = new Uint8Array(cells.w * cells.h).fill(NONE);
-  for (let c = 0; c < cells.w * cells.h; c++) {
-    if (!cells.has[c]) continue;
-    const key = keyOf(cells.rgb, c);
-    let index = cache.get(key);
-    if (index === undefined) cache.set(key, (index = nearestOf(linearToLab(linearOf(colourOfKey(key))), candidates, science)));
-    out[c] = index;
+  const y0 = piece.y0 ?? 0;
+  for (let y = 0; y < cells.h; y++) {
+    for (let x = 0; x < cells.w; x++) {
+      const c = y * cells.w + x;
+      if (!cells.has[c]) continue;
+      const key = keyOf(cells.rgb, c);
+      let worked = cache.get(key);
+      if (worked === undefined) cache.set(key, (worked = work(colourOfKey(key))));
+      out[c] = lay(worked, () => thresholdAt(grid, piece.method, cells.first + x, y0 + y));
+    }
   }
   return out;
+}
+
+/** Nearest, and the hand methods until the engine finishes them: every cell its nearest allowed colour. */
+function nearestCells(ctx: DitherContext): Uint8Array {
+  const { science, candidates } = ctx;
+  return byColour(ctx, `nearest|${candidates}`, (rgb) => nearestOf(linearToLab(linearOf(rgb)), candidates, science), (index) => index);
 }
 
 /** Each axis's least and greatest Lab value of the cells within 4 columns, then 4 rows, either side. */
@@ -351,23 +369,15 @@ function widePick(nearest: number, target: Vec3, own: Vec3, box: Box, list: read
 const MIX_SIZE: Readonly<Record<string, number>> = { bayer2: 4, bayer8: 32 };
 
 /** Bayer and blue noise: each colour a mix of n palette entries by error feedback, laid by the thresholds. */
-function orderedMixes({ piece, cells, science, candidates, amount, spread, grid }: DitherContext): Uint8Array {
+function orderedMixes(ctx: DitherContext): Uint8Array {
+  const { piece, science, candidates, amount, spread } = ctx;
   const n = MIX_SIZE[piece.method] ?? 16;
-  const cache = cacheFor<number[]>(piece.pal, `mix|${n}|${amount}|${spread}|${candidates}`);
-  const out = new Uint8Array(cells.w * cells.h).fill(NONE);
-  const y0 = piece.y0 ?? 0;
-  for (let y = 0; y < cells.h; y++) {
-    for (let x = 0; x < cells.w; x++) {
-      const c = y * cells.w + x;
-      if (!cells.has[c]) continue;
-      const key = keyOf(cells.rgb, c);
-      let mix = cache.get(key);
-      if (!mix) cache.set(key, (mix = mixOf(colourOfKey(key), n, amount, spread, candidates, science)));
-      const t = thresholdAt(grid, piece.method, cells.first + x, y0 + y);
-      out[c] = mix[Math.min(n - 1, Math.floor(t * n))]!;
-    }
-  }
-  return out;
+  return byColour(
+    ctx,
+    `mix|${n}|${amount}|${spread}|${candidates}`,
+    (rgb) => mixOf(rgb, n, amount, spread, candidates, science),
+    (mix, threshold) => mix[Math.min(n - 1, Math.floor(threshold() * n))]!,
+  );
 }
 
 export function mixOf(rgb: Vec3, n: number, amount: number, spread: number, candidates: readonly number[], science: PaletteScience): number[] {
@@ -408,22 +418,15 @@ function mixScore(mix: readonly number[], lab: Vec3, spread: number, science: Pa
 }
 
 /** The other ordered methods: each colour the pair of candidates that mixes closest, at the method's levels. */
-function orderedPairs({ piece, cells, science, candidates, spread, grid }: DitherContext): Uint8Array {
+function orderedPairs(ctx: DitherContext): Uint8Array {
+  const { piece, science, candidates, spread } = ctx;
   const levels = ditherLevels(piece.method);
-  const cache = cacheFor<Pair>(piece.pal, `pair|${levels}|${spread}|${candidates}`);
-  const out = new Uint8Array(cells.w * cells.h).fill(NONE);
-  const y0 = piece.y0 ?? 0;
-  for (let y = 0; y < cells.h; y++) {
-    for (let x = 0; x < cells.w; x++) {
-      const c = y * cells.w + x;
-      if (!cells.has[c]) continue;
-      const key = keyOf(cells.rgb, c);
-      let pair = cache.get(key);
-      if (!pair) cache.set(key, (pair = pairOf(colourOfKey(key), levels, spread, candidates, science)));
-      out[c] = thresholdAt(grid, piece.method, cells.first + x, y0 + y) < pair.t ? pair.second : pair.first;
-    }
-  }
-  return out;
+  return byColour(
+    ctx,
+    `pair|${levels}|${spread}|${candidates}`,
+    (rgb) => pairOf(rgb, levels, spread, candidates, science),
+    (pair, threshold) => (threshold() < pair.t ? pair.second : pair.first),
+  );
 }
 
 export interface Pair {

@@ -17,20 +17,23 @@
 
 namespace kelvorin::core::testing {
 
-// A store of a value loaded as an immediate, absolute or absolute,X.
+// A store (absolute or absolute,X) of a value loaded as an immediate, with the last label before it.
 struct Store {
     std::uint16_t reg = 0;
     std::uint8_t value = 0;
     bool indexed = false;
+    std::string label;
     friend bool operator==(const Store&, const Store&) = default;
 };
 
-inline std::vector<Store> stores_of(const Asm& a, std::size_t from_item = 0) {
+inline std::vector<Store> stores_of(const Asm& a) {
     std::vector<Store> out;
     bool known = false;  // A holds an immediate's value
     std::uint8_t value = 0;
-    for (std::size_t i = from_item; i < a.items().size(); ++i) {
-        const auto* instr = std::get_if<AsmItem::Instr>(&a.items()[i].value);
+    std::string label;
+    for (const AsmItem& item : a.items()) {
+        if (const auto* l = std::get_if<AsmItem::Label>(&item.value)) label = l->name;
+        const auto* instr = std::get_if<AsmItem::Instr>(&item.value);
         if (instr == nullptr) continue;
         if (instr->mnemonic == "lda") {
             known = instr->mode == AddrMode::Imm;
@@ -38,7 +41,7 @@ inline std::vector<Store> stores_of(const Asm& a, std::size_t from_item = 0) {
         }
         if (instr->mnemonic == "sta" && known && (instr->mode == AddrMode::Abs || instr->mode == AddrMode::Absx))
             out.push_back({static_cast<std::uint16_t>(*a.resolve(instr->operand)), value,
-                           instr->mode == AddrMode::Absx});
+                           instr->mode == AddrMode::Absx, label});
     }
     return out;
 }

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace kelvorin::api {
@@ -23,23 +22,6 @@ std::string make_instance_id() {
 }
 
 }  // namespace
-
-std::filesystem::path data_folder() {
-    // An XDG_DATA_HOME that is not an absolute path is to be ignored, as the XDG rules say.
-    std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg && std::filesystem::path(xdg).is_absolute()) {
-        base = xdg;
-    } else if (home && *home) {
-        base = std::filesystem::path(home) / ".local/share";
-    } else {
-        std::error_code ec;
-        base = std::filesystem::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-    }
-    return base / "Kelvorin";
-}
 
 App::App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data)
     : recovery_dir_(data / "recovery"),

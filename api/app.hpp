@@ -4,9 +4,10 @@
 
 #include "api/carried_settings.hpp"
 #include "api/clipboard_source.hpp"
-#include "api/instance_lock.hpp"
 #include "core/document/document.hpp"
 #include "core/preset/presets_cache.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/instance_lock.hpp"
 #include "run/vice/run.hpp"
 
 #include <filesystem>
@@ -16,9 +17,6 @@
 #include <string>
 
 namespace kelvorin::api {
-
-// The per-user data folder, worked out afresh from the environment each call; creates nothing.
-std::filesystem::path data_folder();
 
 // Exclusive access to the document until it goes out of scope.
 class DocumentGuard {
@@ -48,7 +46,7 @@ private:
 // What autosave keeps between commands, each behind its own lock, held only for short steps.
 struct RecoverySlots {
     std::mutex lock_mutex;
-    std::optional<LockedFile> instance_lock;  // held until the process ends
+    std::optional<platform::LockedFile> instance_lock;  // held until the process ends
     std::mutex source_mutex;
     // The picture last written as this instance's PNG; keeps it alive in no way.
     std::weak_ptr<const core::SourcePicture> recovery_source;
@@ -57,7 +55,7 @@ struct RecoverySlots {
 class App {
 public:
     // A blank koala document; touches no file. `pipeline` is the conversion the documents use.
-    explicit App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data = data_folder());
+    explicit App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesystem::path data = platform::data_folder());
 
     App(const App&) = delete;
     App& operator=(const App&) = delete;

@@ -1,7 +1,7 @@
 #include "api/conversion_facts.hpp"
 
 #include "api/replies.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"
@@ -25,23 +25,7 @@ json::Value placement_json(const core::Placement& p) {
 
 json::Value color_or_null(const core::OptionalColor& c) { return c ? json::Value(*c) : json::Value(nullptr); }
 
-bool koala_like(core::Format f) {
-    switch (f) {
-        case core::Format::koala: case core::Format::koalaspr: case core::Format::koalabdr:
-        case core::Format::koalafull: case core::Format::koalabdr_ntsc: case core::Format::koalafull_ntsc:
-            return true;
-        default: return false;
-    }
-}
-
 }  // namespace
-
-core::OptionalColor picture_border(core::Format format, core::OptionalColor border, core::OptionalColor background) {
-    if (format.index() >= core::Format::ecm && format.index() <= core::Format::hires240) return std::nullopt;
-    if (border) return static_cast<core::ColorNumber>(*border & 0x0F);
-    if (koala_like(format)) return static_cast<core::ColorNumber>(background.value_or(0) & 0x0F);
-    return core::ColorNumber{0};
-}
 
 const core::Settings& conversion_settings(const core::Conversion& conversion) { return conversion.settings; }
 
@@ -83,7 +67,8 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         strip = json::Value(core::line_backgrounds(conv.settings, conv.background.value_or(0)));
     }
 
-    json::Value border = color_or_null(picture_border(format, in.settings.border, conv.background));
+    // The document's border: a change of it alone keeps the cached conversion.
+    json::Value border = color_or_null(core::export_border_colour(in.settings, conv.background));
 
     json::Value clash = json::Value::array();
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});

@@ -2,11 +2,11 @@
 // on the Document need not see the conversion's own headers.
 #pragma once
 
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 #include "core/image.hpp"
 #include "core/json/value.hpp"
 #include "core/settings/settings.hpp"
-#include "core/sketch.hpp"
+#include "core/layers/sketch.hpp"
 
 #include <array>
 #include <chrono>
@@ -26,10 +26,6 @@ const core::Settings& conversion_settings(const core::Conversion& conversion);
 
 // Whether the framed source covers the canvas.
 bool frame_covered(const core::Settings& settings, std::size_t w, std::size_t h);
-
-// The border colour a picture of `format` shows: the settings' colour, else a multicolour bitmap's
-// background, else black; none for the formats without a border of their own (ecm to hires240).
-core::OptionalColor picture_border(core::Format format, core::OptionalColor border, core::OptionalColor background);
 
 // The document's side of a render reply.
 struct RenderInputs {

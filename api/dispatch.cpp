@@ -2,6 +2,7 @@
 
 #include "api/commands/clipboard.hpp"
 #include "api/commands/crt.hpp"
+#include "api/commands/dither.hpp"
 #include "api/commands/document.hpp"
 #include "api/commands/open_file.hpp"
 #include "api/commands/paint.hpp"
@@ -101,7 +102,7 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"fli_for", stand_in},
     {"fli_colors", stand_in},
     {"fli_fit", stand_in},
-    {"dither_piece", stand_in},
+    {"dither_piece", handle_dither_piece},
 }};
 
 constexpr std::array<std::string_view, COMMAND_COUNT> COMMAND_NAMES = [] {

@@ -67,11 +67,13 @@ constexpr std::array<MethodName, 10> METHOD_NAMES{{
     {"hand4", DitherMethod::hand4},
 }};
 
-DitherMethod ordered_plan(const std::optional<std::string>& map) {
+// The maps Knoll mixes serve; none for every other name, or no map.
+std::optional<DitherMethod> knoll_map(const std::optional<std::string>& map) {
     if (map == "bayer2") return DitherMethod::bayer2;
+    if (map == "bayer4") return DitherMethod::bayer4;
     if (map == "bayer8") return DitherMethod::bayer8;
     if (map == "blue") return DitherMethod::blue;
-    return DitherMethod::bayer4;
+    return std::nullopt;
 }
 
 // The decimal digits of n × k, exactly, however large: the needed count of a huge piece is still
@@ -114,7 +116,9 @@ ArgResult<DitherPiece> prepare_dither_piece(const dither::Args& args, std::span<
     piece.h = args.h;
     piece.ordered = ordered;
     if (ordered) {
-        piece.method = ordered_plan(args.map);
+        const std::optional<DitherMethod> knoll = knoll_map(args.map);
+        piece.method = knoll.value_or(DitherMethod::bayer4);
+        piece.pair_branch = !knoll;
     } else {
         const auto* found = std::ranges::find(METHOD_NAMES, args.method, &MethodName::name);
         piece.method = found == METHOD_NAMES.end() ? DitherMethod::none : found->method;
@@ -122,7 +126,8 @@ ArgResult<DitherPiece> prepare_dither_piece(const dither::Args& args, std::span<
     const bool hand = piece.method == DitherMethod::hand2 || piece.method == DitherMethod::hand4;
     const bool diffusion = !ordered && !hand && piece.method != DitherMethod::none;
     piece.amount = hand ? std::clamp(args.amount, 0.0f, 2.0f) : diffusion ? std::clamp(args.amount, 0.0f, 1.0f) : args.amount;
-    piece.px = {std::max<std::uint64_t>(args.px[0], 1), std::max<std::uint64_t>(args.px[1], 1)};
+    piece.px = {std::clamp<std::uint64_t>(args.px[0], 1, MAX_PIECE_PIXEL_SIDE),
+                std::clamp<std::uint64_t>(args.px[1], 1, MAX_PIECE_PIXEL_SIDE)};
     piece.palette = args.palette;
     piece.allowed = args.allowed == 0 ? 0xFFFF : args.allowed;
     piece.spread = args.spread ? std::max(*args.spread, 0.0f) : 0.15f;

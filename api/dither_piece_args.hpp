@@ -46,6 +46,9 @@ struct Args {
 
 }  // namespace dither
 
+// A pixel side no screen comes near; held to it, the stages' size arithmetic cannot overflow.
+inline constexpr std::uint64_t MAX_PIECE_PIXEL_SIDE = 65535;
+
 // The piece as the dither tool takes it.
 struct DitherPiece {
     std::size_t w = 0;
@@ -54,8 +57,11 @@ struct DitherPiece {
     // none: each pixel takes the nearest usable colour.
     core::DitherMethod method = core::DitherMethod::none;
     bool ordered = false;  // the threshold map comes in the body
+    // Ordered with a map other than bayer2, bayer4, bayer8 and blue: each pixel mixes two colours
+    // at a fraction (the masks still come from bayer4's plan); with those four, Knoll mixes.
+    bool pair_branch = false;
     float amount = 1.0f;
-    std::array<std::uint64_t, 2> px{1, 1};  // never 0
+    std::array<std::uint64_t, 2> px{1, 1};  // 1 to MAX_PIECE_PIXEL_SIDE
     std::array<std::array<std::uint8_t, 3>, 16> palette{};
     std::uint16_t allowed = 0xFFFF;  // never 0
     float spread = 0.15f;            // never below 0

@@ -1,7 +1,7 @@
 #include "api/replies.hpp"
 
-#include "core/convert/catalogue.hpp"
-#include "core/palette.hpp"
+#include "core/catalogue/catalogue.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/settings.hpp"
 
 #include <array>
@@ -9,20 +9,6 @@
 namespace kelvorin::api {
 
 namespace {
-
-// The menu order of the formats, which is not the order of their numbers.
-constexpr std::array<core::Format::Value, 29> CATALOGUE_ORDER{
-    core::Format::hires,          core::Format::koala,          core::Format::afli,
-    core::Format::fli,            core::Format::hiresspr,       core::Format::koalaspr,
-    core::Format::hiresbdr,       core::Format::koalabdr,       core::Format::hiresfull,
-    core::Format::koalafull,      core::Format::hiresbdr_ntsc,  core::Format::koalabdr_ntsc,
-    core::Format::hiresfull_ntsc, core::Format::koalafull_ntsc, core::Format::hiresfli,
-    core::Format::koalafli,       core::Format::hireschars,     core::Format::mcchars,
-    core::Format::ecmchars,       core::Format::ecm,            core::Format::sprites,
-    core::Format::hires16,        core::Format::hires16full,    core::Format::hires16pal,
-    core::Format::hires240,       core::Format::mixed,          core::Format::chunky160,
-    core::Format::chunky80,       core::Format::koalascpu,
-};
 
 constexpr std::array<std::string_view, 16> COLOR_NAMES{
     "black",  "white", "red",       "cyan",      "purple",      "green",      "blue",       "yellow",
@@ -38,7 +24,7 @@ json::Value palette_rgb_json(const core::PaletteColors& colors) {
 
 json::Value build_init_reply() {
     json::Value formats = json::Value::array();
-    for (const auto f : CATALOGUE_ORDER) formats.push_back(core::format_info_json(core::describe_format(f)));
+    for (const auto f : core::FORMAT_MENU_ORDER) formats.push_back(core::format_info_json(core::describe_format(f)));
     json::Value palettes = json::Value::array();
     for (const auto& p : core::BUILTIN_PALETTES)
         palettes.push_back({{"id", p.id}, {"name", p.name}, {"rgb", palette_rgb_json(p.rgb)}});

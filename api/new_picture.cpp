@@ -1,10 +1,10 @@
 #include "api/new_picture.hpp"
 
 #include "api/app.hpp"
-#include "core/convert/catalogue.hpp"
-#include "core/detect.hpp"
+#include "core/catalogue/catalogue.hpp"
+#include "core/source/screenshot.hpp"
 #include "core/frame/geometry.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/preset/preset.hpp"
 
 #include <fmt/format.h>
@@ -37,8 +37,7 @@ bool has_background_cells(Format format) {
 }
 
 bool has_sprite_overlays(Format format) {
-    const auto n = static_cast<unsigned>(format.index());
-    return n >= static_cast<unsigned>(Format::hiresspr) && n <= static_cast<unsigned>(Format::koalafull_ntsc);
+    return core::describe_format(format).family == core::FormatFamily::bitmap_sprites;
 }
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <optional>
 #include <string>

@@ -3,10 +3,10 @@
 #include "api/app.hpp"
 #include "api/commands/project.hpp"
 #include "api/replies.hpp"
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/reader.hpp"
 #include "core/project/project.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 
@@ -27,11 +27,6 @@ bool is_copy_id(std::string_view id) {
 }
 
 core::IoError io_error(const std::error_code& ec) { return core::IoError::from_errno(ec.value()); }
-
-core::IoError as_io_error(const core::EngineError& error) {
-    if (const auto* io = std::get_if<core::IoError>(&error.value())) return *io;
-    return core::IoError::wrap(error);
-}
 
 void remove_quietly(const fs::path& path) {
     std::error_code ec;
@@ -181,15 +176,15 @@ std::expected<void, core::IoError> lock_instance_file(App& app) {
     std::error_code ec;
     fs::create_directories(app.recovery_dir(), ec);
     if (ec) return std::unexpected(io_error(ec));
-    auto locked = lock_file_exclusively(recovery_lock_path(app.recovery_dir(), app.instance_id()).string());
-    if (!locked) return std::unexpected(std::move(locked.error()));
+    auto locked = platform::lock_file_exclusively(recovery_lock_path(app.recovery_dir(), app.instance_id()).string());
+    if (!locked) return std::unexpected(core::IoError::from_system(locked.error()));
     slots.instance_lock.emplace(std::move(*locked));
     return {};
 }
 
 bool is_copy_alive(App& app, std::string_view id) {
     if (id == app.instance_id()) return true;
-    return is_file_lock_held(recovery_lock_path(app.recovery_dir(), id).string());
+    return platform::is_file_lock_held(recovery_lock_path(app.recovery_dir(), id).string());
 }
 
 std::expected<fs::path, std::string> load_recovery_copy(App& app, std::string_view id) {
@@ -227,8 +222,8 @@ std::expected<std::optional<std::string>, core::IoError> save_recovery_source(Ap
     if (slots.recovery_source.lock() == picture && fs::exists(png, ec)) return png.string();
     const auto bytes = picture->encode_png();
     if (!bytes) return std::unexpected(core::IoError::wrap(bytes.error()));
-    if (const auto written = core::write_file_atomically(png.string(), *bytes); !written)
-        return std::unexpected(as_io_error(written.error()));
+    if (const auto written = platform::write_file_atomically(png.string(), *bytes); !written)
+        return std::unexpected(core::IoError::from_system(written.error()));
     slots.recovery_source = picture;
     return png.string();
 }
@@ -259,7 +254,7 @@ std::optional<std::string> next_recovery_copy(fs::directory_iterator& entries) {
         if (ec) return std::nullopt;
         const fs::path path = entries->path();
         if (path.extension() != ".kelvorin") continue;
-        const auto text = core::read_whole_file(path.string());
+        const auto text = platform::read_whole_file(path.string());
         if (!text) continue;
         const auto tree = core::json::parse(*text);
         if (!tree || !tree->is_object() || !tree->contains("source") || !(*tree)["source"].is_string()) continue;
@@ -278,7 +273,7 @@ std::string explain_project_read_error(const fs::path& path, std::string_view wh
     } else if (const auto* bad = std::get_if<core::JsonError>(&failure.value())) {
         const std::string text = failure.display();
         bool ours = false;
-        if (const auto again = core::read_whole_file(path.string()))
+        if (const auto again = platform::read_whole_file(path.string()))
             if (const auto tree = core::json::parse(*again)) ours = tree->is_object() && tree->contains("kelvorin");
         (void)bad;
         reason = ours ? fmt::format("it was saved by an older or different version of Kelvorin ({})", text)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "api/channel.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 namespace kelvorin::api {
 

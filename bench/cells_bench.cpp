@@ -6,6 +6,7 @@
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -47,14 +48,14 @@ struct Job {
     RgbImage target;
     std::vector<Lab> lab;
     Settings settings;
-    CellConstraint cells;
+    CellRule cells;
     std::size_t pw;
 };
 
 const Job& koala() {
     static const Job job = [] {
-        Job j{photo().halve_width(), {}, {}, {CellConstraint::Kind::background, 4, 8, 3}, 2};
-        j.lab = lab_of_picture(j.target);
+        Job j{photo().halve_width(), {}, {}, {CellRule::Kind::background, 4, 8, 3}, 2};
+        j.lab = to_lab(j.target);
         j.settings.format = Format::koala;
         j.settings = j.settings.effective();
         return j;
@@ -64,8 +65,8 @@ const Job& koala() {
 
 const Job& hires() {
     static const Job job = [] {
-        Job j{photo(), {}, {}, {CellConstraint::Kind::free, 8, 8, 2}, 1};
-        j.lab = lab_of_picture(j.target);
+        Job j{photo(), {}, {}, {CellRule::Kind::free, 8, 8, 2}, 1};
+        j.lab = to_lab(j.target);
         j.settings.format = Format::hires;
         j.settings = j.settings.effective();
         return j;
@@ -74,7 +75,7 @@ const Job& hires() {
 }
 
 CellSolution solve(const Job& j, std::size_t keep) {
-    return *solve_cells(j.lab, j.target.w, j.target.h, palette_lab(), j.cells, j.settings, 0xFFFF,
+    return *solve_cells(j.lab, j.target.w, j.target.h, palette_lab(), j.cells, CellOptions::of(j.settings), 0xFFFF,
                         j.settings.dither.method, j.pw, 1, keep);
 }
 
@@ -113,7 +114,7 @@ BENCHMARK(BM_HiresBest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // Phases, with all workers.
 void BM_Phase_KoalaPairCosts(benchmark::State& state) {
     const Job& j = koala();
-    const MixPlan plan = cell_mix_plan(palette_lab(), j.settings, j.settings.dither.method, 2, 1);
+    const MixPlan plan = cell_mix_plan(palette_lab(), j.settings.dither, j.settings.dither.method, 2, 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(compute_cell_pair_costs(j.lab, 160, 200, palette_lab(), 4, 8, plan, 0.15f).data());
 }
@@ -121,7 +122,7 @@ void BM_Phase_KoalaPairCosts(benchmark::State& state) {
 const std::vector<float>& koala_costs() {
     static const std::vector<float> costs = [] {
         const Job& j = koala();
-        const MixPlan plan = cell_mix_plan(palette_lab(), j.settings, j.settings.dither.method, 2, 1);
+        const MixPlan plan = cell_mix_plan(palette_lab(), j.settings.dither, j.settings.dither.method, 2, 1);
         return compute_cell_pair_costs(j.lab, 160, 200, palette_lab(), 4, 8, plan, 0.15f);
     }();
     return costs;
@@ -148,7 +149,7 @@ void BM_Phase_KoalaKeep32(benchmark::State& state) {
 
 void BM_Phase_HiresRankPairs(benchmark::State& state) {
     const Job& j = hires();
-    const MixPlan plan = cell_mix_plan(palette_lab(), j.settings, j.settings.dither.method, 1, 1);
+    const MixPlan plan = cell_mix_plan(palette_lab(), j.settings.dither, j.settings.dither.method, 1, 1);
     const std::size_t keep = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(

@@ -1,5 +1,5 @@
 // The perceptual metric on the two canvas sizes conversions compare candidates at.
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>

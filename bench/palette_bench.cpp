@@ -1,6 +1,5 @@
 // sRGB to Lab over a full 320 x 200 picture, the work every conversion starts with.
-#include "core/image.hpp"
-#include "core/palette.hpp"
+#include "core/color/to_lab.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>
@@ -20,16 +19,8 @@ RgbImage gradient_picture() {
 
 void rgb_to_lab_picture(benchmark::State& state) {
     const RgbImage picture = gradient_picture();
-    LabImage lab(picture.w, picture.h);
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        parallel_for(picture.h, [&](std::size_t y) {
-            auto in = picture.row(y);
-            auto out = lab.row(y);
-            for (std::size_t x = 0; x < in.size(); ++x) out[x] = rgb_to_lab(in[x]);
-        });
-        benchmark::DoNotOptimize(lab.data.data());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(to_lab(picture).data());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * picture.data.size()));
 }
 

@@ -1,8 +1,8 @@
 // Opening a picture: decoding a 24-megapixel JPEG and PNG, and screenshot recognition on the
 // largest picture it accepts, which walks every step (colour scan, palette, scale 8, emulator
 // frame, cell test).
-#include "core/detect.hpp"
-#include "core/source.hpp"
+#include "core/source/screenshot.hpp"
+#include "core/source/source.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Tone on a full canvas with the costly steps on: sharpening, a curve and a hue turn.
 #include "core/parallel.hpp"
 #include "core/settings/tone_dither.hpp"
-#include "core/tone.hpp"
+#include "core/color/tone.hpp"
 
 #include <benchmark/benchmark.h>
 

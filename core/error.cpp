@@ -73,6 +73,11 @@ IoError IoError::from_errno(int code) {
     return IoError{kind, text + " (os error " + std::to_string(code) + ")", code, nullptr};
 }
 
+IoError IoError::from_system(const platform::SystemError& error) {
+    if (error.code != 0) return from_errno(error.code);
+    return IoError{IoErrorKind::other, error.text, 0, nullptr};
+}
+
 IoError IoError::wrap(EngineError error) {
     std::string text = error.display();
     return IoError{IoErrorKind::other, std::move(text), 0, std::make_shared<const EngineError>(std::move(error))};

@@ -7,6 +7,8 @@
 // catches.
 #pragma once
 
+#include "platform/system_error.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -52,6 +54,8 @@ struct IoError {
 
     // The failure of a system call, from errno.
     static IoError from_errno(int code);
+    // The platform layer's failure: the system's, or one of its own of kind other.
+    static IoError from_system(const platform::SystemError& error);
     // An engine error boxed as an I/O error of kind other.
     static IoError wrap(EngineError error);
 };
@@ -74,6 +78,7 @@ public:
     EngineError(Msg m) : value_(std::move(m)) {}
     EngineError(ImageError e) : value_(std::move(e)) {}
     EngineError(IoError e) : value_(std::move(e)) {}
+    EngineError(const platform::SystemError& e) : value_(IoError::from_system(e)) {}
     EngineError(JsonError e) : value_(std::move(e)) {}
 
     static EngineError msg(std::string text) { return Msg{std::move(text)}; }

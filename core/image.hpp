@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/error.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/enums.hpp"
 
 #include <cstddef>

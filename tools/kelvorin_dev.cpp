@@ -1,28 +1,41 @@
-// kelvorin-dev: converts a picture from the command line as the program would, for developers.
+// kelvorin-dev: developer tools on the command line.
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
 //                        [--quality fast|best]
 //
-// Writes the picture as the C64 shows it (one PNG pixel a screen pixel, in the conversion's palette)
-// and prints one JSON line: format, w, h, ms, error, note. A failure prints the message on standard
-// error and exits 1.
-#include "core/convert/catalogue.hpp"
+// Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
+// pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
+//
+//   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
+//
+// Runs a C64 program on the timing model for N frames (1 by default) and prints each of its writes
+// to the I/O page (only those to the given addresses), one a line: its frame, raster line, cycle in
+// the line (cycle 0 shows the line in $D012), address and value.
+//
+// A failure prints the message on standard error and exits 1.
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
+#include "core/prg/trace.hpp"
 #include "core/settings/json.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,7 +53,8 @@ struct Options {
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best]";
+    "[--quality fast|best]\n"
+    "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
 
 Result<Options> parse_args(int argc, char** argv) {
     const auto fail = [](std::string text) { return std::unexpected(EngineError::msg(std::move(text))); };
@@ -184,9 +198,90 @@ Result<std::string> run(const Options& o) {
     return w.take();
 }
 
+
+struct TraceArgs {
+    std::string prg;
+    TraceOptions options;
+};
+
+// A number in `base`, the whole text and nothing else.
+template <class T>
+std::optional<T> number_of(std::string_view text, int base) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+Result<TraceArgs> parse_trace_args(int argc, char** argv) {
+    const auto fail = [](std::string text) { return std::unexpected(EngineError::msg(std::move(text))); };
+    TraceArgs t;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ntsc") {
+            t.options.standard = Standard::ntsc;
+        } else if (a == "--scpu") {
+            t.options.scpu = true;
+        } else if (a == "--frames" && i + 1 < argc) {
+            const auto frames = number_of<std::uint64_t>(argv[++i], 10);
+            if (!frames || *frames == 0 || *frames > 100'000) return fail("--frames takes a count of 1 to 100000");
+            t.options.frames = *frames;
+        } else if (a == "--addr" && i + 1 < argc) {
+            std::string_view list = argv[++i];
+            while (!list.empty()) {
+                const std::size_t comma = list.find(',');
+                std::string_view item = list.substr(0, comma);
+                if (item.starts_with('$')) item.remove_prefix(1);
+                const auto address = number_of<std::uint16_t>(item, 16);
+                if (!address) return fail("--addr takes hexadecimal addresses separated by commas, such as d011,d016");
+                t.options.addresses.push_back(*address);
+                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+            }
+        } else if (t.prg.empty() && !a.starts_with("-")) {
+            t.prg = a;
+        } else {
+            return fail(USAGE);
+        }
+    }
+    if (t.prg.empty()) return fail(USAGE);
+    return t;
+}
+
+Result<void> run_trace(const TraceArgs& t) {
+    Result<std::string> prg = read_file(t.prg);
+    if (!prg) return std::unexpected(prg.error());
+    const auto bytes = std::as_bytes(std::span(*prg));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return trace_writes(data, t.options, [](const TracedWrite& w) {
+        std::cout << "frame " << w.frame << " line " << w.line << " cycle " << w.cycle << ' '
+                  << fmt::format("${:04X} = ${:02X}", w.address, w.value) << '\n';
+    });
+}
+
+int trace_main(int argc, char** argv) {
+    Result<TraceArgs> args = parse_trace_args(argc, argv);
+    if (!args) {
+        std::cerr << args.error().display() << '\n';
+        return 1;
+    }
+    try {
+        Result<void> done = run_trace(*args);
+        std::cout.flush();
+        if (!done) {
+            std::cerr << done.error().display() << '\n';
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "internal error in trace: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
     Result<Options> options = parse_args(argc, argv);
     if (!options) {
         std::cerr << options.error().display() << '\n';

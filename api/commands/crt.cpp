@@ -3,7 +3,7 @@
 #include "api/app.hpp"
 #include "api/conversion_facts.hpp"
 #include "api/crt_options.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
 #include "core/crt/mod.hpp"
@@ -69,7 +69,7 @@ json::Value signal_reply(const core::CrtSignal& s) {
 
 std::uint8_t crt_border_color(core::Format format, core::OptionalColor border_setting, core::OptionalColor background,
                               std::uint8_t border_argument) {
-    return picture_border(format, border_setting, background).value_or(border_argument & 0x0F);
+    return core::export_border_colour(format, border_setting, background).value_or(border_argument & 0x0F);
 }
 
 CrtPicture crt_picture(core::Format format, const core::IndexImage& shown, const nlohmann::json& report,

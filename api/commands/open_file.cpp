@@ -5,8 +5,8 @@
 #include "api/new_picture.hpp"
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
-#include "core/source.hpp"
-#include "core/whole_file.hpp"
+#include "core/source/source.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 
@@ -223,7 +223,7 @@ CommandReply handle_open_file(App& app, const json::Value& args, std::span<const
     const auto read = read_args<OpenFileArgs>(args);
     if (!read) return CommandReply::fail(read.error());
     const std::string& path = read->path;
-    const auto bytes = core::read_whole_file(path);
+    const core::Result<std::string> bytes = platform::read_whole_file(path);
     if (!bytes) return CommandReply::fail(explain_missing_picture(path, bytes.error().display()));
     const std::string name = file_name_part(path).value_or("");
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());

@@ -3,7 +3,7 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/replies.hpp"
-#include "core/sketch.hpp"
+#include "core/layers/sketch.hpp"
 
 namespace kelvorin::api {
 

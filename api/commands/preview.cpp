@@ -4,7 +4,7 @@
 #include "api/args.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/frame/resample.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <algorithm>
 #include <cmath>

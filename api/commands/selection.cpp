@@ -3,7 +3,7 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/replies.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/json/value.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "api/text/font_cache.hpp"
 
 #include "api/text/font_list.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 
@@ -43,7 +43,7 @@ FontSource split_font_id(std::string_view id) {
 }
 
 core::Result<std::shared_ptr<TextFont>> open_text_font(const FontSource& source) {
-    auto bytes = core::read_whole_file(source.path);
+    core::Result<std::string> bytes = platform::read_whole_file(source.path);
     if (!bytes) return std::unexpected(core::EngineError::msg(fmt::format("{}: {}", source.path, bytes.error().display())));
     auto font = TextFont::parse(std::move(*bytes), source.index);
     if (!font) return std::unexpected(core::EngineError::msg(fmt::format("{}: not a font this can draw", source.path)));

@@ -174,9 +174,11 @@ std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPale
 
 std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                            const LabPalette& palette, std::size_t cw, std::size_t ch,
-                                           const MixPlan& plan, float w) {
+                                           const MixPlan& plan, float w,
+                                           std::optional<std::span<const std::uint8_t>> counted) {
     ensure(cw > 0 && ch > 0, "compute_cell_pair_costs: a cell of no pixels");
     ensure(pixels.size() >= width * height, "compute_cell_pair_costs: the picture is not width x height");
+    ensure(!counted || counted->size() >= width * height, "compute_cell_pair_costs: a pixel has no counted entry");
     const auto& pairs = ColorPairTable::pairs();
     const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
     std::vector<float> costs(across * down * per_cell);
@@ -186,6 +188,10 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
         float* out = costs.data() + c * per_cell;
         for (std::size_t y = row * ch; y < (row + 1) * ch; ++y)
             for (std::size_t x = column * cw; x < (column + 1) * cw; ++x) {
+                if (counted && (*counted)[y * width + x] == 0) {
+                    out += PAIRS;
+                    continue;
+                }
                 const Lab& p = pixels[y * width + x];
                 for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette, k, pairs[k][0], pairs[k][1], w);
             }

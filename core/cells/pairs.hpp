@@ -8,12 +8,13 @@
 #pragma once
 
 #include "core/dither/pair_mix.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/enums.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -70,8 +71,10 @@ std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPale
 
 // 136 costs a pixel of every whole cw x ch cell, cells row-major and each cell's pixels row by row,
 // under the plan each cell's window gives; a partial cell at the right or bottom edge is left out.
+// With `counted`, a pixel whose byte is 0 costs 0 for every pair, so it never sways its cell.
 std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                            const LabPalette& palette, std::size_t cw, std::size_t ch,
-                                           const MixPlan& plan, float w);
+                                           const MixPlan& plan, float w,
+                                           std::optional<std::span<const std::uint8_t>> counted = std::nullopt);
 
 }  // namespace kelvorin::core

@@ -348,36 +348,42 @@ std::vector<ColorMask> expand_cell_masks_with_lines(std::span<const ColorMask> c
     return out;
 }
 
-MixPlan cell_mix_plan(const LabPalette& palette, const Settings& settings, DitherMethod kind,
-                      std::size_t pixel_width, std::size_t pixel_height) {
-    const DitherMethod method = settings.dither.method;
-    const bool ordered = method == DitherMethod::bayer2 || method == DitherMethod::bayer4 ||
-                         method == DitherMethod::bayer8 || method == DitherMethod::blue;
+CellOptions CellOptions::of(const Settings& settings) {
+    CellOptions options{settings.dither, settings.cells.bg, settings.cells.reserve, {}, {}};
+    if (describe_format(settings.format).line_bg) {
+        options.line_bg = settings.lines.bg;
+        options.lines = [settings](std::uint8_t background) { return line_backgrounds(settings, background); };
+    }
+    return options;
+}
+
+MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
+                      std::size_t pixel_height) {
     // The none candidate beside an ordered method may still mix where the picture is flat.
-    if (kind == DitherMethod::none && ordered) return MixPlan::flat_only();
-    MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, settings.dither.wide);
+    if (kind == DitherMethod::none && is_ordered(dither.method)) return MixPlan::flat_only();
+    MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, dither.wide);
     if (plan.kind() == MixPlan::Kind::hand) {
-        const float strength = settings.dither.strength;
+        const float strength = dither.strength;
         plan.set_gain_threshold(strength > 0 ? 6.0f / strength : INF);
     }
     return plan;
 }
 
 std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
-                                        const LabPalette& palette, const CellConstraint& cells,
-                                        const Settings& settings, ColorMask allowed, DitherMethod kind,
-                                        std::size_t pixel_width, std::size_t pixel_height, std::size_t keep) {
-    if (cells.kind == CellConstraint::Kind::none || cells.kind == CellConstraint::Kind::special) return std::nullopt;
+                                        const LabPalette& palette, const CellRule& cells, const CellOptions& options,
+                                        ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
+                                        std::size_t pixel_height, std::size_t keep) {
+    if (cells.kind == CellRule::Kind::none || cells.kind == CellRule::Kind::special) return std::nullopt;
     ensure(cells.cw > 0 && cells.ch > 0, "solve_cells: a cell of no pixels");
     const std::size_t cw = cells.cw, ch = cells.ch;
-    const MixPlan plan = cell_mix_plan(palette, settings, kind, pixel_width, pixel_height);
-    const float w = settings.dither.spread;
+    const MixPlan plan = cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height);
+    const float w = options.dither.spread;
 
     CellSolution solution;
     solution.cell_w = cw;
     solution.cell_h = ch;
 
-    if (cells.kind == CellConstraint::Kind::free) {
+    if (cells.kind == CellRule::Kind::free) {
         const auto pairs = rank_cell_pairs(pixels, width, height, palette, allowed, plan, w, cw, ch, keep);
         for (const auto& list : pairs) {
             std::vector<ColorMask> masks;
@@ -390,17 +396,15 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
 
     const std::size_t own = cells.colors;
     const std::vector<float> costs = compute_cell_pair_costs(pixels, width, height, palette, cw, ch, plan, w);
-    const std::optional<std::uint8_t> reserve = settings.cells.reserve;
+    const std::optional<std::uint8_t> reserve = options.reserve;
 
     std::vector<std::uint8_t> candidates;
-    if (settings.cells.bg) candidates = {static_cast<std::uint8_t>(*settings.cells.bg & 15)};
+    if (options.background) candidates = {static_cast<std::uint8_t>(*options.background & 15)};
     else if (keep > 1) candidates = colors_of(allowed);
     else candidates = list_background_candidates(pixels, palette, allowed, 4);
 
-    const Format format = settings.format;
-    const auto& line_bg = settings.lines.bg;
-    const bool has_line_format = format == Format::koala || format == Format::koalafli || format == Format::fli;
-    const bool per_line = has_line_format && std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });
+    const auto& line_bg = options.line_bg;
+    const bool per_line = std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });
 
     std::uint8_t g = 0;
     if (per_line) {
@@ -408,9 +412,8 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         for (std::size_t y = 0; y < height && every_line; ++y) every_line = y < line_bg.size() && line_bg[y].has_value();
         // With every line's own background the picture's background shows nowhere.
         if (every_line && candidates.size() > 1) candidates.resize(1);
-        const LineColorsOf lines_of = [&settings](std::uint8_t background) {
-            return line_backgrounds(settings, background);
-        };
+        ensure(static_cast<bool>(options.lines), "solve_cells: lines set their backgrounds without the lines' colours");
+        const LineColorsOf& lines_of = options.lines;
         const std::size_t across = width / cw;
         auto trials = rank_backgrounds_with_lines(costs, cw, ch, across, own, reserve, allowed, candidates, lines_of, 1);
         g = trials.front().background;
@@ -426,7 +429,7 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
             solution.masks.push_back(list.empty() ? ColorMask{0} : list.front());
             solution.candidates.push_back(std::move(list));
         }
-        solution.lines = line_backgrounds(settings, g);
+        solution.lines = lines_of(g);
     } else {
         auto [background, masks] = choose_background(costs, cw * ch, own, reserve, allowed, candidates);
         g = background;

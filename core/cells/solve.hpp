@@ -7,9 +7,10 @@
 // `ColorMask` a cell, with a short list of alternatives for the refinement.
 #pragma once
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/cells/pairs.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/settings.hpp"
 
 #include <cstddef>
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace kelvorin::core {
-
-// How a format's cells limit colours; the same fields as the format catalogue's rule.
-struct CellConstraint {
-    enum class Kind : std::uint8_t { none, free, background, special };
-    Kind kind = Kind::none;
-    std::size_t cw = 0, ch = 0, colors = 0;
-    friend bool operator==(const CellConstraint&, const CellConstraint&) = default;
-};
 
 struct PairChoice {
     std::size_t pair = 0;  // into ColorPairTable
@@ -69,6 +62,20 @@ struct CellSolution {
 
 // The caller's line colours of a background: one colour per raster line.
 using LineColorsOf = std::function<std::vector<std::uint8_t>(std::uint8_t background)>;
+
+// What the cell solver takes of the settings beside the format's cell rule.
+struct CellOptions {
+    Dither dither;             // the mix plan of every candidate kind follows it
+    OptionalColor background;  // fixed for the whole picture; absent lets the solver choose
+    OptionalColor reserve;     // a further colour every cell holds; absent is off
+    // The backgrounds single lines set, one entry a line; empty when the format takes none.
+    std::vector<OptionalColor> line_bg;
+    // Every line's background under a picture background; called only when a line sets its own.
+    LineColorsOf lines;
+
+    // The options of effective settings.
+    static CellOptions of(const Settings& settings);
+};
 
 // The best `keep` (0 counts as 1) sets of `pick` colours from `candidates` beside the `fixed` ones,
 // each pixel also allowed its `extra` colour; best first, ties in the order the combinations are
@@ -129,14 +136,14 @@ std::vector<ColorMask> expand_cell_masks_with_lines(std::span<const ColorMask> c
                                                     const std::optional<std::vector<std::uint8_t>>& lines);
 
 // The cell solution of one candidate dither kind; none for formats without cells or with a solver
-// of their own. `settings` are the effective ones; keep is 32 when the result will be refined.
+// of their own. Keep is 32 when the result will be refined.
 std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
-                                        const LabPalette& palette, const CellConstraint& cells,
-                                        const Settings& settings, ColorMask allowed, DitherMethod kind,
-                                        std::size_t pixel_width, std::size_t pixel_height, std::size_t keep);
+                                        const LabPalette& palette, const CellRule& cells, const CellOptions& options,
+                                        ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
+                                        std::size_t pixel_height, std::size_t keep);
 
 // The plan solve_cells measures a candidate kind with.
-MixPlan cell_mix_plan(const LabPalette& palette, const Settings& settings, DitherMethod kind,
-                      std::size_t pixel_width, std::size_t pixel_height);
+MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
+                      std::size_t pixel_height);
 
 }  // namespace kelvorin::core

@@ -9,13 +9,9 @@ namespace kelvorin::core {
 
 namespace {
 
-bool is_any_of(Format f, std::initializer_list<Format::Value> formats) {
-    return std::ranges::find(formats, static_cast<Format::Value>(f)) != formats.end();
-}
-
 // How far a pixel position shifts to its cell, for the formats whose clashes count by cell.
 std::optional<std::array<int, 2>> cell_shift(Format f) {
-    switch (static_cast<Format::Value>(f)) {
+    switch (f) {
         case Format::hires: return std::array{3, 3};
         case Format::koala: return std::array{2, 3};
         case Format::hiresfli: return std::array{3, 1};
@@ -70,16 +66,7 @@ Result<std::optional<std::string>> freeze_conversion(Document& d, const FreezeSe
     ensure(d.pipeline != nullptr && d.pipeline->background_of != nullptr, "the document has its pipeline");
     if (const OptionalColor background = d.pipeline->background_of(c)) {
         const ColorNumber b = *background & 0x0F;
-        bool set = false;
-        if (format == Format::koalafli) {
-            if (!s.cells.bg && !s.fli.bg) s.fli.bg = b, set = true;
-        } else if (is_any_of(format, {Format::hireschars, Format::mcchars, Format::ecmchars})) {
-            if (!s.chars.colors[0]) s.chars.colors[0] = b, set = true;
-        } else if (is_any_of(format, {Format::koala, Format::koalaspr, Format::koalabdr, Format::koalafull,
-                                      Format::koalabdr_ntsc, Format::koalafull_ntsc, Format::fli})) {
-            if (!s.cells.bg) s.cells.bg = b, set = true;
-        }
-        if (set) parts.push_back("the background at " + std::to_string(b) + " " + std::string(C64_COLOR_NAMES[b]));
+        if (fix_background(s, b)) parts.push_back("the background at " + std::to_string(b) + " " + std::string(C64_COLOR_NAMES[b]));
     }
 
     if (format == Format::hiresfli || format == Format::koalafli) {

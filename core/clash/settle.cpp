@@ -1,5 +1,6 @@
 #include "core/clash/settle.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ std::uint64_t cell_key(std::size_t column, std::size_t row) {
     return static_cast<std::uint64_t>(column) << 32 | static_cast<std::uint64_t>(row);
 }
 
-bool is_char_format(Format f) { return f == Format::hireschars || f == Format::mcchars || f == Format::ecmchars; }
+bool is_char_format(Format f) { return describe_format(f).family == FormatFamily::chars; }
 
 }  // namespace
 

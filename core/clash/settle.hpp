@@ -7,7 +7,7 @@
 // types without their header, so the document side can use it too.
 #pragma once
 
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 #include "core/image.hpp"
 #include "core/json/value.hpp"
 

@@ -1,18 +1,19 @@
 // What a conversion is given and what it gives back.
 //
 // `ConvertContext` is everything a format solver reads, built once per conversion and never changed;
-// `Conversion` is the finished picture the document caches; `Picture` is the interface of the data
-// the formats with data of their own (sprites, FLI, characters, ECM, SuperCPU, sprite sheet) keep
-// beside their pixels. The plain bitmaps, the 16-colour formats, mixed and hires240 have no Picture.
+// `Solved` is what a solver gives back; `Conversion` is the finished picture the document caches;
+// `Picture` is the interface of a converted picture's format data, which every format has: the
+// formats whose data is their pixels (the plain bitmaps, the 16-colour formats, mixed and hires240)
+// through one plain picture type, the others through their own.
 #pragma once
 
 #include "core/error.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/image.hpp"
-#include "core/palette.hpp"
-#include "core/quantize.hpp"
+#include "core/color/palette.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,16 @@ const T* picture_as(const Picture& picture) {
 // A reference-counted picture object, shared by the conversion's copies (cache, undo, replies).
 using SharedPicture = std::shared_ptr<const Picture>;
 
+// What a format's solver gives the driver: its picture object (never null), the target picture at
+// the canvas size, and the edge list and note of the formats that make them. The pixels and the
+// background are the picture object's.
+struct Solved {
+    SharedPicture picture;
+    RgbImage target;
+    std::optional<std::vector<std::uint8_t>> edges;
+    std::optional<std::string> note;
+};
+
 // One converted picture.
 struct Conversion {
     Settings settings;   // the effective settings it was made with
@@ -93,7 +104,7 @@ struct Conversion {
     PaletteColors palette{};
     CropRect frame;           // in the pixels of the rotated full-size source (or the matte canvas)
     SourceSize source_size;   // the size of the space `frame` is given in
-    SharedPicture picture;    // the format's object; null for the formats without one
+    SharedPicture picture;    // the format's object; set in every conversion the driver makes
     OptionalColor background;
 };
 

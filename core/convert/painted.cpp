@@ -110,13 +110,17 @@ PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer
     for (std::size_t y = pair_from; y < std::min(pair_to, h); ++y)
         for (std::size_t q = 0; q < w / 4; ++q) pixels.at(4 * q + 3, y) = pixels.at(4 * q + 2, y);
     if (conversion.picture) return conversion.picture->show(pixels);
+    return plain_picture_view(s, conversion.background, std::move(pixels));
+}
 
+PictureView plain_picture_view(const Settings& settings, OptionalColor background, IndexImage pixels) {
+    const FormatInfo& info = describe_format(settings.format);
     std::optional<std::vector<std::uint8_t>> lines;
-    const bool line_format = s.format == Format::koala || s.format == Format::koalafli || s.format == Format::fli;
-    if (line_format && std::any_of(s.lines.bg.begin(), s.lines.bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
-        lines = line_backgrounds(s, conversion.background.value_or(0));
+    const auto& line_bg = settings.lines.bg;
+    if (info.line_bg && std::any_of(line_bg.begin(), line_bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
+        lines = line_backgrounds(settings, background.value_or(0));
     PictureView view;
-    view.cells = cells_over_limit(pixels, describe_format(s.format).cells, conversion.background, s.cells.reserve, lines);
+    view.cells = cells_over_limit(pixels, info.cells, background, settings.cells.reserve, lines);
     view.shown = std::move(pixels);
     view.report = nullptr;
     return view;

@@ -2,9 +2,9 @@
 // cells whose pixels it cannot all show.
 #pragma once
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 
 #include <array>
 #include <optional>
@@ -14,6 +14,11 @@
 namespace kelvorin::core {
 
 PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer* edits);
+
+// What the formats whose data is their pixels show: the pixels as they are, the cells that hold
+// more colours than the catalogue's rule allows (with the per-line backgrounds where the format
+// takes them), and no report.
+PictureView plain_picture_view(const Settings& settings, OptionalColor background, IndexImage pixels);
 
 // The background-kind edits recoloured to the colour they stand for now; none when nothing changes.
 std::optional<EditLayer> apply_line_color_edits(const Conversion& conversion, const EditLayer& edits);

@@ -1,6 +1,6 @@
 #include "core/convert/pipeline.hpp"
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"

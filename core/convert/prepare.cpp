@@ -1,10 +1,11 @@
 #include "core/convert/prepare.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/parallel.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <fmt/format.h>
 
@@ -149,10 +150,10 @@ std::size_t preshrink_factor(const Settings& eff, std::size_t w, std::size_t h) 
         eff.format == Format::sprites || eff.w == 0 || eff.h == 0)
         return 1;
     // Screen units: the canvas in hires pixels and raster lines.
-    const PixelFactors units = pixel_factors(eff.format);
+    const PixelShape units = describe_format(eff.format).px;
     const CropRect rect = crop_rect_for_format(w, h, eff.w, eff.h, eff.format, eff.frame);
-    const double sx = (rect.x1 - rect.x0) / static_cast<double>(eff.w * units.across);
-    const double sy = (rect.y1 - rect.y0) / static_cast<double>(eff.h * units.down);
+    const double sx = (rect.x1 - rect.x0) / static_cast<double>(eff.w * units.w);
+    const double sy = (rect.y1 - rect.y0) / static_cast<double>(eff.h * units.h);
     const double s = std::fmin(sx, sy);  // a side that is not a number gives way to the other
     if (!std::isfinite(s)) return 1;
     const std::size_t shorter = std::min(w, h);

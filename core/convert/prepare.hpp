@@ -11,7 +11,7 @@
 #include "core/error.hpp"
 #include "core/image.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <cstddef>
 #include <memory>

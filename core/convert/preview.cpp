@@ -3,8 +3,8 @@
 #include "core/convert/target.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
-#include "core/source.hpp"
-#include "core/tone.hpp"
+#include "core/source/source.hpp"
+#include "core/color/tone.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/prepare.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/settings.hpp"
 
 #include <array>

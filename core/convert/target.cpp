@@ -1,9 +1,9 @@
 #include "core/convert/target.hpp"
 
 #include "core/parallel.hpp"
-#include "core/quantize.hpp"
-#include "core/source.hpp"
-#include "core/tone.hpp"
+#include "core/color/quantize.hpp"
+#include "core/source/source.hpp"
+#include "core/color/tone.hpp"
 
 #include <algorithm>
 #include <cmath>

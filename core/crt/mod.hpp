@@ -7,7 +7,7 @@
 #include "core/crt/frame.hpp"
 #include "core/crt/options.hpp"
 #include "core/image.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/crt/frame.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -100,14 +101,6 @@ std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
     return out;
 }
 
-std::vector<Lab> lab_picture(const RgbImage& picture) {
-    std::vector<Lab> out(picture.data.size());
-    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) out[i] = rgb_to_lab(picture.data[i]);
-    });
-    return out;
-}
-
 }  // namespace
 
 std::span<const DiffusionTap> stored_diffusion_taps(std::uint8_t method) { return *stored_table(method); }
@@ -181,7 +174,7 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     if (w == 0 || h == 0) return {};
     ensure(!skip || skip->size() >= n, "error_diffusion_color_masks: a skip entry is missing for some pixel");
-    const std::vector<Lab> lab = lab_picture(picture);
+    const std::vector<Lab> lab = to_lab(picture);
     constexpr std::size_t reach = 4;
 
     std::vector<LabBox> rows(n, LabBox::empty());
@@ -238,7 +231,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
     // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
-    const std::vector<Lab> source_lab = pattern ? lab_picture(picture) : std::vector<Lab>();
+    const std::vector<Lab> source_lab = pattern ? to_lab(picture) : std::vector<Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 

@@ -13,7 +13,7 @@
 #include "core/dither/pixel_lists.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/image.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/tone_dither.hpp"
 
 #include <array>

@@ -13,9 +13,7 @@ namespace kelvorin::core {
 
 namespace {
 
-bool is_ordered(DitherMethod m) { return m >= DitherMethod::bayer2 && m <= DitherMethod::blue; }
 bool is_pair(DitherMethod m) { return m == DitherMethod::pair2 || m == DitherMethod::pair4; }
-bool is_diffusion(DitherMethod m) { return m >= DitherMethod::floyd && m <= DitherMethod::sierra2; }
 
 }  // namespace
 
@@ -45,7 +43,7 @@ std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalet
         return dither_error_diffusion(picture, palette, masks, edges, kernel, dither.strength, dither.serpentine, true)
             .indices;
     }
-    if (method == DitherMethod::hand2 || method == DitherMethod::hand4)
+    if (is_hand(method))
         return dither_hand_shaded(picture, palette, masks, edges, dither, pixel_width, pixel_height);
     return dither_picture_unscaled(picture, palette, dither, masks, edges);
 }

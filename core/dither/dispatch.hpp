@@ -12,7 +12,7 @@
 #include "core/dither/pixel_lists.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/image.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 #include "core/settings/tone_dither.hpp"
 
 #include <cstdint>

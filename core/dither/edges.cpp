@@ -1,6 +1,7 @@
 #include "core/dither/edges.hpp"
 
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,7 @@ std::optional<std::vector<std::uint8_t>> build_edge_mask(const RgbImage& picture
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     if (!(protect > 0) || n == 0) return std::nullopt;
 
-    std::vector<Lab> lab(n);
-    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
-    });
+    const std::vector<Lab> lab = to_lab(picture);
 
     std::vector<float> sum(n, 0.0f);
     std::vector<float> plane(n);

@@ -3,6 +3,7 @@
 #include "core/dither/linear_light.hpp"
 #include "core/dither/pair_mix.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <array>
@@ -180,10 +181,7 @@ std::vector<std::uint8_t> dither_hand_shaded(const RgbImage& picture, const LabP
     const std::size_t min_region = std::max<std::size_t>(8 / (pixel_width * pixel_height), 1);
 
     // 1. Preparation.
-    std::vector<Lab> lab(n);
-    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
-    });
+    const std::vector<Lab> lab = to_lab(picture);
     const PairMixTable table = build_pair_mix_table(palette, levels, pair_mix_wide_factor(pixel_width, pixel_height));
 
     // 2. Each pixel's plan.

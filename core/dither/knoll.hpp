@@ -7,7 +7,7 @@
 #include "core/dither/pixel_lists.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/image.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and the unclamped way between linear RGB and Lab, so that accumulated error may leave the gamut.
 #pragma once
 
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/image.hpp"
-#include "core/quantize.hpp"
+#include "core/color/quantize.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "core/dither/linear_light.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,7 @@ RgbImage simplify_picture(const RgbImage& picture, std::size_t pixel_width, std:
     const float range_scale = 2.0f * sigma * sigma;
     const auto in_mask = [&](std::size_t i) { return !mask || (*mask)[i] != 0; };
 
-    std::vector<Lab> original(n);
-    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) original[i] = rgb_to_lab(picture.data[i]);
-    });
+    const std::vector<Lab> original = to_lab(picture);
 
     std::vector<Lab> current = original, next(n);
     for (std::size_t pass = 0; pass < passes; ++pass) {

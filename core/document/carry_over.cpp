@@ -1,5 +1,6 @@
 #include "core/document/carry_over.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/frame/geometry.hpp"
 
 #include <algorithm>
@@ -10,9 +11,7 @@
 namespace kelvorin::core {
 namespace {
 
-bool is_full_width(Format f) {
-    return f == Format::hiresfull || f == Format::koalafull || f == Format::hiresfull_ntsc || f == Format::koalafull_ntsc;
-}
+bool is_full_width(Format f) { return opens_side_borders(describe_format(f).screen); }
 
 std::string plural(std::size_t n) { return n == 1 ? "" : "s"; }
 
@@ -65,18 +64,14 @@ std::vector<PixelRange> shape_ranges(std::size_t new_n, std::size_t new_p, std::
 
 }  // namespace
 
-PixelShape format_pixel_shape(Format format) {
-    const PixelFactors f = pixel_factors(format);
-    return {f.across, f.down};
-}
-
 LayerMap layer_scale_map(const Settings& old_s, const Settings& new_s, std::optional<SourceSize> source,
                          const ScreenPlacer& place) {
-    const PixelShape op = format_pixel_shape(old_s.format), np = format_pixel_shape(new_s.format);
+    const PixelShape op = describe_format(old_s.format).px, np = describe_format(new_s.format).px;
     const std::size_t old_w = old_s.w, old_h = old_s.h, new_w = new_s.w, new_h = new_s.h;
     const bool screen_differs = old_w * op.w != new_w * np.w || old_h * op.h != new_h * np.h;
 
-    const ScreenDescriptor og = screen_descriptor(old_s.format), ng = screen_descriptor(new_s.format);
+    const ScreenDescriptor& og = describe_format(old_s.format).screen;
+    const ScreenDescriptor& ng = describe_format(new_s.format).screen;
     bool shift = false;
     if (og != ng) {
         const bool same_width = old_w * op.w == new_w * np.w;

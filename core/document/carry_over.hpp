@@ -3,10 +3,10 @@
 // the clipping of sprite-free zones, and the report and note of what a change did.
 #pragma once
 
-#include "core/edits.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/edits.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +74,5 @@ EditLayer rescale_edit_layer(const EditLayer& picture, const Settings& old_setti
 // itself. False when nothing of the zone is left.
 bool clip_zone_to_canvas(Zone& zone, std::int32_t dx, std::int32_t dy, std::int32_t old_w, std::int32_t old_h,
                          std::int32_t new_w, std::int32_t new_h, std::size_t& cut);
-
-// The canvas pixel shape of a format in hires pixels and lines.
-PixelShape format_pixel_shape(Format format);
 
 }  // namespace kelvorin::core

@@ -12,19 +12,8 @@ namespace kelvorin::core {
 namespace {
 
 bool refinable(const Settings& s) {
-    switch (s.format) {
-        case Format::hires:
-        case Format::koala:
-        case Format::hiresfli:
-        case Format::koalafli:
-        case Format::afli:
-        case Format::fli:
-        case Format::koalascpu: break;
-        default: return false;
-    }
-    if (s.quality != Quality::fast) return false;
-    const bool hand = s.dither.method == DitherMethod::hand2 || s.dither.method == DitherMethod::hand4;
-    return !hand || s.frame.filter == ResampleFilter::majority;
+    if (!describe_format(s.format).refinable || s.quality != Quality::fast) return false;
+    return !is_hand(s.dither.method) || s.frame.filter == ResampleFilter::majority;
 }
 
 bool same_picture(const SourcePicture& a, const SourcePicture& b) { return a == b; }
@@ -40,30 +29,6 @@ bool placement_changed(const std::optional<std::array<double, 4>>& a, const std:
     for (std::size_t i = 0; i < 4; ++i)
         if (std::fabs((*b)[i] - (*a)[i]) > std::max(std::fabs((*b)[i]), 1.0) * 1e-12) return true;
     return false;
-}
-
-// Fixes the background the conversion found, so edits tied to it keep their colour without a source.
-void fix_background(Settings& s, ColorNumber b) {
-    switch (s.format) {
-        case Format::koalafli:
-            if (!s.cells.bg && !s.fli.bg) s.fli.bg = b;
-            break;
-        case Format::hireschars:
-        case Format::mcchars:
-        case Format::ecmchars:
-            if (!s.chars.colors[0]) s.chars.colors[0] = b;
-            break;
-        case Format::koala:
-        case Format::koalaspr:
-        case Format::koalabdr:
-        case Format::koalafull:
-        case Format::koalabdr_ntsc:
-        case Format::koalafull_ntsc:
-        case Format::fli:
-            if (!s.cells.bg) s.cells.bg = b;
-            break;
-        default: break;
-    }
 }
 
 }  // namespace
@@ -240,8 +205,6 @@ void set_palette_from_file(Settings& settings, const PaletteColors& colours) {
     settings.palette = "custom";
     settings.custom_palette = Palette{colours};
 }
-
-bool file_border_applies(Format format) { return format < Format::ecm || format > Format::hires240; }
 
 Document Document::from_imported_file(const Settings& implied, const IndexImage& pixels, std::string read_as,
                                       std::shared_ptr<const ConversionPipeline> pipeline) {

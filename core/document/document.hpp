@@ -9,13 +9,13 @@
 
 #include "core/document/carry_over.hpp"
 #include "core/document/guides.hpp"
-#include "core/edits.hpp"
+#include "core/layers/edits.hpp"
 #include "core/error.hpp"
 #include "core/image.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/settings.hpp"
-#include "core/sketch.hpp"
-#include "core/source.hpp"
+#include "core/layers/sketch.hpp"
+#include "core/source/source.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -184,8 +184,6 @@ std::vector<std::uint64_t> estimate_step_costs(const std::deque<UndoStep>& undo)
 // The palette setting of a C64 file's 16 colours: the built-in palette they equal byte for byte, else
 // "custom" with those colours.
 void set_palette_from_file(Settings& settings, const PaletteColors& colours);
-// Whether a file's border colour becomes the setting: not for the formats ecm to hires240.
-bool file_border_applies(Format format);
 
 // A picture identical to `picture` that the step already holds (before side first).
 std::shared_ptr<const SourcePicture> find_shared_source_picture(const SourcePicture& picture, const UndoStep& step);
@@ -216,7 +214,7 @@ struct Document {
 
     // A document of an opened C64 picture file: its own pixels are the edit layer. `implied` is the
     // default record with the file's format and size and the groups the file carries (palette through
-    // set_palette_from_file, border only where file_border_applies); the caller names the file.
+    // set_palette_from_file, border only where the format's catalogue row has one); the caller names the file.
     static Document from_imported_file(const Settings& implied, const IndexImage& pixels, std::string read_as,
                                        std::shared_ptr<const ConversionPipeline> pipeline = {});
 

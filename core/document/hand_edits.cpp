@@ -2,6 +2,7 @@
 // painting together with new settings, replacing the whole layer, clearing it.
 #include "core/document/document.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/frame/geometry.hpp"
 
 namespace kelvorin::core {
@@ -112,7 +113,7 @@ void Document::clear_edits(std::string label) {
 std::optional<EditLayer> Document::imported_layer() const {
     if (!imported || !imported->picture) return std::nullopt;
     const Settings& was = imported->settings;
-    if (was.w == settings.w && was.h == settings.h && format_pixel_shape(was.format) == format_pixel_shape(settings.format))
+    if (was.w == settings.w && was.h == settings.h && describe_format(was.format).px == describe_format(settings.format).px)
         return *imported->picture;
     return rescale_edit_layer(*imported->picture, was, settings);
 }

@@ -2,6 +2,7 @@
 // the layers and selections to a new canvas, and deciding whether the cached conversion survives.
 #include "core/document/document.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/frame/geometry.hpp"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
 
 // Moves pins and zones by the border offsets when the screen geometry changes.
 void shift_sprites_with_border(const Settings& old_s, Settings& s, CarryOverReport& report) {
-    const ScreenDescriptor og = screen_descriptor(old_s.format), ng = screen_descriptor(s.format);
+    const ScreenDescriptor& og = describe_format(old_s.format).screen;
+    const ScreenDescriptor& ng = describe_format(s.format).screen;
     if (og == ng || !carries_edits_by_border_shift(old_s, s)) return;
     const std::int64_t dx = static_cast<std::int64_t>(ng.x) - static_cast<std::int64_t>(og.x);
     const std::int64_t dy = static_cast<std::int64_t>(ng.y) - static_cast<std::int64_t>(og.y);
@@ -130,7 +132,7 @@ CarryOverReport Document::set_settings(const Settings& wanted, std::string label
         }
 
         if (!selections.empty()) {
-            const PixelShape old_px = format_pixel_shape(old.format), new_px = format_pixel_shape(s.format);
+            const PixelShape old_px = describe_format(old.format).px, new_px = describe_format(s.format).px;
             std::vector<SavedSelection> next;
             for (const SavedSelection& sel : selections) {
                 const std::vector<std::uint8_t> at_old = sel.mask_at_size(old.w, old.h, old_px);

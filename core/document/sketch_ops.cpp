@@ -1,7 +1,7 @@
 // Changing the sketch layer: painting, clearing, and tracing the shown picture into it.
 #include "core/document/document.hpp"
 
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 namespace kelvorin::core {
 

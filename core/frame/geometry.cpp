@@ -8,17 +8,12 @@ namespace {
 
 constexpr double degrees_to_radians = 0.017453292519943295;
 
-bool is_open_border(Format f) { return f >= Format::hiresbdr && f <= Format::koalafull_ntsc; }
-
-bool is_full_border(Format f) {
-    return f == Format::hiresfull || f == Format::koalafull || f == Format::hiresfull_ntsc ||
-           f == Format::koalafull_ntsc;
-}
+bool is_full_border(Format f) { return opens_side_borders(describe_format(f).screen); }
 
 // The canvas in hires pixels and lines.
 std::pair<std::size_t, std::size_t> hires_canvas(const Settings& s) {
-    const PixelFactors f = pixel_factors(s.format);
-    return {s.w * f.across, s.h * f.down};
+    const PixelShape px = describe_format(s.format).px;
+    return {s.w * px.w, s.h * px.h};
 }
 
 // Step 4 of framing: the box of the rotated source the canvas covers at zoom 1.
@@ -70,21 +65,6 @@ bool same_placement(const Placement& a, const Placement& b) {
 
 }  // namespace
 
-PixelFactors pixel_factors(Format format) {
-    switch (format) {
-        case Format::koala:
-        case Format::koalafli:
-        case Format::mcchars:
-        case Format::sprites:
-        case Format::chunky160:
-        case Format::koalascpu: return {2, 1, 0};
-        case Format::fli: return {2, 1, 12};
-        case Format::chunky80: return {4, 4, 0};
-        case Format::afli: return {1, 1, 24};
-        default: return {1, 1, 0};
-    }
-}
-
 double aspect_factor(PixelAspect aspect) {
     switch (aspect) {
         case PixelAspect::pal: return 0.9365;
@@ -92,20 +72,6 @@ double aspect_factor(PixelAspect aspect) {
         case PixelAspect::square: break;
     }
     return 1.0;
-}
-
-ScreenDescriptor screen_descriptor(Format format) {
-    switch (format) {
-        case Format::hiresbdr:
-        case Format::koalabdr: return {320, 264, 0, 32, 19};
-        case Format::hiresfull:
-        case Format::koalafull: return {384, 264, 32, 32, 19};
-        case Format::hiresbdr_ntsc:
-        case Format::koalabdr_ntsc: return {320, 232, 0, 16, 35};
-        case Format::hiresfull_ntsc:
-        case Format::koalafull_ntsc: return {384, 232, 32, 16, 35};
-        default: return {320, 200, 0, 0, 51};
-    }
 }
 
 double reduce_angle(double degrees) {
@@ -156,32 +122,32 @@ CropRect crop_rect_in_source(std::size_t w, std::size_t h, std::size_t cw, std::
 
 CropRect crop_rect_for_format(std::size_t w, std::size_t h, std::size_t cw, std::size_t ch, Format format,
                               const FrameSettings& frame) {
-    const PixelFactors f = pixel_factors(format);
-    const ScreenDescriptor screen = screen_descriptor(format);
-    if (is_open_border(format) && !frame.place && cw == screen.w && ch == screen.h) {
+    const FormatInfo& info = describe_format(format);
+    const ScreenDescriptor& screen = info.screen;
+    if (opens_borders(screen) && !frame.place && cw == screen.w && ch == screen.h) {
         const CropRect r = crop_rect_in_source(w, h, 320, 200, 1, 1, 0, frame);
         const double tx = (r.x1 - r.x0) / 320, ty = (r.y1 - r.y0) / 200;
         const double X = static_cast<double>(screen.x), Y = static_cast<double>(screen.y);
         const double SW = static_cast<double>(screen.w), SH = static_cast<double>(screen.h);
         return {r.x0 - X * tx, r.y0 - Y * ty, r.x1 + (SW - X - 320) * tx, r.y1 + (SH - Y - 200) * ty};
     }
-    return crop_rect_in_source(w, h, cw, ch, f.across, f.down, f.band, frame);
+    return crop_rect_in_source(w, h, cw, ch, info.px.w, info.px.h, info.band, frame);
 }
 
 FrameGeometry frame_geometry(std::size_t w, std::size_t h, const Settings& settings) {
-    const PixelFactors f = pixel_factors(settings.format);
+    const FormatInfo& info = describe_format(settings.format);
     const RotatedSize rotated = rotated_size(w, h, settings.frame.rotate);
-    return {static_cast<double>(f.across) * static_cast<double>(settings.w + f.band) * aspect_factor(settings.frame.aspect),
-            static_cast<double>(f.down) * static_cast<double>(settings.h), static_cast<double>(rotated.w),
+    return {static_cast<double>(info.px.w) * static_cast<double>(settings.w + info.band) * aspect_factor(settings.frame.aspect),
+            static_cast<double>(info.px.h) * static_cast<double>(settings.h), static_cast<double>(rotated.w),
             static_cast<double>(rotated.h)};
 }
 
 bool carries_edits_by_border_shift(const Settings& old_settings, const Settings& new_settings) {
     if (!is_full_border(old_settings.format) && !is_full_border(new_settings.format)) return true;
     for (const Settings* s : {&old_settings, &new_settings}) {
-        if (s->format == Format::afli || s->format == Format::fli) return false;
-        const ScreenDescriptor screen = screen_descriptor(s->format);
-        if (hires_canvas(*s) != std::pair{screen.w, screen.h}) return false;
+        const FormatInfo& info = describe_format(s->format);
+        if (info.band > 0) return false;
+        if (hires_canvas(*s) != std::pair{info.screen.w, info.screen.h}) return false;
     }
     return true;
 }
@@ -192,16 +158,17 @@ std::optional<Placement> adapt_placement_to_format(const Settings& old_settings,
     const auto& new_place = new_settings.frame.place;
     if (!old_place || !new_place || !same_placement(*old_place, *new_place)) return std::nullopt;
 
-    const ScreenDescriptor old_screen = screen_descriptor(old_settings.format);
-    const ScreenDescriptor new_screen = screen_descriptor(new_settings.format);
+    const FormatInfo& old_info = describe_format(old_settings.format);
+    const FormatInfo& new_info = describe_format(new_settings.format);
+    const ScreenDescriptor& old_screen = old_info.screen;
+    const ScreenDescriptor& new_screen = new_info.screen;
     if (old_screen != new_screen) {
-        const PixelFactors of = pixel_factors(old_settings.format), nf = pixel_factors(new_settings.format);
-        const double O = static_cast<double>(of.across * (old_settings.w + of.band));
-        const double Q = static_cast<double>(nf.across * (new_settings.w + nf.band));
+        const double O = static_cast<double>(old_info.px.w * (old_settings.w + old_info.band));
+        const double Q = static_cast<double>(new_info.px.w * (new_settings.w + new_info.band));
         if ((old_screen.w == 384 || new_screen.w == 384 || O == Q) &&
             carries_edits_by_border_shift(old_settings, new_settings)) {
-            const double S = static_cast<double>(old_settings.h * (old_settings.format == Format::chunky80 ? 4 : 1));
-            const double V = static_cast<double>(new_settings.h * (new_settings.format == Format::chunky80 ? 4 : 1));
+            const double S = static_cast<double>(old_settings.h * old_info.px.h);
+            const double V = static_cast<double>(new_settings.h * new_info.px.h);
             const double dy = static_cast<double>(new_screen.y) - static_cast<double>(old_screen.y);
             const double dx = static_cast<double>(new_screen.x) - static_cast<double>(old_screen.x);
             Placement p = *old_place;
@@ -237,12 +204,12 @@ Placement adapt_placement_to_source(const Placement& place, std::size_t w, std::
 }
 
 FrameLayout frame_tool_geometry(const Settings& settings, std::size_t w, std::size_t h) {
-    const PixelFactors f = pixel_factors(settings.format);
+    const std::size_t band = describe_format(settings.format).band;
     const RotatedSize rotated = rotated_size(w, h, settings.frame.rotate);
     const double t = static_cast<double>(rotated.w), u = static_cast<double>(rotated.h);
     const auto place_for = [&](const FrameSettings& frame) {
         return placement_of(crop_rect_for_format(w, h, settings.w, settings.h, settings.format, frame), settings.w,
-                            settings.h, f.band, t, u);
+                            settings.h, band, t, u);
     };
     FrameSettings standard = settings.frame;
     standard.place.reset();
@@ -251,7 +218,7 @@ FrameLayout frame_tool_geometry(const Settings& settings, std::size_t w, std::si
     FrameSettings fill = standard, fit = standard;
     fill.mode = FrameMode::fill;
     fit.mode = FrameMode::fit;
-    return {{settings.w + f.band, settings.h}, f.band,
+    return {{settings.w + band, settings.h}, band,
             settings.frame.place ? *settings.frame.place : place_for(settings.frame), place_for(fill), place_for(fit)};
 }
 

@@ -3,6 +3,7 @@
 // format or source.
 #pragma once
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/settings/settings.hpp"
 
 #include <array>
@@ -25,23 +26,8 @@ struct CropRect {
 // FLI band), y of the canvas height.
 using Placement = std::array<double, 4>;
 
-// Canvas pixels to hires pixels and lines, and the strip left of the picture the FLI formats lose.
-struct PixelFactors {
-    std::size_t across;
-    std::size_t down;
-    std::size_t band;
-};
-PixelFactors pixel_factors(Format format);
-
 // The width of a hires pixel on the display in units of its height.
 double aspect_factor(PixelAspect aspect);
-
-// The screen a format shows: its size, where the normal 320 x 200 area lies in it, its first line.
-struct ScreenDescriptor {
-    std::size_t w, h, x, y, first_line;
-    friend bool operator==(const ScreenDescriptor&, const ScreenDescriptor&) = default;
-};
-ScreenDescriptor screen_descriptor(Format format);
 
 // Degrees reduced to [0, 360); anything not finite counts as no rotation.
 double reduce_angle(double degrees);

@@ -1,9 +1,8 @@
 #include "core/hires240/hires240.hpp"
 
+#include "core/convert/plain_picture.hpp"
+#include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
-#include "core/dither/dispatch.hpp"
-#include "core/dither/edges.hpp"
-#include "core/dither/simplify.hpp"
 
 #include <algorithm>
 
@@ -25,10 +24,15 @@ std::vector<T> expand_columns(std::span<const T> data, std::size_t w, std::size_
     return out;
 }
 
-bool fine_pattern(DitherMethod m) {
-    return m == DitherMethod::bayer2 || m == DitherMethod::bayer4 || m == DitherMethod::bayer8 ||
-           m == DitherMethod::hand2 || m == DitherMethod::hand4;
+// In every group of four columns the last takes the third's value: the two show one pixel.
+template <class T>
+void pair_last_columns(Image<T>& picture) {
+    for (std::size_t y = 0; y < picture.h; ++y)
+        for (std::size_t q = 0; q < picture.w / 4; ++q) picture.at(4 * q + 3, y) = picture.at(4 * q + 2, y);
 }
+
+// The patterns fine enough to dither the distinct pixels one by one.
+bool fine_pattern(DitherMethod m) { return (is_ordered(m) && m != DitherMethod::blue) || is_hand(m); }
 
 }  // namespace
 
@@ -55,43 +59,30 @@ Hires240Result convert_hires240(const ConvertContext& context, std::size_t w, st
     out.w = w;
     out.h = h;
     if (eff.frame.filter == ResampleFilter::majority) {
-        out.indices = build_majority_picture(context, w, h).colors;
-        for (std::size_t y = 0; y < h; ++y)
-            for (std::size_t q = 0; q < w / 4; ++q) out.indices.at(4 * q + 3, y) = out.indices.at(4 * q + 2, y);
-        out.target = RgbImage(indices_to_rgb(out.indices.data, context.palette), w, h);
+        MajorityPicture majority = majority_picture(context, w, h);
+        pair_last_columns(majority.indices);
+        pair_last_columns(majority.target);
+        out.indices = std::move(majority.indices);
+        out.target = std::move(majority.target);
         return out;
     }
     const RgbImage squeezed = build_target_picture(context, w, h).squeeze_for_hires240();
+    const DitherInput input = dither_input(context, squeezed, 1, 1);
     const DitherMethod method = eff.dither.method;
-    const bool hand = method == DitherMethod::hand2 || method == DitherMethod::hand4;
-    const RgbImage picture =
-        hand ? simplify_picture(squeezed, 1, 1, std::clamp(eff.dither.simplify, 0.0f, 1.0f) * 20.0f, 2) : squeezed;
-    const std::optional<std::vector<std::uint8_t>> edges = build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
-    std::optional<std::vector<ColorMask>> masks;
-    if (context.allowed != 0xFFFF) masks.emplace(picture.data.size(), context.allowed);
     const std::size_t pw = fine_pattern(method) ? 1 : 4, ph = fine_pattern(method) ? 1 : 3;
-    const std::vector<std::uint8_t> indices = dither_picture(
-        picture, context.lab, eff.dither,
-        masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt),
-        edges ? OptionalEdges(std::span<const std::uint8_t>(*edges)) : OptionalEdges(std::nullopt), pw, ph);
+    const std::vector<std::uint8_t> indices = render_candidate(context.allowed, input.picture.w, input.picture.h,
+                                                               input.picture, context.lab, eff.dither,
+                                                               input.edge_view(), pw, ph, nullptr);
     out.indices = expand_hires240_columns(indices, w, h);
     out.target = RgbImage(expand_columns<Rgb>(squeezed.data, w, h), w, h);
-    if (edges) out.edges = expand_columns<std::uint8_t>(*edges, w, h);
+    if (input.edges) out.edges = expand_columns<std::uint8_t>(*input.edges, w, h);
     return out;
 }
 
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t source_w, std::size_t source_h) {
+Result<Solved> convert_hires240_picture(const ConvertContext& context) {
     const Settings& eff = context.settings;
     Hires240Result r = convert_hires240(context, eff.w, eff.h);
-    Conversion c;
-    c.settings = eff;
-    c.pixels = std::move(r.indices);
-    c.target = std::move(r.target);
-    c.edges = std::move(r.edges);
-    c.palette = context.palette;
-    c.frame = context.frame;
-    c.source_size = {source_w, source_h};
-    return c;
+    return Solved{plain_picture(context, std::move(r.indices)), std::move(r.target), std::move(r.edges), std::nullopt};
 }
 
 }  // namespace kelvorin::core

@@ -25,8 +25,8 @@ inline std::size_t hires240_distinct_width(std::size_t w) { return w - w / 4; }
 // The context's framing rectangle converted at w x h.
 Hires240Result convert_hires240(const ConvertContext& context, std::size_t w, std::size_t h);
 
-// The driver's path for the format; the driver maps the framing and sets the source size.
-Result<Conversion> convert_hires240_picture(const ConvertContext& context, std::size_t source_w, std::size_t source_h);
+// The format's solver: the canvas of the effective settings converted.
+Result<Solved> convert_hires240_picture(const ConvertContext& context);
 
 // Distinct pixel k of a line is the canvas pixel at column k + k / 3.
 IndexImage squeeze_hires240_columns(const IndexImage& picture);

@@ -1,9 +1,8 @@
 #include "core/mixed/mixed.hpp"
 
+#include "core/convert/plain_picture.hpp"
+#include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
-#include "core/dither/dispatch.hpp"
-#include "core/dither/edges.hpp"
-#include "core/dither/simplify.hpp"
 #include "core/hires240/hires240.hpp"
 
 #include <algorithm>
@@ -30,25 +29,14 @@ BandPicture convert_band(const ConvertContext& band, const MixedBand& b, std::si
         return {std::move(r.indices), std::move(r.target), std::move(r.edges)};
     }
     if (eff.frame.filter == ResampleFilter::majority) {
-        IndexImage indices = build_majority_picture(band, columns, rows).colors;
-        RgbImage target(indices_to_rgb(indices.data, band.palette), columns, rows);
-        return {std::move(indices), std::move(target), std::nullopt};
+        MajorityPicture majority = majority_picture(band, columns, rows);
+        return {std::move(majority.indices), std::move(majority.target), std::nullopt};
     }
     RgbImage target = build_target_picture(band, columns, rows);
-    const DitherMethod m = eff.dither.method;
-    const RgbImage picture = m == DitherMethod::hand2 || m == DitherMethod::hand4
-                                 ? simplify_picture(target, b.block_w, b.block_h,
-                                                    std::clamp(eff.dither.simplify, 0.0f, 1.0f) * 20.0f, 2)
-                                 : target;
-    std::optional<std::vector<std::uint8_t>> edges = build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
-    std::optional<std::vector<ColorMask>> masks;
-    if (band.allowed != 0xFFFF) masks.emplace(picture.data.size(), band.allowed);
-    std::vector<std::uint8_t> indices = dither_picture(
-        picture, band.lab, eff.dither,
-        masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt),
-        edges ? OptionalEdges(std::span<const std::uint8_t>(*edges)) : OptionalEdges(std::nullopt), b.block_w,
-        b.block_h);
-    return {IndexImage(std::move(indices), columns, rows), std::move(target), std::move(edges)};
+    DitherInput input = dither_input(band, target, b.block_w, b.block_h);
+    std::vector<std::uint8_t> indices = render_candidate(band.allowed, columns, rows, input.picture, band.lab,
+                                                         eff.dither, input.edge_view(), b.block_w, b.block_h, nullptr);
+    return {IndexImage(std::move(indices), columns, rows), std::move(target), std::move(input.edges)};
 }
 
 // The columns of the pixel a nybble of a data byte fills: [from, to).
@@ -82,7 +70,7 @@ std::vector<MixedBand> mixed_bands(std::size_t h, const Mixed& mixed) {
     return bands;
 }
 
-Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t source_w, std::size_t source_h) {
+Result<Solved> convert_mixed(const ConvertContext& context) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h;
     IndexImage indices(w, h, 0);
@@ -110,15 +98,7 @@ Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t sour
                 if (edges && p.edges) (*edges)[to] = (*p.edges)[at];
             }
     }
-    Conversion c;
-    c.settings = eff;
-    c.pixels = std::move(indices);
-    c.target = std::move(target);
-    c.edges = std::move(edges);
-    c.palette = context.palette;
-    c.frame = context.frame;
-    c.source_size = {source_w, source_h};
-    return c;
+    return Solved{plain_picture(context, std::move(indices)), std::move(target), std::move(edges), std::nullopt};
 }
 
 void fill_mixed_blocks(IndexImage& picture, const Mixed& mixed) {

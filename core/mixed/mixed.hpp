@@ -52,8 +52,8 @@ std::pair<std::size_t, std::size_t> chunky_block(Chunky chunky);
 
 std::vector<MixedBand> mixed_bands(std::size_t h, const Mixed& mixed);
 
-// The driver's path for the format; the driver maps the framing and sets the source size.
-Result<Conversion> convert_mixed(const ConvertContext& context, std::size_t source_w, std::size_t source_h);
+// The format's solver: each band converted on its own, the hires band at 48 MHz as Hires 240.
+Result<Solved> convert_mixed(const ConvertContext& context);
 
 // Every chunky block takes its top-left pixel.
 void fill_mixed_blocks(IndexImage& picture, const Mixed& mixed);

@@ -11,21 +11,6 @@
 namespace kelvorin::core {
 namespace {
 
-// 1 / the sum of the taps that land inside 0..n-1, for every position.
-std::vector<float> inside_norms(std::size_t n, const Kernel& k) {
-    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(k.size() / 2);
-    std::vector<float> norms(n);
-    for (std::size_t p = 0; p < n; ++p) {
-        float sum = 0;
-        for (std::size_t u = 0; u < k.size(); ++u) {
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - r + static_cast<std::ptrdiff_t>(u);
-            if (q >= 0 && q < static_cast<std::ptrdiff_t>(n)) sum += k[u];
-        }
-        norms[p] = 1.0f / sum;
-    }
-    return norms;
-}
-
 // The cube root of a float from a bit estimate and two Halley steps in double precision: within an
 // ulp of std::cbrt and several times faster, and the error of every window pixel takes three.
 float cube_root(float t) {

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "core/image.hpp"
-#include "core/metric.hpp"
-#include "core/palette.hpp"
+#include "core/color/metric.hpp"
+#include "core/color/palette.hpp"
 
 #include <array>
 #include <cstddef>

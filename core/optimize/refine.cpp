@@ -2,18 +2,11 @@
 
 #include "core/error.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <algorithm>
 
 namespace kelvorin::core {
-
-std::vector<Lab> lab_of_picture(const RgbImage& picture) {
-    std::vector<Lab> out(picture.data.size());
-    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) out[i] = rgb_to_lab(picture.data[i]);
-    });
-    return out;
-}
 
 CellRenderCache::CellRenderCache(const std::vector<std::vector<ColorMask>>& candidates, std::size_t cell_pixels)
     : cell_pixels_(cell_pixels) {
@@ -146,7 +139,7 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
 float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const DitherContext& context,
                    const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                    std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
-    const std::vector<Lab> target_lab = lab_of_picture(target);
+    const std::vector<Lab> target_lab = to_lab(target);
     PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
     const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
     for (std::size_t pass = 0; pass < passes; ++pass)

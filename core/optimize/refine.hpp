@@ -86,7 +86,4 @@ float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& 
                    const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                    std::size_t pixel_height, OptionalEdges edges, std::size_t passes);
 
-// The target in Lab, pixel by pixel, in parallel.
-std::vector<Lab> lab_of_picture(const RgbImage& picture);
-
 }  // namespace kelvorin::core

@@ -4,6 +4,7 @@
 #include "core/dither/threshold.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <bit>
 
@@ -142,7 +143,7 @@ float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellS
                             const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                             std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
     const DiffusionSetup setup = make_diffusion_setup(target, dither, palette_lab, pixel_width, pixel_height);
-    const std::vector<Lab> target_lab = lab_of_picture(target);
+    const std::vector<Lab> target_lab = to_lab(target);
     const std::vector<WorkColor> target_linear = linear_picture(target);
 
     DiffusionOutput diffused = rediffuse_picture(target, choices, setup, edges);

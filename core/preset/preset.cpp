@@ -1,10 +1,10 @@
 #include "core/preset/preset.hpp"
 
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/writer.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/json.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,7 +183,7 @@ void Presets::remove(std::string_view name) {
 }
 
 Result<Presets> Presets::read_file(const std::string& path) {
-    auto text = read_whole_file(path);
+    const Result<std::string> text = platform::read_whole_file(path);
     if (!text) {
         const auto* io = std::get_if<IoError>(&text.error().value());
         if (io != nullptr && io->kind == IoErrorKind::not_found) return Presets{};
@@ -210,7 +210,7 @@ Result<void> Presets::write_file(const std::string& path, const std::function<vo
         std::filesystem::create_directories(folder, made);
         if (made) return std::unexpected(EngineError(IoError::from_errno(made.value())));
     }
-    return write_file_atomically(path, to_text(), before_rename);
+    return platform::write_file_atomically(path, to_text(), before_rename);
 }
 
 }  // namespace kelvorin::core

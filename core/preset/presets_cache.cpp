@@ -1,6 +1,6 @@
 #include "core/preset/presets_cache.hpp"
 
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 
 #include <cerrno>
 #include <cstdio>

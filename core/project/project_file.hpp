@@ -9,7 +9,7 @@
 
 #include "core/document/guides.hpp"
 #include "core/json/record.hpp"
-#include "core/savedsel.hpp"
+#include "core/layers/savedsel.hpp"
 #include "core/settings/json.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/project/paths.hpp"
 #include "core/project/project.hpp"
 #include "core/project/project_file.hpp"
-#include "core/whole_file.hpp"
+#include "platform/whole_file.hpp"
 
 #include <sys/stat.h>
 
@@ -98,7 +98,7 @@ struct Description<Info> {
 }  // namespace json
 
 Result<ProjectRead> read_project(const std::string& path, std::shared_ptr<const ConversionPipeline> pipeline) {
-    auto text = read_whole_file(path);
+    Result<std::string> text = platform::read_whole_file(path);
     if (!text) return std::unexpected(std::move(text.error()));
     auto file = json::from_text<ProjectFile>(*text);
     if (!file) return std::unexpected(EngineError(std::move(file.error())));
@@ -170,7 +170,7 @@ Result<ProjectRead> read_project(const std::string& path, std::shared_ptr<const 
 }
 
 std::optional<json::Value> read_recovery_info(const std::string& path) {
-    auto text = read_whole_file(path);
+    Result<std::string> text = platform::read_whole_file(path);
     if (!text) return std::nullopt;
     auto info = json::from_text<Info>(*text);
     if (!info) return std::nullopt;

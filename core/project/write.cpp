@@ -1,5 +1,5 @@
 // Writing a project file, and saving one with a source that exists only in memory.
-#include "core/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "core/json/writer.hpp"
 #include "core/project/paths.hpp"
 #include "core/project/project.hpp"
@@ -114,7 +114,7 @@ Result<void> write_project(const Document& d, const std::string& path, const std
                            const std::function<void()>& before_rename) {
     auto text = project_text(d, path, recovery, memory_source_path);
     if (!text) return std::unexpected(std::move(text.error()));
-    return write_file_atomically(path, *text, before_rename);
+    return platform::write_file_atomically(path, *text, before_rename);
 }
 
 Result<void> save_project(Document& d, const std::string& path) {
@@ -124,7 +124,7 @@ Result<void> save_project(Document& d, const std::string& path) {
         auto png = d.source->picture->encode_png();
         if (!png) return std::unexpected(std::move(png.error()));
         const std::string picture_path = free_source_picture_path(path);
-        if (auto written = write_file_atomically(picture_path, *png); !written) return written;
+        if (auto written = platform::write_file_atomically(picture_path, *png); !written) return written;
         saved_picture = picture_path;
     }
     if (auto written = write_project(d, path, std::nullopt, saved_picture); !written) {

@@ -10,9 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/settings/pins.hpp"
 #include "core/settings/settings.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 namespace kelvorin::core {
 namespace {
@@ -28,45 +29,6 @@ struct CanvasAxis {
         return std::clamp(value, step, maximum);
     }
 };
-
-constexpr CanvasAxis fixed(std::uint64_t size) { return {size, size, size}; }
-
-struct CanvasRule {
-    CanvasAxis w, h;
-};
-
-// By format number.
-constexpr std::array<CanvasRule, 29> canvas_rules{{
-    {fixed(320), fixed(200)},                // hires
-    {fixed(160), fixed(200)},                // koala
-    {fixed(320), fixed(200)},                // hiresspr
-    {fixed(320), fixed(200)},                // koalaspr
-    {fixed(320), fixed(264)},                // hiresbdr
-    {fixed(320), fixed(264)},                // koalabdr
-    {fixed(384), fixed(264)},                // hiresfull
-    {fixed(384), fixed(264)},                // koalafull
-    {fixed(320), fixed(232)},                // hiresbdr-ntsc
-    {fixed(320), fixed(232)},                // koalabdr-ntsc
-    {fixed(384), fixed(232)},                // hiresfull-ntsc
-    {fixed(384), fixed(232)},                // koalafull-ntsc
-    {fixed(320), fixed(200)},                // hiresfli
-    {fixed(160), fixed(200)},                // koalafli
-    {fixed(296), fixed(200)},                // afli
-    {fixed(148), fixed(200)},                // fli
-    {{8, 320, 320}, {8, 200, 64}},           // ecm
-    {{8, 320, 320}, {8, 200, 200}},          // hireschars
-    {{4, 160, 160}, {8, 200, 200}},          // mcchars
-    {{8, 320, 320}, {8, 200, 200}},          // ecmchars
-    {{12, 96, 96}, {21, 189, 42}},           // sprites
-    {{1, 384, 320}, {1, 200, 200}},          // hires16
-    {fixed(384), fixed(240)},                // hires16full
-    {fixed(384), fixed(272)},                // hires16pal
-    {{64, 384, 320}, {1, 200, 200}},         // mixed
-    {fixed(160), fixed(200)},                // chunky160
-    {fixed(80), fixed(50)},                  // chunky80
-    {{8, 384, 320}, {1, 200, 200}},          // hires240
-    {fixed(160), fixed(200)},                // koalascpu
-}};
 
 // Raised to `lo` when below, then lowered to `hi` when above: never above `hi`, even should
 // rounding put `lo` past it.
@@ -95,10 +57,14 @@ bool any_present(const std::vector<OptionalColor>& list) {
     return std::any_of(list.begin(), list.end(), [](const OptionalColor& c) { return c.has_value(); });
 }
 
+// The catalogue's canvas: its size when fixed, else its steps and maxima around its default.
 void fit_canvas(Settings& s) {
-    const CanvasRule& rule = canvas_rules.at(s.format.index());
-    s.w = rule.w.fit(s.w);
-    s.h = rule.h.fit(s.h);
+    const FormatInfo& info = describe_format(s.format);
+    const bool fixed = info.size.kind == CanvasSize::Kind::fixed;
+    const CanvasAxis w = fixed ? CanvasAxis{info.w, info.w, info.w} : CanvasAxis{info.size.step_w, info.size.max_w, info.w};
+    const CanvasAxis h = fixed ? CanvasAxis{info.h, info.h, info.h} : CanvasAxis{info.size.step_h, info.size.max_h, info.h};
+    s.w = w.fit(s.w);
+    s.h = h.fit(s.h);
     // The mixed format is either the screen's width or the full width.
     if (s.format == Format::mixed) s.w = s.w <= 320 ? 320 : 384;
 }
@@ -126,10 +92,12 @@ void fit_clock(Settings& s) {
     }
 }
 
-// The turbo viewers' picture data bounds their height: at most 45056 / ⌈u / 2⌉ lines, and 200.
+// The raced viewers' picture data bounds the height of the free sizes: at most 45056 / ⌈u / 2⌉
+// lines of u distinct pixels, and 200.
 void fit_turbo_height(Settings& s) {
-    if (s.format != Format::hires16 && s.format != Format::mixed && s.format != Format::hires240) return;
-    const std::uint64_t u = s.format == Format::hires240 ? s.w - s.w / 4 : s.w;
+    const FormatInfo& info = describe_format(s.format);
+    if (!info.raced || info.size.kind != CanvasSize::Kind::free) return;
+    const std::uint64_t u = info.family == FormatFamily::hires240 ? s.w - s.w / 4 : s.w;
     const std::uint64_t n = std::max<std::uint64_t>(1, (u + 1) / 2);
     const std::uint64_t by_memory = n > 45056 ? 0 : 45056 / n;
     s.h = std::min({s.h, by_memory, std::uint64_t{200}});
@@ -145,7 +113,7 @@ void fit_frame(FrameSettings& f, const Settings& s) {
             f.place.reset();
         } else {
             // A placement may reach into the FLI bug columns left of the canvas.
-            std::uint64_t screen_w = s.w + (s.format == Format::afli ? 24 : s.format == Format::fli ? 12 : 0);
+            std::uint64_t screen_w = s.w + describe_format(s.format).band;
             const double W = static_cast<double>(screen_w == 0 ? 1 : screen_w);
             const double H = static_cast<double>(s.h == 0 ? 1 : s.h);
             // Never empty, never inverted.

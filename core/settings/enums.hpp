@@ -1,10 +1,8 @@
-// The setting enumerations: each a fixed list of names whose position is the stored value.
-//
-// A value converts to its `Value` enumerator, so it works in switch statements and comparisons
-// (`format == Format::koala`); `index()` is the stored 8-bit number, `name()` the JSON name.
-// Other code tests formats by index range, so no list may be reordered.
+// The setting enumerations: each a fixed list of names whose position is the stored value, so no
+// list may be reordered (the formats' own list is the catalogue's, core/catalogue/format.hpp).
 #pragma once
 
+#include "core/catalogue/format.hpp"
 #include "core/json/fwd.hpp"
 
 #include <array>
@@ -16,76 +14,6 @@
 
 namespace kelvorin::core {
 
-// The shared behaviour of every enumeration; `Self` provides `Value`, `names` and optionally an
-// `alias` (a second name that reads as one value and stands before it in error lists).
-template <class Self>
-class Enumeration {
-public:
-    constexpr std::uint8_t index() const { return index_; }
-    constexpr std::string_view name() const { return Self::names[index_]; }
-
-    static constexpr std::size_t count() { return Self::names.size(); }
-
-    static std::optional<Self> from_index(std::size_t index) {
-        if (index >= count()) return std::nullopt;
-        return Self(static_cast<typename Self::Value>(index));
-    }
-
-    // Exact, case-sensitive; fails with "unknown variant `{name}`, expected {the accepted names}".
-    static std::expected<Self, std::string> from_name(std::string_view name) {
-        if constexpr (requires { Self::alias; })
-            if (name == Self::alias.first) return Self(Self::alias.second);
-        for (std::size_t i = 0; i < count(); ++i)
-            if (Self::names[i] == name) return Self(static_cast<typename Self::Value>(i));
-        return std::unexpected("unknown variant `" + std::string(name) + "`, expected " + expected_names());
-    }
-
-    // "`a` or `b`" for two names, else "one of `a`, `b`, …", the alias before the name it reads as.
-    static std::string expected_names() {
-        std::array<std::string_view, Self::names.size() + 1> accepted{};
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < count(); ++i) {
-            if constexpr (requires { Self::alias; })
-                if (static_cast<std::size_t>(Self::alias.second) == i) accepted[n++] = Self::alias.first;
-            accepted[n++] = Self::names[i];
-        }
-        if (n == 2) return "`" + std::string(accepted[0]) + "` or `" + std::string(accepted[1]) + "`";
-        std::string out = "one of ";
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0) out += ", ";
-            out += "`" + std::string(accepted[i]) + "`";
-        }
-        return out;
-    }
-
-protected:
-    constexpr explicit Enumeration(std::uint8_t index) : index_(index) {}
-
-private:
-    std::uint8_t index_;
-};
-
-// Declares the constructor from the enumerator, the default value and the conversion back.
-#define KELVORIN_ENUMERATION_BODY(Self, fallback)                                         \
-    constexpr Self(Value v = fallback) : Enumeration(static_cast<std::uint8_t>(v)) {}     \
-    constexpr operator Value() const { return static_cast<Value>(index()); }
-
-// The target format; its index is the format's number everywhere.
-struct Format : Enumeration<Format> {
-    enum Value : std::uint8_t {
-        hires, koala, hiresspr, koalaspr, hiresbdr, koalabdr, hiresfull, koalafull,
-        hiresbdr_ntsc, koalabdr_ntsc, hiresfull_ntsc, koalafull_ntsc,
-        hiresfli, koalafli, afli, fli, ecm, hireschars, mcchars, ecmchars, sprites,
-        hires16, hires16full, hires16pal, mixed, chunky160, chunky80, hires240, koalascpu,
-    };
-    static constexpr std::array<std::string_view, 29> names{
-        "hires", "koala", "hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull", "koalafull",
-        "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc",
-        "hiresfli", "koalafli", "afli", "fli", "ecm", "hireschars", "mcchars", "ecmchars", "sprites",
-        "hires16", "hires16full", "hires16pal", "mixed", "chunky160", "chunky80", "hires240", "koalascpu"};
-    KELVORIN_ENUMERATION_BODY(Format, koala)
-};
-
 struct DitherMethod : Enumeration<DitherMethod> {
     enum Value : std::uint8_t {
         none, bayer2, bayer4, bayer8, blue, pair2, pair4, floyd, atkinson, sierra, jjn, stucki, burkes,
@@ -96,6 +24,27 @@ struct DitherMethod : Enumeration<DitherMethod> {
         "sierra", "jjn", "stucki", "burkes", "sierra3", "sierra2", "hand2", "hand4"};
     KELVORIN_ENUMERATION_BODY(DitherMethod, pair2)
 };
+
+// The ordered methods: a threshold pattern over the picture.
+constexpr bool is_ordered(DitherMethod m) {
+    return m == DitherMethod::bayer2 || m == DitherMethod::bayer4 || m == DitherMethod::bayer8 || m == DitherMethod::blue;
+}
+// The error-diffusion methods.
+constexpr bool is_diffusion(DitherMethod m) {
+    switch (m) {
+        case DitherMethod::floyd:
+        case DitherMethod::atkinson:
+        case DitherMethod::sierra:
+        case DitherMethod::jjn:
+        case DitherMethod::stucki:
+        case DitherMethod::burkes:
+        case DitherMethod::sierra3:
+        case DitherMethod::sierra2: return true;
+        default: return false;
+    }
+}
+// The hand-shaded methods, which smooth the picture first.
+constexpr bool is_hand(DitherMethod m) { return m == DitherMethod::hand2 || m == DitherMethod::hand4; }
 
 // The pattern error diffusion follows; "none" reads as off.
 struct DitherPattern : Enumeration<DitherPattern> {
@@ -183,7 +132,5 @@ struct Clock : Enumeration<Clock> {
     static json::JsonResult<std::optional<Clock>> from_json_bytes(json::TextReader& reader);
     static void to_json_compact(json::TextWriter& writer, const std::optional<Clock>& clock);
 };
-
-#undef KELVORIN_ENUMERATION_BODY
 
 }  // namespace kelvorin::core

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/settings/settings.hpp"
 
 namespace kelvorin::core {
 namespace {
-
-struct LineKinds {
-    bool bg = false;
-    bool border = false;
-};
-
-// Which formats let single lines set their background and their border.
-LineKinds line_kinds(Format format) {
-    switch (format) {
-        case Format::hires: return {false, true};
-        case Format::koala: return {true, true};
-        case Format::koalafli: return {true, false};
-        case Format::afli: return {false, true};
-        case Format::fli: return {true, true};
-        default: return {};
-    }
-}
 
 // koalafli changes its background only every other line: line 0 alone, then the pairs (1, 2),
 // (3, 4), …; both lines of a pair take the first line's entry when it is set, else the second's.
@@ -52,16 +36,16 @@ std::optional<LineList> expand_line_list(std::span<const OptionalColor> list, st
 }
 
 ResolvedLines LineColors::resolve(const Settings& settings, std::uint8_t bg_fill, std::uint8_t border_fill) {
-    const LineKinds kinds = line_kinds(settings.format);
+    const FormatInfo& info = describe_format(settings.format);
     const auto lines = static_cast<std::size_t>(settings.h);
     ResolvedLines out;
-    if (kinds.bg) {
+    if (info.line_bg) {
         if (settings.format == Format::koalafli)
             out.bg = expand_line_list(pair_koalafli_backgrounds(settings.lines.bg), lines, bg_fill);
         else
             out.bg = expand_line_list(settings.lines.bg, lines, bg_fill);
     }
-    if (kinds.border) out.border = expand_line_list(settings.lines.border, lines, border_fill);
+    if (info.line_border) out.border = expand_line_list(settings.lines.border, lines, border_fill);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/settings/settings.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+
 #include <algorithm>
 
 namespace kelvorin::core {
@@ -16,16 +18,12 @@ std::uint16_t Settings::allowed_mask() const {
 }
 
 FormatClocks FormatClocks::of(Format format) {
-    switch (format) {
-        case Format::hires16:
-        case Format::hires16full:
-        case Format::hires16pal: return {{Clock::mhz64}, 1};
-        case Format::mixed:
-        case Format::chunky160:
-        case Format::chunky80: return {{Clock::mhz64, Clock::mhz48}, 2};
-        case Format::hires240: return {{Clock::mhz48}, 1};
-        default: return {};
+    FormatClocks out;
+    for (const std::uint32_t mhz : describe_format(format).clocks) {
+        ensure(out.count < out.clocks.size(), "FormatClocks: a format offers more clocks than there are");
+        out.clocks[out.count++] = mhz == 48 ? Clock::mhz48 : Clock::mhz64;
     }
+    return out;
 }
 
 bool FormatClocks::offers(Clock clock) const {
@@ -33,11 +31,10 @@ bool FormatClocks::offers(Clock clock) const {
     return std::find(offered.begin(), offered.end(), clock) != offered.end();
 }
 
-OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {
-    // ecm up to hires240: pictures without a border of their own.
-    if (settings.format >= Format::ecm && settings.format <= Format::hires240) return std::nullopt;
-    if (settings.border) return static_cast<ColorNumber>(*settings.border & 15);
-    switch (settings.format) {
+OptionalColor export_border_colour(Format format, OptionalColor border, OptionalColor background) {
+    if (!describe_format(format).border) return std::nullopt;
+    if (border) return static_cast<ColorNumber>(*border & 15);
+    switch (format) {
         case Format::koala:
         case Format::koalaspr:
         case Format::koalabdr:
@@ -45,6 +42,36 @@ OptionalColor export_border_colour(const Settings& settings, OptionalColor backg
         case Format::koalabdr_ntsc:
         case Format::koalafull_ntsc: return static_cast<ColorNumber>(background.value_or(0) & 15);
         default: return ColorNumber{0};
+    }
+}
+
+OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {
+    return export_border_colour(settings.format, settings.border, background);
+}
+
+bool fix_background(Settings& settings, ColorNumber background) {
+    switch (settings.format) {
+        case Format::koalafli:
+            if (settings.cells.bg || settings.fli.bg) return false;
+            settings.fli.bg = background;
+            return true;
+        case Format::hireschars:
+        case Format::mcchars:
+        case Format::ecmchars:
+            if (settings.chars.colors[0]) return false;
+            settings.chars.colors[0] = background;
+            return true;
+        case Format::koala:
+        case Format::koalaspr:
+        case Format::koalabdr:
+        case Format::koalafull:
+        case Format::koalabdr_ntsc:
+        case Format::koalafull_ntsc:
+        case Format::fli:
+            if (settings.cells.bg) return false;
+            settings.cells.bg = background;
+            return true;
+        default: return false;
     }
 }
 

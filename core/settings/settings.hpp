@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/json/fwd.hpp"
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 #include "core/settings/chars.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
@@ -125,5 +125,12 @@ struct FormatClocks {
 // The border colour ($D020) an export writes for a conversion with these settings that found
 // `background`; none for the formats whose pictures have no border of their own.
 OptionalColor export_border_colour(const Settings& settings, OptionalColor background);
+// The same for a format, its border setting and its background.
+OptionalColor export_border_colour(Format format, OptionalColor border, OptionalColor background);
+
+// Fixes `background` in the setting that holds the format's background (`fli`.`bg`, the characters'
+// $D021 or `cells`.`bg`), so edits tied to it keep their colour; false when the format has none or
+// a setting fixes it already.
+bool fix_background(Settings& settings, ColorNumber background);
 
 }  // namespace kelvorin::core

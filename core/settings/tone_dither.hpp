@@ -2,6 +2,7 @@
 // and the dither method with its options.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "core/json/fwd.hpp"
 #include "core/settings/enums.hpp"
 #include "core/settings/fields.hpp"
-#include "core/tone.hpp"
+#include "core/color/tone.hpp"
 
 namespace kelvorin::core {
 
@@ -38,6 +39,9 @@ struct Dither {
     WidePixels wide = WidePixels::diagonal;   // the pattern family on pixels twice as wide as tall
     DitherPattern pattern = DitherPattern::off;  // the pattern error diffusion follows
     float simplify = 0.5f;   // hand methods: how much texture is smoothed away first
+
+    // The smoothing width the hand methods simplify the picture with first, from `simplify`.
+    float simplify_sigma() const { return std::clamp(simplify, 0.0f, 1.0f) * 20.0f; }
 
     static constexpr std::array<std::string_view, 7> keys{"method", "strength", "spread",  "serpentine",
                                                           "wide",   "pattern",  "simplify"};

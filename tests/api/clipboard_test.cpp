@@ -2,7 +2,7 @@
 #include "api/channel.hpp"
 #include "api/clipboard.hpp"
 
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

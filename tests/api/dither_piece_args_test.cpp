@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kelvorin::api {
@@ -57,6 +58,9 @@ TEST(DitherPieceArgs, DefaultsAndTheToolsForm) {
                   "cells":{"cw":4,"ch":8,"n":2,"free":1,"lines":[0,255]}})")));
     EXPECT_EQ(given.amount, 0.25f);
     EXPECT_EQ(given.px, (std::array<std::uint64_t, 2>{1, 2}));
+    // No pixel is wider than a screen, so the stages' sizes stay in range.
+    EXPECT_EQ(prepared(request(2, 2, "floyd", parse(R"({"px":[18446744073709551615,65536]})"))).px,
+              (std::array<std::uint64_t, 2>{MAX_PIECE_PIXEL_SIDE, MAX_PIECE_PIXEL_SIDE}));
     EXPECT_EQ(given.allowed, 5);
     EXPECT_EQ(given.spread, 0.0f);
     EXPECT_EQ(given.levels, 3u);
@@ -90,15 +94,19 @@ TEST(DitherPieceArgs, MethodsAndMaps) {
         EXPECT_EQ(piece.method, method) << name;
         EXPECT_FALSE(piece.ordered) << name;
     }
-    const std::pair<json::Value, M::Value> maps[] = {
-        {"bayer2", M::bayer2}, {"bayer4", M::bayer4}, {"bayer8", M::bayer8}, {"blue", M::blue},
-        {"Blue", M::bayer4},   {"pair2", M::bayer4},  {nullptr, M::bayer4},
+    // Every map outside the four Knoll ones mixes a pair, with bayer4's plan for its masks.
+    const std::tuple<json::Value, M::Value, bool> maps[] = {
+        {"bayer2", M::bayer2, false}, {"bayer4", M::bayer4, false}, {"bayer8", M::bayer8, false},
+        {"blue", M::blue, false},     {"Blue", M::bayer4, true},    {"pair2", M::bayer4, true},
+        {nullptr, M::bayer4, true},
     };
-    for (const auto& [map, method] : maps) {
+    for (const auto& [map, method, pair] : maps) {
         const DitherPiece piece = prepared(request(2, 2, "ordered", {{"map", map}}));
         EXPECT_TRUE(piece.ordered);
         EXPECT_EQ(piece.method, method) << map.dump();
+        EXPECT_EQ(piece.pair_branch, pair) << map.dump();
     }
+    EXPECT_FALSE(prepared(request(2, 2, "floyd", {{"map", "line"}})).pair_branch);
 }
 
 TEST(DitherPieceArgs, StrengthSimplifyAndCells) {

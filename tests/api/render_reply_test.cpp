@@ -2,7 +2,7 @@
 #include "api/channel.hpp"
 #include "api/replies.hpp"
 
-#include "core/sketch.hpp"
+#include "core/layers/sketch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Small pictures for the command-layer tests of opening files.
 #pragma once
 
-#include "core/palette.hpp"
-#include "core/source.hpp"
+#include "core/color/palette.hpp"
+#include "core/source/source.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 
 #include <cstdint>

@@ -2,50 +2,30 @@
 // the title and opens the application dialogs.
 
 import { useEffect } from "preact/hooks";
+import { actionEnabled } from "./actions/action";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
-import { viewOptions } from "./canvas/page_canvas";
 import { showsWelcome, type InterfaceStore } from "./client/interface_store";
-import { DIALOG_EVENTS, DROP_TEXT, type MainWindow } from "./client/main_window";
-import type { Messages } from "./client/messages";
-import { open_link } from "./client/open_link";
-import type { Questions } from "./client/question";
-import type { Toasts } from "./client/toast";
+import { DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
+import { ExportDialog } from "./dialogs/export_dialog";
 import { NewPictureDialog } from "./dialogs/new_picture";
 import { PreferencesDialog } from "./dialogs/preferences_dialog";
-import type { SendCommand } from "./client/command";
+import { ShortcutsDialog } from "./dialogs/shortcuts_dialog";
+import { isMac, showKeys } from "./keys/key_text";
+import { shortcutSections } from "./keys/shortcuts";
+import { attachPageKeys } from "./page/input";
+import type { PageParts } from "./page/parts";
+import type { PanelDeps } from "./panels/panel_deps";
+import { ConversionPanels } from "./panels/side_panels";
+import { TOOLS } from "./tools/registry";
 import { AskDialog } from "./view/ask_dialog";
+import { MenuBar } from "./view/menu_bar";
 import { ModalDrag } from "./view/modal";
-import type { ShellOps } from "./view/shell_ops";
 import { StatusBar } from "./view/status_bar";
 import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
-import { useStore } from "./view/use_store";
-import { toolContext, toolRouter, toolState } from "./tools/page_tools";
 import { ToolBar } from "./view/toolbar";
-import { ConversionPanels } from "./panels/side_panels";
-import type { PanelDeps } from "./panels/panel_deps";
-import { run_in_turn } from "./client/turn";
-import { connectStrokeReports } from "./paint/stroke_report";
-import type { FileRoads } from "./files/roads";
-import { attachPageKeys, MenuBarHere, PageDialogs, pageActions } from "./page_actions";
-
-export interface AppParts {
-  store: InterfaceStore;
-  win: MainWindow;
-  questions: Questions;
-  messages: Messages;
-  toasts: Toasts;
-  shell: ShellOps;
-  send: SendCommand;
-  adaptKeys(text: string): string;
-  /** The open dialog for pictures. */
-  openPicture(): void;
-  /** The recent files, newest first, and the road that opens one. */
-  recentFiles(): string[];
-  openRecent(path: string): void;
-  files: FileRoads;
-}
+import { useStore } from "./view/use_store";
 
 export const RECENT_ON_WELCOME = 5;
 
@@ -55,7 +35,7 @@ export function splitPath(path: string): { name: string; dir: string } {
   return { name: path.slice(at + 1), dir: at > 0 ? path.slice(0, at) : at === 0 ? path.slice(0, 1) : "" };
 }
 
-function Recent({ parts }: { parts: AppParts }) {
+function Recent({ parts }: { parts: PageParts }) {
   // An opening leaves a message; the list may have changed with it.
   useStore(parts.store, (s) => s.message);
   const recent = parts.recentFiles().slice(0, RECENT_ON_WELCOME);
@@ -66,7 +46,7 @@ function Recent({ parts }: { parts: AppParts }) {
       {recent.map((path) => {
         const { name, dir } = splitPath(path);
         return (
-          <button type="button" class="recent-item" title={path} onClick={() => parts.openRecent(path)}>
+          <button type="button" class="recent-item" title={path} onClick={() => void parts.files.openRecent(path)}>
             <span class="name">{name}</span>
             {/* Left-to-right marks keep a path's separators in order whatever its script. */}
             <span class="dir">{`\u200e${dir}\u200e`}</span>
@@ -129,7 +109,7 @@ function RenderError({ store }: { store: InterfaceStore }) {
   );
 }
 
-function Welcome({ parts }: { parts: AppParts }) {
+function Welcome({ parts }: { parts: PageParts }) {
   const { store, adaptKeys } = parts;
   const shown = useStore(store, showsWelcome);
   if (!shown) return null;
@@ -139,7 +119,7 @@ function Welcome({ parts }: { parts: AppParts }) {
         <h2>Welcome to Kelvorin</h2>
         <p>Turn any picture into a real Commodore 64 picture, with the best pixels each format allows. Then touch it up by hand.</p>
         <div class="actions">
-          <button type="button" class="btn primary" onClick={() => parts.openPicture()}>
+          <button type="button" class="btn primary" onClick={() => void parts.files.openPicture()}>
             Open a picture…
           </button>
           <button type="button" class="btn" onClick={() => window.dispatchEvent(new CustomEvent("kelvorin-new"))}>
@@ -161,15 +141,15 @@ function DropZone({ store }: { store: InterfaceStore }) {
   return dropping ? <div class="dropzone">{DROP_TEXT}</div> : null;
 }
 
-function panelDeps(parts: AppParts): PanelDeps {
+function panelDeps(parts: PageParts): PanelDeps {
   const { store, shell } = parts;
   return {
     store,
     send: parts.send,
-    inTurn: run_in_turn,
+    inTurn: parts.inTurn,
     adaptKeys: parts.adaptKeys,
     openSource(keep) {
-      if (!keep) return parts.openPicture();
+      if (!keep) return void parts.files.openPicture();
       // A replaced source keeps the document, its hand edits and its history.
       if (!shell.inShell) return;
       void shell.pickFile("Open a picture", []).then(
@@ -180,7 +160,7 @@ function panelDeps(parts: AppParts): PanelDeps {
   };
 }
 
-function AppDialogs({ parts }: { parts: AppParts }) {
+function AppDialogs({ parts }: { parts: PageParts }) {
   const { store, win } = parts;
   const dialog = useStore(win.state, (s) => s.dialog);
   const init = useStore(store, (s) => s.init);
@@ -199,13 +179,45 @@ function AppDialogs({ parts }: { parts: AppParts }) {
     );
   }
   if (dialog === "about") {
-    return <AboutBox version={init.version} palettes={init.palettes.map((p) => p.name)} onClose={close} openLink={(url) => void open_link(url)} />;
+    return <AboutBox version={init.version} palettes={init.palettes.map((p) => p.name)} onClose={close} openLink={parts.openLink} />;
   }
   if (dialog === "prefs") {
     const browse = parts.shell.inShell ? (title: string) => parts.shell.pickFile(title, []) : undefined;
     return <PreferencesDialog send={parts.send} onClose={close} browse={browse} />;
   }
-  return <PageDialogs dialog={dialog} onClose={close} />;
+  if (dialog === "keys") {
+    const { menus, keysOnly } = parts.actions;
+    return <ShortcutsDialog sections={shortcutSections(menus, keysOnly, TOOLS, isMac())} onClose={close} />;
+  }
+  if (dialog === "export") {
+    return <ExportDialog store={store} send={parts.send} onClose={close} saveExport={(t, o, n) => parts.files.saveExport(t, o, n)} />;
+  }
+  return null;
+}
+
+const windows = /Windows/.test(navigator.userAgent);
+
+function PageMenuBar({ parts }: { parts: PageParts }) {
+  return (
+    <MenuBar
+      menus={parts.actions.menus}
+      mac={isMac()}
+      windows={windows}
+      showKeys={(t) => showKeys(t)}
+      modalOpen={parts.modalOpen}
+      closer={parts.menuCloser}
+      watch={(changed) => {
+        const stops = [parts.store.subscribe(changed), parts.tools.subscribe(changed), parts.brush.subscribe(changed)];
+        return () => stops.forEach((stop) => void stop());
+      }}
+    />
+  );
+}
+
+/** The window's close button runs Exit, as the File menu does. */
+function exitPage(parts: PageParts): void {
+  const exit = parts.actions.table.get("exit");
+  if (exit && actionEnabled(exit)) void exit.run();
 }
 
 function BusyDot({ store }: { store: InterfaceStore }) {
@@ -213,15 +225,15 @@ function BusyDot({ store }: { store: InterfaceStore }) {
   return <div class={`busy-dot${busy ? " on" : ""}`} title="Converting…" aria-hidden="true" />;
 }
 
-export function App({ parts }: { parts: AppParts }) {
+export function App({ parts }: { parts: PageParts }) {
   const { store, win, messages, toasts, shell } = parts;
   const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    const stops = [win.start(), watchPointer(store), attachPageKeys()];
+    const stops = [win.start(), watchPointer(store), attachPageKeys(parts)];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
-    stops.push(connectStrokeReports(store, { toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
+    stops.push(parts.reports.connect({ toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
       const open = () => win.openDialog(dialog);
       window.addEventListener(name, open);
@@ -236,25 +248,36 @@ export function App({ parts }: { parts: AppParts }) {
     return () => stops.forEach((stop) => stop());
   }, [parts]);
 
-  const sidePanels = useStore(viewOptions, (v) => v.sidePanels);
+  const { views } = parts;
+  const sidePanels = useStore(views, (v) => v.sidePanels);
   if (failure !== null) return <StartFailure message={failure} />;
   const drag = () => void (shell.inShell ? shell.startDrag().catch(() => undefined) : undefined);
   return (
     <ModalDrag.Provider value={drag}>
       <div class={sidePanels ? "app" : "app side-hidden"}>
-        <TitleBar store={store} win={win} shell={shell} onClose={pageActions.exit} closeMenus={pageActions.closeMenus}>
-          <MenuBarHere />
+        <TitleBar store={store} win={win} shell={shell} onClose={() => exitPage(parts)} closeMenus={() => parts.menuCloser.close()}>
+          <PageMenuBar parts={parts} />
         </TitleBar>
-        <ToolBar ctx={toolContext} tools={toolState} />
+        <ToolBar ctx={parts.toolContext} tools={parts.tools} />
         <div class="canvas-area">
-          <PictureCanvas store={store} send={parts.send} />
+          <PictureCanvas
+            store={store}
+            views={views}
+            state={parts.canvasState}
+            router={parts.router}
+            ctx={parts.toolContext}
+            send={parts.send}
+            inTurn={parts.inTurn}
+            sketch={parts.sketch}
+            handle={parts.canvas}
+          />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
           {!sidePanels && (
-            <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => viewOptions.set({ sidePanels: true })}>
+            <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => views.set({ sidePanels: true })}>
               ‹
             </button>
           )}
@@ -262,7 +285,7 @@ export function App({ parts }: { parts: AppParts }) {
         <aside class="side">
           <ConversionPanels deps={panelDeps(parts)} />
         </aside>
-        <StatusBar store={store} messages={messages} buttons={pageActions.statusButtons} />
+        <StatusBar store={store} messages={messages} buttons={parts.statusButtons} />
         <AppDialogs parts={parts} />
         <AskDialog questions={parts.questions} />
       </div>

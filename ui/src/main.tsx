@@ -1,7 +1,11 @@
 import { render } from "preact";
 import { App } from "./app";
-import { appParts } from "./page_store";
+import { createPage, inspectPage } from "./page/wiring";
 import "./style.css";
 
 const root = document.getElementById("root");
-if (root) render(<App parts={appParts} />, root);
+if (root) {
+  const page = createPage();
+  inspectPage(page);
+  render(<App parts={page} />, root);
+}

@@ -2,7 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/channel.hpp"
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
 #include "tests/core/crt/half_floats.hpp"

@@ -170,29 +170,6 @@ TEST(CommandsPanic, AFailedCommandLeavesTheDocumentUsable) {
     }
 }
 
-using core::testing::ScopedEnv;
-
-TEST(DataFolder, FollowsTheEnvironment) {
-    const auto temp = std::filesystem::temp_directory_path() / "Kelvorin";
-    struct Case {
-        const char* xdg;
-        const char* home;
-        std::filesystem::path expected;
-    };
-    const std::vector<Case> cases{
-        {"/x/data", "/home/u", "/x/data/Kelvorin"},
-        {"relative/data", "/home/u", "/home/u/.local/share/Kelvorin"},
-        {"", "/home/u", "/home/u/.local/share/Kelvorin"},
-        {nullptr, "/home/u", "/home/u/.local/share/Kelvorin"},
-        {"/x/data", nullptr, "/x/data/Kelvorin"},
-        {nullptr, nullptr, temp},
-    };
-    for (const auto& c : cases) {
-        ScopedEnv xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
-        EXPECT_EQ(data_folder(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
-    }
-}
-
 TEST(AppState, InstanceIdsAndNoFilesAtStart) {
     const auto data = std::filesystem::temp_directory_path() / "kelvorin-app-test-never-made";
     std::filesystem::remove_all(data);

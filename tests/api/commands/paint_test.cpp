@@ -3,7 +3,7 @@
 #include "api/commands/paint.hpp"
 
 #include "core/json/reader.hpp"
-#include "core/sketch.hpp"
+#include "core/layers/sketch.hpp"
 
 #include <gtest/gtest.h>
 

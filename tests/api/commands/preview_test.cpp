@@ -2,7 +2,7 @@
 #include "api/channel.hpp"
 
 #include "core/json/reader.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "api/text/pixel_fonts.hpp"
 
 #include "api/text/rasterizer.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 #include "core/text/unicode.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The page the shell's smoke test serves through KELVORIN_UI_DIR: it drives the shell through the
 // interface's own bridge and client, and reports what it saw in the window's title, which the test
 // reads from outside. The scenario comes from "scenario.json" beside it.
-import { CommandError, send_command } from "../../../ui/src/client/command";
+import { CommandError, pageCommandClient } from "../../../ui/src/client/command";
 import {
   createPreviewWindow,
   createWindow,
@@ -18,6 +18,7 @@ import {
 } from "../../../ui/src/platform/index";
 
 const me = currentWindow();
+const sendCommand = pageCommandClient(location.search);
 
 async function refused(run: () => Promise<unknown>): Promise<boolean> {
   try {
@@ -44,7 +45,7 @@ function frameError(raw: ArrayBuffer): string {
 }
 
 async function basic(site: string): Promise<string> {
-  const init = await send_command("init");
+  const init = await sendCommand("init");
   const formats = (init.json as unknown as { formats: string[] }).formats;
   const checks: string[] = [String(formats.length)];
 
@@ -62,13 +63,13 @@ async function basic(site: string): Promise<string> {
   if (opened) checks.push("open-ok");
 
   // An unconfigured build's site can't be reached: the check replies so rather than failing.
-  const offThread = await send_command("check_update").then(
+  const offThread = await sendCommand("check_update").then(
     (reply) => (reply.json as unknown as { status?: string }).status ?? "",
     () => "error",
   );
   const render = frameError(await invoke("off_thread", { "x-cmd": "render", "x-args": "%7B%7D" }, new Uint8Array()));
   // After the refusal the window's own commands still run.
-  const later = await commandError(() => send_command("state"));
+  const later = await commandError(() => sendCommand("state"));
   if (
     offThread === "failed" &&
     render === "render doesn't run off the window's thread" &&
@@ -152,7 +153,7 @@ async function report(): Promise<string> {
 async function stranger(): Promise<void> {
   // A window the shell doesn't know: everything it asks for is refused, so its title stays.
   await me.setTitle("stranger-allowed").catch(() => undefined);
-  await send_command("init").then(
+  await sendCommand("init").then(
     () => me.setTitle("stranger-called"),
     () => undefined,
   );

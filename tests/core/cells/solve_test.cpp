@@ -223,7 +223,7 @@ struct Koala {
     RgbImage picture = photo_like(160, 200);
     std::vector<Lab> lab;
     Settings settings;
-    CellConstraint cells{CellConstraint::Kind::background, 4, 8, 3};
+    CellRule cells{CellRule::Kind::background, 4, 8, 3};
 
     Koala() {
         for (const Rgb& c : picture.data) lab.push_back(rgb_to_lab(c));
@@ -232,7 +232,7 @@ struct Koala {
     }
     CellSolution solve(std::size_t keep, DitherMethod kind = DitherMethod::pair2) const {
         Settings s = settings.effective();
-        auto solution = solve_cells(lab, 160, 200, palette(), cells, s, 0xFFFF, kind, 2, 1, keep);
+        auto solution = solve_cells(lab, 160, 200, palette(), cells, CellOptions::of(s), 0xFFFF, kind, 2, 1, keep);
         EXPECT_TRUE(solution);
         return *solution;
     }
@@ -294,7 +294,7 @@ TEST(SolveCells, AFixedBackgroundIsTheOneTrial) {
     koala.settings.cells.bg = fixed;
     const CellSolution s = koala.solve(32);
     EXPECT_EQ(s.background, fixed);
-    const MixPlan plan = cell_mix_plan(palette(), koala.settings, DitherMethod::pair2, 2, 1);
+    const MixPlan plan = cell_mix_plan(palette(), koala.settings.dither, DitherMethod::pair2, 2, 1);
     const auto costs = compute_cell_pair_costs(koala.lab, 160, 200, palette(), 4, 8, plan, koala.settings.dither.spread);
     const std::array<std::uint8_t, 1> only{fixed};
     EXPECT_EQ(s.masks, choose_background(costs, 32, 3, std::nullopt, 0xFFFF, only).second);
@@ -337,8 +337,9 @@ TEST(SolveCells, HiresPairsAndKindsWithoutCells) {
     Settings settings;
     settings.format = Format::hires;
     settings = settings.effective();
-    const CellConstraint free{CellConstraint::Kind::free, 8, 8, 2};
-    const auto s = solve_cells(lab, 64, 32, palette(), free, settings, 0xFFFF, DitherMethod::pair2, 1, 1, 32);
+    const CellRule free{CellRule::Kind::free, 8, 8, 2};
+    const CellOptions options = CellOptions::of(settings);
+    const auto s = solve_cells(lab, 64, 32, palette(), free, options, 0xFFFF, DitherMethod::pair2, 1, 1, 32);
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->background);
     EXPECT_EQ(s->masks.size(), 32u);
@@ -346,22 +347,22 @@ TEST(SolveCells, HiresPairsAndKindsWithoutCells) {
         EXPECT_EQ(s->candidates[c].front(), s->masks[c]);
         EXPECT_LE(std::popcount(static_cast<unsigned>(s->masks[c])), 2);
     }
-    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellConstraint{}, settings, 0xFFFF, DitherMethod::pair2, 1, 1, 1));
-    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellConstraint{CellConstraint::Kind::special, 8, 8, 2}, settings,
-                             0xFFFF, DitherMethod::pair2, 1, 1, 1));
+    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellRule{}, options, 0xFFFF, DitherMethod::pair2, 1, 1, 1));
+    EXPECT_FALSE(solve_cells(lab, 64, 32, palette(), CellRule{CellRule::Kind::special, 8, 8, 2}, options, 0xFFFF,
+                             DitherMethod::pair2, 1, 1, 1));
 }
 
 TEST(SolveCells, PlanOfEachCandidateKind) {
     Settings settings;
     settings.dither.method = DitherMethod::bayer4;
-    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::flat_only);
-    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::bayer4, 2, 1).kind(), MixPlan::Kind::segment);
+    EXPECT_EQ(cell_mix_plan(palette(), settings.dither, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::flat_only);
+    EXPECT_EQ(cell_mix_plan(palette(), settings.dither, DitherMethod::bayer4, 2, 1).kind(), MixPlan::Kind::segment);
     settings.dither.method = DitherMethod::hand4;
     settings.dither.strength = 2;
-    EXPECT_FLOAT_EQ(cell_mix_plan(palette(), settings, DitherMethod::hand4, 2, 1).gain_threshold(), 3.0f);
+    EXPECT_FLOAT_EQ(cell_mix_plan(palette(), settings.dither, DitherMethod::hand4, 2, 1).gain_threshold(), 3.0f);
     settings.dither.strength = 0;
-    EXPECT_TRUE(std::isinf(cell_mix_plan(palette(), settings, DitherMethod::hand4, 2, 1).gain_threshold()));
-    EXPECT_EQ(cell_mix_plan(palette(), settings, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::none);
+    EXPECT_TRUE(std::isinf(cell_mix_plan(palette(), settings.dither, DitherMethod::hand4, 2, 1).gain_threshold()));
+    EXPECT_EQ(cell_mix_plan(palette(), settings.dither, DitherMethod::none, 2, 1).kind(), MixPlan::Kind::none);
 }
 
 TEST(SolveCells, SameWithOneWorkerAndMany) {

@@ -1,10 +1,12 @@
 #include "core/convert/driver.hpp"
 
-#include "core/convert/packer.hpp"
+#include "core/hires16/packer.hpp"
 #include "core/convert/painted.hpp"
-#include "core/convert/solvers.hpp"
+#include "core/convert/plain_picture.hpp"
+#include "core/convert/registry.hpp"
+#include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
-#include "core/metric.hpp"
+#include "core/color/metric.hpp"
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
 #include "tests/core/convert/source_pictures.hpp"
@@ -91,7 +93,7 @@ TEST(ConvertPicture, ASolversFailureComesBackUnchanged) {
         SCOPED_TRACE(Format(f).name());
         auto c = convert_picture(settings_for(f), nullptr);
         ASSERT_FALSE(c);
-        EXPECT_EQ(c.error().display(), format_not_available(f));
+        EXPECT_EQ(c.error().display(), not_built(Work::convert, f).display());
     }
 }
 
@@ -109,7 +111,10 @@ TEST(ConvertPicture, CellsHoldNoMoreColoursThanTheFormatAllows) {
                 EXPECT_EQ(cells_over(c), 0u);
                 EXPECT_EQ(c.background.has_value(), f == Format::koala);
                 EXPECT_FALSE(c.note);
-                EXPECT_EQ(c.picture, nullptr);
+                const auto* plain = picture_as<PlainPicture>(*c.picture);
+                ASSERT_NE(plain, nullptr);
+                EXPECT_EQ(plain->base(), c.pixels);
+                EXPECT_EQ(plain->background(), c.background);
             }
 }
 
@@ -226,10 +231,11 @@ TEST(ConvertGeneric, TheLowerErrorCandidateOfTwoIsKept) {
             for (const Rgb& px : c.target.data) out.push_back(rgb_to_lab(px));
             return out;
         }();
-        const CellConstraint cells = cell_constraint(describe_format(Format::koala).cells);
+        const CellRule& cells = describe_format(Format::koala).cells;
+        const CellOptions options = CellOptions::of(s);
         std::vector<std::pair<float, std::vector<std::uint8_t>>> candidates;
         for (const DitherMethod kind : {m, DitherMethod(DitherMethod::none)}) {
-            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, s, 0xFFFF, kind, 2, 1, 1);
+            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, options, 0xFFFF, kind, 2, 1, 1);
             ASSERT_TRUE(solution);
             std::vector<std::uint8_t> r =
                 render_candidate(0xFFFF, 160, 200, c.target, context.lab, s.dither, std::nullopt, 2, 1, &*solution);

@@ -1,7 +1,7 @@
 // Generated source pictures for the conversion tests.
 #pragma once
 
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "core/convert/target.hpp"
 
 #include "core/parallel.hpp"
-#include "core/source.hpp"
-#include "core/tone.hpp"
+#include "core/source/source.hpp"
+#include "core/color/tone.hpp"
 
 #include "tests/core/convert/source_pictures.hpp"
 

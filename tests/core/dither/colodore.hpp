@@ -1,7 +1,7 @@
 // The palette the dither tests measure against.
 #pragma once
 
-#include "core/palette.hpp"
+#include "core/color/palette.hpp"
 
 namespace kelvorin::core {
 

@@ -204,10 +204,6 @@ TEST(ImportedFile, PixelsBecomeTheEditLayer) {
     set_palette_from_file(s, odd);
     EXPECT_EQ(s.palette, "custom");
     EXPECT_EQ(s.custom_palette->rgb, odd);
-    EXPECT_TRUE(file_border_applies(Format::fli));
-    EXPECT_FALSE(file_border_applies(Format::ecm));
-    EXPECT_FALSE(file_border_applies(Format::hires240));
-    EXPECT_TRUE(file_border_applies(Format::koalascpu));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/settings/enums.hpp"
-#include "core/tone.hpp"
+#include "core/color/tone.hpp"
 
 #include <gtest/gtest.h>
 

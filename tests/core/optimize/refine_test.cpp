@@ -4,6 +4,7 @@
 #include "core/optimize/refine_diffused.hpp"
 #include "core/parallel.hpp"
 #include "tests/core/cells/photo.hpp"
+#include "core/color/to_lab.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,9 @@ struct Solved {
         }
         settings = settings.effective();
 
-        std::vector<Lab> lab = lab_of_picture(target);
-        choices = *solve_cells(lab, w, h, palette_lab(), CellConstraint{CellConstraint::Kind::background, 4, 8, 3},
-                               settings, 0xFFFF, method, 2, 1, 32);
+        std::vector<Lab> lab = to_lab(target);
+        choices = *solve_cells(lab, w, h, palette_lab(), CellRule{CellRule::Kind::background, 4, 8, 3},
+                               CellOptions::of(settings), 0xFFFF, method, 2, 1, 32);
         const auto masks = expand_cell_masks_with_lines(choices.masks, w, h, 4, 8, choices.lines);
         rendering = IndexImage(dither_picture(target, palette_lab(), settings.dither, std::span<const ColorMask>(masks),
                                               std::nullopt, 2, 1),
@@ -59,7 +60,7 @@ TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
         IndexImage manual = solved.rendering;
         CellSolution manual_choices = solved.choices;
         {
-            const std::vector<Lab> lab = lab_of_picture(solved.target);
+            const std::vector<Lab> lab = to_lab(solved.target);
             PerceptualModel model(solved.target, manual, palette(), 2, 1);
             const DitheredCellRenderer renderer(solved.target, lab, context, palette_lab(), manual_choices, std::nullopt);
             float last = model.mean_error();
@@ -185,7 +186,7 @@ TEST(DiffusedCellRenderer, CurrentMaskReproducesTheFullDiffusionOfACellWithoutIn
     Solved solved(DitherMethod::floyd, 32, 16);
     const DiffusionSetup setup = make_diffusion_setup(solved.target, solved.settings.dither, palette_lab(), 2, 1);
     const DiffusionOutput full = rediffuse_picture(solved.target, solved.choices, setup, std::nullopt);
-    const std::vector<Lab> lab = lab_of_picture(solved.target);
+    const std::vector<Lab> lab = to_lab(solved.target);
     std::vector<WorkColor> linear;
     for (const Rgb& c : solved.target.data) linear.push_back(to_linear(c));
     const DiffusedCellRenderer renderer(setup, full.work, solved.choices.masks, lab, linear, std::nullopt, 32,

@@ -100,4 +100,22 @@ inline std::vector<ImmediateStore> immediate_stores(const Asm& a) {
     return out;
 }
 
+// The labels and instructions from the label `from` up to, not including, the label `to` (to the
+// end without one); empty when `from` is not defined.
+inline std::vector<std::string> listing(const Asm& a, std::string_view from,
+                                        std::optional<std::string_view> to = std::nullopt) {
+    const std::vector<std::string> all = listing(a);
+    const auto first = std::ranges::find(all, std::string(from) + ":");
+    const auto last = to ? std::find(first, all.end(), std::string(*to) + ":") : all.end();
+    return {first, last};
+}
+
+// The comments, in order.
+inline std::vector<std::string> comments(const Asm& a) {
+    std::vector<std::string> out;
+    for (const AsmItem& item : a.items())
+        if (const auto* c = std::get_if<AsmItem::Comment>(&item.value)) out.push_back(c->text);
+    return out;
+}
+
 }  // namespace kelvorin::core::testing

@@ -11,9 +11,9 @@
 // palette, which `vice-shot --print-palette` lists; any other colour is a failure, never a guess.
 #pragma once
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/image.hpp"
-#include "core/source.hpp"
+#include "core/source/source.hpp"
 #include "tests/core/run_tool.hpp"
 
 #include <array>
@@ -56,9 +56,11 @@ public:
     }
 
     // Runs the PRG for `frames` frames after it starts and gives the visible screen as palette
-    // indices, or what went wrong.
+    // indices, or what went wrong. `emulator_options` go to the emulator as they are
+    // ({"-VICIImodel", "6569"}: a chip without the newer one's grey dot at colour writes).
     std::expected<IndexImage, std::string> run(std::span<const std::uint8_t> prg, ViceModel model = ViceModel::pal,
-                                               unsigned frames = 150) const {
+                                               unsigned frames = 150,
+                                               const std::vector<std::string>& emulator_options = {}) const {
         TempFolder scratch;
         const auto palette = read_palette(scratch);
         if (!palette) return std::unexpected(palette.error());
@@ -69,6 +71,10 @@ public:
         if (model == ViceModel::old_ntsc) argv.push_back("--old-ntsc");
         if (model == ViceModel::drean) argv.push_back("--drean");
         if (model == ViceModel::scpu) argv.push_back("--scpu");
+        if (!emulator_options.empty()) {
+            argv.push_back("--");
+            argv.insert(argv.end(), emulator_options.begin(), emulator_options.end());
+        }
         const ToolRun shot = run_tool(argv, scratch);
         if (!shot.ok()) return std::unexpected("vice-shot failed: " + shot.out + shot.err);
         const std::string png = file_text(scratch / "screen.png");

@@ -1,5 +1,7 @@
 #include "core/settings/settings.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvorin::core {
@@ -183,12 +185,12 @@ TEST(Settings, ExportBorderColour) {
         s.border = c.border;
         EXPECT_EQ(export_border_colour(s, c.background), c.want) << Format(c.format).name();
     }
-    // Every format from ecm to hires240, and only those, has no border of its own.
+    // The formats whose catalogue row has no border, and only those, write none.
     for (std::size_t i = 0; i < Format::count(); ++i) {
         Settings s;
         s.format = *Format::from_index(i);
         s.border = 1;
-        EXPECT_EQ(export_border_colour(s, 2).has_value(), i < 16 || i > 27) << s.format.name();
+        EXPECT_EQ(export_border_colour(s, 2).has_value(), describe_format(s.format).border) << s.format.name();
     }
 }
 

@@ -2,8 +2,9 @@
 // format's cells and zones, clash outlines, hand edits, the FLI bug band, flashes and the outline.
 
 import type { Pic } from "../client/picture";
+import { familyOf, spritesOverBitmap } from "../engine/format_family";
+import type { FormatFamily, FormatInfo } from "../engine/shell";
 import type { CellRule } from "../paint/cell_rules";
-import { BITMAP_SPRITE_FORMATS } from "../paint/cell_rules";
 import type { CanvasGeometry } from "./geometry";
 import type { MarkedEdits, Segment } from "./marked_edits";
 
@@ -17,21 +18,22 @@ export function showsPixelGrid(geom: CanvasGeometry): boolean {
 }
 
 /** The size of the cells the clash list counts in. */
-export function clashCellSize(rule: Pick<CellRule, "cw" | "ch"> | null, format: string | undefined): [number, number] {
+export function clashCellSize(rule: Pick<CellRule, "cw" | "ch"> | null, format: FormatInfo | undefined): [number, number] {
   if (rule) return [rule.cw, rule.ch];
-  return format === "sprites" ? SHEET_SPRITE : [8, 8];
+  return familyOf(format) === "sprite_sheet" ? SHEET_SPRITE : [8, 8];
 }
 
-const AUTO_CELLS: ReadonlySet<string> = new Set(["sprites", "ecm", "hireschars", "mcchars", "ecmchars"]);
+/** The families whose pictures are hard to read without their guides. */
+const GUIDED: ReadonlySet<FormatFamily> = new Set(["sprite_sheet", "charset_logo", "chars"]);
 
 /**
  * The format guides follow a change of format into or out of the formats that are hard to read
  * without them; a switch the user made since is left alone. Gives the new `cells` and whether it
  * is still the automatic one.
  */
-export function autoCells(format: string, previous: string | undefined, cells: boolean, auto: boolean): { cells: boolean; auto: boolean } {
-  if (format === previous) return { cells, auto };
-  if (AUTO_CELLS.has(format)) return cells ? { cells, auto } : { cells: true, auto: true };
+export function autoCells(format: FormatInfo | undefined, previous: string | undefined, cells: boolean, auto: boolean): { cells: boolean; auto: boolean } {
+  if (format?.id === previous) return { cells, auto };
+  if (format && GUIDED.has(format.family)) return cells ? { cells, auto } : { cells: true, auto: true };
   if (auto && cells) return { cells: false, auto: false };
   return { cells, auto: false };
 }
@@ -75,7 +77,7 @@ function dashedLine(g: G, x0: number, y0: number, x1: number, y1: number, colour
 
 export interface GuideInputs {
   pic: Pic;
-  format: string;
+  format: FormatInfo | undefined;
   rule: CellRule | null;
   mixed?: { y0: number; y1: number };
 }
@@ -91,8 +93,9 @@ export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule
       drawGrid(g, geom, w, h, rule.cw, rule.ch, "rgba(124,140,255,.35)");
     }
   }
-  const spriteBitmap = BITMAP_SPRITE_FORMATS.has(format as never);
-  if (format === "ecm" || spriteBitmap) {
+  const family = familyOf(format);
+  const spriteBitmap = spritesOverBitmap(format);
+  if (family === "charset_logo" || spriteBitmap) {
     const cx = 8 / pic.px[0];
     drawGrid(g, geom, w, h, cx, 8 / pic.px[1], "rgba(124,140,255,.3)");
   }
@@ -105,8 +108,8 @@ export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule
     for (const y of [top, bottom]) if (y > 0 && y < h * pic.px[1]) dashedLine(g, geom.ox, Y(y), geom.ox + geom.W, Y(y), "#ffc040");
     for (const x of [left, right]) if (x > 0 && x < w * pic.px[0]) dashedLine(g, X(x), geom.oy, X(x), geom.oy + geom.H, "#ffc040");
   }
-  if (format === "sprites") drawSpriteSheet(g, geom, pic, report?.owns ?? []);
-  if (format === "mixed" && mixed) {
+  if (family === "sprite_sheet") drawSpriteSheet(g, geom, pic, report?.owns ?? []);
+  if (family === "mixed" && mixed) {
     for (const y of [mixed.y0, mixed.y1]) {
       if (y > 0 && y < h) dashedLine(g, geom.ox, geom.oy + y * geom.sh, geom.ox + geom.W, geom.oy + y * geom.sh, "#40e0ff");
     }

@@ -6,9 +6,8 @@ import type { SendCommand } from "../client/command";
 import type { InterfaceState, InterfaceStore } from "../client/interface_store";
 import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
-import { strokeFlash } from "../paint/stroke_report";
 import { cellRule } from "../paint/cell_rules";
-import { run_in_turn } from "../client/turn";
+import type { RunInTurn } from "../client/turn";
 import type { ToolRouter } from "../tools/registry";
 import { modalOpen } from "../view/modal";
 import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
@@ -57,6 +56,7 @@ export interface CanvasParts {
   router: ToolRouter;
   ctx: ToolContext;
   send: SendCommand;
+  inTurn: RunInTurn;
   /** The sketch layer's look; its defaults when not given. */
   sketch?: SketchSettings;
 }
@@ -91,7 +91,7 @@ function typing(): boolean {
 
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
-  const { store, views, state, router, ctx, send } = parts;
+  const { store, views, state, router, ctx, send, inTurn } = parts;
   const sketchLook = parts.sketch ?? createSketchSettings(null);
   const g = canvas.getContext("2d")!;
   let cssSize: [number, number] = [0, 0];
@@ -291,7 +291,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (compareFor === pic) return;
     compareFor = pic;
     // It reads the document, so it waits its turn behind the commands that change it.
-    run_in_turn(() => send("framed_preview")).then(
+    inTurn(() => send("framed_preview")).then(
       ({ json, bytes }) => {
         if (compareFor !== pic) return;
         const c = offscreen(Math.max(1, json.w), Math.max(1, json.h));
@@ -322,14 +322,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const rule = ruleFor[3];
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
     if (s.cells && format) {
-      drawFormatGuides(g, geom, { pic, format, rule, mixed: settings?.mixed });
+      drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed });
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
       const plainPencil = tools.tool !== "pencil" || (tools.pencilMode === "draw" && !ctx.brush.get().custom);
       const whole = tools.wholeCells && WHOLE_CELL_TOOLS.has(tools.tool) && plainPencil;
       if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
     }
-    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, format));
+    if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, info));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
     if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
@@ -446,7 +446,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     else if (space || tool.id === "hand") c = "grab";
     else if (s.view === "source") c = "move";
     else if (s.view !== "result") c = "default";
-    else c = (lastPointer && tool.cursor?.(lastPointer)) || "crosshair";
+    else c = (lastPointer && tool.cursor?.(lastPointer, ctx)) || "crosshair";
     if (canvas.style.cursor !== c) canvas.style.cursor = c;
   };
 
@@ -734,7 +734,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       const format = s.doc?.settings.format;
       const before = previous.doc?.settings.format;
       if (format && format !== before) {
-        const next = autoCells(format, before, s.cells, autoCellsOn);
+        const next = autoCells(store.formatInfo(format), before, s.cells, autoCellsOn);
         autoCellsOn = next.auto;
         if (next.cells !== s.cells) {
           queueMicrotask(() => {
@@ -771,7 +771,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     ctx.brush.subscribe(redraw),
     sketchLook.subscribe(redraw),
     // A stroke's report shows the pixels the cell limits changed.
-    strokeFlash.subscribe((f) => {
+    ctx.reports.flash.subscribe((f) => {
       if (f.pixels.length > 0) state.flashPixels([...f.pixels]);
     }),
   ];

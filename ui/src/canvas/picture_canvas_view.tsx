@@ -1,22 +1,29 @@
-// The canvas element of the main window, with the page's view options and canvas state.
+// The canvas element of the main window, attached to the picture canvas with what it draws from.
 
 import { useEffect, useRef } from "preact/hooks";
-import type { SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
 import { useStore } from "../view/use_store";
-import { toolContext, toolRouter } from "../tools/page_tools";
-import { canvasState, sketchSettings, viewOptions } from "./page_canvas";
-import { attachPictureCanvas } from "./picture_canvas";
+import { attachPictureCanvas, type CanvasHandle, type CanvasParts } from "./picture_canvas";
 import "./canvas.css";
 
-export function PictureCanvas({ store, send }: { store: InterfaceStore; send: SendCommand }) {
+export interface PictureCanvasProps extends CanvasParts {
+  store: InterfaceStore;
+  /** Holds the attached canvas, for inspection. */
+  handle?: { current: CanvasHandle | null };
+}
+
+export function PictureCanvas(props: PictureCanvasProps) {
   const ref = useRef<HTMLCanvasElement>(null);
-  const hidden = useStore(store, (s) => s.view === "crt");
+  const hidden = useStore(props.store, (s) => s.view === "crt");
+  const { store, views, state, router, ctx, send, inTurn, sketch, handle } = props;
   useEffect(() => {
     if (!ref.current) return undefined;
-    const handle = attachPictureCanvas(ref.current, { store, views: viewOptions, state: canvasState, router: toolRouter, ctx: toolContext, send, sketch: sketchSettings });
-    Object.assign(globalThis as object, { __kelvorinCanvas: handle });
-    return () => handle.detach();
-  }, [store, send]);
+    const attached = attachPictureCanvas(ref.current, { store, views, state, router, ctx, send, inTurn, sketch });
+    if (handle) handle.current = attached;
+    return () => {
+      attached.detach();
+      if (handle?.current === attached) handle.current = null;
+    };
+  }, [store, views, state, router, ctx, send, inTurn, sketch, handle]);
   return <canvas ref={ref} class="picture" hidden={hidden} />;
 }

@@ -3,7 +3,8 @@
 // 127.0.0.1. Both answer with the same framed bytes.
 
 import type { ArgsOf, CommandName, ReplyOf } from "../engine/commands";
-import { inShell, invoke, type ShellChannel } from "../platform";
+import { inShell, invoke } from "../platform";
+import type { ShellChannel } from "../platform/channel";
 
 /** A decoded reply: the JSON value and the raw bytes behind its text. */
 export interface Reply<J = unknown> {
@@ -108,15 +109,15 @@ export function createCommandClient(transport: () => Transport): SendCommand {
   };
 }
 
-// Worked out once, when the page loads.
-const pagePort = apiPort((globalThis as { location?: { search?: string } }).location?.search ?? "");
-let pageTransport: Transport | null = null;
-
-/** Sends one command and gives its decoded reply, or fails with `CommandError` or the transport's own failure. */
-export const send_command: SendCommand = createCommandClient(() => {
-  pageTransport ??= inShell() ? shellTransport : httpTransport(pagePort);
-  return pageTransport;
-});
+/**
+ * The page's client: inside the shell the shell's two channels, in a browser HTTP to the port the
+ * page's query (`search`) names. The page makes it once, when it loads.
+ */
+export function pageCommandClient(search: string): SendCommand {
+  const port = apiPort(search);
+  let transport: Transport | null = null;
+  return createCommandClient(() => (transport ??= inShell() ? shellTransport : httpTransport(port)));
+}
 
 /** The message of any failure, for the status bar. */
 export function messageOf(error: unknown): string {

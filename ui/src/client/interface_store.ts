@@ -5,6 +5,7 @@
 import type { ArgsOf, CommandName } from "../engine/commands";
 import type { PixelEdit } from "../engine/document";
 import { encodePixelEdits } from "../engine/document";
+import { isRefinable } from "../engine/format_family";
 import type { FormatId, Settings } from "../engine/settings";
 import type { FormatInfo, InitReply, RenderReply, StateReply } from "../engine/shell";
 import { messageOf, type Reply, type SendCommand } from "./command";
@@ -129,9 +130,6 @@ interface CachedPreview {
 
 /** Commands whose reply is a new document, unless they only replace the source (`keep`). */
 const REPLACING: ReadonlySet<string> = new Set(["open_file", "open_file_bytes", "open_project", "recover", "new"]);
-
-/** Formats whose fast conversion an automatic refine improves. */
-const REFINABLE: ReadonlySet<FormatId> = new Set(["koala", "hires", "hiresfli", "koalafli", "afli", "fli", "koalascpu"]);
 
 const REFINE_DELAY_MS = 700;
 const SOURCE_PREVIEW_MAX = 2048;
@@ -499,7 +497,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       doc &&
       !doc.refine_held &&
       doc.source &&
-      REFINABLE.has(doc.settings.format) &&
+      isRefinable(formatInfo(doc.settings.format)) &&
       doc.settings.quality !== "best"
     ) {
       scheduleRefine();

@@ -8,7 +8,7 @@ import { saveChangesFirst, type Questions, type SaveRoad } from "./question";
 import { startAutosave } from "./autosave";
 import { createStore, type Store } from "./store";
 import { windowTitle } from "./window_title";
-import type { ShellOps } from "../view/shell_ops";
+import type { ShellOps } from "../platform/shell_ops";
 
 export type AppDialog = "new" | "keys" | "export" | "prefs" | "about";
 

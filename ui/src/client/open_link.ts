@@ -1,7 +1,7 @@
 import { inShell, openTab, openUrl } from "../platform";
 
 /** Opens a web address in the user's browser: through the shell's opener, or as a new tab. */
-export async function open_link(address: string): Promise<void> {
+export async function openLink(address: string): Promise<void> {
   if (inShell()) await openUrl(address);
   else openTab(address);
 }

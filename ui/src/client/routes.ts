@@ -1,6 +1,6 @@
-// Which commands go through the chain (`run_in_turn`) and which are sent directly. What reads or
+// Which commands go through the chain (`runInTurn`) and which are sent directly. What reads or
 // changes the document and whose reply is installed goes through the chain; cheap queries whose
-// replies are only looked at, and the start-up pair, go straight to `send_command`. A command
+// replies are only looked at, and the start-up pair, go straight to `sendCommand`. A command
 // sent from inside a chain job is in the chain already and is sent directly by that job.
 
 import type { CommandName } from "../engine/commands";

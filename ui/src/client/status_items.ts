@@ -1,7 +1,7 @@
 // The status bar's facts about the picture, and which of them give way on a narrow bar.
 
-import type { FormatId } from "../engine/settings";
-import type { FormatInfo, InitReply, StateReply, Usage } from "../engine/shell";
+import { familyOf } from "../engine/format_family";
+import type { FormatFamily, FormatInfo, InitReply, StateReply, Usage } from "../engine/shell";
 import type { Pic } from "./picture";
 import { counted, thousands } from "./words";
 
@@ -26,20 +26,21 @@ export interface StatusItem {
   swatch?: number;
 }
 
-const CHARACTER_FORMATS: ReadonlySet<FormatId> = new Set(["hireschars", "mcchars", "ecmchars"]);
-const CELL_CLASH_FORMATS: ReadonlySet<FormatId> = new Set(["hiresspr", "koalaspr", "hiresfli", "koalafli", "koalascpu"]);
+/** The families whose clashes are cells that can't show as painted. */
+const SHOWN_AS_PAINTED: ReadonlySet<FormatFamily> = new Set(["bitmap_sprites", "fli_sprites", "scpu"]);
 
 function plural(n: number): string {
   return n === 1 ? "" : "s";
 }
 
-export function clashText(format: FormatId, n: number): string {
+export function clashText(format: FormatInfo | undefined, n: number): string {
   const count = thousands(n);
   const s = plural(n);
-  if (format === "ecm") return `${count} cell${s} don't fit the charset`;
-  if (CHARACTER_FORMATS.has(format)) return `${count} cell${s} can't show as painted or don't fit the charset`;
-  if (format === "sprites") return `${count} sprite${s} with colors their roles can't show`;
-  if (CELL_CLASH_FORMATS.has(format)) return `${count} cell${s} can't show as painted`;
+  const family = familyOf(format);
+  if (family === "charset_logo") return `${count} cell${s} don't fit the charset`;
+  if (family === "chars") return `${count} cell${s} can't show as painted or don't fit the charset`;
+  if (family === "sprite_sheet") return `${count} sprite${s} with colors their roles can't show`;
+  if (family && SHOWN_AS_PAINTED.has(family)) return `${count} cell${s} can't show as painted`;
   return `${count} color clash${n === 1 ? "" : "es"}`;
 }
 
@@ -126,8 +127,9 @@ export function rasterItem(usage: FrameUsage, info: FormatInfo | undefined, aspe
 export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitReply | null, viceNtsc = false): StatusItem[] {
   if (!pic || !doc) return [];
   const format = doc.settings.format;
+  const info = init?.formats.find((f) => f.id === format);
   const items: Partial<Record<StatusKey, StatusItem>> = {};
-  const name = init?.formats.find((f) => f.id === format)?.name;
+  const name = info?.name;
   if (name) items.format = { key: "format", text: name };
   // `used` holds a pixel count for every colour: the colours shown are those counted at all.
   items.colors = { key: "colors", text: counted(pic.used.filter((n) => n > 0).length, "color", "colors") };
@@ -142,7 +144,6 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
   }
   const frameUse = pic.usage?.frame;
   if (frameUse) {
-    const info = init?.formats.find((f) => f.id === format);
     items.frame = rasterItem(frameUse, info, doc.settings.frame.aspect, viceNtsc);
   }
   if (pic.packed) {
@@ -165,7 +166,7 @@ export function statusItems(pic: Pic | null, doc: StateReply | null, init: InitR
         };
   }
   if (doc.edits > 0) items.edits = { key: "edits", text: `${counted(doc.edits, "pixel", "pixels")} edited` };
-  if (pic.clash.length > 0) items.clash = { key: "clash", text: `⚠ ${clashText(format, pic.clash.length)}`, title: CLASH_TITLE, warn: true };
+  if (pic.clash.length > 0) items.clash = { key: "clash", text: `⚠ ${clashText(info, pic.clash.length)}`, title: CLASH_TITLE, warn: true };
   items.ms = { key: "ms", text: `${pic.ms < 1 ? "<1" : Math.round(pic.ms)} ms` };
   return BAR_ORDER.flatMap((key) => (items[key] ? [items[key]] : []));
 }

@@ -3,7 +3,12 @@
 
 export type RunInTurn = <T>(job: () => Promise<T> | T) => Promise<T>;
 
-/** A chain of its own; the page has one (`run_in_turn`), tests make their own. */
+/**
+ * A chain: each job runs after every job handed in before has settled, and its caller gets the
+ * job's own outcome. The page has one (`runInTurn`), tests make their own. A job must never wait on
+ * the chain itself (it would wait for its own end): inside a job, commands go straight to the
+ * command client.
+ */
 export function createTurnChain(): RunInTurn {
   let tail: Promise<unknown> = Promise.resolve();
   return <T>(job: () => Promise<T> | T): Promise<T> => {
@@ -16,10 +21,3 @@ export function createTurnChain(): RunInTurn {
     return outcome;
   };
 }
-
-/**
- * Runs the job after every job handed in before has settled and gives the job's own outcome.
- * A job must never wait on the chain itself (it would wait for its own end): inside a job,
- * commands go straight to `send_command`.
- */
-export const run_in_turn: RunInTurn = createTurnChain();

@@ -7,6 +7,24 @@ import type { Guide, PresetGroup } from "./document";
 export type FormatGroup = "standard" | "enhanced" | "borders" | "elements" | "ultimate" | "supercpu";
 export type CellKind = "none" | "free" | "background" | "special";
 
+/**
+ * The family a format belongs to, which decides its cell rule, its options and its tools: plain
+ * bitmap, bitmap with sprites, FLI with sprites, FLI, characters, charset logo, sprite sheet,
+ * 16 colours per pixel, mixed, Hires 240 and SuperCPU.
+ */
+export type FormatFamily =
+  | "bitmap"
+  | "bitmap_sprites"
+  | "fli_sprites"
+  | "fli"
+  | "chars"
+  | "charset_logo"
+  | "sprite_sheet"
+  | "color16"
+  | "mixed"
+  | "hires240"
+  | "scpu";
+
 /** A free size carries its steps and limits; a fixed one only its kind. */
 export type FormatSize =
   | { kind: "fixed" }
@@ -40,6 +58,9 @@ export interface FormatInfo {
   /** The FLI band's width in pixels, 0 when none. */
   band: number;
   cells: FormatCells;
+  family: FormatFamily;
+  /** A fast conversion that an automatic refine to Best improves. */
+  refinable: boolean;
 }
 
 export interface PaletteInfo {

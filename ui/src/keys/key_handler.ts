@@ -84,8 +84,9 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
   }
   if (!e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey) {
     const format = deps.store.get().doc?.settings.format;
+    const info = format === undefined ? undefined : deps.store.formatInfo(format);
     const tool = TOOLS.find((t) => t.key.toLowerCase() === text.toLowerCase());
-    if (tool && available(tool, format)) {
+    if (tool && available(tool, info)) {
       if (deps.tools.setTool(tool.id) === null && deps.store.get().view === "crt") deps.store.say(CRT_NO_PAINTING);
       return `tool:${tool.id}`;
     }

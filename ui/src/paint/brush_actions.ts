@@ -1,5 +1,6 @@
 // Picking a brush up from the selection, turning it, and going back to the usual brush.
 
+import { familyOf } from "../engine/format_family";
 import type { ToolContext } from "../tools/tool";
 import { brushFromMask, transformBrush, type BrushTransform } from "./brush";
 
@@ -38,7 +39,7 @@ export function watchBrushShape(ctx: ToolContext): () => void {
   return ctx.store.subscribe((state, previous) => {
     const a = state.pic?.px;
     const b = previous.pic?.px;
-    const tie = (p: typeof state.pic) => p && (state.doc?.settings.format === "hires240");
+    const tie = (p: typeof state.pic) => p && !!state.doc && familyOf(ctx.store.formatInfo(state.doc.settings.format)) === "hires240";
     if (!ctx.brush.get().custom || !a || !b) return;
     if (a[0] !== b[0] || a[1] !== b[1] || !!tie(state.pic) !== !!tie(previous.pic)) {
       ctx.brush.set({ custom: null });

@@ -1,14 +1,10 @@
 // The bookkeeping of a whole picture under a cell rule: the colour count of every cell, and whether
 // a change keeps the picture within the rule.
 
-import { bit, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
-import { FliSpriteGuard, HiresSpriteGuard, type UnitGuard } from "./sprite_guards";
-
-export type Cost = "free" | "room" | "full" | "never";
-
-interface BadlineState {
-  cols: Map<number, number>;
-}
+import { bit, maskColors, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
+import type { Cost, UnitGuard } from "./guard";
+import { HiresSpriteGuard } from "./guards/bitmap_sprites";
+import { FliSpriteGuard } from "./guards/fli_sprites";
 
 function subsetsUpTo(colors: number[], k: number): number[] {
   const out: number[] = [0];
@@ -20,12 +16,6 @@ function subsetsUpTo(colors: number[], k: number): number[] {
     }
   };
   if (k > 0) walk(0, 0, k);
-  return out;
-}
-
-function colorsIn(mask: number): number[] {
-  const out: number[] = [];
-  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
   return out;
 }
 
@@ -201,7 +191,7 @@ export class CellGuard {
     const { limit, nShared } = this.rule;
     const masks = this.groupCells(cell).map((c) => this.cellColors(c));
     const union = masks.reduce((a, b) => a | b, 0);
-    for (const s of subsetsUpTo(colorsIn(union), nShared)) {
+    for (const s of subsetsUpTo(maskColors(union), nShared)) {
       if (masks.every((m) => popcount(m & ~s) <= limit - nShared)) return true;
     }
     return false;
@@ -217,7 +207,7 @@ export class CellGuard {
     const masks = cells.map((c) => this.cellColors(c));
     const union = masks.reduce((a, b) => a | b, 0);
     let out = 0;
-    for (const s of subsetsUpTo(colorsIn(union), nShared)) {
+    for (const s of subsetsUpTo(maskColors(union), nShared)) {
       if (!masks.slice(1).every((m) => popcount(m & ~s) <= limit - nShared)) continue;
       const first = (masks[0] ?? 0) & ~s;
       if (first === 0) out = 0xffff;
@@ -407,7 +397,7 @@ export class CellGuard {
     if (this.rule.legal && !this.rule.legal(this.rule.free | bit(to))) return "never";
     const mask = this.cellColors(cell);
     if (!this.fits(mask)) {
-      const top = colorsIn(mask)
+      const top = maskColors(mask)
         .map((c) => [c, this.counts[cell * 16 + c]!] as const)
         .sort((p, q) => q[1] - p[1] || p[0] - q[0])
         .slice(0, this.rule.limit)

@@ -1,8 +1,9 @@
 // What one cell of the current format may hold, built afresh from the rendered picture and the
 // settings; never sends a command.
 
-import type { FormatInfo } from "../engine/shell";
-import type { FormatId, Settings } from "../engine/settings";
+import { isMulticolor } from "../engine/format_family";
+import type { FormatFamily, FormatInfo } from "../engine/shell";
+import type { Settings } from "../engine/settings";
 import type { Pic } from "../client/picture";
 import { NO_EDIT } from "../engine/document";
 
@@ -80,18 +81,15 @@ export interface CellRule {
   what: string;
 }
 
-export const BITMAP_SPRITE_FORMATS: ReadonlySet<FormatId> = new Set([
-  "hiresspr", "hiresbdr", "hiresfull", "hiresbdr-ntsc", "hiresfull-ntsc",
-  "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc",
-] as FormatId[]);
-export const FLI_SPRITE_FORMATS: ReadonlySet<FormatId> = new Set(["hiresfli", "koalafli"] as FormatId[]);
-const CHAR_FORMATS: ReadonlySet<string> = new Set(["hireschars", "mcchars", "ecmchars"]);
-const NO_RULE: ReadonlySet<string> = new Set([
-  "ecm", "sprites", "hires16", "hires16full", "hires16pal", "mixed", "chunky160", "chunky80", "hires240",
-]);
-
 export function bit(c: number): number {
   return 1 << (c & 15);
+}
+
+/** The colours of a 16-bit mask, lowest first. */
+export function maskColors(mask: number): number[] {
+  const out: number[] = [];
+  for (let c = 0; c < 16; c++) if (mask & (1 << c)) out.push(c);
+  return out;
 }
 
 export function popcount(mask: number): number {
@@ -138,7 +136,7 @@ function colorsOf(value: unknown): number | null {
 }
 
 /** Builds the sprite cover of a bitmap-with-sprites picture from its report. */
-export function spriteCover(pic: RulePicture, format: string): SpriteCover | null {
+export function spriteCover(pic: RulePicture, info: FormatInfo): SpriteCover | null {
   const report = pic.report as { sprites?: unknown; dropped?: unknown; shared?: unknown; window?: unknown; columns?: unknown } | null;
   if (!report || !Array.isArray(report.sprites) || !Array.isArray(report.dropped)) return null;
   const { w, h } = pic;
@@ -160,7 +158,7 @@ export function spriteCover(pic: RulePicture, format: string): SpriteCover | nul
   const pair = (v: unknown, d: [number, number]): [number, number] =>
     Array.isArray(v) && v.length === 2 && v.every((n) => Number.isFinite(n)) ? [v[0], v[1]] : d;
   return {
-    hires: format.startsWith("hires"),
+    hires: !isMulticolor(info),
     window: pair(report.window, [0, h]),
     columns: pair(report.columns, [0, w]),
     cover,
@@ -297,136 +295,176 @@ function capitalized(text: string): string {
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
-/** The rule of the current format, or null where the format has no cell limits (or its report hasn't come). */
-export function cellRule(pic: RulePicture, settings: Settings | null, info: FormatInfo | undefined): CellRule | null {
-  if (!settings || !info) return null;
-  const format = settings.format as string;
-  if (NO_RULE.has(format)) return null;
-  const base = { shared: 0, nShared: 1, badline: false, free: 0 };
-  const background = colorsOf(settings.cells.bg) ?? colorsOf(pic.bg) ?? 0;
-  const reserve = colorsOf(settings.cells.reserve);
-  const h = pic.h;
-  const report = pic.report as Record<string, unknown> | null;
+/** What every family's rule is built from. */
+interface RuleInputs {
+  pic: RulePicture;
+  settings: Settings;
+  info: FormatInfo;
+  /** The picture's background: the Format panel's, else the render's. */
+  background: number;
+  /** The fixed colour, or null. */
+  reserve: number | null;
+}
 
-  if (BITMAP_SPRITE_FORMATS.has(settings.format)) {
-    const ks = spriteCover(pic, format);
-    if (!ks) return null;
-    const smaller = ks.window[0] > 0 || ks.window[1] < h || ks.columns[0] > 0 || ks.columns[1] < pic.w;
-    if (ks.hires) {
-      const sides = ks.columns[0] > 0 || ks.columns[1] < pic.w;
-      const borders = smaller ? `; in the borders, black alone${sides ? " (beside the bitmap, column 39’s background)" : ""}` : "";
-      return {
-        ...base, cw: 8, ch: 8, limit: 2, ks,
-        border: smaller ? { x0: ks.columns[0], x1: ks.columns[1], y0: ks.window[0], y1: ks.window[1], free: bit(0) } : undefined,
-        what: `a hires 8 × 8 cell (2 colors; a sprite’s colors over it are free${borders})`,
-      };
-    }
-    const limit = reserve === null ? 3 : 2;
-    return {
-      ...base, cw: 8, ch: 8, size: "4 × 8", limit, ks,
-      free: bit(background) | (reserve === null ? 0 : bit(reserve)),
-      border: smaller ? { x0: ks.columns[0], x1: ks.columns[1], y0: ks.window[0], y1: ks.window[1], free: bit(background) } : undefined,
-      what: `a Koala 4 × 8 cell (the background${reserve === null ? "" : ", the fixed color"} and ${limit} more; a sprite’s colors over it are free${smaller ? "; in the borders, the background alone" : ""})`,
-    };
-  }
-  if (settings.format === "hiresfli" || settings.format === "koalafli") {
-    const fs = fliSpriteMasks(pic);
-    if (!fs) return null;
-    if (settings.format === "hiresfli") {
-      return {
-        ...base, cw: 8, ch: 2, limit: 2, fs,
-        what: "a hires FLI 8 × 2 cell (2 colors; each 4 × 2 block one of them or a sprite’s color; x 0-23 the sprite’s colors only)",
-      };
-    }
-    const reportBg = fs.bg;
-    const lines = Array.from({ length: h }, (_, y) => fs.bgs[y] ?? reportBg);
-    const varied = lines.some((c) => c !== lines[0]);
-    return {
-      ...base, cw: 4, ch: 2, limit: 3, shared: 4, fs,
-      lineBg: varied ? lines : undefined,
-      free: varied ? 0 : bit(lines[0] ?? reportBg),
-      what: `a Koala FLI 4 × 2 cell (${varied ? "each line’s background" : "the background"}, 2 of its own and one per 4 × 8; a 2 × 2 block all one sprite color is free; x 0-11 the sprite’s colors only)`,
-    };
-  }
-  if (CHAR_FORMATS.has(format)) {
-    if (!report || report.kind !== "chars") return null;
-    const shared = (report.shared as unknown[] | undefined) ?? [];
-    if (report.mode === "hires") {
-      return {
-        ...base, cw: 8, ch: 8, limit: 1, free: bit(colorsOf(shared[0]) ?? 0),
-        why: "the background and one color of its own",
-        what: "a hires character (8 × 8: the background and one color of its own)",
-      };
-    }
-    if (report.mode === "multi") {
-      const free = [0, 1, 2].reduce((m, k) => m | bit(colorsOf(shared[k]) ?? 0), 0);
-      return {
-        ...base, cw: 4, ch: 8, limit: 1, free,
-        legal: (mask) => {
-          const own = mask & ~free;
-          return popcount(own) <= 1 && (own & ~0xff) === 0;
-        },
-        why: "a multicolor cell’s own color is one of 0-7",
-        what: "a multicolor character (4 × 8: the three shared colors and one of its own, 0-7)",
-      };
-    }
-    const backgrounds = [0, 1, 2, 3].reduce((m, k) => m | (colorsOf(shared[k]) === null ? 0 : bit(colorsOf(shared[k])!)), 0);
-    return {
-      ...base, cw: 8, ch: 8, limit: 2,
-      legal: (mask) => popcount(mask) <= 1 || (popcount(mask) === 2 && (mask & backgrounds) !== 0),
-      why: "one of the four backgrounds and one color",
-      what: "an ECM character (8 × 8: one of the four backgrounds and one color of its own)",
-    };
-  }
-  if (format === "koalascpu") {
-    return reserve === null
-      ? {
-          ...base, cw: 4, ch: 1, shared: 8, badline: true, limit: 4, nShared: 3,
-          what: "a SuperCPU 4 × 1 cell (3 colors per 4 × 8 and its own background; one background across a badline)",
-        }
-      : {
-          ...base, cw: 4, ch: 1, shared: 8, badline: true, limit: 3, nShared: 2, free: bit(reserve),
-          what: "a SuperCPU 4 × 1 cell (the fixed color, 2 per 4 × 8 and its own background; one background across a badline)",
-        };
-  }
-  const lineBg = lineList(settings, info, "bg", background, h) ?? undefined;
-  if (format === "fli") {
-    return {
-      ...base, cw: 4, ch: 1, limit: 3, shared: 8, merge: 196,
-      free: lineBg ? 0 : bit(background), lineBg,
-      what: `a multicolor FLI 4 × 1 cell (${lineBg ? "its line’s background" : "the background"}, 2 of its own and one per 4 × 8)`,
-    };
-  }
-  if (format === "afli") {
-    return { ...base, cw: 8, ch: 1, limit: 2, merge: 196, what: `a ${info.name} 8 × 1 cell` };
-  }
+const BASE = { shared: 0, nShared: 1, badline: false, free: 0 };
+/** The FLI formats' lines 196-199 are one row of cells. */
+const FLI_LAST_ROW = 196;
+
+/** The catalogue's own cells (the plain bitmaps, AFLI): "background" cells keep the background free. */
+function catalogueRule({ pic, settings, info, background, reserve }: RuleInputs): CellRule | null {
   const cells = info.cells;
-  if (format === "koala" || cells.kind === "background") {
-    const cw = cells.kind === "background" ? cells.cw : 4;
-    const ch = cells.kind === "background" ? cells.ch : 8;
-    const limit = (cells.kind === "background" ? cells.colors : 3) - (reserve === null ? 0 : 1);
+  if (cells.kind === "background") {
+    const lineBg = lineList(settings, info, "bg", background, pic.h) ?? undefined;
+    const { cw, ch } = cells;
+    const limit = cells.colors - (reserve === null ? 0 : 1);
     return {
-      ...base, cw, ch, limit, lineBg,
+      ...BASE, cw, ch, limit, lineBg,
       free: (lineBg ? 0 : bit(background)) | (reserve === null ? 0 : bit(reserve)),
       what: `a ${cw} × ${ch} cell (${lineBg ? "each line’s background" : "the background"}${reserve === null ? "" : ", the fixed color"} and ${limit} more)`,
     };
   }
   if (cells.kind === "free") {
-    return { ...base, cw: cells.cw, ch: cells.ch, limit: cells.colors, what: `a ${info.name} ${cells.cw} × ${cells.ch} cell` };
+    return { ...BASE, cw: cells.cw, ch: cells.ch, limit: cells.colors, what: `a ${info.name} ${cells.cw} × ${cells.ch} cell` };
   }
   return null;
 }
 
+function spriteBitmapRule({ pic, info, background, reserve }: RuleInputs): CellRule | null {
+  const ks = spriteCover(pic, info);
+  if (!ks) return null;
+  const smaller = ks.window[0] > 0 || ks.window[1] < pic.h || ks.columns[0] > 0 || ks.columns[1] < pic.w;
+  if (ks.hires) {
+    const sides = ks.columns[0] > 0 || ks.columns[1] < pic.w;
+    const borders = smaller ? `; in the borders, black alone${sides ? " (beside the bitmap, column 39’s background)" : ""}` : "";
+    return {
+      ...BASE, cw: 8, ch: 8, limit: 2, ks,
+      border: smaller ? { x0: ks.columns[0], x1: ks.columns[1], y0: ks.window[0], y1: ks.window[1], free: bit(0) } : undefined,
+      what: `a hires 8 × 8 cell (2 colors; a sprite’s colors over it are free${borders})`,
+    };
+  }
+  const limit = reserve === null ? 3 : 2;
+  return {
+    ...BASE, cw: 8, ch: 8, size: "4 × 8", limit, ks,
+    free: bit(background) | (reserve === null ? 0 : bit(reserve)),
+    border: smaller ? { x0: ks.columns[0], x1: ks.columns[1], y0: ks.window[0], y1: ks.window[1], free: bit(background) } : undefined,
+    what: `a Koala 4 × 8 cell (the background${reserve === null ? "" : ", the fixed color"} and ${limit} more; a sprite’s colors over it are free${smaller ? "; in the borders, the background alone" : ""})`,
+  };
+}
+
+function fliSpriteRule({ pic }: RuleInputs): CellRule | null {
+  const fs = fliSpriteMasks(pic);
+  if (!fs) return null;
+  if (fs.hires) {
+    return {
+      ...BASE, cw: 8, ch: 2, limit: 2, fs,
+      what: "a hires FLI 8 × 2 cell (2 colors; each 4 × 2 block one of them or a sprite’s color; x 0-23 the sprite’s colors only)",
+    };
+  }
+  const reportBg = fs.bg;
+  const lines = Array.from({ length: pic.h }, (_, y) => fs.bgs[y] ?? reportBg);
+  const varied = lines.some((c) => c !== lines[0]);
+  return {
+    ...BASE, cw: 4, ch: 2, limit: 3, shared: 4, fs,
+    lineBg: varied ? lines : undefined,
+    free: varied ? 0 : bit(lines[0] ?? reportBg),
+    what: `a Koala FLI 4 × 2 cell (${varied ? "each line’s background" : "the background"}, 2 of its own and one per 4 × 8; a 2 × 2 block all one sprite color is free; x 0-11 the sprite’s colors only)`,
+  };
+}
+
+/** AFLI's cells are the catalogue's; multicolour FLI shares a colour in each 4 × 8 besides its lines' own. */
+function fliRule(inputs: RuleInputs): CellRule | null {
+  const { pic, settings, info, background } = inputs;
+  if (info.cells.kind === "free") {
+    const rule = catalogueRule(inputs);
+    return rule && { ...rule, merge: FLI_LAST_ROW };
+  }
+  const lineBg = lineList(settings, info, "bg", background, pic.h) ?? undefined;
+  return {
+    ...BASE, cw: 4, ch: 1, limit: 3, shared: 8, merge: FLI_LAST_ROW,
+    free: lineBg ? 0 : bit(background), lineBg,
+    what: `a multicolor FLI 4 × 1 cell (${lineBg ? "its line’s background" : "the background"}, 2 of its own and one per 4 × 8)`,
+  };
+}
+
+function charsRule({ pic }: RuleInputs): CellRule | null {
+  const report = pic.report as Record<string, unknown> | null;
+  if (!report || report.kind !== "chars") return null;
+  const shared = (report.shared as unknown[] | undefined) ?? [];
+  if (report.mode === "hires") {
+    return {
+      ...BASE, cw: 8, ch: 8, limit: 1, free: bit(colorsOf(shared[0]) ?? 0),
+      why: "the background and one color of its own",
+      what: "a hires character (8 × 8: the background and one color of its own)",
+    };
+  }
+  if (report.mode === "multi") {
+    const free = [0, 1, 2].reduce((m, k) => m | bit(colorsOf(shared[k]) ?? 0), 0);
+    return {
+      ...BASE, cw: 4, ch: 8, limit: 1, free,
+      legal: (mask) => {
+        const own = mask & ~free;
+        return popcount(own) <= 1 && (own & ~0xff) === 0;
+      },
+      why: "a multicolor cell’s own color is one of 0-7",
+      what: "a multicolor character (4 × 8: the three shared colors and one of its own, 0-7)",
+    };
+  }
+  const backgrounds = [0, 1, 2, 3].reduce((m, k) => m | (colorsOf(shared[k]) === null ? 0 : bit(colorsOf(shared[k])!)), 0);
+  return {
+    ...BASE, cw: 8, ch: 8, limit: 2,
+    legal: (mask) => popcount(mask) <= 1 || (popcount(mask) === 2 && (mask & backgrounds) !== 0),
+    why: "one of the four backgrounds and one color",
+    what: "an ECM character (8 × 8: one of the four backgrounds and one color of its own)",
+  };
+}
+
+function scpuRule({ reserve }: RuleInputs): CellRule {
+  return reserve === null
+    ? {
+        ...BASE, cw: 4, ch: 1, shared: 8, badline: true, limit: 4, nShared: 3,
+        what: "a SuperCPU 4 × 1 cell (3 colors per 4 × 8 and its own background; one background across a badline)",
+      }
+    : {
+        ...BASE, cw: 4, ch: 1, shared: 8, badline: true, limit: 3, nShared: 2, free: bit(reserve),
+        what: "a SuperCPU 4 × 1 cell (the fixed color, 2 per 4 × 8 and its own background; one background across a badline)",
+      };
+}
+
+const noRule = (): null => null;
+
+/** Each family's rule; a row without a family takes the catalogue's cells. */
+const FAMILY_RULES: Readonly<Record<FormatFamily, (inputs: RuleInputs) => CellRule | null>> = {
+  bitmap: catalogueRule,
+  bitmap_sprites: spriteBitmapRule,
+  fli_sprites: fliSpriteRule,
+  fli: fliRule,
+  chars: charsRule,
+  charset_logo: noRule,
+  sprite_sheet: noRule,
+  color16: noRule,
+  mixed: noRule,
+  hires240: noRule,
+  scpu: scpuRule,
+};
+
+/** The rule of the current format, or null where the format has no cell limits (or its report hasn't come). */
+export function cellRule(pic: RulePicture, settings: Settings | null, info: FormatInfo | undefined): CellRule | null {
+  if (!settings || !info) return null;
+  const background = colorsOf(settings.cells.bg) ?? colorsOf(pic.bg) ?? 0;
+  const reserve = colorsOf(settings.cells.reserve);
+  return (FAMILY_RULES[info.family] ?? catalogueRule)({ pic, settings, info, background, reserve });
+}
+
+/** The families whose rule waits for the render's report. */
+const RULE_FROM_REPORT: ReadonlySet<FormatFamily> = new Set(["bitmap_sprites", "fli_sprites", "chars"]);
+
 /** Why a format has no rule, for the Cells control. */
 export function cellLimitNote(settings: Settings | null, info: FormatInfo | undefined): string {
   const name = info?.name ?? settings?.format ?? "";
-  const format = (settings?.format ?? "") as string;
   if (info?.cells.kind === "none") return `No cell limits in ${name}: every pixel can be any color.`;
-  if (BITMAP_SPRITE_FORMATS.has(format as FormatId) || FLI_SPRITE_FORMATS.has(format as FormatId) || CHAR_FORMATS.has(format)) {
-    return `${name}: converting…`;
-  }
-  if (format === "ecm") return "Charset logo: two colors everywhere (letter and ink), no cell limits; the glyph count is the limit.";
-  if (format === "sprites") return "Sprite sheet: each sprite has its fixed four colors, no cell limits.";
+  if (info && RULE_FROM_REPORT.has(info.family)) return `${name}: converting…`;
+  if (info?.family === "charset_logo") return "Charset logo: two colors everywhere (letter and ink), no cell limits; the glyph count is the limit.";
+  if (info?.family === "sprite_sheet") return "Sprite sheet: each sprite has its fixed four colors, no cell limits.";
   return `No cell limits are checked in ${name}.`;
 }
 

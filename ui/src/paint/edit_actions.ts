@@ -5,8 +5,15 @@ import { NO_EDIT } from "../engine/document";
 import type { InterfaceStore } from "../client/interface_store";
 import { CellLimitModel } from "./cell_limit_model";
 import { clearToValue, type ClearTarget } from "./paint_edits";
-import { commitModel } from "./stroke_report";
+import type { StrokeReports } from "./stroke_report";
 import type { ToolStateStore } from "./tool_state";
+
+/** What the edit operations work on. */
+export interface EditContext {
+  store: InterfaceStore;
+  tools: ToolStateStore;
+  reports: StrokeReports;
+}
 
 export const SELECT_FIRST = "Select something first (Ctrl+A selects everything).";
 
@@ -30,7 +37,7 @@ function lineBackgrounds(store: InterfaceStore): boolean {
  * Offers every selected pixel its line's value and commits the model as one bulk operation; gives
  * the number of pixel values sent (0: nothing to do).
  */
-export async function paintSelection(store: InterfaceStore, tools: ToolStateStore, label: string, valueOf: (line: number) => number): Promise<number> {
+export async function paintSelection({ store, tools, reports }: EditContext, label: string, valueOf: (line: number) => number): Promise<number> {
   const { pic, doc } = store.get();
   const mask = tools.get().sel.mask;
   if (!pic || !doc || !mask || mask.length !== pic.w * pic.h) return 0;
@@ -46,11 +53,12 @@ export async function paintSelection(store: InterfaceStore, tools: ToolStateStor
   const ties = [...model.bgAt].filter(([i, v]) => (pic.bgmark?.[i] ?? 0) !== (v === NO_EDIT ? 0 : v & 0x30)).length;
   // Refused pixels still go to the plan, which gives them the nearest colour their cell keeps.
   if (changed === 0 && ties === 0 && model.refusedAsk.length === 0) return 0;
-  await commitModel(store, model, label, true);
+  await reports.commit(model, label, true);
   return changed + ties + model.refusedAsk.length;
 }
 
-export async function clearSelection(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+export async function clearSelection(ctx: EditContext): Promise<void> {
+  const { store, tools } = ctx;
   const { doc, pic, secondary } = store.get();
   if (!tools.get().sel.mask || !doc) {
     store.say(SELECT_FIRST, "error");
@@ -59,7 +67,7 @@ export async function clearSelection(store: InterfaceStore, tools: ToolStateStor
   const lines = lineBackgrounds(store);
   const stored = tools.get().clearTo;
   const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
-  const n = await paintSelection(store, tools, "Clear", clearToValue(target, stored, doc.settings, pic, lines, secondary));
+  const n = await paintSelection(ctx, "Clear", clearToValue(target, stored, doc.settings, pic, lines, secondary));
   if (n > 0) return;
   if (target === "conversion") store.say("Nothing to clear: these pixels have no hand edits.");
   else {
@@ -68,20 +76,22 @@ export async function clearSelection(store: InterfaceStore, tools: ToolStateStor
   }
 }
 
-export async function revertSelection(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+export async function revertSelection(ctx: EditContext): Promise<void> {
+  const { store, tools } = ctx;
   if (!tools.get().sel.mask) {
     store.say(SELECT_FIRST, "error");
     return;
   }
-  const n = await paintSelection(store, tools, "Revert to conversion", () => NO_EDIT);
+  const n = await paintSelection(ctx, "Revert to conversion", () => NO_EDIT);
   if (n === 0) store.say("Nothing to revert: these pixels have no hand edits.");
 }
 
-export async function fillWithSecondary(store: InterfaceStore, tools: ToolStateStore): Promise<void> {
+export async function fillWithSecondary(ctx: EditContext): Promise<void> {
+  const { store, tools } = ctx;
   if (!tools.get().sel.mask) {
     store.say(SELECT_FIRST, "error");
     return;
   }
   const secondary = store.get().secondary & 15;
-  await paintSelection(store, tools, "Fill with secondary", () => secondary);
+  await paintSelection(ctx, "Fill with secondary", () => secondary);
 }

@@ -6,7 +6,8 @@ import type { InterfaceStore } from "../client/interface_store";
 import type { ToastAction, ToastKind } from "../client/toast";
 import { createStore } from "../client/store";
 import { counted, thousands } from "../client/words";
-import { CellLimitModel, isSpriteFormat, type CellMode } from "./cell_limit_model";
+import { hasSprites } from "../engine/format_family";
+import { CellLimitModel, type CellMode } from "./cell_limit_model";
 import { applyLocally, sendPaint } from "./paint_edits";
 
 /** Says the sprite formats' painting mode is still to come; the stroke is painted as in Recolor cells. */
@@ -20,59 +21,6 @@ const ASK_FROM = 16;
 export interface ReportSink {
   toast(text: string, options: { kind: ToastKind; actions: ToastAction[]; ask?: () => void }): void;
   dismiss(): void;
-}
-
-let sink: ReportSink | null = null;
-
-/** The pixels to flash on the canvas (picture indices), with the time they were asked for. */
-export const strokeFlash = createStore<{ pixels: readonly number[]; at: number }>({ pixels: [], at: 0 });
-
-function flash(pixels: Iterable<number>): void {
-  strokeFlash.set({ pixels: [...new Set(pixels)], at: Date.now() });
-}
-
-let commitCounter = 0;
-
-/** The one pending keep-question of the interface. */
-let pendingKeep: { answer(how: "keep" | "recolor" | "allow"): Promise<unknown> } | null = null;
-
-/** Connects the reports to the toasts, and the keep-question to the document's life. */
-export function connectStrokeReports(store: InterfaceStore, to: ReportSink | null): () => void {
-  sink = to;
-  const stops = [
-    // A new document cancels the question without sending anything.
-    store.onDocumentReplaced(() => {
-      if (pendingKeep) {
-        pendingKeep = null;
-        sink?.dismiss();
-      }
-    }),
-    // Saving, exporting or running places what is pending: the question is answered with "Keep what fits".
-    store.registerPendingPieces({
-      holds: () => pendingKeep !== null,
-      place: () => answerKeepQuestion("keep"),
-    }),
-  ];
-  return () => {
-    for (const stop of stops) stop();
-    sink = null;
-  };
-}
-
-/** Answers the pending keep-question, if there is one. */
-export async function answerKeepQuestion(how: "keep" | "recolor" | "allow"): Promise<void> {
-  const pending = pendingKeep;
-  pendingKeep = null;
-  if (pending) await pending.answer(how);
-}
-
-export function hasKeepQuestion(): boolean {
-  return pendingKeep !== null;
-}
-
-function say(store: InterfaceStore, text: string, kind: ToastKind, actions: ToastAction[]): void {
-  if (sink) sink.toast(text, { kind, actions });
-  else store.say(text, kind === "info" ? "info" : "error");
 }
 
 function cellSize(model: CellLimitModel, refused: number[]): string {
@@ -185,7 +133,7 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
       ? `recolored so ${stays} within the limit${outsideText}${leftText}.`
       : `${one ? "stayed as it was" : "stayed as they were"} so ${stays} within the limit${outsideText}${leftText}; nothing else changed.`;
     const actions = ["Show"];
-    if (model.mode === "recolor" && !ctx.spriteCommit && isSpriteFormat(model.context.settings.format)) actions.push("Recolor + sprites");
+    if (model.mode === "recolor" && !ctx.spriteCommit && hasSprites(model.context.info)) actions.push("Recolor + sprites");
     actions.push("Undo");
     return { text: `${note}${who} ${what}`, kind: "info", actions };
   }
@@ -223,61 +171,6 @@ export function replay(model: CellLimitModel, store: InterfaceStore, mode: CellM
   return again;
 }
 
-function runAction(store: InterfaceStore, model: CellLimitModel, ctx: ReportContext, name: string): ToastAction {
-  const { label, step } = ctx;
-  const run = (): void => {
-    switch (name) {
-      case "Show":
-        flash([...refusedPixels(model), ...model.recolored]);
-        return;
-      case "Recolor cells":
-      case "Allow clashes": {
-        const mode = name === "Recolor cells" ? "recolor" : "allow";
-        const again = replay(model, store, mode, refusedPixels(model));
-        if (again) void commitModel(store, again, `${label}: ${mode === "recolor" ? "recolor cells" : "allow clashes"}`);
-        return;
-      }
-      case "Undo":
-        if (step === null || step === undefined) store.say(NOTHING_WENT_IN);
-        else if (!isLastStep(store, label, step)) store.say(NOT_LAST_STEP);
-        else void store.apply("undo");
-        return;
-      case "Recolor + sprites":
-        if (!isLastStep(store, label, step)) {
-          store.say(NOT_LAST_FOR_SPRITES);
-          return;
-        }
-        void (async () => {
-          if (!(await store.apply("undo"))) return;
-          await store.renderInTurn();
-          const again = replay(model, store, "sprites");
-          if (again) {
-            again.fromAction = true;
-            await commitModel(store, again, label);
-          }
-        })();
-        return;
-    }
-  };
-  return { label: name, run };
-}
-
-/** Shows the report of a committed model. */
-export function showReport(model: CellLimitModel, ctx: ReportContext): void {
-  const report = strokeReport(model, ctx);
-  if (!report) return;
-  if (report.flash) {
-    flash(report.flash);
-    if (ctx.note) ctx.store.say(ctx.note);
-    return;
-  }
-  if (report.status) {
-    ctx.store.say(report.text);
-    return;
-  }
-  say(ctx.store, report.text, report.kind, report.actions.map((name) => runAction(ctx.store, model, ctx, name)));
-}
-
 /** The keep-question: most of a bulk operation didn't fit its cells. */
 export function keepQuestionText(model: CellLimitModel): string | null {
   const refused = refusedPixels(model);
@@ -297,81 +190,195 @@ function editsOf(model: CellLimitModel): Map<number, number> {
   return edits;
 }
 
-async function send(store: InterfaceStore, model: CellLimitModel, label: string, seq: number, note: string | null): Promise<number | null | undefined> {
-  const step = await sendPaint(store, model.pic, editsOf(model), label, model.bgAt);
-  // Only the newest commit reports.
-  if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: note === SPRITES_NOT_YET });
-  return step;
-}
 
-/** Ends a stroke: sends its changes as one paint request and reports what the limits did. */
-export async function commitModel(
-  store: InterfaceStore,
-  model: CellLimitModel,
-  label: string,
-  bulk = false,
-): Promise<number | null | undefined> {
-  const seq = model.origin?.seq ?? ++commitCounter;
-  model.seq = seq;
-  if (pendingKeep) await answerKeepQuestion("keep");
-  sink?.dismiss();
-  let committed = model;
-  let note: string | null = null;
-  const now = store.get().pic;
-  if (now && now !== model.pic && now.doc === model.pic.doc && now.w === model.pic.w && now.h === model.pic.h && now.refined !== model.pic.refined) {
-    // Refined or unrefined while the stroke was drawn: the stroke goes onto the picture as it is now.
-    committed = replay(model, store, model.mode) ?? model;
-  }
-  if (committed.mode === "sprites") {
-    // The sprite formats' own commit needs the engine's sprite proposals, which this build has not:
-    // the stroke keeps to its cells instead, and says so.
-    committed = replay(committed, store, "recolor") ?? committed;
-    note = SPRITES_NOT_YET;
-  }
-  if (bulk) committed = committed.planned() ?? committed;
-  committed.seq = seq;
-  const question = bulk ? keepQuestionText(committed) : null;
-  if (question) return askKeep(store, committed, label, seq, question);
-  return send(store, committed, label, seq, note);
-}
+type KeepAnswer = "keep" | "recolor" | "allow";
 
-/** Asks what to do with a bulk operation that mostly didn't fit; its changes stay previewed meanwhile. */
-function askKeep(store: InterfaceStore, model: CellLimitModel, label: string, seq: number, text: string): Promise<number | null | undefined> {
-  const before = store.get().pic;
-  const preview = before ? applyLocally(before, editsOf(model)) : null;
-  if (preview) store.set({ pic: preview });
-  const border = text.includes("in the borders");
-  return new Promise((resolve) => {
-    const answer = async (how: "keep" | "recolor" | "allow") => {
-      if (preview && store.get().pic === preview && before) store.set({ pic: before });
-      if (how === "keep") {
-        resolve(await send(store, model, label, seq, null));
-        return;
-      }
-      const again = replay(model, store, how);
-      if (!again) {
-        resolve(undefined);
-        return;
-      }
-      resolve(await commitModel(store, again, `${label} (${how === "recolor" ? "recolored cells" : "clashes allowed"})`, true));
-    };
-    const pending = {
-      answer: (how: "keep" | "recolor" | "allow") => {
-        if (pendingKeep === pending) pendingKeep = null;
-        return answer(how);
-      },
-    };
-    pendingKeep = pending;
-    const choose = (how: "keep" | "recolor" | "allow") => () => {
-      if (pendingKeep === pending) void pending.answer(how);
-    };
-    const actions: ToastAction[] = [
-      ...(border ? [] : [{ label: "Recolor cells", run: choose("recolor") }]),
-      { label: "Keep what fits", run: choose("keep") },
-      { label: "Allow clashes", run: choose("allow") },
+/**
+ * The page's stroke reports: the one commit counter (only the newest commit reports), the one
+ * pending keep-question, the pixels flashed on the canvas, and where the reports go.
+ */
+export function createStrokeReports(store: InterfaceStore) {
+  let sink: ReportSink | null = null;
+  let commitCounter = 0;
+  let pendingKeep: { answer(how: KeepAnswer): Promise<unknown> } | null = null;
+  /** The pixels to flash on the canvas (picture indices), with the time they were asked for. */
+  const flash = createStore<{ pixels: readonly number[]; at: number }>({ pixels: [], at: 0 });
+
+  function flashPixels(pixels: Iterable<number>): void {
+    flash.set({ pixels: [...new Set(pixels)], at: Date.now() });
+  }
+
+  function say(text: string, kind: ToastKind, actions: ToastAction[]): void {
+    if (sink) sink.toast(text, { kind, actions });
+    else store.say(text, kind === "info" ? "info" : "error");
+  }
+
+  /** Connects the reports to the toasts, and the keep-question to the document's life. */
+  function connect(to: ReportSink | null): () => void {
+    sink = to;
+    const stops = [
+      // A new document cancels the question without sending anything.
+      store.onDocumentReplaced(() => {
+        if (pendingKeep) {
+          pendingKeep = null;
+          sink?.dismiss();
+        }
+      }),
+      // Saving, exporting or running places what is pending: the question is answered with "Keep what fits".
+      store.registerPendingPieces({
+        holds: () => pendingKeep !== null,
+        place: () => answerKeepQuestion("keep"),
+      }),
     ];
-    // Without the toasts there is no one to ask: what fits goes in.
-    if (sink) sink.toast(text, { kind: "warn", actions, ask: choose("keep") });
-    else void pending.answer("keep");
-  });
+    return () => {
+      for (const stop of stops) stop();
+      sink = null;
+    };
+  }
+
+  /** Answers the pending keep-question, if there is one. */
+  async function answerKeepQuestion(how: KeepAnswer): Promise<void> {
+    const pending = pendingKeep;
+    pendingKeep = null;
+    if (pending) await pending.answer(how);
+  }
+
+  function runAction(model: CellLimitModel, ctx: ReportContext, name: string): ToastAction {
+    const { label, step } = ctx;
+    const run = (): void => {
+      switch (name) {
+        case "Show":
+          flashPixels([...refusedPixels(model), ...model.recolored]);
+          return;
+        case "Recolor cells":
+        case "Allow clashes": {
+          const mode = name === "Recolor cells" ? "recolor" : "allow";
+          const again = replay(model, store, mode, refusedPixels(model));
+          if (again) void commit(again, `${label}: ${mode === "recolor" ? "recolor cells" : "allow clashes"}`);
+          return;
+        }
+        case "Undo":
+          if (step === null || step === undefined) store.say(NOTHING_WENT_IN);
+          else if (!isLastStep(store, label, step)) store.say(NOT_LAST_STEP);
+          else void store.apply("undo");
+          return;
+        case "Recolor + sprites":
+          if (!isLastStep(store, label, step)) {
+            store.say(NOT_LAST_FOR_SPRITES);
+            return;
+          }
+          void (async () => {
+            if (!(await store.apply("undo"))) return;
+            await store.renderInTurn();
+            const again = replay(model, store, "sprites");
+            if (again) {
+              again.fromAction = true;
+              await commit(again, label);
+            }
+          })();
+          return;
+      }
+    };
+    return { label: name, run };
+  }
+
+  /** Shows the report of a committed model. */
+  function showReport(model: CellLimitModel, ctx: ReportContext): void {
+    const report = strokeReport(model, ctx);
+    if (!report) return;
+    if (report.flash) {
+      flashPixels(report.flash);
+      if (ctx.note) store.say(ctx.note);
+      return;
+    }
+    if (report.status) {
+      store.say(report.text);
+      return;
+    }
+    say(report.text, report.kind, report.actions.map((name) => runAction(model, ctx, name)));
+  }
+
+  async function send(model: CellLimitModel, label: string, seq: number, note: string | null): Promise<number | null | undefined> {
+    const step = await sendPaint(store, model.pic, editsOf(model), label, model.bgAt);
+    // Only the newest commit reports.
+    if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: note === SPRITES_NOT_YET });
+    return step;
+  }
+
+  /** Ends a stroke: sends its changes as one paint request and reports what the limits did. */
+  async function commit(model: CellLimitModel, label: string, bulk = false): Promise<number | null | undefined> {
+    const seq = model.origin?.seq ?? ++commitCounter;
+    model.seq = seq;
+    if (pendingKeep) await answerKeepQuestion("keep");
+    sink?.dismiss();
+    let committed = model;
+    let note: string | null = null;
+    const now = store.get().pic;
+    if (now && now !== model.pic && now.doc === model.pic.doc && now.w === model.pic.w && now.h === model.pic.h && now.refined !== model.pic.refined) {
+      // Refined or unrefined while the stroke was drawn: the stroke goes onto the picture as it is now.
+      committed = replay(model, store, model.mode) ?? model;
+    }
+    if (committed.mode === "sprites") {
+      // The sprite formats' own commit needs the engine's sprite proposals, which this build has not:
+      // the stroke keeps to its cells instead, and says so.
+      committed = replay(committed, store, "recolor") ?? committed;
+      note = SPRITES_NOT_YET;
+    }
+    if (bulk) committed = committed.planned() ?? committed;
+    committed.seq = seq;
+    const question = bulk ? keepQuestionText(committed) : null;
+    if (question) return askKeep(committed, label, seq, question);
+    return send(committed, label, seq, note);
+  }
+
+  /** Asks what to do with a bulk operation that mostly didn't fit; its changes stay previewed meanwhile. */
+  function askKeep(model: CellLimitModel, label: string, seq: number, text: string): Promise<number | null | undefined> {
+    const before = store.get().pic;
+    const preview = before ? applyLocally(before, editsOf(model)) : null;
+    if (preview) store.set({ pic: preview });
+    const border = text.includes("in the borders");
+    return new Promise((resolve) => {
+      const answer = async (how: KeepAnswer) => {
+        if (preview && store.get().pic === preview && before) store.set({ pic: before });
+        if (how === "keep") {
+          resolve(await send(model, label, seq, null));
+          return;
+        }
+        const again = replay(model, store, how);
+        if (!again) {
+          resolve(undefined);
+          return;
+        }
+        resolve(await commit(again, `${label} (${how === "recolor" ? "recolored cells" : "clashes allowed"})`, true));
+      };
+      const pending = {
+        answer: (how: KeepAnswer) => {
+          if (pendingKeep === pending) pendingKeep = null;
+          return answer(how);
+        },
+      };
+      pendingKeep = pending;
+      const choose = (how: KeepAnswer) => () => {
+        if (pendingKeep === pending) void pending.answer(how);
+      };
+      const actions: ToastAction[] = [
+        ...(border ? [] : [{ label: "Recolor cells", run: choose("recolor") }]),
+        { label: "Keep what fits", run: choose("keep") },
+        { label: "Allow clashes", run: choose("allow") },
+      ];
+      // Without the toasts there is no one to ask: what fits goes in.
+      if (sink) sink.toast(text, { kind: "warn", actions, ask: choose("keep") });
+      else void pending.answer("keep");
+    });
+  }
+
+  return {
+    flash,
+    connect,
+    commit,
+    answerKeepQuestion,
+    hasKeepQuestion: () => pendingKeep !== null,
+  };
 }
+
+export type StrokeReports = ReturnType<typeof createStrokeReports>;

@@ -5,8 +5,9 @@ import { useRef, useState } from "preact/hooks";
 import { autoRefineOn, AUTO_REFINE_KEY, writePrefText } from "../client/prefs";
 import type { InterfaceStore } from "../client/interface_store";
 import { messageOf } from "../client/command";
-import type { Dither, FormatId, Settings } from "../engine/settings";
-import type { FormatInfo } from "../engine/shell";
+import { isMulticolor, isRefinable } from "../engine/format_family";
+import type { Dither, Settings } from "../engine/settings";
+import type { FormatFamily, FormatInfo } from "../engine/shell";
 import { CollapsiblePanel, DropDown, Row, Seg, Slider } from "../view/controls";
 import { useStore } from "../view/use_store";
 import {
@@ -26,8 +27,6 @@ import { colorName, rgbCss } from "./color_text";
 import { Check, GroupedSelect, Hint, type SelectGroup } from "./panel_controls";
 import { paletteName, readVicePalette, rememberPaletteName } from "./vice_palette";
 
-const REFINABLE: ReadonlySet<string> = new Set(["koala", "hires", "hiresfli", "koalafli", "afli", "fli", "koalascpu"]);
-const MC_SPRITE_BITMAPS: ReadonlySet<string> = new Set(["koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc"]);
 const LOAD_ENTRY = "\u0000load";
 
 export type QualityChoice = "auto" | "fast" | "best";
@@ -53,7 +52,7 @@ export function flipAllowed(allowed: readonly boolean[], i: number): boolean[] {
 }
 
 export function hasWidePixels(format: FormatInfo, settings: Settings): boolean {
-  return format.px[0] > format.px[1] || MC_SPRITE_BITMAPS.has(format.id) || (format.id === "mixed" && settings.mixed.chunky === "2x1");
+  return isMulticolor(format) || (format.family === "mixed" && settings.mixed.chunky === "2x1");
 }
 
 /** Moves the dither method one place, as Shift+D and Alt+Shift+D do; gives the notice to show, if any. */
@@ -401,9 +400,9 @@ function DitherControls({ deps, settings, format }: { deps: PanelDeps; settings:
   );
 }
 
-const FORMAT_HINTS: Partial<Record<FormatId, string>> = {
-  ecm: "A charset logo has two colors: the letter shape and the ink around it. The shape comes from the source by brightness or transparency (Format panel).",
-  sprites: "A sprite sheet paints in four roles, set in the Format panel; each source color goes to the nearest role.",
+const FAMILY_HINTS: Partial<Record<FormatFamily, string>> = {
+  charset_logo: "A charset logo has two colors: the letter shape and the ink around it. The shape comes from the source by brightness or transparency (Format panel).",
+  sprite_sheet: "A sprite sheet paints in four roles, set in the Format panel; each source color goes to the nearest role.",
 };
 
 export function ColorsPanel({ deps }: { deps: PanelDeps }) {
@@ -414,8 +413,8 @@ export function ColorsPanel({ deps }: { deps: PanelDeps }) {
   const hasSource = useStore(store, (s) => s.doc?.source != null);
   if (!settings || !init || !hasPic) return null;
   const format = store.formatInfo(settings.format);
-  const hint = FORMAT_HINTS[settings.format];
-  const showsQuality = hasSource && REFINABLE.has(settings.format) && (!isHand(settings.dither.method) || isMajority(settings));
+  const hint = format ? FAMILY_HINTS[format.family] : undefined;
+  const showsQuality = hasSource && isRefinable(format) && (!isHand(settings.dither.method) || isMajority(settings));
   return (
     <CollapsiblePanel title="Colors & dither">
       <PaletteRow deps={deps} settings={settings} />

@@ -85,9 +85,14 @@ export function setBandEnd(band: { y0: number; y1: number }, d: number, h: numbe
   return { y0, y1 };
 }
 
+/** ECM characters: a charset of 64, each cell on one of four backgrounds. */
+export function ecmCharacters(format: FormatId): boolean {
+  return format === "ecmchars";
+}
+
 /** The character-set formats' limits: C characters, and the least "Fit into" may take. */
 export function charLimits(format: FormatId, reserved: number): { c: number; least: number } {
-  const c = format === "ecmchars" ? 64 : 256;
+  const c = ecmCharacters(format) ? 64 : 256;
   return { c, least: Math.min(reserved, c - 1) + 1 };
 }
 
@@ -126,13 +131,3 @@ export function setColumnColor(settings: Settings, column: number, color: number
 export function isSheetReport(report: unknown): report is SheetReport {
   return typeof report === "object" && report !== null && Array.isArray((report as SheetReport).colors) && !("kind" in report);
 }
-
-export const BG_FORMATS: ReadonlySet<string> = new Set([
-  "koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc", "koalafli", "fli",
-]);
-export const KS_FORMATS: ReadonlySet<string> = new Set([
-  "koalaspr", "hiresspr", "koalabdr", "hiresbdr", "koalafull", "hiresfull",
-  "koalabdr-ntsc", "hiresbdr-ntsc", "koalafull-ntsc", "hiresfull-ntsc",
-]);
-export const FLI_SPRITE_FORMATS: ReadonlySet<string> = new Set(["hiresfli", "koalafli"]);
-export const CHAR_FORMATS: ReadonlySet<string> = new Set(["hireschars", "mcchars", "ecmchars"]);

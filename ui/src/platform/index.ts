@@ -2,8 +2,7 @@
 // bridge object on the global object before any script runs; the operations themselves live in
 // the shell's client module, loaded on first use.
 
-/** The interface command a request travels as. */
-export type ShellChannel = "call" | "off_thread";
+import type { ShellChannel } from "./channel";
 
 /** What the shell's user script sets on the page's global object. */
 export const BRIDGE_NAME = "__KELVORIN_SHELL__";

@@ -23,7 +23,7 @@
 // with the detail {event, payload, source}: the page's own events, "close-requested", "resized",
 // and the file drops "drag-enter", "drag-over", "drag-drop" ({paths, position}) and "drag-leave".
 
-import type { ShellChannel } from "./index";
+import type { ShellChannel } from "./channel";
 
 async function refusal(response: Response, what: string): Promise<Error> {
   const text = (await response.text().catch(() => "")).trim();

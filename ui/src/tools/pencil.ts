@@ -2,12 +2,12 @@
 // one paint request and one undo step.
 
 import { NO_EDIT } from "../engine/document";
+import { familyOf, isMulticolor } from "../engine/format_family";
 import type { Pic } from "../client/picture";
 import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { applyLocally } from "../paint/paint_edits";
-import { commitModel } from "../paint/stroke_report";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
 export const NOT_YET = "Not in this build yet.";
@@ -140,9 +140,19 @@ function stopSpray(s: Stroke | null): void {
   if (s?.spray) clearInterval(s.spray.timer);
 }
 
-let stroke: Stroke | null = null;
-/** A press on the mirror centre's handle: the stroke waits until the pointer has moved. */
-let centreGrab: { x: number; y: number; moving: boolean; press: Pointer } | null = null;
+/** What the Pencil and the Eraser keep between their events, one per page. */
+interface PencilSession {
+  stroke: Stroke | null;
+  /** A press on the mirror centre's handle: the stroke waits until the pointer has moved. */
+  centreGrab: { x: number; y: number; moving: boolean; press: Pointer } | null;
+  /** Where the last stroke ended, for a Shift+click line. */
+  lastEnd: [number, number] | null;
+  hovered: [number, number] | null;
+}
+
+function session(ctx: ToolContext): PencilSession {
+  return ctx.session("pencil", () => ({ stroke: null, centreGrab: null, lastEnd: null, hovered: null }));
+}
 
 const HANDLE_RADIUS = 7.5;
 const DRAG_START = 4;
@@ -151,8 +161,6 @@ function screenDistance(p: Pointer, fx: number, fy: number): number {
   const [sx, sy] = p.scale ?? [1, 1];
   return Math.hypot((p.fx - fx) * sx, (p.fy - fy) * sy);
 }
-let lastEnd: [number, number] | null = null;
-let hovered: [number, number] | null = null;
 
 function positionKey(x: number, y: number): number {
   return (y + 8192) * 32768 + x + 8192;
@@ -256,11 +264,12 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
 }
 
 function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
-  centreGrab = null;
+  const held = session(ctx);
+  held.centreGrab = null;
   const pic = ctx.store.get().pic;
   if (pic && ctx.tools.get().mirror !== "none") {
     const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
-    if (screenDistance(p, cx, cy) <= HANDLE_RADIUS) centreGrab = { x: p.fx, y: p.fy, moving: false, press: p };
+    if (screenDistance(p, cx, cy) <= HANDLE_RADIUS) held.centreGrab = { x: p.fx, y: p.fy, moving: false, press: p };
   }
   start(p, ctx, erase);
 }
@@ -268,13 +277,16 @@ function press(p: Pointer, ctx: ToolContext, erase: boolean): void {
 function moveCentre(p: Pointer, ctx: ToolContext): void {
   const pic = ctx.store.get().pic;
   if (!pic) return;
-  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, ctx.store.get().doc?.settings.format === "hires240");
+  const doc = ctx.store.get().doc;
+  const tied = !!doc && familyOf(ctx.store.formatInfo(doc.settings.format)) === "hires240";
+  const [x, y] = snapCenter(p.fx, p.fy, pic.w, pic.h, tied);
   ctx.brush.set({ center: [x / pic.w, y / pic.h] });
 }
 
 function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
-  stopSpray(stroke);
-  stroke = null;
+  const held = session(ctx);
+  stopSpray(held.stroke);
+  held.stroke = null;
   const state = ctx.store.get();
   const pic: Pic | null = state.pic;
   const doc = state.doc;
@@ -309,7 +321,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     }
   }
   // Sprite pixels: erasing, or drawing and spraying the plain colour, on the FLI-with-sprites formats.
-  const fliSprites = doc.settings.format === "hiresfli" || doc.settings.format === "koalafli";
+  const fliSprites = familyOf(info) === "fli_sprites";
   const snap = fliSprites && options.spriteSnap && !whole && (erase || ((options.pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
@@ -343,7 +355,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   };
   if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
     // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
-    if (snap) s.spriteGrid = new SpriteGrid(doc.settings.format === "hiresfli" ? 1 : 2, pic.w);
+    if (snap) s.spriteGrid = new SpriteGrid(info && isMulticolor(info) ? 2 : 1, pic.w);
     s.perfect = new PixelPerfect((x, y) => {
       if (!s.spriteGrid) stampAt(s, x, y);
       else for (const [px, py] of s.spriteGrid.take(x, y)) stampAt(s, px, py);
@@ -358,7 +370,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     }));
     s.maps = [];
   }
-  stroke = s;
+  held.stroke = s;
   if (spraying) {
     const aspect = px[0] / px[1];
     s.spray = {
@@ -372,23 +384,25 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     sprayTick(ctx, s);
     return;
   }
-  walk(s, p.shift && lastEnd ? lastEnd : null, [p.x, p.y], true);
+  walk(s, p.shift && held.lastEnd ? held.lastEnd : null, [p.x, p.y], true);
   showPreview(ctx, s);
 }
 
 function extend(p: Pointer, ctx: ToolContext): void {
-  if (centreGrab) {
-    if (!centreGrab.moving && screenDistance(p, centreGrab.x, centreGrab.y) > DRAG_START) {
+  const held = session(ctx);
+  const grab = held.centreGrab;
+  if (grab) {
+    if (!grab.moving && screenDistance(p, grab.x, grab.y) > DRAG_START) {
       // The press moves the centre instead of painting.
-      centreGrab.moving = true;
+      grab.moving = true;
       cancel(ctx);
     }
-    if (centreGrab.moving) {
+    if (grab.moving) {
       moveCentre(p, ctx);
       return;
     }
   }
-  const s = stroke;
+  const s = held.stroke;
   if (!s) return;
   if (s.spray) {
     s.spray.point = [p.x, p.y];
@@ -401,8 +415,9 @@ function extend(p: Pointer, ctx: ToolContext): void {
 }
 
 async function finish(ctx: ToolContext): Promise<unknown> {
-  if (centreGrab?.moving) {
-    centreGrab = null;
+  const held = session(ctx);
+  if (held.centreGrab?.moving) {
+    held.centreGrab = null;
     const pic = ctx.store.get().pic;
     if (pic) {
       const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
@@ -412,22 +427,23 @@ async function finish(ctx: ToolContext): Promise<unknown> {
     }
     return undefined;
   }
-  centreGrab = null;
-  const s = stroke;
-  stroke = null;
+  held.centreGrab = null;
+  const s = held.stroke;
+  held.stroke = null;
   if (!s) return undefined;
   stopSpray(s);
   s.perfect?.finish();
   for (const copy of s.copies ?? []) copy.perfect?.finish();
-  lastEnd = s.last;
+  held.lastEnd = s.last;
   // The preview goes; the commit applies the stroke to the picture at once.
   if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
-  return commitModel(ctx.store, s.model, s.label);
+  return ctx.reports.commit(s.model, s.label);
 }
 
 function cancel(ctx: ToolContext): void {
-  const s = stroke;
-  stroke = null;
+  const held = session(ctx);
+  const s = held.stroke;
+  held.stroke = null;
   stopSpray(s);
   if (s) dropPreview(ctx, s);
 }
@@ -483,6 +499,7 @@ function mirrorGuides(g: CanvasRenderingContext2D, scale: [number, number], ctx:
 function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
   const pic = ctx.store.get().pic;
   if (!pic) return;
+  const { hovered, stroke } = session(ctx);
   if (!hovered || stroke) {
     mirrorGuides(g, scale, ctx, pic);
     return;
@@ -528,20 +545,20 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
   mirrorGuides(g, scale, ctx, pic);
 }
 
-function hover(p: Pointer | null): void {
-  hovered = p && p.inside ? [p.x, p.y] : null;
+function hover(p: Pointer | null, ctx: ToolContext): void {
+  session(ctx).hovered = p && p.inside ? [p.x, p.y] : null;
 }
 
 /** What the Pencil and the Eraser share: the stroke, its outline and its cursor. */
 function strokeHandlers(erasing: boolean): Pick<Tool, "busy" | "down" | "drag" | "up" | "hover" | "cancel" | "cursor" | "overlay"> {
   return {
-    busy: () => stroke !== null,
+    busy: (ctx) => session(ctx).stroke !== null,
     down: (p, ctx) => press(p, ctx, erasing),
     drag: extend,
     up: (_p, ctx) => finish(ctx),
     hover,
     cancel,
-    cursor: () => (centreGrab?.moving ? "move" : "crosshair"),
+    cursor: (_p, ctx) => (session(ctx).centreGrab?.moving ? "move" : "crosshair"),
     overlay: outline,
   };
 }
@@ -566,11 +583,3 @@ export const eraser: Tool = {
   tip: "Take hand edits away: the conversion shows again. Shift+click: a straight line from the last stroke. [ and ] (or Alt+wheel): the brush size.",
   ...strokeHandlers(true),
 };
-
-/** Forgets the last stroke's end (a new document). */
-export function resetPencil(): void {
-  stopSpray(stroke);
-  stroke = null;
-  lastEnd = null;
-  hovered = null;
-}

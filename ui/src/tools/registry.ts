@@ -1,6 +1,8 @@
 // The fixed table of the 21 tools, the formats they serve, and the routing of pointer presses to
 // the current tool.
 
+import { hasSprites } from "../engine/format_family";
+import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
 import { picker } from "./picker";
@@ -14,11 +16,6 @@ const notYet = (): string => NOT_YET;
 function later(id: string, name: string, key: string, tip: string, extra: Partial<Tool> = {}): Tool {
   return { id, name, icon: id as IconName, key, tip, why: notYet, ...extra };
 }
-
-const SPRITE_TOOL_FORMATS = [
-  "koalaspr", "hiresspr", "koalabdr", "hiresbdr", "koalafull", "hiresfull", "koalabdr-ntsc", "hiresbdr-ntsc",
-  "koalafull-ntsc", "hiresfull-ntsc", "hiresfli", "koalafli",
-];
 
 export const TOOLS: readonly Tool[] = [
   later("frame", "Frame", "C",
@@ -55,13 +52,13 @@ export const TOOLS: readonly Tool[] = [
     { altPicks: true }),
   later("sprites", "Sprites", "A",
     "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
-    { formats: SPRITE_TOOL_FORMATS }),
+    { serves: hasSprites }),
   later("snap", "Snap", "N",
     "Click a cell to give it the nearest character another cell already has (the fewest pixels changed): one glyph fewer when its own was the only one. Alt+click: choose its character in the Characters panel.",
-    { formats: ["ecm", "hireschars", "mcchars", "ecmchars"] }),
+    { serves: (f) => f.family === "charset_logo" || f.family === "chars" }),
   later("lines", "Line colors", "Shift+L",
     "Give lines a background or border of their own: drag down the picture with the primary color (right button: the secondary; Alt: back to the picture’s; Shift+click: from the last line set). Multicolor FLI + sprites: the background alone, two lines at a time. A click on the border above or below the picture sets the picture’s own border.",
-    { formats: ["koala", "hires", "fli", "afli", "koalafli"] }),
+    { serves: (f) => f.line_bg || f.line_border }),
   picker,
   hand,
   zoom,
@@ -80,8 +77,8 @@ export function toolById(id: string): Tool {
   return TOOLS.find((t) => t.id === id) ?? pencil;
 }
 
-export function available(tool: Tool, format: string | undefined): boolean {
-  return !tool.formats || (format !== undefined && tool.formats.includes(format));
+export function available(tool: Tool, format: FormatInfo | undefined): boolean {
+  return !tool.serves || (format !== undefined && tool.serves(format));
 }
 
 export function reason(tool: Tool, ctx: ToolContext): string | null {
@@ -89,7 +86,7 @@ export function reason(tool: Tool, ctx: ToolContext): string | null {
 }
 
 /** The groups with only the tools the format offers; empty groups dropped. */
-export function toolGroups(format: string | undefined): Tool[][] {
+export function toolGroups(format: FormatInfo | undefined): Tool[][] {
   return TOOL_GROUPS.map((g) => g.map(toolById).filter((t) => available(t, format))).filter((g) => g.length > 0);
 }
 
@@ -107,7 +104,7 @@ export function createToolRouter(ctx: ToolContext) {
   // The Pencil takes over when the format no longer offers the current tool.
   ctx.store.subscribe((state, previous) => {
     const format = state.doc?.settings.format;
-    if (format !== previous.doc?.settings.format && !available(toolById(ctx.tools.get().tool), format)) {
+    if (format !== previous.doc?.settings.format && !available(toolById(ctx.tools.get().tool), format ? ctx.store.formatInfo(format) : undefined)) {
       ctx.tools.setOptions({ tool: "pencil" });
     }
   });

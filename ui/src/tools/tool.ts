@@ -1,7 +1,9 @@
 // The tool record every editing tool is, the pointer record it gets, and what it may reach.
 
 import type { InterfaceStore } from "../client/interface_store";
+import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
+import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { IconName } from "../view/icons";
 
@@ -26,6 +28,19 @@ export interface ToolContext {
   store: InterfaceStore;
   tools: ToolStateStore;
   brush: BrushStateStore;
+  /** Where a finished stroke is committed and reported. */
+  reports: StrokeReports;
+  /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
+  session<T>(key: string, make: () => T): T;
+}
+
+/** The page's tool sessions. */
+export function createToolSessions(): ToolContext["session"] {
+  const held = new Map<string, unknown>();
+  return <T>(key: string, make: () => T): T => {
+    if (!held.has(key)) held.set(key, make());
+    return held.get(key) as T;
+  };
 }
 
 export interface Tool {
@@ -35,18 +50,19 @@ export interface Tool {
   icon: IconName;
   key: string;
   tip: string;
-  formats?: readonly string[];
+  /** The formats it serves, by their catalogue row; every format without it. */
+  serves?: (format: FormatInfo) => boolean;
   why?: (ctx: ToolContext) => string | null;
   nav?: boolean;
   altPicks?: boolean;
   keepsFloat?: boolean;
-  busy?: () => boolean;
+  busy?: (ctx: ToolContext) => boolean;
   down?: (p: Pointer, ctx: ToolContext) => void;
   drag?: (p: Pointer, ctx: ToolContext) => void;
   up?: (p: Pointer, ctx: ToolContext) => void | Promise<unknown>;
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
-  cursor?: (p: Pointer) => string;
+  cursor?: (p: Pointer, ctx: ToolContext) => string;
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
 }
 

@@ -155,7 +155,7 @@ export function StatusBar({ store, messages, buttons }: { store: InterfaceStore;
               data-item={item.key}
               class={cls}
               title={item.title}
-              onClick={() => clickClashes(buttons, clashText(doc.settings.format, pic.clash.length))}
+              onClick={() => clickClashes(buttons, clashText(store.formatInfo(doc.settings.format), pic.clash.length))}
             >
               {inner}
             </button>

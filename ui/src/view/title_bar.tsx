@@ -7,7 +7,7 @@ import { useEffect, useState } from "preact/hooks";
 import type { InterfaceStore } from "../client/interface_store";
 import type { MainWindow } from "../client/main_window";
 import { documentName } from "../client/window_title";
-import type { ShellOps } from "./shell_ops";
+import type { ShellOps } from "../platform/shell_ops";
 import { useStore } from "./use_store";
 
 /** The palette's colours 2, 5, 6 and 7; grey before a picture is rendered. */

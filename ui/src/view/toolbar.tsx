@@ -80,7 +80,7 @@ function PaintChips({ store }: { store: InterfaceStore }) {
 
 export function ToolBar({ ctx, tools }: { ctx: ToolContext; tools: ToolStateStore }) {
   const store = ctx.store;
-  const format = useStore(store, (s) => s.doc?.settings.format);
+  const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
   useStore(store, (s) => s.doc);
   const current = useStore(tools, (s) => s.tool);
   const groups = toolGroups(format);

@@ -5,6 +5,7 @@ import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { formatRow } from "../fixtures/formats";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
 import { NO_WEBGL2, settle, wrongPixels, zoomTo } from "./canvas_pixels";
@@ -34,7 +35,8 @@ beforeAll(async () => {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
   browser = await launchBrowser();
   engine = new FakeEngine(dist);
-  engine.on("init", () => ({ json: initReply() }));
+  // The catalogue holds the formats the tests switch to, as the engine's does.
+  engine.on("init", () => ({ json: { ...initReply(), formats: [...initReply().formats, formatRow("sprites"), formatRow("ecm")] } }));
   engine.on("state", () => ({ json: stateReply() }));
   engine.on("render", () => ({ json: renderJson(W, H, { border: 6 }), bytes: planes() }));
   engine.on("paint", (_, body) => ({ json: { ...stateReply({ edits: body.length / 5 }), step: 1 } }));

@@ -2,6 +2,7 @@
 
 import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { familyFacts } from "../fixtures/formats";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { launchBrowser, type Browser } from "./browser";
@@ -156,6 +157,7 @@ describe("format options", () => {
     const init = initReply();
     init.formats.push({
       ...init.formats[1]!,
+      ...familyFacts("hires240"),
       id: "hires240",
       name: "Hires 240",
       group: "ultimate",
@@ -216,7 +218,7 @@ describe("format options by format", () => {
       ["hires16", "ultimate", { border: false, clocks: [64], raced: true }],
       ["koalascpu", "supercpu", {}],
     ];
-    for (const [id, group, f] of more) init.formats.push({ ...init.formats[0]!, id: id as never, name: id, group: group as never, ...f });
+    for (const [id, group, f] of more) init.formats.push({ ...init.formats[0]!, id: id as never, name: id, group: group as never, ...familyFacts(id), ...f });
     e.on("init", () => ({ json: init }));
     await open(e);
     await settled();

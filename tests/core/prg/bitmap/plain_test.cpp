@@ -1,6 +1,6 @@
 #include "core/prg/bitmap/plain.hpp"
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"

@@ -10,13 +10,14 @@ import { createToolState } from "../../../src/paint/tool_state";
 import { createToolRouter } from "../../../src/tools/registry";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow } from "../client/flow_harness";
+import { toolContext } from "../tools/tool_context";
 
 export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const flow = makeFlow();
   flow.engine.on("state", () => ({ json: stateReply(doc) }));
   const tools = createToolState({ storage: null, setTimer: () => 0, clearTimer: () => undefined });
   const brush = createBrushState();
-  const ctx = { store: flow.store, tools, brush };
+  const ctx = toolContext(flow.store, tools, brush);
   const router = createToolRouter(ctx);
   const toasts = createToasts({ now: () => 0, setTimer: () => 0, clearTimer: () => undefined, adaptKeys: (t) => t, settingsText: () => null });
   const emitted: string[] = [];

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { Action, MenuEntry, Submenu } from "../../../src/actions/action";
 import { actionForKey, isSubmenu, itemsOf, menuActions, shownLabel } from "../../../src/actions/action";
-import { historyLabels } from "../../../src/actions/table";
+import { historyLabels } from "../../../src/actions/edit_menu";
 import { normalKey } from "../../../src/keys/key_text";
-import { stateReply } from "../../fixtures/records";
+import { settings, stateReply } from "../../fixtures/records";
 import { settle } from "../client/flow_harness";
 import { pageActions } from "./page_actions";
 
@@ -41,7 +41,8 @@ describe("the actions table", () => {
   });
 
   it("Clear to ▸ The background color without line backgrounds stores lines and shows it checked", async () => {
-    const { flow, a, tools } = pageActions();
+    // Hires pictures have no background of their own on each line.
+    const { flow, a, tools } = pageActions({ settings: settings({ format: "hires" }) });
     await flow.store.boot();
     const clearTo = find(a.menus[1]!.entries, "Clear to");
     const items = itemsOf(clearTo) as Action[];

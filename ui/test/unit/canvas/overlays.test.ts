@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import {
   autoCells,
   clashCellSize,
@@ -38,23 +39,23 @@ describe("overlay rules", () => {
   });
 
   it("clash cells: the format's cell, else 12 × 21 on the sprite sheet and 8 × 8 elsewhere", () => {
-    expect(clashCellSize({ cw: 4, ch: 8 }, "koala")).toEqual([4, 8]);
-    expect(clashCellSize(null, "sprites")).toEqual([12, 21]);
-    expect(clashCellSize(null, "mixed")).toEqual([8, 8]);
+    expect(clashCellSize({ cw: 4, ch: 8 }, formatRow("koala"))).toEqual([4, 8]);
+    expect(clashCellSize(null, formatRow("sprites"))).toEqual([12, 21]);
+    expect(clashCellSize(null, formatRow("mixed"))).toEqual([8, 8]);
   });
 
   it("format guides come on with the sprite sheet and go again with koala, unless switched meanwhile", () => {
-    let s = autoCells("sprites", "koala", false, false);
+    let s = autoCells(formatRow("sprites"), "koala", false, false);
     expect(s).toEqual({ cells: true, auto: true });
-    expect(autoCells("koala", "sprites", s.cells, s.auto)).toEqual({ cells: false, auto: false });
+    expect(autoCells(formatRow("koala"), "sprites", s.cells, s.auto)).toEqual({ cells: false, auto: false });
     // Switched off and on again by the user: koala leaves them on.
     s = { cells: true, auto: false };
-    expect(autoCells("koala", "sprites", s.cells, s.auto)).toEqual({ cells: true, auto: false });
+    expect(autoCells(formatRow("koala"), "sprites", s.cells, s.auto)).toEqual({ cells: true, auto: false });
     // Already on when the sheet came: not the automatic switch.
-    expect(autoCells("ecm", "koala", true, false)).toEqual({ cells: true, auto: false });
+    expect(autoCells(formatRow("ecm"), "koala", true, false)).toEqual({ cells: true, auto: false });
     // From one such format to another keeps the automatic switch.
-    expect(autoCells("mcchars", "sprites", true, true)).toEqual({ cells: true, auto: true });
-    expect(autoCells("koala", "koala", true, true)).toEqual({ cells: true, auto: true });
+    expect(autoCells(formatRow("mcchars"), "sprites", true, true)).toEqual({ cells: true, auto: true });
+    expect(autoCells(formatRow("koala"), "koala", true, true)).toEqual({ cells: true, auto: true });
   });
 });
 
@@ -88,16 +89,16 @@ describe("grids", () => {
 describe("format guides", () => {
   it("cells under 8 lines high get their grid faint and the 8-line grid strong; others one grid", () => {
     const low = recordingContext();
-    drawFormatGuides(low.g, at(8), { pic: pic(16, 16), format: "koala", rule: rule(4, 2) });
+    drawFormatGuides(low.g, at(8), { pic: pic(16, 16), format: formatRow("koala"), rule: rule(4, 2) });
     expect(low.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(124,140,255,.18)", "rgba(124,140,255,.45)"]);
     const high = recordingContext();
-    drawFormatGuides(high.g, at(8), { pic: pic(16, 16), format: "koala", rule: rule(4, 8) });
+    drawFormatGuides(high.g, at(8), { pic: pic(16, 16), format: formatRow("koala"), rule: rule(4, 8) });
     expect(high.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(124,140,255,.35)"]);
   });
 
   it("the mixed format's zone lines are dashed where they lie inside the picture", () => {
     const { g, named } = recordingContext();
-    drawFormatGuides(g, at(1, 16, 100), { pic: pic(16, 100), format: "mixed", rule: null, mixed: { y0: 40, y1: 100 } });
+    drawFormatGuides(g, at(1, 16, 100), { pic: pic(16, 100), format: formatRow("mixed"), rule: null, mixed: { y0: 40, y1: 100 } });
     const dashed = named("stroke").filter((c) => c.dash.join() === "8,5");
     expect(dashed.map((c) => c.strokeStyle)).toEqual(["#40e0ff"]);
     expect(named("moveTo").at(-1)!.args).toEqual([10, 60]);
@@ -106,11 +107,11 @@ describe("format guides", () => {
   it("the sprite sheet: its 12 × 21 grid, and numbered sprites with their own colour once wide enough", () => {
     const sheet = pic(48, 42, { report: { colors: [0, 1, 2, 3], owns: [5, 6, 7, 8], matches: [] } });
     const narrow = recordingContext();
-    drawFormatGuides(narrow.g, at(2, 48, 42), { pic: sheet, format: "sprites", rule: null });
+    drawFormatGuides(narrow.g, at(2, 48, 42), { pic: sheet, format: formatRow("sprites"), rule: null });
     expect(narrow.named("stroke").map((c) => c.strokeStyle)).toEqual(["rgba(255,64,160,.6)"]);
     expect(narrow.named("fillText")).toEqual([]);
     const wide = recordingContext();
-    drawFormatGuides(wide.g, at(3, 48, 42), { pic: sheet, format: "sprites", rule: null });
+    drawFormatGuides(wide.g, at(3, 48, 42), { pic: sheet, format: formatRow("sprites"), rule: null });
     expect(wide.named("fillText").map((c) => c.args[0])).toEqual(["0", "1", "2", "3", "4", "5", "6", "7"]);
     const swatches = wide.named("fillRect").filter((c) => c.args[2] === 13);
     expect(swatches).toHaveLength(8);
@@ -120,7 +121,7 @@ describe("format guides", () => {
   it("a bitmap with sprites shows the character grid and the report's sprite window", () => {
     const report = { sprites: [{}], window: [10, 30], columns: [0, 64], dropped: [], shared: [null, null] };
     const { g, named } = recordingContext();
-    drawFormatGuides(g, at(4, 32, 40), { pic: pic(32, 40, { px: [2, 1], report: report as never }), format: "koalaspr", rule: null });
+    drawFormatGuides(g, at(4, 32, 40), { pic: pic(32, 40, { px: [2, 1], report: report as never }), format: formatRow("koalaspr"), rule: null });
     expect(named("stroke")[0]!.strokeStyle).toBe("rgba(124,140,255,.3)");
     // Rows 10 and 30 lie inside 40 lines; columns 0 and 64 (screen pixels) are the picture's edges.
     const window = named("stroke").filter((c) => c.strokeStyle === "#ffc040");

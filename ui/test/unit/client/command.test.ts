@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   apiPort,
   channelFor,
@@ -8,6 +8,7 @@ import {
   decodeReply,
   encodeArgs,
   httpTransport,
+  pageCommandClient,
   type Transport,
 } from "../../../src/client/command";
 import { COMMAND_NAMES } from "../../../src/engine/commands";
@@ -165,30 +166,23 @@ describe("createCommandClient", () => {
   });
 });
 
-describe("send_command", () => {
-  // The port is worked out when the module loads, so each case loads it afresh.
-  beforeEach(() => vi.resetModules());
+describe("the page's command client", () => {
   afterEach(() => {
     vi.unstubAllGlobals();
-    vi.resetModules();
     delete (globalThis as Record<string, unknown>).__KELVORIN_SHELL__;
   });
 
   it("posts to the port of the page's api parameter", async () => {
-    vi.stubGlobal("location", { search: "?api=1431" });
     const fetcher = vi.fn(async () => new Response(frame({})));
     vi.stubGlobal("fetch", fetcher);
-    const { send_command } = await import("../../../src/client/command");
-    await send_command("state");
+    await pageCommandClient("?api=1431")("state");
     expect((fetcher.mock.calls[0] as unknown[])[0]).toBe("http://127.0.0.1:1431/call");
   });
 
   it("posts to 1430 without the parameter", async () => {
-    vi.stubGlobal("location", { search: "" });
     const fetcher = vi.fn(async () => new Response(frame({})));
     vi.stubGlobal("fetch", fetcher);
-    const { send_command } = await import("../../../src/client/command");
-    await send_command("state");
+    await pageCommandClient("")("state");
     expect((fetcher.mock.calls[0] as unknown[])[0]).toBe("http://127.0.0.1:1430/call");
   });
 
@@ -196,10 +190,10 @@ describe("send_command", () => {
     (globalThis as Record<string, unknown>).__KELVORIN_SHELL__ = { label: "main" };
     const fetcher = vi.fn(async () => new Response(frame({})));
     vi.stubGlobal("fetch", fetcher);
-    const { send_command } = await import("../../../src/client/command");
-    await send_command("read_clipboard");
-    await send_command("check_update");
-    await send_command("undo");
+    const sendCommand = pageCommandClient("?api=1431");
+    await sendCommand("read_clipboard");
+    await sendCommand("check_update");
+    await sendCommand("undo");
     const calls = fetcher.mock.calls as unknown as [string, RequestInit][];
     expect(calls.map(([url]) => url)).toEqual(["/ipc/off_thread", "/ipc/off_thread", "/ipc/call"]);
     expect(calls[2]![1].headers).toEqual({ "x-cmd": "undo", "x-args": "%7B%7D" });
@@ -208,7 +202,6 @@ describe("send_command", () => {
   it("inside the shell reports a refused interface command with the shell's text", async () => {
     (globalThis as Record<string, unknown>).__KELVORIN_SHELL__ = {};
     vi.stubGlobal("fetch", async () => new Response("no such window", { status: 403 }));
-    const { send_command } = await import("../../../src/client/command");
-    await expect(send_command("undo")).rejects.toThrow("no such window");
+    await expect(pageCommandClient("")("undo")).rejects.toThrow("no such window");
   });
 });

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { showsWelcome, STALE_STROKE, initialInterfaceState } from "../../../src/client/interface_store";
 import type { Settings } from "../../../src/engine/settings";
-import { renderJson, renderPlanes, settings, stateReply } from "../../fixtures/records";
+import { formatRow } from "../../fixtures/formats";
+import { initReply, renderJson, renderPlanes, settings, stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "./flow_harness";
 
 const withSource = () =>
@@ -326,12 +327,33 @@ describe("automatic refine", () => {
     if ("auto" in how) flow.setAutoRefine(false);
     const doc = withSource();
     if ("quality" in how) doc.settings.quality = how.quality;
-    if ("format" in how) doc.settings.format = how.format;
+    if ("format" in how) {
+      doc.settings.format = how.format;
+      flow.engine.on("init", () => ({ json: { ...initReply(), formats: [...initReply().formats, formatRow(how.format)] } }));
+    }
     if ("noSource" in how) doc.source = null;
     flow.engine.on("state", () => ({ json: doc }));
     await flow.store.boot();
     await settle();
     expect(flow.timers.pending).toBe(0);
+  });
+
+  it("a catalogue row that doesn't say whether the format is refinable leaves it to the engine's refine", async () => {
+    const flow = makeFlow();
+    const row = formatRow("hires16");
+    delete (row as Partial<typeof row>).refinable;
+    flow.engine.on("init", () => ({ json: { ...initReply(), formats: [row] } }));
+    const doc = withSource();
+    doc.settings.format = "hires16";
+    flow.engine.on("state", () => ({ json: doc }));
+    flow.engine.on("refine", () => ({ json: { refined: false, held: false } }));
+    await flow.store.boot();
+    await settle();
+    flow.engine.sent = [];
+    flow.timers.advance(700);
+    await settle();
+    // The engine declines: the fast picture stays, and nothing more is asked.
+    expect(flow.engine.names()).toEqual(["refine"]);
   });
 
   it("says what refining left clashing, unless a paint went out between the refine and its render", async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createMainWindow, droppedNote } from "../../../src/client/main_window";
 import { createQuestions } from "../../../src/client/question";
-import { browserShellOps, type ShellOps } from "../../../src/view/shell_ops";
+import { browserShellOps, type ShellOps } from "../../../src/platform/shell_ops";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "./flow_harness";
 

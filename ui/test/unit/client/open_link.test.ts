@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { open_link } from "../../../src/client/open_link";
+import { openLink } from "../../../src/client/open_link";
 
-describe("open_link", () => {
+describe("openLink", () => {
   afterEach(() => {
     vi.unstubAllGlobals();
     delete (globalThis as Record<string, unknown>).__KELVORIN_SHELL__;
@@ -10,7 +10,7 @@ describe("open_link", () => {
   it("opens a new tab with no way back to the page outside the shell", async () => {
     const open = vi.fn();
     vi.stubGlobal("open", open);
-    await open_link("https://example.org/kelvorin/help");
+    await openLink("https://example.org/kelvorin/help");
     expect(open).toHaveBeenCalledWith("https://example.org/kelvorin/help", "_blank", "noopener");
   });
 
@@ -18,9 +18,9 @@ describe("open_link", () => {
     (globalThis as Record<string, unknown>).__KELVORIN_SHELL__ = {};
     const fetcher = vi.fn(async () => new Response(null, { status: 204 }));
     vi.stubGlobal("fetch", fetcher);
-    await open_link("https://example.org/kelvorin/download");
+    await openLink("https://example.org/kelvorin/download");
     expect(fetcher).toHaveBeenCalledWith("/ipc/open_url", { method: "POST", body: "https://example.org/kelvorin/download" });
     vi.stubGlobal("fetch", async () => new Response("not allowed: http://elsewhere/", { status: 403 }));
-    await expect(open_link("http://elsewhere/")).rejects.toThrow("not allowed: http://elsewhere/");
+    await expect(openLink("http://elsewhere/")).rejects.toThrow("not allowed: http://elsewhere/");
   });
 });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import { clashText, itemsToHide, rasterItem, statusItems, type StatusKey } from "../../../src/client/status_items";
 import type { FormatInfo } from "../../../src/engine/shell";
 import { decodeRender } from "../../../src/client/picture";
@@ -41,8 +42,12 @@ describe("the status bar's items", () => {
     ["mcchars", 3, "3 cells can't show as painted or don't fit the charset"],
     ["sprites", 1, "1 sprite with colors their roles can't show"],
     ["hiresfli", 1200, "1,200 cells can't show as painted"],
+    ["koalaspr", 2, "2 cells can't show as painted"],
+    ["hiresbdr-ntsc", 1, "1 cell can't show as painted"],
+    ["koalascpu", 3, "3 cells can't show as painted"],
+    ["afli", 1, "1 color clash"],
   ])("the clash text of %s with %d", (format, n, text) => {
-    expect(clashText(format, n)).toBe(text);
+    expect(clashText(formatRow(format), n)).toBe(text);
   });
 
   it("gives way in rank order: the render time first, then the background, the colour count; the clash last", () => {

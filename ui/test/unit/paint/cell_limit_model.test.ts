@@ -1,14 +1,25 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import type { Pic } from "../../../src/client/picture";
 import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
-import { commitModel, SPRITES_NOT_YET } from "../../../src/paint/stroke_report";
+import { createStrokeReports, SPRITES_NOT_YET, type StrokeReports } from "../../../src/paint/stroke_report";
 import { CellGuard } from "../../../src/paint/cell_guard";
 import { cellRule } from "../../../src/paint/cell_rules";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 import { KOALA, SPECIAL, picture, settingsFor, withReport } from "./pictures";
+
+// Each test's flow has its page's one set of stroke reports.
+const reportsOf = new WeakMap<object, StrokeReports>();
+function reports(store: Parameters<typeof createStrokeReports>[0]): StrokeReports {
+  let r = reportsOf.get(store);
+  if (!r) reportsOf.set(store, (r = createStrokeReports(store)));
+  return r;
+}
+const commitModel = (store: Parameters<typeof createStrokeReports>[0], m: CellLimitModel, label: string, bulk = false) =>
+  reports(store).commit(m, label, bulk);
 
 // A koala cell: background 0 and the colours 1, 2 and 3 in columns.
 const koalaCell = () => picture(4, 8, (x) => [0, 1, 2, 3][x]!);
@@ -120,8 +131,8 @@ describe("the cell-limit model", () => {
   });
 
   it("sprites counts as recolor outside the sprite formats", () => {
-    expect(modeInForce("sprites", "koala")).toBe("recolor");
-    expect(modeInForce("sprites", "koalaspr")).toBe("sprites");
+    expect(modeInForce("sprites", formatRow("koala"))).toBe("recolor");
+    expect(modeInForce("sprites", formatRow("koalaspr"))).toBe("sprites");
     expect(model(koalaCell(), "sprites").mode).toBe("recolor");
   });
 });
@@ -198,9 +209,9 @@ describe("the Cells control", () => {
       "A 4 × 8 cell (the background and 3 more).\nA pixel that would give its cell one color too many is left out",
     );
     expect(cellsTitle(null, "keep", "No cell limits are checked in x.")).toBe("No cell limits are checked in x.");
-    expect(cellModeWhy("sprites", "koala", rule, "")).toBe(SPRITES_ONLY);
-    expect(cellModeWhy("allow", "koala", rule, "")).toBeNull();
-    expect(cellModeWhy("allow", "mixed", null, "note")).toBe("note");
+    expect(cellModeWhy("sprites", formatRow("koala"), rule, "")).toBe(SPRITES_ONLY);
+    expect(cellModeWhy("allow", formatRow("koala"), rule, "")).toBeNull();
+    expect(cellModeWhy("allow", formatRow("mixed"), null, "note")).toBe("note");
   });
 });
 
@@ -283,8 +294,7 @@ describe("reports and the keep-question", () => {
     const local = { ...pic, doc: flow.store.documentGeneration() };
     flow.store.set({ pic: local });
     const toasts: { text: string; kind: string; actions: { label: string; run(): void }[]; ask?: () => void }[] = [];
-    const { connectStrokeReports } = await import("../../../src/paint/stroke_report");
-    const stop = connectStrokeReports(flow.store, { toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
+    const stop = reports(flow.store).connect({ toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
     return { flow, pic: local, toasts, stop };
   }
 
@@ -336,14 +346,13 @@ describe("reports and the keep-question", () => {
   });
 
   it("15 recoloured pixels, none of them the user's, are only flashed; two strokes report once", async () => {
-    const { strokeFlash } = await import("../../../src/paint/stroke_report");
     const { flow, pic, toasts, stop } = await withSink(koalaCell());
     const m = model(pic, "recolor");
     // Colour 1's seven other pixels move to their nearest colour: fewer than 16, none of them the user's.
     m.set(1, 0, 4);
     await commitModel(flow.store, m, "Pencil");
     expect(toasts).toHaveLength(0);
-    expect(strokeFlash.get().pixels).toHaveLength(7);
+    expect(reports(flow.store).flash.get().pixels).toHaveLength(7);
 
     const first = model(pic, "keep");
     first.set(1, 0, 4);
@@ -426,8 +435,7 @@ describe("the refusal report's actions", () => {
     const pic = { ...koalaCell(), doc: flow.store.documentGeneration() };
     flow.store.set({ pic });
     const toasts: { text: string; actions: { label: string; run(): void }[] }[] = [];
-    const { connectStrokeReports } = await import("../../../src/paint/stroke_report");
-    const stop = connectStrokeReports(flow.store, { toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
+    const stop = reports(flow.store).connect({ toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
     const m = model(pic, "keep");
     m.set(1, 0, 4);
     m.set(1, 1, 4);

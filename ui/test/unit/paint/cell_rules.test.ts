@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Pic } from "../../../src/client/picture";
 import type { Settings } from "../../../src/engine/settings";
 import type { FormatInfo } from "../../../src/engine/shell";
-import { CellGuard, type Cost } from "../../../src/paint/cell_guard";
+import { CellGuard } from "../../../src/paint/cell_guard";
+import type { Cost } from "../../../src/paint/guard";
 import { cellLimitNote, cellRule, lineValues } from "../../../src/paint/cell_rules";
 import { AFLI, HIRES, KOALA, SPECIAL, drawn, info, picture, settingsFor, withReport } from "./pictures";
 
@@ -80,8 +81,8 @@ const FLI_OWN = [[1, 2], [3, 4], [6, 7], [8, 9], [10, 11], [10, 11], [10, 11], [
 const fliGroup = () => picture(4, 8, (x, y) => [0, 5, FLI_OWN[y]![0]!, FLI_OWN[y]![1]!][x]!);
 const FLI = SPECIAL("fli");
 const hireschars = () => withReport(picture(8, 8, (x) => (x < 4 ? 0 : 3)), { kind: "chars", mode: "hires", shared: [0] });
-// A format the table doesn't name, of catalogue kind "background": the generic rule from its entry.
-const GENERIC = info("mystery", { kind: "background", cw: 4, ch: 4, colors: 2 });
+// A plain bitmap the table doesn't name, of catalogue kind "background": the generic rule from its entry.
+const GENERIC = info("mystery", { kind: "background", cw: 4, ch: 4, colors: 2 }, { family: "bitmap" });
 
 interface Case {
   name: string;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { clearSelection, fillWithSecondary, revertSelection, SELECT_FIRST } from "../../../src/paint/edit_actions";
 import { selectAll } from "../../../src/paint/selection";
+import { createStrokeReports } from "../../../src/paint/stroke_report";
 import { createToolState } from "../../../src/paint/tool_state";
 import { stateReply } from "../../fixtures/records";
 import { ManualTimers, makeFlow, settle } from "../client/flow_harness";
@@ -25,21 +26,22 @@ async function editing(format = "koala") {
       const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
       return new Map(Array.from({ length: body.length / 5 }, (_, k) => [view.getUint32(5 * k, true), body[5 * k + 4]!] as [number, number]));
     });
-  return { flow, tools, records };
+  const ctx = { store: flow.store, tools, reports: createStrokeReports(flow.store) };
+  return { flow, tools, records, ctx };
 }
 
 describe("the edit operations on the selection", () => {
   it("without a selection they say to select first", async () => {
-    const { flow, tools } = await editing();
-    await fillWithSecondary(flow.store, tools);
+    const { flow, ctx } = await editing();
+    await fillWithSecondary(ctx);
     expect(flow.store.get().message).toMatchObject({ text: SELECT_FIRST, kind: "error" });
   });
 
   it("Fill with secondary over columns 1 and 2 is one paint of those pixels", async () => {
-    const { flow, tools, records } = await editing();
+    const { flow, tools, records, ctx } = await editing();
     tools.setSel({ mask: new Uint8Array(32).map((_, i) => (i % 4 === 1 || i % 4 === 2 ? 1 : 0)) });
     flow.store.set({ secondary: 4 });
-    await fillWithSecondary(flow.store, tools);
+    await fillWithSecondary(ctx);
     expect(flow.engine.ofName("paint")).toHaveLength(1);
     expect(flow.engine.ofName("paint")[0]!.args.label).toBe("Fill with secondary");
     const sent = records()[0]!;
@@ -48,11 +50,11 @@ describe("the edit operations on the selection", () => {
   });
 
   it("a fill the colours outside the selection leave no room for takes the nearest colour they keep", async () => {
-    const { flow, tools, records } = await editing();
+    const { flow, tools, records, ctx } = await editing();
     // Only the top half of columns 1 and 2: colours 1, 2 and 3 all stay below and beside.
     tools.setSel({ mask: new Uint8Array(32).map((_, i) => ((i % 4 === 1 || i % 4 === 2) && i < 16 ? 1 : 0)) });
     flow.store.set({ secondary: 9 });
-    await fillWithSecondary(flow.store, tools);
+    await fillWithSecondary(ctx);
     const sent = records()[0]!;
     for (const [i, v] of sent) {
       expect(i < 16 && (i % 4 === 1 || i % 4 === 2)).toBe(true);
@@ -62,9 +64,9 @@ describe("the edit operations on the selection", () => {
   });
 
   it("Clear in a hires picture writes each pixel tied to the picture's background", async () => {
-    const { flow, tools, records } = await editing("hires");
+    const { flow, tools, records, ctx } = await editing("hires");
     selectAll(tools, 4, 8);
-    await clearSelection(flow.store, tools);
+    await clearSelection(ctx);
     const sent = records()[0]!;
     expect(sent.size).toBe(32);
     expect(new Set(sent.values())).toEqual(new Set([16]));
@@ -72,9 +74,9 @@ describe("the edit operations on the selection", () => {
   });
 
   it("Revert on pixels without hand edits says so and sends nothing", async () => {
-    const { flow, tools } = await editing();
+    const { flow, tools, ctx } = await editing();
     selectAll(tools, 4, 8);
-    await revertSelection(flow.store, tools);
+    await revertSelection(ctx);
     expect(flow.engine.ofName("paint")).toHaveLength(0);
     expect(flow.store.get().message?.text).toBe("Nothing to revert: these pixels have no hand edits.");
   });

@@ -4,14 +4,11 @@
 import type { Pic } from "../../../src/client/picture";
 import type { FormatId, Settings } from "../../../src/engine/settings";
 import type { FormatInfo, FormatReport } from "../../../src/engine/shell";
+import { formatRow } from "../../fixtures/formats";
 import { PALETTE, renderJson, settings } from "../../fixtures/records";
 
 export function info(id: string, cells: FormatInfo["cells"], extra: Partial<FormatInfo> = {}): FormatInfo {
-  return {
-    id: id as FormatId, name: id, group: "standard", summary: id, video: null, twin: null, w: 0, h: 0,
-    size: { kind: "fixed" }, px: [1, 1], raced: false, clocks: [], border: true, line_bg: false, line_border: false,
-    band: 0, cells, ...extra,
-  };
+  return formatRow(id, { px: [1, 1], line_bg: false, line_border: false, cells, ...extra });
 }
 
 /** A picture of w × h pixels whose colour at (x, y) the function gives; nothing edited. */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import { allowedColors, chooseQuality, flipAllowed, hasWidePixels, shownQuality, stepDitherMethod } from "../../../src/panels/colors_panel";
 import { initReply, renderJson, settings, stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
@@ -18,8 +19,8 @@ describe("dither methods", () => {
     const [koala, hires] = initReply().formats as [never, never];
     expect(hasWidePixels(koala, settings())).toBe(true);
     expect(hasWidePixels(hires, settings())).toBe(false);
-    expect(hasWidePixels({ ...(hires as object), id: "koalabdr-ntsc" } as never, settings())).toBe(true);
-    const mixed = { ...(hires as object), id: "mixed" } as never;
+    expect(hasWidePixels(formatRow("koalabdr-ntsc"), settings())).toBe(true);
+    const mixed = formatRow("mixed");
     expect(hasWidePixels(mixed, settings({ mixed: { y0: 0, y1: 8, chunky: "2x1" } }))).toBe(true);
     expect(hasWidePixels(mixed, settings())).toBe(false);
   });

@@ -1,15 +1,16 @@
 import { describe, expect, it } from "vitest";
+import { formatRow } from "../../fixtures/formats";
 import { createBrushState } from "../../../src/paint/brush";
 import { createToolState } from "../../../src/paint/tool_state";
 import { createToolRouter, toolById, toolGroups, TOOLS } from "../../../src/tools/registry";
 import { pointerAt } from "../../../src/tools/tool";
-import { resetPencil, sprayCount } from "../../../src/tools/pencil";
+import { sprayCount } from "../../../src/tools/pencil";
 import { stateReply } from "../../fixtures/records";
 import { ManualTimers, makeFlow, settle } from "../client/flow_harness";
+import { toolContext } from "./tool_context";
 import { picture, settingsFor } from "../paint/pictures";
 
 async function painting() {
-  resetPencil();
   const flow = makeFlow();
   flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 1 } }));
   await flow.store.boot();
@@ -20,7 +21,7 @@ async function painting() {
   const timers = new ManualTimers();
   const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
   const brush = createBrushState();
-  const ctx = { store: flow.store, tools, brush };
+  const ctx = toolContext(flow.store, tools, brush);
   const router = createToolRouter(ctx);
   const at = (x: number, y: number, button = 0, mods = {}) => pointerAt(x + 0.5, y + 0.5, 8, 8, button, mods);
   const records = () =>
@@ -29,7 +30,7 @@ async function painting() {
       const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
       return Array.from({ length: body.length / 5 }, (_, k) => [view.getUint32(5 * k, true), body[5 * k + 4]!]);
     });
-  return { flow, tools, brush, router, at, records };
+  return { flow, tools, brush, ctx, router, at, records };
 }
 
 describe("the Pencil and the Eraser", () => {
@@ -159,11 +160,11 @@ describe("the mirror centre", () => {
 
 describe("the Pencil's modes", () => {
   it("a brush picked up from the selection paints its own pixels as Brush", async () => {
-    const { flow, tools, brush, router, at, records } = await painting();
+    const { flow, tools, ctx, router, at, records } = await painting();
     const { useSelectionAsBrush } = await import("../../../src/paint/brush_actions");
     tools.setOptions({ cellMode: "allow", secondaryClear: false });
     tools.setSel({ mask: new Uint8Array(64).map((_, i) => (i === 1 || i === 2 ? 1 : 0)) });
-    expect(useSelectionAsBrush({ store: flow.store, tools, brush })).toBe(true);
+    expect(useSelectionAsBrush(ctx)).toBe(true);
     expect(flow.store.get().message?.text).toBe(
       "Brush: 2 × 1 pixels (Pencil). Edit ▸ Brush ▸ Usual brush goes back to the square or round one.",
     );
@@ -247,9 +248,9 @@ describe("the tool table", () => {
 
   it("shows the format's tools in their groups, and gives way to the Pencil when the format drops the tool", async () => {
     const { flow, tools } = await painting();
-    expect(toolGroups("koala").map((g) => g.length)).toEqual([1, 5, 9, 1, 3]);
-    expect(toolGroups("koalaspr")[3]!.map((t) => t.id)).toEqual(["sprites"]);
-    expect(toolGroups("mixed")).toHaveLength(4);
+    expect(toolGroups(formatRow("koala")).map((g) => g.length)).toEqual([1, 5, 9, 1, 3]);
+    expect(toolGroups(formatRow("koalaspr"))[3]!.map((t) => t.id)).toEqual(["sprites"]);
+    expect(toolGroups(formatRow("mixed"))).toHaveLength(4);
     tools.setOptions({ tool: "lines" });
     const doc = flow.store.get().doc!;
     flow.store.set({ doc: { ...doc, settings: settingsFor("ecm") } });

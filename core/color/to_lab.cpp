@@ -1,0 +1,15 @@
+#include "core/color/to_lab.hpp"
+
+#include "core/parallel.hpp"
+
+namespace kelvorin::core {
+
+std::vector<Lab> to_lab(const RgbImage& picture) {
+    std::vector<Lab> lab(picture.data.size());
+    parallel_for_ranges(lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
+    });
+    return lab;
+}
+
+}  // namespace kelvorin::core

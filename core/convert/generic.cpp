@@ -1,0 +1,152 @@
+// The generic cell-and-dither path: the plain bitmaps and the 16-colour formats, converted by
+// the steps of the generic road.
+#include "core/convert/generic.hpp"
+
+#include "core/color/metric.hpp"
+#include "core/color/to_lab.hpp"
+#include "core/convert/plain_picture.hpp"
+#include "core/convert/steps.hpp"
+#include "core/convert/target.hpp"
+#include "core/dither/dispatch.hpp"
+#include "core/hires16/fit.hpp"
+#include "core/hires16/packer.hpp"
+#include "core/optimize/refine.hpp"
+#include "core/optimize/refine_diffused.hpp"
+#include "core/settings/lines.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace kelvorin::core {
+namespace {
+
+std::optional<FullScreenLayout> full_screen_layout(Format format) {
+    if (format == Format::hires16full) return HIRES16FULL_LAYOUT;
+    if (format == Format::hires16pal) return HIRES16PAL_LAYOUT;
+    return std::nullopt;
+}
+
+// Without a source and with per-line backgrounds, each line shows its own background rather than
+// the dithered matte.
+void show_line_backgrounds(const ConvertContext& context, const FormatInfo& info, GenericResult& out) {
+    const Settings& eff = context.settings;
+    if (!context.no_source || !info.line_bg) return;
+    if (std::none_of(eff.lines.bg.begin(), eff.lines.bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
+        return;
+    const std::vector<std::uint8_t> lines = line_backgrounds(eff, out.background.value_or(0));
+    const std::size_t w = out.pixels.w;
+    for (std::size_t i = 0; i < out.pixels.data.size(); ++i) {
+        const std::size_t line = i / w;
+        ensure(line < lines.size(), "line backgrounds shorter than the picture");
+        out.pixels.data[i] = lines[line];
+    }
+}
+
+GenericResult convert_majority(const ConvertContext& context, const FormatInfo& info) {
+    const Settings& eff = context.settings;
+    const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
+    GenericResult out;
+    MajorityPicture majority = majority_picture(context, w, h);
+    out.target = std::move(majority.target);
+    std::vector<std::uint8_t> pixels;
+    if (info.cells.kind != CellRule::Kind::none) {
+        const std::vector<Lab> lab = to_lab(out.target);
+        MajorityMasks masks =
+            majority_cell_masks(lab, w, h, context.lab, info.cells, eff, context.allowed, pw, ph);
+        out.background = masks.background;
+        pixels = quantize_nearest(out.target, context.lab, std::span<const ColorMask>(masks.masks));
+    } else {
+        pixels = std::move(majority.indices.data);
+    }
+    if (const auto layout = full_screen_layout(eff.format))
+        pixels = simplify_to_pack(std::move(pixels), w, h, *layout, out.target, context.lab, out.note);
+    out.pixels = IndexImage(std::move(pixels), w, h);
+    return out;
+}
+
+GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& info) {
+    const Settings& eff = context.settings;
+    const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
+    GenericResult out;
+    out.target = build_target_picture(context, w, h);
+    DitherInput input = dither_input(context, out.target, pw, ph);
+    const RgbImage& picture = input.picture;
+    const OptionalEdges edges = input.edge_view();
+
+    const DitherMethod method = eff.dither.method;
+    const bool refine = !is_hand(method) && eff.quality == Quality::best;
+    const std::size_t keep = refine ? 32 : 1;
+    std::vector<DitherMethod> kinds;
+    if (info.cells.kind != CellRule::Kind::none) {
+        kinds.push_back(method);
+        if (is_ordered(method)) kinds.push_back(DitherMethod::none);
+    }
+
+    std::optional<CellSolution> best;
+    std::vector<std::uint8_t> best_rendering;
+    if (!kinds.empty()) {
+        const std::vector<Lab> lab = to_lab(picture);
+        const CellOptions options = CellOptions::of(eff);
+        for (const DitherMethod kind : kinds) {
+            std::optional<CellSolution> s =
+                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+            if (!s) continue;
+            std::vector<std::uint8_t> r =
+                render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s);
+            float e = 0;
+            if (kinds.size() == 2)
+                e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
+            if (!best || e < out.error) {
+                best = std::move(s);
+                best_rendering = std::move(r);
+                out.error = e;
+            }
+        }
+    }
+
+    IndexImage pixels;
+    if (!best) {
+        pixels = IndexImage(
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr), w, h);
+    } else {
+        out.background = best->background;
+        pixels = IndexImage(std::move(best_rendering), w, h);
+        if (refine) {
+            const DitherContext dctx(eff.dither, context.lab, pw, ph);
+            if (std::holds_alternative<DitherContext::Diffusion>(dctx.variant()))
+                out.error = refine_cells_diffused(picture, pixels, *best, eff.dither, context.palette, context.lab,
+                                                  pw, ph, edges, 3);
+            else
+                out.error = refine_cells(picture, pixels, *best, dctx, context.palette, context.lab, pw, ph, edges, 3);
+        }
+    }
+
+    if (const auto layout = full_screen_layout(eff.format)) {
+        std::optional<std::vector<ColorMask>> masks;
+        if (context.allowed != 0xFFFF) masks = uniform_pixel_masks(context.allowed, w, h);
+        const OptionalMasks mask_view =
+            masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
+        pixels.data = fit_packed_data(std::move(pixels.data), w, h, *layout, picture, context.lab, eff.dither,
+                                      mask_view, edges, out.note);
+    }
+    out.pixels = std::move(pixels);
+    out.edges = std::move(input.edges);
+    return out;
+}
+
+}  // namespace
+
+GenericResult convert_generic(const ConvertContext& context, const FormatInfo& info) {
+    GenericResult out = context.settings.frame.filter == ResampleFilter::majority ? convert_majority(context, info)
+                                                                                  : convert_dithered(context, info);
+    show_line_backgrounds(context, info, out);
+    return out;
+}
+
+Result<Solved> solve_generic(const ConvertContext& context) {
+    GenericResult g = convert_generic(context, describe_format(context.settings.format));
+    return Solved{plain_picture(context, std::move(g.pixels), g.background), std::move(g.target), std::move(g.edges),
+                  std::move(g.note)};
+}
+
+}  // namespace kelvorin::core

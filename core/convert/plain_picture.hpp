@@ -1,0 +1,36 @@
+// The picture object of the formats whose data is their pixels: the plain bitmaps, the 16-colour
+// formats, mixed and Hires 240. It keeps what their encoders read beside the pixels (the effective
+// settings, the palette, the background); its data and program are the format's registry slots.
+#pragma once
+
+#include "core/convert/conversion.hpp"
+
+namespace kelvorin::core {
+
+class PlainPicture final : public Picture {
+public:
+    PlainPicture(Settings settings, const PaletteColors& palette, IndexImage pixels, OptionalColor background)
+        : settings_(std::move(settings)), palette_(palette), pixels_(std::move(pixels)), background_(background) {}
+
+    std::any as_any() const override { return this; }
+    const IndexImage& base() const override { return pixels_; }
+    OptionalColor background() const override { return background_; }
+    // The pixels as they are, with the cells that hold more colours than the format allows.
+    PictureView show(const IndexImage& pixels) const override;
+    Result<std::vector<std::uint8_t>> data(const IndexImage& pixels) const override;
+    Result<Program> program(const IndexImage& pixels, OptionalColor border) const override;
+
+    const Settings& settings() const { return settings_; }
+    const PaletteColors& palette() const { return palette_; }
+
+private:
+    Settings settings_;  // effective
+    PaletteColors palette_;
+    IndexImage pixels_;
+    OptionalColor background_;
+};
+
+// A plain picture of the conversion's pixels, as a solver hands it to the driver.
+SharedPicture plain_picture(const ConvertContext& context, IndexImage pixels, OptionalColor background = std::nullopt);
+
+}  // namespace kelvorin::core

@@ -1,0 +1,101 @@
+// BMP and TGA through stb_image, with only those two loaders compiled in. The size is read from
+// the header first, so nothing is allocated for a picture over the limit.
+#include "core/source/codecs.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace kelvorin::core::codec {
+namespace {
+
+// stb_image reads zeros past the end of its data without a word; through these callbacks a file
+// cut short is noticed and refused.
+struct StbSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos = 0;
+    bool ran_out = false;
+};
+
+int read_bytes(void* user, char* out, int size) {
+    auto& source = *static_cast<StbSource*>(user);
+    const std::size_t n = std::min<std::size_t>(size < 0 ? 0 : size, source.bytes.size() - source.pos);
+    if (n == 0 && size > 0) source.ran_out = true;
+    if (n > 0) std::memcpy(out, source.bytes.data() + source.pos, n);
+    source.pos += n;
+    return static_cast<int>(n);
+}
+
+void skip_bytes(void* user, int n) {
+    auto& source = *static_cast<StbSource*>(user);
+    const std::size_t left = source.bytes.size() - source.pos;
+    if (n < 0) {
+        const std::size_t back = std::min<std::size_t>(source.pos, static_cast<std::size_t>(-static_cast<long long>(n)));
+        source.pos -= back;
+    } else if (static_cast<std::size_t>(n) > left) {
+        source.ran_out = true;
+        source.pos = source.bytes.size();
+    } else {
+        source.pos += static_cast<std::size_t>(n);
+    }
+}
+
+int at_end(void* user) {
+    auto& source = *static_cast<StbSource*>(user);
+    return source.pos >= source.bytes.size() ? 1 : 0;
+}
+
+constexpr stbi_io_callbacks CALLBACKS{read_bytes, skip_bytes, at_end};
+
+Result<Decoded> decode_with_stb(std::span<const std::uint8_t> bytes, const char* format) {
+    const auto damaged = [&](const char* reason) {
+        return ImageError{std::string("damaged ") + format + ": " + (reason != nullptr ? reason : "unreadable")};
+    };
+    StbSource header;
+    header.bytes = bytes;
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_callbacks(&CALLBACKS, &header, &w, &h, &channels))
+        return std::unexpected(damaged(stbi_failure_reason()));
+    if (w <= 0 || h <= 0) return std::unexpected(damaged("no pixels"));
+    if (auto size = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !size)
+        return std::unexpected(size.error());
+
+    struct StbFree {
+        void operator()(stbi_uc* p) const { stbi_image_free(p); }
+    };
+    StbSource source;
+    source.bytes = bytes;
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_callbacks(&CALLBACKS, &source, &w, &h, &channels, 4));
+    if (!pixels) return std::unexpected(damaged(stbi_failure_reason()));
+    if (source.ran_out) return std::unexpected(damaged("the data ends too early"));
+    Decoded out;
+    out.w = static_cast<std::uint32_t>(w);
+    out.h = static_cast<std::uint32_t>(h);
+    if (!allocate_rgba(out.rgba, out.w, out.h)) return std::unexpected(ImageError{"not enough memory for the picture"});
+    std::copy(pixels.get(), pixels.get() + out.rgba.size(), out.rgba.begin());
+    return out;
+}
+
+}  // namespace
+
+Result<Decoded> decode_bmp(std::span<const std::uint8_t> bytes) { return decode_with_stb(bytes, "BMP"); }
+
+Result<Decoded> decode_tga(std::span<const std::uint8_t> bytes) { return decode_with_stb(bytes, "TGA"); }
+
+}  // namespace kelvorin::core::codec

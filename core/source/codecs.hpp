@@ -1,0 +1,44 @@
+// The picture codecs behind SourcePicture, one small function per library, so no codec header is
+// seen outside their own .cpp files. Each decoder gives the pixels as stored, 8-bit RGBA, with the
+// orientation the file asks for still to be applied (1 = as stored, the EXIF values 1-8).
+#pragma once
+
+#include "core/error.hpp"
+#include "core/source/source.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kelvorin::core::codec {
+
+struct Decoded {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    unsigned orientation = 1;
+};
+
+// Fails with the limit's message unless a w x h RGBA picture has pixels and fits MAX_DECODED_BYTES.
+Result<void> check_size(std::uint64_t w, std::uint64_t h);
+// Sizes `rgba` for w x h pixels; false when memory runs out. Never throws, so decoders that leave
+// by longjmp can call it.
+bool allocate_rgba(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) noexcept;
+
+// The orientation tag (0x0112) of an EXIF block (a TIFF header, with or without "Exif\0\0" before
+// it); 1 when there is none or it cannot be read.
+unsigned exif_orientation(std::span<const std::uint8_t> exif) noexcept;
+
+Result<Decoded> decode_png(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_gif(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_webp(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_tiff(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_bmp(std::span<const std::uint8_t> bytes);
+Result<Decoded> decode_tga(std::span<const std::uint8_t> bytes);
+
+// 8-bit RGBA rows in; with `alpha` false the alpha bytes are dropped and the PNG is RGB.
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
+                                             bool alpha);
+
+}  // namespace kelvorin::core::codec

@@ -1,0 +1,111 @@
+// GIF through giflib: the first frame, on the logical screen. Pixels of the screen outside that
+// frame are transparent.
+#include "core/source/codecs.hpp"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace kelvorin::core::codec {
+namespace {
+
+struct GifSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos = 0;
+};
+
+int read_bytes(GifFileType* gif, GifByteType* out, int count) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const std::size_t n = std::min<std::size_t>(count < 0 ? 0 : count, source->bytes.size() - source->pos);
+    if (n > 0) std::memcpy(out, source->bytes.data() + source->pos, n);
+    source->pos += n;
+    return static_cast<int>(n);
+}
+
+ImageError gif_error(int code) {
+    const char* text = GifErrorString(code);
+    return ImageError{std::string("damaged GIF: ") + (text != nullptr ? text : "unknown failure")};
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    }
+};
+
+Result<Decoded> read_first_frame(GifFileType* gif) {
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+        if (type == TERMINATE_RECORD_TYPE) return std::unexpected(ImageError{"damaged GIF: it holds no picture"});
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                GraphicsControlBlock control;
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            }
+            while (block != nullptr)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+            continue;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0)
+        return std::unexpected(ImageError{"damaged GIF: the frame has no pixels"});
+    // A frame may reach past the logical screen it claims; the picture then grows to hold it.
+    const std::uint64_t w = std::max<std::uint64_t>(gif->SWidth, std::uint64_t(frame.Left) + frame.Width);
+    const std::uint64_t h = std::max<std::uint64_t>(gif->SHeight, std::uint64_t(frame.Top) + frame.Height);
+    if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
+    const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colors == nullptr || colors->Colors == nullptr)
+        return std::unexpected(ImageError{"damaged GIF: it has no colour table"});
+
+    Decoded out;
+    out.w = static_cast<std::uint32_t>(w);
+    out.h = static_cast<std::uint32_t>(h);
+    if (!allocate_rgba(out.rgba, out.w, out.h)) return std::unexpected(ImageError{"not enough memory for the picture"});
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+
+    // An interlaced frame sends every 8th row from 0, every 8th from 4, every 4th from 2, then the odd rows.
+    static constexpr int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? first[pass] : 0, stride = frame.Interlace ? step[pass] : 1;
+        for (int y = start; y < frame.Height; y += stride) {
+            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+            std::uint8_t* row = out.rgba.data() + ((std::size_t(frame.Top) + y) * out.w + frame.Left) * 4;
+            for (int x = 0; x < frame.Width; ++x) {
+                const int index = line[x];
+                std::uint8_t* p = row + std::size_t(x) * 4;
+                if (index < colors->ColorCount) {
+                    const GifColorType& c = colors->Colors[index];
+                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+                }
+                p[3] = index == transparent ? 0 : 255;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<Decoded> decode_gif(std::span<const std::uint8_t> bytes) {
+    GifSource source;
+    source.bytes = bytes;
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_bytes, &error));
+    if (!gif) return std::unexpected(gif_error(error));
+    return read_first_frame(gif.get());
+}
+
+}  // namespace kelvorin::core::codec

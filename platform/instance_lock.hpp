@@ -1,0 +1,36 @@
+// The whole-file, non-blocking exclusive lock that marks a running instance, on POSIX systems.
+//
+// flock locks belong to the open file, not to the process, so a second open of the same file in
+// this process is refused like any other holder; the system drops the lock when the holder dies.
+#pragma once
+
+#include "platform/system_error.hpp"
+
+#include <string>
+
+namespace kelvorin::platform {
+
+// An open file with the exclusive lock on it; closing the file drops the lock.
+class LockedFile {
+public:
+    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    ~LockedFile();
+
+private:
+    friend SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
+    explicit LockedFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Opens (creating when missing) and locks the file without waiting. A holder in the way fails with
+// the system's "would block" failure; on any failure the file is closed again.
+SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
+
+// Whether another open file holds the lock on this existing file. A file that can't be opened, or
+// any failure other than a lock violation, counts as not held.
+bool is_file_lock_held(const std::string& path);
+
+}  // namespace kelvorin::platform

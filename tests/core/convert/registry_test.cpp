@@ -1,0 +1,92 @@
+#include "core/convert/registry.hpp"
+
+#include "core/catalogue/catalogue.hpp"
+#include "core/convert/driver.hpp"
+#include "core/convert/plain_picture.hpp"
+#include "core/prg/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace kelvorin::core {
+namespace {
+
+Settings settings_for(Format format) {
+    Settings s;
+    s.format = format;
+    return s.effective();
+}
+
+// The formats the engine converts; every other one answers with the stand-in and never a picture.
+const std::vector<std::string_view> CONVERTING{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
+                                               "mixed",   "chunky160", "chunky80", "hires240"};
+
+TEST(FormatRegistry, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
+    for (std::size_t i = 0; i < Format::count(); ++i) {
+        const Format format = *Format::from_index(i);
+        SCOPED_TRACE(std::string(format.name()));
+        const FormatCode& code = format_code(format);
+        EXPECT_EQ(code.format, format);
+        const bool converts = std::ranges::find(CONVERTING, format.name()) != CONVERTING.end();
+        EXPECT_EQ(code.solve != nullptr, converts);
+        const auto converted = convert_picture(settings_for(format), nullptr);
+        if (!converts) {
+            ASSERT_FALSE(converted);
+            EXPECT_EQ(converted.error().display(),
+                      std::string("Converting to ") + std::string(describe_format(format).name) +
+                          " isn't available in this version yet: choose another format.");
+            continue;
+        }
+        ASSERT_TRUE(converted) << converted.error().display();
+        // Every conversion carries its picture object, whose pixels and background are the conversion's.
+        ASSERT_NE(converted->picture, nullptr);
+        EXPECT_EQ(converted->picture->base(), converted->pixels);
+        EXPECT_EQ(converted->picture->background(), converted->background);
+        EXPECT_NE(picture_as<PlainPicture>(*converted->picture), nullptr);
+    }
+}
+
+// A slot nobody has filled yet answers with the one sentence, whatever the work.
+TEST(FormatRegistry, EmptySlotsAnswerWithTheStandIn) {
+    EXPECT_EQ(not_built(Work::convert, Format::koalaspr).display(),
+              "Converting to Multicolor + sprites isn't available in this version yet: choose another format.");
+    EXPECT_EQ(not_built(Work::data, Format::hires).display(),
+              "The C64 data of Hires bitmap isn't available in this version yet: choose another format.");
+    EXPECT_EQ(not_built(Work::program, Format::mixed).display(),
+              "The C64 program of Hires band + chunky isn't available in this version yet: choose another format.");
+    EXPECT_EQ(not_built(Work::read_file, Format::koala).display(),
+              "Opening the files of Multicolor bitmap (Koala) isn't available in this version yet: choose another "
+              "format.");
+    EXPECT_EQ(not_built(Work::write_file, Format::fli).display(),
+              "Saving the files of Multicolor FLI isn't available in this version yet: choose another format.");
+
+    const auto converted = convert_picture(settings_for(Format::koala), nullptr);
+    ASSERT_TRUE(converted);
+    const Picture& picture = *converted->picture;
+    const auto data = picture.data(converted->pixels);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().display(), not_built(Work::data, Format::koala).display());
+    const auto program = picture.program(converted->pixels, std::nullopt);
+    ASSERT_FALSE(program);
+    EXPECT_EQ(program.error().display(), not_built(Work::program, Format::koala).display());
+}
+
+// The plain picture shows the pixels it is given, with the cells over the format's limit.
+TEST(PlainPicture, ShowsThePixelsItIsGivenWithTheirClashes) {
+    const Settings s = settings_for(Format::hires);
+    const PlainPicture picture(s, builtin_palette("colodore"), IndexImage(320, 200, 0), std::nullopt);
+    IndexImage painted(320, 200, 0);
+    painted.at(9, 1) = 1;
+    painted.at(10, 1) = 2;  // cell (1, 0) now holds three colours
+    const PictureView view = picture.show(painted);
+    EXPECT_EQ(view.shown, painted);
+    ASSERT_EQ(view.cells.size(), 1u);
+    EXPECT_EQ(view.cells[0], (std::array<std::size_t, 2>{1, 0}));
+    EXPECT_TRUE(view.report.is_null());
+}
+
+}  // namespace
+}  // namespace kelvorin::core

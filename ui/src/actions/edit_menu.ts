@@ -1,0 +1,300 @@
+// The Edit menu: undo and redo, the clipboard, clearing and filling the selection, transforms and
+// effects, the cell limits, the brush, clashes and the hand edits.
+
+import type { StateReply } from "../engine/shell";
+import { familyOf, hasSprites } from "../engine/format_family";
+import { biggerBrush, smallerBrush } from "../paint/brush";
+import { useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
+import { CELL_MODES, type CellMode } from "../paint/cell_limit_model";
+import { fillWithSecondary, revertSelection } from "../paint/edit_actions";
+import type { MirrorMode } from "../paint/tool_state";
+import { NOT_YET } from "../tools/pencil";
+import type { Action, MenuEntry } from "./action";
+import type { ClearActions } from "./clear_to";
+import { NO_PICTURE, PLACE_FIRST, type MenuContext } from "./menu_context";
+
+const MIRRORS: { mode: MirrorMode; name: string }[] = [
+  { mode: "none", name: "off" },
+  { mode: "h", name: "left ↔ right" },
+  { mode: "v", name: "top ↕ bottom" },
+  { mode: "hv", name: "four ways" },
+  { mode: "r4", name: "turned 4 ways" },
+  { mode: "r8", name: "turned 8 ways" },
+];
+
+/** The undo label of the newest done step, and the redo label of the next undone one. */
+export function historyLabels(doc: Pick<StateReply, "history"> | null): { undo: string | null; redo: string | null } {
+  const history = doc?.history ?? [];
+  let last = -1;
+  history.forEach((h, i) => h.done && (last = i));
+  return { undo: history[last]?.label ?? null, redo: history.slice(last + 1).find((h) => !h.done)?.label ?? null };
+}
+
+export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clearing: ClearActions) {
+  const { deps, doc, pic, info, hasPic, floating, hasSel, cellLimits, limitNote, noSelection, hasSource, welcome, later, laterSel, spritesOverBitmap } = m;
+  const { store, tools, brush, router, ctx, toasts } = deps;
+  const { clearTo, clearAction } = clearing;
+
+  // Undo and redo.
+
+  function undoTitle(): string {
+    if (floating()) return "Undo: put the floating piece back";
+    const label = historyLabels(doc()).undo;
+    return label ? `Undo ${label}` : "Undo";
+  }
+
+  function redoTitle(): string {
+    if (floating()) return "Redo: the floating piece back";
+    const label = historyLabels(doc()).redo;
+    return label ? `Redo ${label}` : "Redo";
+  }
+
+  const toolBusy = () => router.current().busy?.(ctx) === true;
+
+  function undo(): void {
+    if (router.dragging()) return router.cancel();
+    if (toolBusy()) return void router.current().cancel?.(ctx);
+    const toast = toasts.currentToast();
+    if (toast?.ask) return toasts.dismissToast();
+    toasts.dismissToast();
+    if (floating()) return store.say(NOT_YET);
+    void store.apply("undo");
+  }
+
+  function redo(): void {
+    if (router.dragging()) return router.cancel();
+    if (toolBusy()) return void router.current().cancel?.(ctx);
+    toasts.dismissToast();
+    if (!floating()) void store.apply("redo");
+  }
+
+  const selOnly = { enabled: hasSel, why: () => (hasSel() ? null : noSelection()) };
+  const limitsOn = () => cellLimits();
+  const cellMode = (mode: CellMode): Action => {
+    const entry = CELL_MODES.find((m) => m.value === mode)!;
+    const spriteOk = () => limitsOn() && hasSprites(info());
+    return {
+      id: `cells-${mode === "recolor" ? "recolor" : mode}`,
+      label: entry.label,
+      run: () => tools.setOptions({ cellMode: mode }),
+      checked: () => tools.get().cellMode === mode,
+      enabled: mode === "sprites" ? spriteOk : limitsOn,
+      why: () => {
+        if (!limitsOn()) return limitNote();
+        if (mode === "sprites" && !hasSprites(info()))
+          return "The sprite formats only: sprites placed, or sprite colors set, where they let what you paint show as painted";
+        return entry.tip;
+      },
+    };
+  };
+
+  const clashes = () => pic()?.clash?.length ?? 0;
+
+  const edit: MenuEntry[] = [
+    {
+      id: "undo",
+      label: "Undo",
+      title: undoTitle,
+      keys: "Ctrl+Z",
+      run: undo,
+      enabled: () => router.dragging() || toolBusy() || floating() || doc()?.can_undo === true,
+      why: () => (router.dragging() || toolBusy() || floating() || doc()?.can_undo ? null : "Nothing to undo"),
+    },
+    {
+      id: "redo",
+      label: "Redo",
+      title: redoTitle,
+      keys: "Ctrl+Y",
+      macKeys: "Ctrl+Shift+Z",
+      run: redo,
+      enabled: () => router.dragging() || toolBusy() || (!floating() && doc()?.can_redo === true),
+      why: () => {
+        if (router.dragging() || toolBusy()) return null;
+        if (floating()) return PLACE_FIRST;
+        return doc()?.can_redo ? null : "Nothing to redo";
+      },
+    },
+    "-",
+    laterSel("cut", "Cut", { keys: "Ctrl+X" }),
+    laterSel("copy", "Copy", { keys: "Ctrl+C" }),
+    {
+      id: "paste",
+      label: "Paste",
+      title: () => (welcome() ? "Paste as a new picture" : "Paste"),
+      keys: "Ctrl+V",
+      native: true,
+      run: () => (welcome() ? deps.files.newFromClipboard() : store.say(NOT_YET)),
+      enabled: hasPic,
+      why: () => (hasPic() ? null : NO_PICTURE),
+    },
+    clearAction("deleteSel", "Del"),
+    clearTo,
+    {
+      id: "revertSel",
+      label: "Revert to conversion",
+      keys: "Shift+Del",
+      run: () => void revertSelection(ctx),
+      enabled: hasSel,
+      why: () => (hasSel() ? "The hand edits in the selection go: the conversion shows there again" : noSelection()),
+    },
+    "-",
+    {
+      label: "Fill",
+      items: [
+        { id: "fillSecondary", label: "Fill with secondary", run: () => void fillWithSecondary(ctx), ...selOnly },
+        later("fillSel", "Fill with fill style", {
+          keys: "Alt+Backspace",
+          offWhy: () => (hasSel() ? `The Fill tool's fill style, in the primary color first. ${NOT_YET}` : noSelection()),
+        }),
+      ],
+    },
+    {
+      id: "swapColors",
+      label: "Swap colors",
+      keys: "X",
+      run: () => {
+        const { primary, secondary } = store.get();
+        store.set({ primary: secondary, secondary: primary });
+      },
+    },
+    "-",
+    {
+      label: "Transform",
+      items: [
+        laterSel("flipH", "Flip horizontally", { keys: "Shift+H" }),
+        laterSel("flipV", "Flip vertically", { keys: "Shift+V" }),
+        laterSel("rotate", "Rotate 90° clockwise", { keys: "Shift+R" }),
+        laterSel("rotateFree", "Rotate or scale freely…"),
+        laterSel("scaleUp", "Scale 2×"),
+        laterSel("scaleDown", "Scale ½"),
+        laterSel("outline", "Outline"),
+        laterSel("shadow", "Drop shadow"),
+      ],
+    },
+    {
+      label: "Effects",
+      items: [laterSel("innerGlow", "Inner glow"), laterSel("outerGlow", "Outer glow"), "-", laterSel("innerShadow", "Inner shadow"), laterSel("outerShadow", "Outer shadow")],
+    },
+    {
+      label: "Cell limits",
+      radio: true,
+      enabled: limitsOn,
+      why: () => (limitsOn() ? null : limitNote()),
+      items: [
+        cellMode("recolor"),
+        cellMode("keep"),
+        cellMode("allow"),
+        cellMode("sprites"),
+        "-",
+        {
+          id: "wholeCells",
+          label: "Whole cells",
+          keys: "Shift+W",
+          checked: () => tools.get().wholeCells,
+          enabled: limitsOn,
+          run: () => {
+            const on = !tools.get().wholeCells;
+            tools.setOptions({ wholeCells: on });
+            toasts.toast(on ? "Whole cells: painting fills every cell it reaches." : "Whole cells off: painting goes pixel by pixel.");
+          },
+          why: () =>
+            limitsOn()
+              ? "Painting fills every cell it reaches, all of it, to block in the colors and paint the detail later: lines, outlines, the Pencil and the Eraser the cells they touch (the brush sized in cells); filled shapes, fills and gradients the cells they cover at least half of. FLI’s cells: the 8-line character."
+              : limitNote(),
+        },
+      ],
+    },
+    {
+      label: "Brush",
+      items: [
+        { id: "brushBigger", label: "Bigger brush", keys: "]", run: () => tools.setOptions({ brush: biggerBrush(tools.get().brush) }) },
+        { id: "brushSmaller", label: "Smaller brush", keys: "[", run: () => tools.setOptions({ brush: smallerBrush(tools.get().brush) }) },
+        {
+          id: "roundBrush",
+          label: "Usual brush",
+          run: () => usualBrush(ctx),
+          enabled: () => brush.get().custom !== null,
+          why: () =>
+            brush.get().custom ? "Back to the usual brush from one picked up from the selection" : "The Pencil paints with the usual brush already",
+        },
+        {
+          id: "brushFromSel",
+          label: "Use selection as brush",
+          keys: "Ctrl+B",
+          run: () => useSelectionAsBrush(ctx),
+          enabled: hasSel,
+          why: () => (hasSel() ? "The Pencil paints with the selected pixels" : noSelection()),
+        },
+        laterSel("patternFromSel", "Use selection as fill pattern", { keys: "Ctrl+Shift+B" }),
+        {
+          id: "mirrorCycle",
+          label: "Mirror painting: next",
+          keys: "Shift+M",
+          run: () => {
+            const at = MIRRORS.findIndex((m) => m.mode === tools.get().mirror);
+            const next = MIRRORS[(at + 1) % MIRRORS.length]!;
+            tools.setOptions({ mirror: next.mode });
+            toasts.toast(`Mirror: ${next.name}`);
+          },
+        },
+      ],
+    },
+    later("cleanStrays", "Clean up strays", { offWhy: () => (!hasPic() ? NO_PICTURE : floating() ? PLACE_FIRST : null) }),
+    {
+      label: "Clashes",
+      items: [
+        {
+          id: "recolorClashes",
+          label: "Recolor clashing cells",
+          run: () => void store.placePendingPieces().then(() => store.apply("recolor_clashes")),
+          enabled: () => clashes() > 0 && !floating() && familyOf(info()) !== "charset_logo",
+          why: () => {
+            if (floating()) return PLACE_FIRST;
+            if (clashes() > 0)
+              return "Every clashing cell in the picture, whatever is selected: each keeps the colors most of its pixels have and the rest take their nearest, as the C64 shows it and exports write it (one step)";
+            return cellLimits() || familyOf(info()) === "sprite_sheet" ? "No cells clash" : "This format has no cell limits";
+          },
+        },
+        {
+          id: "resolveClashes",
+          label: "Resolve clashes",
+          run: () => void store.apply("resolve", { sprites: true }),
+          enabled: () => spritesOverBitmap() && clashes() > 0 && !floating(),
+          why: () => {
+            if (!spritesOverBitmap()) return "Multicolor / Hires + sprites only (elsewhere, Recolor clashing cells does the same)";
+            if (clashes() === 0) return "No cells clash";
+            if (floating()) return PLACE_FIRST;
+            return "Sprites placed and pinned where your painting needs them (the Format panel’s Kinds, outside the sprite-free zones), then every cell still clashing recolored as the C64 shows it (one step). View ▸ Checks ▸ Preview resolved clashes (P) shows it first.";
+          },
+        },
+      ],
+    },
+    "-",
+    {
+      id: "bake",
+      label: "Freeze conversion into edits",
+      enabled: hasPic,
+      run: async () => {
+        const withSource = hasSource();
+        if (!(await store.apply("bake")) || !withSource) return;
+        toasts.toast(
+          "Every pixel is a hand edit now. The source picture is still in the project; remove it when you no longer need it (File ▸ Remove source picture).",
+          { actions: [{ label: "Remove source picture", run: () => void removeSource() }] },
+        );
+      },
+      why: () =>
+        hasPic()
+          ? `Every pixel of the conversion becomes a hand edit, so changing the settings later leaves the picture as it is${hasSource() ? ". The source picture stays in the project: File ▸ Remove source picture lets it go" : ""}`
+          : NO_PICTURE,
+    },
+    {
+      id: "clearEdits",
+      label: "Clear all hand edits",
+      run: () => void store.apply("clear_edits"),
+      enabled: () => (doc()?.edits ?? 0) > 0,
+      why: () => ((doc()?.edits ?? 0) > 0 ? "Every hand edit goes: the conversion shows again (Undo brings them back)" : "No hand edits yet"),
+    },
+  ];
+
+  return edit;
+}

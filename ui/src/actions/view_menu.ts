@@ -1,0 +1,154 @@
+// The View menu: the views, the windows, zoom, the pixel aspect, the border and the guides, the
+// sketch layer and the checks.
+
+import { actualPixels, actualPixelsTitle, setPixelAspect, zoomStep } from "../canvas/geometry";
+import { hasSprites } from "../engine/format_family";
+import type { Action, MenuEntry } from "./action";
+import { NO_PICTURE, type MenuContext } from "./menu_context";
+
+const ASPECTS = [
+  { id: "aspectSquare", label: "Square pixels", value: "square" },
+  { id: "aspectPal", label: "PAL TV", value: "pal" },
+  { id: "aspectNtsc", label: "NTSC TV", value: "ntsc" },
+] as const;
+
+const VIEWS = [
+  { id: "viewResult", label: "Result", keys: "Alt+1", view: "result" },
+  { id: "viewSource", label: "Source and frame", keys: "Alt+2", view: "source" },
+  { id: "viewCompare", label: "Compare with source", keys: "Alt+3", view: "compare" },
+  { id: "viewCrt", label: "CRT", keys: "Alt+4", view: "crt" },
+] as const;
+
+
+export function viewMenu(m: MenuContext): MenuEntry[] {
+  const { deps, doc, pic, info, hasPic, hasSource, later, toggle, viewToggle, spritesOverBitmap } = m;
+  const { store, tools } = deps;
+
+  const zoomBy = (dir: 1 | -1) =>
+    store.get().view === "crt" ? deps.emit("kelvorin-crt-zoom", dir) : zoomStep(store, dir, deps.devicePixelRatio());
+  const sketchOff = { offWhy: () => (hasPic() ? null : NO_PICTURE) };
+
+  const view: MenuEntry[] = [
+    ...VIEWS.map((v): Action => ({ id: v.id, label: v.label, keys: v.keys, checked: () => store.get().view === v.view, run: () => store.set({ view: v.view }) })),
+    "-",
+    later("preview", "Preview window", { keys: "F3" }),
+    later("previewOut", "Preview in its own window", { keys: "Shift+F3" }),
+    later("ramps", "Ramps window", { keys: "F4", offWhy: () => (hasPic() ? null : "Open a picture or start painting first") }),
+    viewToggle("sidePanels", "Side panels", "sidePanels", {
+      keys: "Ctrl+\\",
+      why: () => "Hidden, the canvas takes their room: a bigger Fit on a small screen",
+    }),
+    "-",
+    {
+      label: "Zoom",
+      items: [
+        { id: "zoomIn", label: "Zoom in", keys: "Ctrl+=", run: () => zoomBy(1) },
+        { id: "zoomOut", label: "Zoom out", keys: "Ctrl+-", run: () => zoomBy(-1) },
+        { id: "zoomFit", label: "Fit to window", keys: "Ctrl+0", run: () => store.set({ fit: true, pan: [0, 0] }) },
+        {
+          id: "zoom100",
+          label: "Actual pixels (2×)",
+          title: () => actualPixelsTitle(deps.devicePixelRatio()),
+          keys: "Ctrl+1",
+          run: () => actualPixels(store, deps.devicePixelRatio()),
+        },
+      ],
+    },
+    {
+      label: "Pixel aspect",
+      radio: true,
+      items: ASPECTS.map((a): Action => ({
+        id: a.id,
+        label: a.label,
+        checked: () => doc()?.settings.frame.aspect === a.value,
+        run: () => setPixelAspect(store, a.value),
+      })),
+    },
+    "-",
+    viewToggle("screenBorder", "Border", "border", {
+      enabled: () => !(hasPic() && pic()?.border == null),
+      why: () =>
+        hasPic() && pic()?.border == null
+          ? "This format’s pictures have no border of their own"
+          : "The C64’s screen around the picture: the border as its program shows it, the picture’s own and each line’s (Fit takes it in)",
+    }),
+    toggle("grid", "Pixel grid", () => store.get().grid, (on) => store.set({ grid: on }), { keys: "Ctrl+'" }),
+    toggle("cells", "Format guides (cells, chars, sprites)", () => store.get().cells, (on) => store.set({ cells: on }), { keys: "Ctrl+;" }),
+    toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) => tools.setOptions({ spritesHidden: !on }), {
+      keys: "Q",
+      enabled: () => hasSprites(info()),
+      why: () =>
+        hasSprites(info()) ? "Show the sprites, or the bitmap alone" : "Only the formats with sprites over or behind a bitmap have sprites to turn off",
+    }),
+    toggle("spriteBudget", "Sprite line budget", () => tools.get().ksBudget, (on) => tools.setOptions({ ksBudget: on }), {
+      enabled: spritesOverBitmap,
+      why: () =>
+        spritesOverBitmap()
+          ? "Each line’s sprites, of the 8 it can show, beside the picture: with the Sprites tool in hand, or while Cells is Recolor + sprites"
+          : "Multicolor / Hires + sprites only",
+    }),
+    {
+      label: "Guides",
+      items: [
+        later("guidesShow", "Show guides", { keys: "Ctrl+Shift+G" }),
+        later("guidesSnap", "Snap to guides"),
+        later("guidesLock", "Lock guides"),
+        later("guideAddH", "Add horizontal guide", sketchOff),
+        later("guideAddV", "Add vertical guide", sketchOff),
+        later("guidesClear", "Clear guides", { offWhy: () => ((doc()?.guides.length ?? 0) === 0 ? "No guides yet" : null) }),
+      ],
+    },
+    {
+      label: "Sketch layer",
+      items: [
+        later("sketchDraw", "Draw on sketch layer", { keys: "S", ...sketchOff }),
+        later("sketchShow", "Show sketch", { keys: "Shift+S" }),
+        later("sketchOver", "Sketch over the picture"),
+        later("sketchUnder", "Sketch under: shows through the background color"),
+        {
+          id: "sketchClear",
+          label: "Clear sketch",
+          run: () => void store.apply("sketch_clear"),
+          enabled: () => (doc()?.sketch ?? 0) > 0,
+          why: () => ((doc()?.sketch ?? 0) > 0 ? null : "The sketch layer is empty"),
+        },
+      ],
+    },
+    {
+      label: "Checks",
+      items: [
+        {
+          id: "lumaView",
+          label: "Brightness only",
+          keys: "Y",
+          checked: () => deps.views.get().luma !== "off",
+          run: () => deps.views.set({ luma: deps.views.get().luma === "off" ? "lstar" : "off" }),
+          why: () => "The picture in brightness only, to check its contrast and readability; painting works as usual",
+        },
+        {
+          id: "lumaLevels",
+          label: "Luma levels (9)",
+          keys: "Shift+Y",
+          checked: () => deps.views.get().luma === "levels",
+          run: () => deps.views.set({ luma: deps.views.get().luma === "levels" ? "off" : "levels" }),
+          why: () => "The later VIC-II chips' 9 luma levels: colors the chip gives one brightness show as one gray",
+        },
+        later("strays", "Mark stray pixels"),
+        later("jaggies", "Mark jaggies"),
+        toggle("markEdits", "Mark hand edits", () => store.get().markEdits, (on) => store.set({ markEdits: on })),
+        viewToggle("trace", "Trace the source", "trace", {
+          keys: "Shift+O",
+          enabled: hasSource,
+          why: () => (hasSource() ? "The source picture over your painting, lined up with it" : "No source picture to trace"),
+        }),
+        viewToggle("clashOutlines", "Clash outlines", "clashes", {
+          keys: "Shift+C",
+          why: () => "Cells with more colors than the format allows outlined red (the status bar counts them either way)",
+        }),
+        later("resolvedPreview", "Preview resolved clashes", { keys: "P" }),
+      ],
+    },
+  ];
+
+  return view;
+}

@@ -1,0 +1,64 @@
+// The page's key, paste and browser drop handling, over the page's parts.
+
+import { showsWelcome } from "../client/interface_store";
+import { attachKeyHandler, attachPasteHandler } from "../keys/key_handler";
+import { NOT_YET } from "../tools/pencil";
+import type { PageParts } from "./parts";
+
+/** Installs the key, paste and browser drop handling; gives the function that removes them. */
+export function attachPageKeys(parts: PageParts): () => void {
+  const { store, files, modalOpen } = parts;
+  const stops = [
+    attachKeyHandler({
+      store,
+      tools: parts.tools,
+      router: parts.router,
+      ctx: parts.toolContext,
+      actions: () => parts.orderedActions,
+      modalOpen,
+      inShell: parts.shell.inShell,
+    }),
+    attachPasteHandler({
+      store,
+      modalOpen,
+      welcome: () => showsWelcome(store.get()),
+      newFromClipboard: () => void files.newFromClipboard(),
+      pasteIntoPicture: () => store.say(NOT_YET),
+    }),
+  ];
+  if (!parts.shell.inShell) stops.push(attachBrowserDrops(parts));
+  return () => stops.forEach((stop) => stop());
+}
+
+function hasFiles(e: DragEvent): boolean {
+  return [...(e.dataTransfer?.types ?? [])].includes("Files");
+}
+
+function attachBrowserDrops({ store, files, modalOpen }: PageParts): () => void {
+  const over = (e: DragEvent) => {
+    if (!hasFiles(e) || e.defaultPrevented) return;
+    e.preventDefault();
+    store.set({ dropping: !modalOpen() });
+  };
+  const leave = (e: DragEvent) => {
+    if (e.relatedTarget === null) store.set({ dropping: false });
+  };
+  const drop = (e: DragEvent) => {
+    store.set({ dropping: false });
+    if (!hasFiles(e) || e.defaultPrevented) return;
+    e.preventDefault();
+    const file = e.dataTransfer?.files[0];
+    if (!file || modalOpen()) return;
+    void files.openDropped(file);
+  };
+  window.addEventListener("dragenter", over);
+  window.addEventListener("dragover", over);
+  window.addEventListener("dragleave", leave);
+  window.addEventListener("drop", drop);
+  return () => {
+    window.removeEventListener("dragenter", over);
+    window.removeEventListener("dragover", over);
+    window.removeEventListener("dragleave", leave);
+    window.removeEventListener("drop", drop);
+  };
+}

@@ -1,0 +1,217 @@
+// The page's composition root: every store, router and action table of the page, made once and
+// in order over the real command client, chain, timers, storage and shell, and handed to the views.
+// Nothing else in the interface makes state when it is loaded.
+
+import { menuActions } from "../actions/action";
+import { createActions } from "../actions/table";
+import { createCanvasState } from "../canvas/canvas_state";
+import { createSketchSettings } from "../canvas/sketch_layer";
+import { canvasBitmaps } from "../canvas/source_bitmaps";
+import { createViewOptions } from "../canvas/view_options";
+import { pageCommandClient } from "../client/command";
+import { createInterfaceStore } from "../client/interface_store";
+import { spritesOverBitmap } from "../engine/format_family";
+import { createMainWindow } from "../client/main_window";
+import { createMessages } from "../client/messages";
+import { openLink } from "../client/open_link";
+import { autoRefineOn } from "../client/prefs";
+import { createQuestions } from "../client/question";
+import { createToasts } from "../client/toast";
+import { createTurnChain } from "../client/turn";
+import { readPreferences } from "../dialogs/preferences";
+import { chooseFile, download } from "../files/browser_files";
+import { removePref } from "../files/export_prefs";
+import { addRecent, recentFiles } from "../files/recent";
+import { createFileRoads } from "../files/roads";
+import { showKeys } from "../keys/key_text";
+import { createBrushState } from "../paint/brush";
+import { watchBrushShape, watchCentre } from "../paint/brush_actions";
+import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";
+import { deselect, inverse, selectAll } from "../paint/selection";
+import { createStrokeReports } from "../paint/stroke_report";
+import { createToolState } from "../paint/tool_state";
+import { emitEvent, inShell } from "../platform";
+import { bridgeShellOps } from "../platform/bridge_shell_ops";
+import { browserShellOps } from "../platform/shell_ops";
+import { createToolRouter, reason, toolById } from "../tools/registry";
+import { createToolSessions, type ToolContext } from "../tools/tool";
+import { modalOpen } from "../view/modal";
+import type { EditOperations, PageParts } from "./parts";
+
+function localStore(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function createPage(): PageParts {
+  const timers = {
+    setTimer: (run: () => void, ms: number) => setTimeout(run, ms),
+    clearTimer: (timer: unknown) => clearTimeout(timer as ReturnType<typeof setTimeout>),
+  };
+  const adaptKeys = (text: string) => showKeys(text);
+  // The port is worked out once, when the page loads.
+  const send = pageCommandClient(globalThis.location?.search ?? "");
+  const inTurn = createTurnChain();
+
+  const store = createInterfaceStore({
+    send,
+    inTurn,
+    now: () => Date.now(),
+    ...timers,
+    autoRefine: () => autoRefineOn(),
+    pictureChanged: () => void emitEvent("kelvorin-changed").catch(() => undefined),
+    bitmaps: canvasBitmaps,
+    adaptKeys,
+  });
+  const questions = createQuestions();
+  const shell = inShell() ? bridgeShellOps : browserShellOps;
+
+  const tools = createToolState({ storage: localStore(), ...timers });
+  const brush = createBrushState();
+  const reports = createStrokeReports(store);
+  const toolContext: ToolContext = { store, tools, brush, reports, session: createToolSessions() };
+
+  const files = createFileRoads({
+    store,
+    send,
+    inTurn,
+    inShell: shell.inShell,
+    saveFirst: (action) => win.saveFirst(action),
+    confirm: (question) => questions.confirm(question),
+    pickFile: (title, filters, defaultPath) => shell.pickFile(title, filters, defaultPath),
+    saveFile: (title, filters, defaultPath) => shell.saveFile(title, filters, defaultPath),
+    chooseFile,
+    download,
+    autoTone: () => readPreferences().autoTone,
+    recentFiles,
+    addRecent,
+    // After an opening the Frame tool is taken for a picture that wants framing, and put down otherwise.
+    afterOpening: (toFrame, replaced) => {
+      if (toFrame) {
+        if (!reason(toolById("frame"), toolContext)) tools.setTool("frame");
+      } else if (!replaced && tools.get().tool === "frame") tools.setTool("pencil");
+    },
+    now: () => new Date(),
+    spritesOverBitmap: () => {
+      const doc = store.get().doc;
+      return !!doc && spritesOverBitmap(store.formatInfo(doc.settings.format));
+    },
+  });
+
+  const win = createMainWindow({
+    store,
+    questions,
+    send,
+    shell,
+    setInterval: (run, ms) => setInterval(run, ms),
+    clearInterval: (timer) => clearInterval(timer as ReturnType<typeof setInterval>),
+    setPageTitle: (title) => void (document.title = title),
+    openPath: (path) => files.openRecent(path),
+    saveProject: () => files.saveProject(false),
+    modalOpen,
+  });
+  const messages = createMessages(timers);
+  const toasts = createToasts({
+    now: () => Date.now(),
+    ...timers,
+    adaptKeys,
+    settingsText: () => JSON.stringify(store.get().doc?.settings ?? null),
+  });
+
+  const router = createToolRouter(toolContext);
+  watchBrushShape(toolContext);
+  watchCentre(toolContext);
+
+  const views = createViewOptions(localStore());
+  const canvasState = createCanvasState();
+  const sketch = createSketchSettings(localStore());
+
+  const actions = createActions({
+    store,
+    tools,
+    brush,
+    router,
+    ctx: toolContext,
+    toasts,
+    questions,
+    files,
+    views,
+    inShell: shell.inShell,
+    requestClose: () => void shell.requestClose().catch(() => undefined),
+    openLink: (address) => void openLink(address),
+    emit: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
+    devicePixelRatio: () => window.devicePixelRatio || 1,
+    showKeys: (text) => showKeys(text),
+    removePref,
+  });
+
+  const editOperations: EditOperations = {
+    selectAll: () => {
+      const pic = store.get().pic;
+      if (pic) selectAll(tools, pic.w, pic.h);
+    },
+    deselect: () => deselect(tools),
+    inverse: () => {
+      const pic = store.get().pic;
+      if (pic) inverse(tools, pic.w, pic.h);
+    },
+    clear: () => clearSelection(toolContext),
+    revert: () => revertSelection(toolContext),
+    fillWithSecondary: () => fillWithSecondary(toolContext),
+  };
+
+  return {
+    send,
+    inTurn,
+    store,
+    shell,
+    questions,
+    files,
+    win,
+    messages,
+    toasts,
+    adaptKeys,
+    recentFiles,
+    openLink: (address) => void openLink(address),
+    modalOpen,
+    tools,
+    brush,
+    reports,
+    toolContext,
+    router,
+    editOperations,
+    views,
+    canvasState,
+    sketch,
+    canvas: { current: null },
+    actions,
+    orderedActions: [...actions.menus.flatMap((m) => menuActions(m.entries)), ...actions.keysOnly],
+    statusButtons: {
+      action: (id) => actions.table.get(id),
+      showFormatGuides: () => store.set({ cells: true }),
+      toast: (text, options) => void toasts.toast(text, options),
+      subscribe: (listener) => tools.subscribe(listener),
+    },
+    menuCloser: { close: () => undefined },
+  };
+}
+
+/** The one inspection hook: the page's parts on the global object, for its console and the browser tests. */
+export function inspectPage(parts: PageParts): void {
+  Object.assign(globalThis as object, {
+    __kelvorin: parts.store,
+    __kelvorinParts: parts,
+    __kelvorinTools: parts.tools,
+    __kelvorinBrush: parts.brush,
+    __kelvorinToolRouter: parts.router,
+    __kelvorinEdit: parts.editOperations,
+    __kelvorinViews: parts.views,
+    __kelvorinCanvasState: parts.canvasState,
+    __kelvorinSketch: parts.sketch,
+    __kelvorinActions: parts.actions,
+  });
+  Object.defineProperty(globalThis, "__kelvorinCanvas", { configurable: true, get: () => parts.canvas.current ?? undefined });
+}

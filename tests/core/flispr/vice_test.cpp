@@ -2,7 +2,7 @@
 // VIC-II's rules say, on PAL and NTSC, and on a Drean (which runs the NTSC kernel).
 #include "core/flispr/program.hpp"
 
-#include "core/convert/catalogue.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 

@@ -8,8 +8,9 @@
 // After every pair the VIC stops the processor for the badline and the sprites' fetches, so each
 // pair starts on the same cycle; the code between is counted instruction by instruction.
 //
-// Cycles count from 0, the cycle in which $D012 shows the new line. A write's cycle is the cycle of
-// its store's last (write) cycle.
+// The kernels count a line's cycles from 1, as the VIC-II's timing tables do: a store the kernel
+// counts at cycle c makes its write in the timing model's (and the trace's) cycle c - 1, cycle 0
+// there being the one in which $D012 shows the new line. A write's cycle is its store's last cycle.
 #pragma once
 
 #include "core/error.hpp"

@@ -13,8 +13,8 @@
 namespace kelvorin::core {
 
 struct SpriteBand {
-    unsigned sprite = 0;        // hardware sprite 0-6
-    unsigned band = 0;          // the band of that sprite, 0-5
+    unsigned sprite = 0;          // hardware sprite 0-6
+    unsigned band = 0;            // the band of that sprite, 0-5
     std::int32_t first_line = 0;  // the picture line of its sprite row 0
     friend bool operator==(const SpriteBand&, const SpriteBand&) = default;
 };

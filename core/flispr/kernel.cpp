@@ -60,7 +60,8 @@ std::vector<BandWrite> band_writes() {
 }
 
 // The band colour a colour write of row `row` opens: the row's band of the register's sprite.
-std::uint8_t opened_color(std::uint16_t reg, std::int32_t row, const std::array<std::uint8_t, SPRITE_BAND_COUNT>& colors) {
+std::uint8_t opened_color(std::uint16_t reg, std::int32_t row,
+                          const std::array<std::uint8_t, SPRITE_BAND_COUNT>& colors) {
     const unsigned s = reg - D027;
     std::int32_t before = 0, first = 0;
     for (const SpriteBand& band : SPRITE_BANDS) {
@@ -222,7 +223,8 @@ Result<void> emit_flispr_kernel(Asm& a, const FlisprKernelChip& chip,
             carried = chip.overrun_carry;
             rest = 0;
         } else if (rest < -1) {
-            return std::unexpected(EngineError::msg(fmt::format("{} row {}: {} cycles too many", chip.name, row, -rest)));
+            return std::unexpected(
+                EngineError::msg(fmt::format("{} row {}: {} cycles too many", chip.name, row, -rest)));
         } else if (rest == 1) {
             if (timed.empty() || timed.back().indexed)
                 return std::unexpected(EngineError::msg(fmt::format("{} row {}: an odd cycle left", chip.name, row)));

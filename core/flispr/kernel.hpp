@@ -31,7 +31,7 @@ namespace kelvorin::core {
 // One chip's kernel constants, in cycles. In every pair the writes end at the same count:
 // fli_start + fli_budget = fli_start + plain_extra + plain_budget.
 struct FlisprKernelChip {
-    std::string_view name;       // "pal", "r8": labels and messages
+    std::string_view name;         // "pal", "r8": labels and messages
     std::int32_t fli_start = 0;    // where the writes of a pair with an FLI write start
     std::int32_t fli_lead = 0;     // filler before the FLI write of $D011
     std::int32_t plain_nops = 0;   // nops of a pair without one

@@ -25,7 +25,6 @@ constexpr std::uint8_t FRAME_LINE = 251;
 constexpr std::uint8_t FIRST_IRQ_LINE = 35;
 constexpr std::size_t MAX_PADDING = 255;
 
-
 // What the kernels need of the picture, with the colours cut to their four bits.
 struct Colors {
     std::uint8_t border = 0;
@@ -59,9 +58,11 @@ std::uint16_t pointer(std::size_t screen, unsigned sprite) {
 
 // The bytes `sync` gets: jmp sync_end (3 cycles) or nop, bit $00 (5).
 Result<std::array<Operand, 3>> sync_bytes(const FlisprKernelChip& chip) {
-    if (chip.wait == 3) return std::array<Operand, 3>{Operand::Num{0x4C}, Operand::Lo{"sync_end"}, Operand::Hi{"sync_end"}};
+    if (chip.wait == 3)
+        return std::array<Operand, 3>{Operand::Num{0x4C}, Operand::Lo{"sync_end"}, Operand::Hi{"sync_end"}};
     if (chip.wait == 5) return std::array<Operand, 3>{Operand::Num{0xEA}, Operand::Num{0x24}, Operand::Num{0x00}};
-    return std::unexpected(EngineError::msg(fmt::format("{}: no stable raster wait of {} cycles", chip.name, chip.wait)));
+    return std::unexpected(
+        EngineError::msg(fmt::format("{}: no stable raster wait of {} cycles", chip.name, chip.wait)));
 }
 
 void emit_start(Asm& a, bool multicolor, const Colors& c) {
@@ -92,9 +93,9 @@ void emit_start(Asm& a, bool multicolor, const Colors& c) {
     store(a, 0xD021, c.first_background);
     store(a, 0xD025, c.d025);
     store(a, 0xD026, c.d026);
-    store(a, 0xD01C, 0x7F);  // sprites 0-6 multicolour
-    store(a, 0xD017, 0x7F);  // double height
-    store(a, 0xD01D, 0x7E);  // 1-6 double width
+    store(a, 0xD01C, 0x7F);                      // sprites 0-6 multicolour
+    store(a, 0xD017, 0x7F);                      // double height
+    store(a, 0xD01D, 0x7E);                      // 1-6 double width
     store(a, 0xD01B, multicolor ? 0x00 : 0x7E);  // hires: 1-6 behind the bitmap's foreground
     store(a, 0xD015, 0x7F);
     store(a, 0xD010, 0x40);  // sprite 6's X is 288
@@ -204,7 +205,8 @@ Result<Asm> emit_code(bool multicolor, const Colors& c, const std::array<std::ui
         for (const FlisprKernelChip& chip : chips)
             if (Result<void> kernel = emit_flispr_kernel(a, chip, c.bands, c.changing); !kernel)
                 return std::unexpected(std::move(kernel.error()));
-        if (Result<void> tables = emit_chip_tables(a, chips); !tables) return std::unexpected(std::move(tables.error()));
+        if (Result<void> tables = emit_chip_tables(a, chips); !tables)
+            return std::unexpected(std::move(tables.error()));
         if (multicolor) {
             a.label("color_ram");
             a.comment("color RAM, a byte a cell; copied to $D800");
@@ -229,16 +231,16 @@ std::vector<std::uint8_t> sprite_block_bytes(const FlisprBlocks& blocks) {
 
 Result<Program> build_flispr_viewer(const FlisprBlocks& blocks, bool multicolor, std::uint16_t sprite_colors,
                                     const FlisprBandColors& band_colors,
-                                    const std::optional<FlisprLineBackgrounds>& line_backgrounds,
-                                    std::uint8_t border, std::span<const FlisprKernelChip> chips) {
+                                    const std::optional<FlisprLineBackgrounds>& line_backgrounds, std::uint8_t border,
+                                    std::span<const FlisprKernelChip> chips) {
     ensure(chips.size() == 2, "the FLI + sprites viewer has a kernel for PAL and one for NTSC");
     const Colors c = colors_of(sprite_colors, band_colors, line_backgrounds, border);
     Result<Asm> code = emit_code(multicolor, c, blocks.color_ram.value_or(std::array<std::uint8_t, 1000>{}), chips);
     if (!code) return std::unexpected(std::move(code.error()));
     const std::size_t end = std::size_t{code->origin()} + code->code().size();
     if (end > SCREENS)
-        return std::unexpected(EngineError::msg(
-            fmt::format("the viewer reaches ${:04X}, past the screens at ${:04X}", end, SCREENS)));
+        return std::unexpected(
+            EngineError::msg(fmt::format("the viewer reaches ${:04X}, past the screens at ${:04X}", end, SCREENS)));
 
     std::vector<Block> out;
     out.push_back(Block::basic(CODE_ORIGIN));
@@ -250,7 +252,8 @@ Result<Program> build_flispr_viewer(const FlisprBlocks& blocks, bool multicolor,
     for (std::size_t k = 0; k < 4; ++k)
         out.push_back(Block::data(
             static_cast<std::uint16_t>(SCREENS + SCREEN_STEP * k), fmt::format("screen{}", k),
-            fmt::format("screen {0}: line pairs 4n + {0}'s colors (the sprite pointers at +$3F8 set by the kernels)", k),
+            fmt::format("screen {0}: line pairs 4n + {0}'s colors (the sprite pointers at +$3F8 set by the kernels)",
+                        k),
             {blocks.screens[k].begin(), blocks.screens[k].end()}, 40));
     std::vector<DataSection> parts;
     for (std::size_t r = 0; r < SPRITE_BAND_COUNT; ++r)
@@ -284,7 +287,8 @@ Result<Program> build_flispr_viewer(const FlisprBlocks& blocks, bool multicolor,
 Program mark_flispr_run_time_writes(Program program) {
     std::vector<RunTimeRegion> regions;
     for (std::size_t k = 0; k < 4; ++k)
-        regions.push_back({pointer(k, 0), pointer(k, FLISPR_SPRITES - 1), "the sprite pointers (the kernels set them)"});
+        regions.push_back(
+            {pointer(k, 0), pointer(k, FLISPR_SPRITES - 1), "the sprite pointers (the kernels set them)"});
     regions.push_back({0xFFFA, 0xFFFF, "the NMI and IRQ vectors"});
     program.set_written_at_run_time(
         std::move(regions),

@@ -34,8 +34,7 @@ using FlisprLineBackgrounds = std::array<std::uint8_t, 200>;
 // keeps the stable raster's loop on one page, or when the code reaches the screens at $4000.
 Result<Program> build_flispr_viewer(const FlisprBlocks& blocks, bool multicolor, std::uint16_t sprite_colors,
                                     const FlisprBandColors& band_colors,
-                                    const std::optional<FlisprLineBackgrounds>& line_backgrounds,
-                                    std::uint8_t border,
+                                    const std::optional<FlisprLineBackgrounds>& line_backgrounds, std::uint8_t border,
                                     std::span<const FlisprKernelChip> chips = FLISPR_KERNEL_CHIPS);
 
 // The sprite pointers and the vectors as written at run time, and what differs per picture.

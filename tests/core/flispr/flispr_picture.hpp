@@ -29,7 +29,9 @@ struct FlisprPicture {
 
 // Noise everywhere, but inside the format's rules: sprite 0, which covers the FLI bug's 24 pixels,
 // has no transparent pixel, and sprite 6's last two pixels hold no band colour on its bands' last
-// row (the line on which the next band's colour is set while the beam is still over them).
+// row (the line on which the next band's colour is set while the beam is still over them). Where a
+// band's last row meets the next band, its other pixels all show the band's colour, and the next
+// band's colour differs, so a colour set too early shows.
 inline FlisprPicture noise_picture(bool multicolor, std::uint32_t seed, bool line_backgrounds = false) {
     std::mt19937 gen(seed);
     auto byte = [&] { return static_cast<std::uint8_t>(gen() >> 24); };
@@ -46,10 +48,10 @@ inline FlisprPicture noise_picture(bool multicolor, std::uint32_t seed, bool lin
             for (auto& b : block)
                 for (int pair = 0; pair < 4; ++pair)
                     if (((b >> (2 * pair)) & 3) == 0) b |= static_cast<std::uint8_t>(1 << (2 * pair));
-        if (band.sprite == 6 && band.band < 5) {
-            std::uint8_t& last = block[3 * 20 + 2];  // pixels 8-11 of row 20
-            for (int pair = 0; pair < 2; ++pair)
-                if (((last >> (2 * pair)) & 3) == 2) last ^= static_cast<std::uint8_t>(3 << (2 * pair));
+        const bool followed = r + 1 < SPRITE_BAND_COUNT && SPRITE_BANDS[r + 1].sprite == band.sprite;
+        if (followed) {
+            block[3 * 20] = block[3 * 20 + 1] = block[3 * 20 + 2] = 0xAA;  // row 20 in the band's colour
+            if (band.sprite == 6) block[3 * 20 + 2] = 0xA5;                // but pixels 10-11: $D025
         }
     }
     if (multicolor) {
@@ -57,7 +59,10 @@ inline FlisprPicture noise_picture(bool multicolor, std::uint32_t seed, bool lin
         for (auto& b : *p.blocks.color_ram) b = byte();
     }
     p.sprite_colors = static_cast<std::uint16_t>(byte() | byte() << 8);
-    for (auto& c : p.band_colors) c = byte();
+    for (std::size_t r = 0; r < SPRITE_BAND_COUNT; ++r) {
+        p.band_colors[r] = byte();
+        if (SPRITE_BANDS[r].band > 0 && ((p.band_colors[r] ^ p.band_colors[r - 1]) & 0x0F) == 0) p.band_colors[r] ^= 1;
+    }
     if (line_backgrounds) {
         p.line_backgrounds.emplace();
         for (auto& c : *p.line_backgrounds) c = byte();

@@ -5,8 +5,9 @@
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
-// --data writes the picture's C64 data, --program its viewer (PRG), --report the format's report and
-// the viewer's processor use as the render reply gives them ({"report", "usage"}).
+// --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
+// format's report and the viewer's processor use as the render reply gives them ("report", "usage")
+// and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
 //
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //

@@ -62,7 +62,6 @@ TEST(FormatRegistry, EmptySlotsAnswerWithTheStandIn) {
               "format.");
     EXPECT_EQ(not_built(Work::write_file, Format::fli).display(),
               "Saving the files of Multicolor FLI isn't available in this version yet: choose another format.");
-
 }
 
 // The formats whose data is their pixels have their data and program slots filled.

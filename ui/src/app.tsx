@@ -277,6 +277,8 @@ export function App({ parts }: { parts: PageParts }) {
             send={parts.send}
             inTurn={parts.inTurn}
             sketch={parts.sketch}
+            guides={parts.guides}
+            checks={parts.checks}
             handle={parts.canvas}
           />
           <Welcome parts={parts} />

@@ -5,7 +5,8 @@ import { guideSnap, menuGuideAt, readout, snapPiece, snapSpan, spanOf, TOO_MANY_
 import { createViewOptions } from "../../../src/canvas/view_options";
 import type { CanvasGeometry } from "../../../src/canvas/geometry";
 
-const hires = { w: 320, h: 200, px: [1, 1] as [number, number], screen: { video: "pal", top: 51, left: 0, top_pal: 51 }, frame: null };
+const frame = { screen: [320, 200] as [number, number], band: 0, place: null, fill: [0, 0, 1, 1] as [number, number, number, number], fit: [0, 0, 1, 1] as [number, number, number, number] };
+const hires = { w: 320, h: 200, px: [1, 1] as [number, number], screen: { video: "pal", top: 51, left: 0, top_pal: 51 } as { video: string; top: number; left: number; top_pal: number; frame_lines?: number }, frame };
 const koala = { ...hires, w: 160, px: [2, 1] as [number, number] };
 
 /** The picture at the canvas's top left, a screen pixel `zoom` CSS pixels wide. */

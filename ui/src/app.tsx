@@ -25,6 +25,7 @@ import { ModalDrag } from "./view/modal";
 import { StatusBar } from "./view/status_bar";
 import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
+import { OptionsBar } from "./view/options_bar";
 import { ToolBar } from "./view/toolbar";
 import { useStore } from "./view/use_store";
 
@@ -266,6 +267,14 @@ export function App({ parts }: { parts: PageParts }) {
         <TitleBar store={store} win={win} shell={shell} onClose={() => exitPage(parts)} closeMenus={() => parts.menuCloser.close()}>
           <PageMenuBar parts={parts} />
         </TitleBar>
+        <OptionsBar
+          store={store}
+          ctx={parts.toolContext}
+          router={parts.router}
+          sketch={parts.sketchLayer}
+          adaptKeys={parts.adaptKeys}
+          ratio={() => window.devicePixelRatio || 1}
+        />
         <ToolBar ctx={parts.toolContext} tools={parts.tools} />
         <div class="canvas-area">
           <PictureCanvas

@@ -3,11 +3,12 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { InterfaceStore, View } from "../client/interface_store";
-import type { SketchLayer } from "../canvas/sketch_stroke";
+import { SKETCH_TOOLS, type SketchLayer } from "../canvas/sketch_stroke";
 import { zoomSteps, zoomText } from "../canvas/geometry";
 import type { ToolRouter } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
 import { Seg } from "./controls";
+import { Separator } from "./option_controls";
 import { fitRows, rowMemory, COLUMN_GAP } from "./row_fitting";
 import { SketchControls } from "./sketch_controls";
 import { TOOL_OPTIONS } from "./tool_options";
@@ -127,6 +128,7 @@ export function OptionsBar({ store, ctx, router, sketch, adaptKeys, ratio }: Opt
         ) : (
           <>
             <SketchControls sketch={sketch} store={store} tool={toolId} toolName={tool.name} />
+            {(SKETCH_TOOLS.has(toolId) || drawing) && <Separator />}
             {Options ? (
               <Options ctx={ctx} />
             ) : (

@@ -3,6 +3,7 @@
 
 import { useEffect } from "preact/hooks";
 import { actionEnabled } from "./actions/action";
+import { ChecksCard } from "./canvas/checks_card";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
@@ -290,6 +291,7 @@ export function App({ parts }: { parts: PageParts }) {
             checks={parts.checks}
             handle={parts.canvas}
           />
+          <ChecksCard store={store} views={views} tools={parts.tools} checks={parts.checks} canvas={parts.canvas} />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} inShell={shell.inShell} />

@@ -95,13 +95,14 @@ function isPlain(p: CheckPicture, s: Step): boolean {
 const len = (s: Step) => s.a1 - s.a0 + 1;
 
 /** The staircases of 3 steps or more, each direction, in order of their first step. */
-function staircases(steps: Step[]): Step[][] {
-  const byStart = new Map<string, Step>();
-  const key = (s: Pick<Step, "a0" | "u" | "above" | "below">) => `${s.a0},${s.u},${s.above},${s.below}`;
-  for (const s of steps) byStart.set(key(s), s);
+function staircases(steps: Step[], w: number): Step[][] {
+  // A step is found by where it begins, its row and its two colours.
+  const key = (a0: number, u: number, above: number, below: number) => ((u * (w + 1) + a0) * 16 + above) * 16 + below;
+  const byStart = new Map<number, Step>();
+  for (const s of steps) byStart.set(key(s.a0, s.u, s.above, s.below), s);
   const out: Step[][] = [];
   for (const d of [1, -1]) {
-    const next = (s: Step) => byStart.get(key({ a0: s.a1 + 1, u: s.u + d, above: s.above, below: s.below }));
+    const next = (s: Step) => byStart.get(key(s.a1 + 1, s.u + d, s.above, s.below));
     const continues = new Set<Step>();
     for (const s of steps) {
       const n = next(s);
@@ -168,7 +169,7 @@ function marked(p: CheckPicture, chain: Step[], from: number, to: number): Jaggy
 
 function onePass(p: CheckPicture): Jaggy[] {
   const out: Jaggy[] = [];
-  for (const chain of staircases(stepsOf(p))) for (const [from, to] of judge(p, chain)) out.push(marked(p, chain, from, to));
+  for (const chain of staircases(stepsOf(p), p.w)) for (const [from, to] of judge(p, chain)) out.push(marked(p, chain, from, to));
   return out;
 }
 

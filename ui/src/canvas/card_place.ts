@@ -43,7 +43,8 @@ export function placeCard(input: CardInput): CardPlace & { free: boolean } {
   const tries: [number, number][] = [anchor];
   for (const [px, py, pw, ph] of panels) tries.push([px + pw + 8, py], [px - 8 - w, py], [px, py + ph + 8]);
   tries.push([canvas[0] - 10 - w, 10], [10, canvas[1] - 10 - h]);
-  const found = tries.find(free);
+  const held = tries.map(([x, y]): [number, number] => [Math.max(10, Math.min(x, canvas[0] - 10 - w)), Math.max(10, Math.min(y, canvas[1] - 10 - h))]);
+  const found = held.find(free);
   if (found) return { x: found[0], y: found[1], over: false, free: true };
   // Over the panels: avoid the notice and the panels' title bars.
   const bars = panels.map(([px, py, pw]): Rect => [px, py, pw, 28]);

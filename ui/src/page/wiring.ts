@@ -5,6 +5,9 @@
 import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
+import { createChecks } from "../canvas/checks";
+import { createGuideList } from "../canvas/guide_drag";
+import { createSketchLayer } from "../canvas/sketch_stroke";
 import { createSketchSettings } from "../canvas/sketch_layer";
 import { canvasBitmaps } from "../canvas/source_bitmaps";
 import { createViewOptions } from "../canvas/view_options";
@@ -80,7 +83,11 @@ export function createPage(): PageParts {
   globalThis.addEventListener?.("storage", (e) => {
     if ((e as StorageEvent).key === RAMPS_KEY) ramps.reload();
   });
-  const toolContext: ToolContext = { store, tools, brush, reports, session: createToolSessions(), grid, ramps };
+  const views = createViewOptions(localStore());
+  const canvasState = createCanvasState();
+  const sketch = createSketchSettings(localStore());
+  const sketchLayer = createSketchLayer({ store, settings: sketch, canvas: canvasState, tools });
+  const toolContext: ToolContext = { store, tools, brush, reports, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
 
   const files = createFileRoads({
     store,
@@ -133,9 +140,8 @@ export function createPage(): PageParts {
   watchBrushShape(toolContext);
   watchCentre(toolContext);
 
-  const views = createViewOptions(localStore());
-  const canvasState = createCanvasState();
-  const sketch = createSketchSettings(localStore());
+  const guides = createGuideList(store, views, () => canvasState.redraw());
+  const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
   const actions = createActions({
     store,
@@ -147,6 +153,9 @@ export function createPage(): PageParts {
     questions,
     files,
     views,
+    sketch: sketchLayer,
+    guides,
+    checks,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -194,6 +203,9 @@ export function createPage(): PageParts {
     views,
     canvasState,
     sketch,
+    sketchLayer,
+    guides,
+    checks,
     canvas: { current: null },
     actions,
     orderedActions: [...actions.menus.flatMap((m) => menuActions(m.entries)), ...actions.keysOnly],

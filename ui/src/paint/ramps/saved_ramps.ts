@@ -74,7 +74,8 @@ export function createSavedRamps(storage: RampStorage) {
 
   return {
     saved: () => store.get().saved,
-    subscribe: (listener: (saved: SavedRampMap) => void) => store.subscribe((s) => listener(s.saved)),
+    get: store.get,
+    subscribe: store.subscribe,
     /** Keeps the ramp under the name; an empty name or ramp, or a refused name, is ignored. */
     save(typed: string, ramp: readonly number[]): RampOutcome {
       const name = rampName(typed);

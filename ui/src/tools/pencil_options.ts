@@ -16,10 +16,20 @@ export interface OptionChoice {
   title: string;
   /** Why the choice can't be taken now, or null. */
   disabled: string | null;
+  /** The colours it stands for (a ramp), shown as a strip. */
+  colors?: number[];
 }
 
 export type OptionRow =
-  | { kind: "choice"; key: keyof ToolOptions | "paints" | "round" | "softDither"; title: string; value: string; choices: OptionChoice[] }
+  | {
+      kind: "choice";
+      key: keyof ToolOptions | "paints" | "round" | "softDither";
+      title: string;
+      value: string;
+      choices: OptionChoice[];
+      /** Too many to show side by side: a drop-down list (its choices are never disabled). */
+      list?: true;
+    }
   | { kind: "check"; key: keyof ToolOptions; label: string; title: string; value: boolean; disabled: string | null }
   | { kind: "range"; key: keyof ToolOptions; label: string; title: string; value: number; min: number; max: number; reset: number; readout: string }
   | { kind: "button"; id: string; label: string; title: string; disabled: string | null }
@@ -39,8 +49,8 @@ export interface PencilEnv {
   hasSelection: boolean;
   /** The brush is round (the brush state's flag). */
   round: boolean;
-  /** The names of the saved ramps, for the shade mode's ramp choice. */
-  savedRamps?: readonly string[];
+  /** The saved ramps, for the shade mode's ramp choice. */
+  savedRamps?: Readonly<Record<string, readonly number[]>>;
 }
 
 const FLI_SNAP: Record<string, string> = {
@@ -123,17 +133,22 @@ function softDitherRow(o: ToolOptions): OptionRow {
     title: "The soft edge's dither",
     value: fill.dither === "none" ? "bayer4" : fill.dither,
     choices: FillDithers.map((d) => ({ value: d.value, label: d.label, title: d.title, disabled: null })),
+    list: true,
   };
 }
 
 /** The ramp the shade mode steps along: the colour's own family, the lightness order, a ready-made or a saved ramp. */
 function shadeRampRow(o: ToolOptions, env: PencilEnv): OptionRow {
-  const saved = (env.savedRamps ?? []).filter((name) => !ReadyRamps.some((r) => r.name === name));
+  const saved = Object.entries(env.savedRamps ?? {}).filter(([name]) => !ReadyRamps.some((r) => r.name === name));
   const choices: OptionChoice[] = [
     { value: "", label: "Auto: its own family", title: "The classic C64 ramp of the color a stroke starts on (a shade fill: each pixel's own)", disabled: null },
     { value: LIGHTNESS_CHOICE, label: "All 16 by lightness", title: "Every color, darkest to lightest as the palette shows them", disabled: null },
-    ...ReadyRamps.filter((r) => r.colors && r.name !== "All 16 by brightness").map((r) => ({ value: r.name, label: r.name, title: "", disabled: null })),
-    ...saved.map((name) => ({ value: name, label: `★ ${name}`, title: "Your own, saved in a gradient editor or the Ramps window", disabled: null })),
+    ...ReadyRamps.filter((r) => r.colors && r.name !== "All 16 by brightness").map((r) => ({
+      value: r.name, label: r.name, title: "", disabled: null, colors: [...r.colors!],
+    })),
+    ...saved.map(([name, colors]) => ({
+      value: name, label: `★ ${name}`, title: "Your own, saved in a gradient editor or the Ramps window", disabled: null, colors: [...colors],
+    })),
   ];
   return {
     kind: "choice",
@@ -144,6 +159,7 @@ function shadeRampRow(o: ToolOptions, env: PencilEnv): OptionRow {
     // A stored ramp that is no longer offered shows as the automatic choice.
     value: choices.some((c) => c.value === o.shadeRamp) ? o.shadeRamp : "",
     choices,
+    list: true,
   };
 }
 

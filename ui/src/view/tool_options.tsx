@@ -8,6 +8,8 @@ import { biggerBrush, smallerBrush } from "../paint/brush";
 import { transformCustomBrush, useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
 import type { MirrorMode, ToolOptions } from "../paint/tool_state";
 import { hasSprites } from "../engine/format_family";
+import { rgbCss } from "../panels/color_text";
+import { currentPalette } from "../paint/ramps/ramps";
 import { choosePencilOption, eraserOptionRows, pencilOptionRows, type OptionRow, type PencilEnv } from "../tools/pencil_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
@@ -124,9 +126,26 @@ function runButton(ctx: ToolContext, id: string): void {
   else if (id === "brushFromSelection") useSelectionAsBrush(ctx);
 }
 
+/** A choice with too many entries to show side by side, each ramp's colours as a strip. */
+function ChoiceList({ row, ctx }: { row: Extract<OptionRow, { kind: "choice" }>; ctx: ToolContext }) {
+  const palette = useStore(ctx.store, (s) => currentPalette(s)).map(rgbCss);
+  return (
+    <span class="opt-group" title={row.title || undefined}>
+      <DropDown
+        value={row.value}
+        options={row.choices.map((c) => ({ value: c.value, label: c.label, title: c.title || undefined, colors: c.colors }))}
+        title={row.title}
+        palette={palette}
+        onChange={(v: string) => setChoice(ctx, row.key, v)}
+      />
+    </span>
+  );
+}
+
 export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }) {
   switch (row.kind) {
     case "choice":
+      if (row.list) return <ChoiceList row={row} ctx={ctx} />;
       return (
         <span class="opt-group" title={row.title || undefined}>
           <Seg
@@ -211,7 +230,7 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
     hasRule: !!(pic && doc && cellRule(pic, doc.settings, info)),
     hasSelection: o.sel.mask !== null || o.sel.float != null,
     round: b.round,
-    savedRamps: Object.keys(saved),
+    savedRamps: saved,
   };
   return <OptionRows rows={eraser ? eraserOptionRows(o, env) : pencilOptionRows(o, env)} ctx={ctx} />;
 }

@@ -136,6 +136,23 @@ describe("fills against the fake engine on koala", () => {
     }
   });
 
+  it("the Pencil's Shade offers its ramp as a list with colour strips; choosing Night keeps it", async () => {
+    const { page, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.locator(".tool-opts .seg button", { hasText: /^Shade$/ }).click();
+      const ramp = page.locator(".tool-opts .pop-btn.ramp-select", { hasText: "Auto: its own family" });
+      await ramp.click();
+      const night = page.getByRole("option", { name: "Night" });
+      expect(await night.locator(".strip > span").count()).toBe(5);
+      await night.click();
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().shadeRamp)).toBe("Night");
+      await expect.poll(() => page.locator(".tool-opts .pop-btn.ramp-select", { hasText: "Night" }).count()).toBe(1);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+
   it("Fill with fill style (Alt+Backspace) paints the Fill tool's pattern into the selection on the same grid", async () => {
     const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
     try {

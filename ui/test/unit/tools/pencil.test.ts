@@ -313,7 +313,7 @@ describe("the option rows", () => {
       "size", "mirror", "cells", "wholeCells", "brushFromSelection",
     ]);
     // Shade's own rows: no Paints, whole cells disabled with its reason, Sprite pixels with its.
-    const shade = pencilOptionRows({ ...defaultOptions(), pencilMode: "shade", shadeRamp: "Gone" }, { ...env, savedRamps: ["Sky", "Gray"] });
+    const shade = pencilOptionRows({ ...defaultOptions(), pencilMode: "shade", shadeRamp: "Gone" }, { ...env, savedRamps: { Sky: [6, 14, 3], Gray: [0, 1] } });
     expect(shade.some((r) => r.kind === "choice" && r.key === "paints")).toBe(false);
     // Its ramp: a stored ramp no longer offered shows as the automatic one; a saved ramp named as a ready-made one isn't offered.
     const ramp = shade.find((r) => r.kind === "choice" && r.key === "shadeRamp");
@@ -323,6 +323,10 @@ describe("the option rows", () => {
       "Auto: its own family", "All 16 by lightness", "Gray", "Blue", "Purple", "Red", "Brown to gold", "Green", "Cyan", "Acid", "Fire",
       "Sunset", "Chrome", "Rainbow", "Night", "Neon", "★ Sky",
     ]);
+    // Shown as a list, each ramp with its colours.
+    expect(ramp.list).toBe(true);
+    expect(ramp.choices.find((c) => c.label === "Night")!.colors).toEqual([0, 6, 11, 4, 14]);
+    expect(ramp.choices.at(-1)!.colors).toEqual([6, 14, 3]);
     const whole = shade.find((r) => r.kind === "shared" && r.id === "wholeCells");
     expect(whole?.kind === "shared" && whole.disabled).toBe("Shade steps each pixel along its ramp: not whole cells (the Fill tool’s Shade steps whole cells)");
     const shadeSnap = shade.find((r) => r.kind === "check" && r.key === "spriteSnap");

@@ -274,7 +274,8 @@ describe("a photo opened in the browser against the real engine", () => {
       await menu("Select", "All");
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().sel.mask?.length)).toBe(w * h);
       await menu("Edit", "Fill", "Fill with secondary");
-      await expect.poll(() => paintsSeen).toBe(1);
+      // Planning a whole photo's paint takes over a second on a busy machine.
+      await expect.poll(() => paintsSeen, { timeout: 10_000 }).toBe(1);
 
       // Before the engine answers (it hasn't even had the paint: its picture is as it was), the
       // page's picture and the canvas show colour 7 everywhere.

@@ -43,6 +43,10 @@
 
 namespace kelvorin::core {
 
+// The turbo's reset hold: the speed tested once a frame, at most this many frames, until it is 64 MHz
+// (the Ultimate keeps the processor at 1 MHz for about 4.2 s after a reset).
+inline constexpr unsigned FULLRACED_HOLD_FRAMES = 400;
+
 // What one assembly pass hands the next: the pieces to start at a page boundary, and those found
 // crossing a page in this pass ("fr.speed", "fr_p", "fr_n", "fr_p.end", "fr_n.end").
 struct LayoutFixes {

@@ -19,8 +19,6 @@ constexpr std::uint16_t CODE_ORIGIN = 0x0830;
 // The picture's pages from pair 6 on start here; "fr_hi" must end below.
 constexpr std::size_t PAGES_START = 0x1600;
 constexpr std::size_t PAGED_LINES = 256;
-// The hold: up to 400 frames (144 + 256) of the Ultimate's 1 MHz after a reset.
-constexpr unsigned HOLD_FRAMES = 400;
 constexpr std::uint16_t STATUS = 0xFE, SPEED_COUNT = 0xFD, TURBO_READ = 0xFC;
 
 std::size_t here(const Asm& a) { return std::size_t{a.origin()} + a.code().size(); }
@@ -32,10 +30,14 @@ void shifts(Asm& a, std::string_view mnemonic) {
 // Once a frame at raster line 100 the speed test, until it counts 99-101 (64 MHz) or 400 frames
 // have passed; then the check, which stops the program at any other speed.
 void emit_hold(Asm& a) {
-    a.comment(fmt::format("the turbo's reset hold (about 4.2 s after a reset, at 1 MHz): the speed test once a frame "
-                          "until it runs at 64 MHz, {} frames at most",
-                          HOLD_FRAMES));
-    a.op_imm("lda", HOLD_FRAMES % 256).op_value("sta", Zp, 0x51).op_imm("lda", HOLD_FRAMES / 256 + 1).op_value("sta", Zp, 0x52);
+    a.comment(
+        fmt::format("the turbo's reset hold (about 4.2 s after a reset, at 1 MHz): the speed test once a frame "
+                    "until it runs at 64 MHz, {} frames at most",
+                    FULLRACED_HOLD_FRAMES));
+    a.op_imm("lda", FULLRACED_HOLD_FRAMES % 256)
+        .op_value("sta", Zp, 0x51)
+        .op_imm("lda", FULLRACED_HOLD_FRAMES / 256 + 1)
+        .op_value("sta", Zp, 0x52);
     a.label("fr_hold").op_value("lda", Abs, 0xD011).op_label("bmi", Rel, "fr_hold");
     a.op_value("lda", Abs, 0xD012).op_imm("cmp", 0x64).op_label("bne", Rel, "fr_hold");
     a.label("fr_h2").op_value("lda", Abs, 0xD012).op_imm("cmp", 0x64).op_label("beq", Rel, "fr_h2");
@@ -62,7 +64,10 @@ void emit_routine_writer(Asm& a, std::size_t rows) {
     a.label("fr_g1").op_imm("ldx", 0x03);
     a.label("fr_gc");
     emit_put(a, 0xB9);
-    a.op_label("jsr", Abs, "fr_cad").op_label("jsr", Abs, "fr_emit").op_value("lda", Zp, 0x1F).op_label("jsr", Abs, "fr_emit");
+    a.op_label("jsr", Abs, "fr_cad")
+        .op_label("jsr", Abs, "fr_emit")
+        .op_value("lda", Zp, 0x1F)
+        .op_label("jsr", Abs, "fr_emit");
     emit_put(a, 0x85);
     a.op_label("jsr", Abs, "fr_zp").op_label("jsr", Abs, "fr_emit");
     a.op("inx", Imp).op("inx", Imp).op("inx", Imp).op("inx", Imp).op_imm("cpx", 0xC3).op_label("bne", Rel, "fr_gc");
@@ -72,7 +77,10 @@ void emit_routine_writer(Asm& a, std::size_t rows) {
     a.op_label("jsr", Abs, "fr_zp").op_label("jsr", Abs, "fr_emit").op_label("jmp", Abs, "fr_gr");
     a.label("fr_ga");
     emit_put(a, 0xBE);
-    a.op_label("jsr", Abs, "fr_cad").op_label("jsr", Abs, "fr_emit").op_value("lda", Zp, 0x1F).op_label("jsr", Abs, "fr_emit");
+    a.op_label("jsr", Abs, "fr_cad")
+        .op_label("jsr", Abs, "fr_emit")
+        .op_value("lda", Zp, 0x1F)
+        .op_label("jsr", Abs, "fr_emit");
     a.label("fr_gr");
     for (const std::uint8_t b : {0x8E, 0x20, 0xD0, 0xBD, 0x00}) emit_put(a, b);
     a.op("lda", AddrMode::Imm, Operand::Hi{"fr_hi"}).op_label("jsr", Abs, "fr_emit");
@@ -122,10 +130,12 @@ Result<FullracedCode> emit_fullraced_code(const PackedPicture& packed, const Ful
                      {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE});
     emit_hold(a);
     emit_raced_standard(a, "fr", "the standard by the frame's last line (262 NTSC, 311 PAL)");
-    if (!ntsc) a.op_value("lda", Zp, 0x04).op_label("bne", Rel, "fr_pal").op_label("jmp", Abs, "fr_ntsc").label("fr_pal");
+    if (!ntsc)
+        a.op_value("lda", Zp, 0x04).op_label("bne", Rel, "fr_pal").op_label("jmp", Abs, "fr_ntsc").label("fr_pal");
     a.op_label("jsr", Abs, "fr_unpack").op_label("jsr", Abs, "fr_gen");
     a.label("fr_go");
-    if (ntsc) a.op_value("lda", Zp, 0x04).op_label("bne", Rel, "fr_gp").op_label("jmp", Abs, "fr_n.frame").label("fr_gp");
+    if (ntsc)
+        a.op_value("lda", Zp, 0x04).op_label("bne", Rel, "fr_gp").op_label("jmp", Abs, "fr_n.frame").label("fr_gp");
     a.op_label("jmp", Abs, "fr_p.frame");
     a.label("fr_rti").op("rti", Imp);
 
@@ -138,7 +148,8 @@ Result<FullracedCode> emit_fullraced_code(const PackedPicture& packed, const Ful
     a.op_imm("lda", 0x00).op_value("sta", Zp, STATUS).op("rts", Imp);
     emit_speed_failure(racer, "fr", STATUS, raced_messages(Clock::mhz64));
 
-    if (ntsc) emit_frame_loop(racer, fixes, "fr_n", raced_line_cycles(Clock::mhz64, false), shape.first_ntsc, rows, 263);
+    if (ntsc)
+        emit_frame_loop(racer, fixes, "fr_n", raced_line_cycles(Clock::mhz64, false), shape.first_ntsc, rows, 263);
     emit_frame_loop(racer, fixes, "fr_p", raced_line_cycles(Clock::mhz64, true), shape.first_pal, rows, 312);
     if (!ntsc) {
         a.label("fr_ntsc").op_imm("lda", 0x03).op_value("sta", Zp, STATUS);
@@ -153,13 +164,15 @@ Result<FullracedCode> emit_fullraced_code(const PackedPicture& packed, const Ful
     for (std::size_t v = 0; v < high.size(); ++v) high[v] = static_cast<std::uint8_t>(v >> 4);
     a.bytes(high);
     if (here(a) > PAGES_START)
-        return std::unexpected(EngineError::msg(fmt::format(
-            "the viewer's code reaches ${:04X}, past ${:02X}00 where the picture's pages start", here(a), PAGES_START >> 8)));
+        return std::unexpected(EngineError::msg(
+            fmt::format("the viewer's code reaches ${:04X}, past ${:02X}00 where the picture's pages start", here(a),
+                        PAGES_START >> 8)));
 
-    a.comment("the coder's and the models' tables: the less probable bit's range by the range's quarter x 64 + the "
-              "state (low, high), the models' next states after a 0 and after a 1, each state's bucket, its bucket x "
-              "16, the combiner (model 1's bucket x 16 + model 2's; bit 7 the more probable bit, bits 0-5 the coder's "
-              "state), the last level's (model 1's bucket); copied to $DE00-$DFFF, $FB00-$FFF3 and $53-$62 to unpack");
+    a.comment(
+        "the coder's and the models' tables: the less probable bit's range by the range's quarter x 64 + the "
+        "state (low, high), the models' next states after a 0 and after a 1, each state's bucket, its bucket x "
+        "16, the combiner (model 1's bucket x 16 + model 2's; bit 7 the more probable bit, bits 0-5 the coder's "
+        "state), the last level's (model 1's bucket); copied to $DE00-$DFFF, $FB00-$FFF3 and $53-$62 to unpack");
     a.label("fr_tabs").bytes(unpacker_tables());
     const auto end = static_cast<std::uint16_t>(here(a));
     return FullracedCode{std::move(racer.assembler), end};

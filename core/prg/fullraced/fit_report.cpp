@@ -82,7 +82,8 @@ FitReport compute_fit_report(const IndexImage& picture, const FullScreenLayout& 
     if (!packed) packed = pack_with_best_pair(picture, layout, pack16_candidates(picture));
     if (packed) return {packed->packed.bytes.size(), ROOM, true, std::nullopt};
     std::size_t smallest = SIZE_MAX;
-    for (const PackCandidate& coding : fixed) smallest = std::min(smallest, pack16_encode(picture, coding).bytes.size());
+    for (const PackCandidate& coding : fixed)
+        smallest = std::min(smallest, pack16_encode(picture, coding).bytes.size());
     return {smallest, ROOM, false, packed.error().display()};
 }
 

@@ -23,8 +23,8 @@
 namespace kelvorin::core {
 
 struct FitReport {
-    std::size_t bytes = 0;           // the packed length; when nothing fits, the fixed codings' smaller
-    std::size_t room = 0;            // always 45,808: $D000 less the latest code end
+    std::size_t bytes = 0;  // the packed length; when nothing fits, the fixed codings' smaller
+    std::size_t room = 0;   // always 45,808: $D000 less the latest code end
     bool fits = false;
     std::optional<std::string> why;  // only when it doesn't fit: the packer's message
 

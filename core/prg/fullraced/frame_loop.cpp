@@ -59,7 +59,9 @@ void emit_free_time(Asm& a, std::string_view stem, unsigned t, bool past_255) {
         if (i + 1 < stages)
             a.op("nop", Imp).op_value("bit", Abs, 0xD011).op_label("bmi", Rel, loop);
         else
-            a.op_value("lda", Abs, 0xD012).op("cmp", Imm, Operand::Num{static_cast<std::uint16_t>(t)}).op_label("bne", Rel, loop);
+            a.op_value("lda", Abs, 0xD012)
+                .op("cmp", Imm, Operand::Num{static_cast<std::uint16_t>(t)})
+                .op_label("bne", Rel, loop);
     }
 }
 
@@ -76,7 +78,9 @@ void emit_frame_loop(RacedAsm& racer, LayoutFixes& fixes, std::string_view stem,
     const std::size_t loop_start = open_piece(a, fixes, stem);
     a.label(frame).comment(fmt::format("to line {} (bit 8 clear)", t));
     a.op_value("lda", Abs, 0xD011).op_label("bmi", Rel, frame);
-    a.op_value("lda", Abs, 0xD012).op("cmp", Imm, Operand::Num{static_cast<std::uint16_t>(t)}).op_label("bne", Rel, frame);
+    a.op_value("lda", Abs, 0xD012)
+        .op("cmp", Imm, Operand::Num{static_cast<std::uint16_t>(t)})
+        .op_label("bne", Rel, frame);
     a.label(sync);
     emit_raced_sync(racer, stem, line_cycles, t);
 

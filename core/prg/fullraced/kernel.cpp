@@ -11,9 +11,9 @@ namespace kelvorin::core {
 
 namespace {
 
-constexpr AddrMode Imp = AddrMode::Imp, Acc = AddrMode::Acc, Zp = AddrMode::Zp,
-                   Abs = AddrMode::Abs, Absx = AddrMode::Absx, Indx = AddrMode::Indx, Indy = AddrMode::Indy,
-                   Zpx = AddrMode::Zpx, Rel = AddrMode::Rel;
+constexpr AddrMode Imp = AddrMode::Imp, Acc = AddrMode::Acc, Zp = AddrMode::Zp, Abs = AddrMode::Abs,
+                   Absx = AddrMode::Absx, Indx = AddrMode::Indx, Indy = AddrMode::Indy, Zpx = AddrMode::Zpx,
+                   Rel = AddrMode::Rel;
 
 }  // namespace
 

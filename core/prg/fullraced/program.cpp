@@ -36,23 +36,27 @@ std::vector<std::string> program_notes(const Asm& a, std::size_t n, const FullSc
     const bool ntsc = shape.ntsc != 0;
     const std::size_t rows = shape.lines;
     const std::uint16_t unpack = label_or_zero(a, "fr_unpack"), speed = label_or_zero(a, "fr.speed");
-    const std::uint64_t pal_line = raced_line_cycles(Clock::mhz64, true), ntsc_line = raced_line_cycles(Clock::mhz64, false);
+    const std::uint64_t pal_line = raced_line_cycles(Clock::mhz64, true),
+                        ntsc_line = raced_line_cycles(Clock::mhz64, false);
     std::string frames, own;
     if (ntsc) {
-        frames = fmt::format("Each frame from the sync's line the CPU is the picture's: NTSC {}, PAL {}. It never returns.",
-                             line_range(shape.first_ntsc, rows, NTSC_LINES), line_range(shape.first_pal, rows, PAL_LINES));
+        frames =
+            fmt::format("Each frame from the sync's line the CPU is the picture's: NTSC {}, PAL {}. It never returns.",
+                        line_range(shape.first_ntsc, rows, NTSC_LINES), line_range(shape.first_pal, rows, PAL_LINES));
         own = own_code_note(rows, "fr_n", shape.first_ntsc, NTSC_LINES, ntsc_line, "NTSC") + ". ";
     } else {
-        frames = fmt::format("PAL only (on NTSC: a message). Each frame from the sync's line the CPU is the picture's: "
-                             "{}. It never returns.",
-                             line_range(shape.first_pal, rows, PAL_LINES));
+        frames = fmt::format(
+            "PAL only (on NTSC: a message). Each frame from the sync's line the CPU is the picture's: "
+            "{}. It never returns.",
+            line_range(shape.first_pal, rows, PAL_LINES));
     }
     own += own_code_note(rows, "fr_p", shape.first_pal, PAL_LINES, pal_line, "PAL");
     return {
-        fmt::format("Zero page: $02 the line, $03 the border color (0), $04 the standard (0 NTSC, 1 PAL), $05-$07 the "
-                    "free-time count, $10-$62 the unpacker's, $B0-$DF a line's zero-page pairs, ${:02X}-${:02X} the out "
-                    "values.",
-                    0xF8, 0xFE),
+        fmt::format(
+            "Zero page: $02 the line, $03 the border color (0), $04 the standard (0 NTSC, 1 PAL), $05-$07 the "
+            "free-time count, $10-$62 the unpacker's, $B0-$DF a line's zero-page pairs, ${:02X}-${:02X} the out "
+            "values.",
+            0xF8, 0xFE),
         fmt::format("Out, for checks: ${:02X}-${:02X} the last frame's free-time count (18 cycles a count), ${:02X} a "
                     "frame counter, ${:02X} the $D031 value, ${:02X} the speed test's count, ${:02X} 0 racing (1 or 2: "
                     "the speed message shown, 3 the standard's).",
@@ -66,7 +70,7 @@ std::vector<std::string> program_notes(const Asm& a, std::size_t n, const FullSc
                     "it switches the I/O out ($01 = $34), copies the coder's tables to $DE00-$DFFF, $FB00-$FFF3 and "
                     "$53-$62, moves the packed picture ({} bytes) to end at $D6FF, unpacks it into the columns' pages "
                     "(about 1.3-1.6 s at 64 MHz), switches the I/O back in and writes its line routines from $EC00.",
-                    400, n),
+                    FULLRACED_HOLD_FRAMES, n),
         frames,
         fmt::format("Code of your own runs between frames. {}. It may use A, X, Y, the stack, zero page but $02-$07, "
                     "$B0-$DF and the out values (${:02X}-${:02X}), and once the picture shows, the RAM of the unpacker "
@@ -98,10 +102,12 @@ Result<Program> make_fullraced_program(Asm code, std::span<const std::uint8_t> p
     program->set_written_at_run_time(
         {RunTimeRegion{0x0200, 0x07FF, "byte columns 0-5 (the picture)"},
          RunTimeRegion{0x1600, 0xCFFF, "byte columns 6-191 (the picture), the packed bytes moved here first"},
-         RunTimeRegion{0xD000, 0xDFFF, "the RAM under the I/O while unpacking: the packed bytes' last, model 2, the "
-                                       "coder's tables"},
-         RunTimeRegion{0xE000, 0xFFF9, "rows 256-271; while unpacking model 1 and the models' tables, then the line "
-                                       "routines"},
+         RunTimeRegion{0xD000, 0xDFFF,
+                       "the RAM under the I/O while unpacking: the packed bytes' last, model 2, the "
+                       "coder's tables"},
+         RunTimeRegion{0xE000, 0xFFF9,
+                       "rows 256-271; while unpacking model 1 and the models' tables, then the line "
+                       "routines"},
          RunTimeRegion{0xFFFA, 0xFFFB, "the NMI vector"}},
         "the packed picture and its neighbors (in fr_f0, fr_f1, fr_sc and the fast pointers' setup); the rest is the "
         "same for every picture of the shape");
@@ -137,9 +143,10 @@ Result<Program> build_fullraced_program_with(const PackedPicture& packed, const 
 }
 
 Result<Program> build_fullraced_program(const PackedPicture& packed, const FullScreenLayout& shape) {
-    return build_fullraced_program_with(packed, shape, [&](std::uint16_t load, std::uint16_t moved, LayoutFixes& fixes) {
-        return emit_fullraced_code(packed, shape, load, moved, fixes);
-    });
+    return build_fullraced_program_with(packed, shape,
+                                        [&](std::uint16_t load, std::uint16_t moved, LayoutFixes& fixes) {
+                                            return emit_fullraced_code(packed, shape, load, moved, fixes);
+                                        });
 }
 
 }  // namespace kelvorin::core

@@ -41,7 +41,9 @@ void shifts(Asm& a, std::string_view mnemonic) {
     for (int i = 0; i < 4; ++i) a.op(mnemonic, Acc);
 }
 
-std::uint16_t fast_pointer(std::size_t k, unsigned side) { return static_cast<std::uint16_t>(FAST_POINTERS + 4 * k + 2 * side); }
+std::uint16_t fast_pointer(std::size_t k, unsigned side) {
+    return static_cast<std::uint16_t>(FAST_POINTERS + 4 * k + 2 * side);
+}
 
 // The tables to their working places: six whole pages, then the class × 16 table's 244 bytes
 // with, in its last 16 passes, the last level's table into zero page.
@@ -82,8 +84,10 @@ void emit_move(Asm& a, std::uint16_t load, std::size_t n) {
 
 void emit_model_clear(Asm& a) {
     a.op_imm("lda", 0x00).op("tax", Imp).label("fr_clr");
-    for (std::uint16_t page = 0xEC; page <= 0xFA; ++page) a.op_value("sta", Absx, static_cast<std::uint16_t>(page << 8));
-    for (std::uint16_t page = 0xD7; page <= 0xDD; ++page) a.op_value("sta", Absx, static_cast<std::uint16_t>(page << 8));
+    for (std::uint16_t page = 0xEC; page <= 0xFA; ++page)
+        a.op_value("sta", Absx, static_cast<std::uint16_t>(page << 8));
+    for (std::uint16_t page = 0xD7; page <= 0xDD; ++page)
+        a.op_value("sta", Absx, static_cast<std::uint16_t>(page << 8));
     a.op("inx", Imp).op_label("bne", Rel, "fr_clr");
     for (const std::uint16_t zp : {0x10, 0x20, 0x22, 0x3D, 0x3F, 0x17, 0x1A, 0x1B}) a.op_value("sta", Zp, zp);
 }
@@ -97,7 +101,9 @@ void emit_fast_pointer_pages(Asm& a, const std::array<PackOffset, 4>& neighbors)
         for (unsigned side = 0; side < 2; ++side) {
             // A right pixel has no neighbour to its right decoded yet: no pointer.
             if (side == 1 && o.dx > 0) continue;
-            a.op_value("lda", Zp, 0x17).op("clc", Imp).op_imm("adc", byte_of(floor_half(o.dx + static_cast<int>(side))));
+            a.op_value("lda", Zp, 0x17)
+                .op("clc", Imp)
+                .op_imm("adc", byte_of(floor_half(o.dx + static_cast<int>(side))));
             emit_pair_page(a, fmt::format("fr_fp{}{}", k, side));
             if (o.dy < 0) a.op("sec", Imp).op_imm("sbc", 0x01);
             a.op_value("sta", Zp, static_cast<std::uint16_t>(fast_pointer(k, side) + 1));
@@ -144,12 +150,19 @@ void emit_row(Asm& a, std::size_t rows) {
     a.op_value("ldy", Zp, 0x24).op_value("ora", Indy, 0x22).op_value("sta", Indy, 0x22).op_value("dec", Zp, 0x1A);
     // The next line, then the next pair.
     a.op_value("inc", Zp, 0x18).op_label("bne", Rel, "fr_yi").op_value("inc", Zp, 0x19);
-    a.label("fr_yi").op_value("lda", Zp, 0x18).op_imm("cmp", byte_of(static_cast<int>(rows))).op_label("bne", Rel, "fr_rw");
+    a.label("fr_yi")
+        .op_value("lda", Zp, 0x18)
+        .op_imm("cmp", byte_of(static_cast<int>(rows)))
+        .op_label("bne", Rel, "fr_rw");
     a.op_value("lda", Zp, 0x19).op_imm("cmp", byte_of(static_cast<int>(rows >> 8))).op_label("beq", Rel, "fr_cn");
     a.label("fr_rw").op_label("jmp", Abs, "fr_row");
     a.label("fr_cn").op_value("lda", Zp, 0x1A).op("clc", Imp).op_imm("adc", 0x02).op_value("sta", Zp, 0x1A);
     a.op_label("bcc", Rel, "fr_xi").op_value("inc", Zp, 0x1B);
-    a.label("fr_xi").op_value("inc", Zp, 0x17).op_value("lda", Zp, 0x17).op_imm("cmp", 0xC0).op_label("beq", Rel, "fr_dn");
+    a.label("fr_xi")
+        .op_value("inc", Zp, 0x17)
+        .op_value("lda", Zp, 0x17)
+        .op_imm("cmp", 0xC0)
+        .op_label("beq", Rel, "fr_dn");
     a.op_label("jmp", Abs, "fr_col");
     a.label("fr_dn").op_imm("lda", 0x35).op_value("sta", Zp, 0x01).op("rts", Imp);
 }
@@ -170,11 +183,15 @@ void emit_fast_contexts(Asm& a, const std::array<PackOffset, 4>& neighbors) {
                     // An odd neighbour is a right pixel: its colour stands in the high nybble.
                     const bool right = ((static_cast<int>(side) + o.dx) & 1) != 0;
                     if (which == 0) {
-                        if (right) a.op_imm("and", 0xF0);
-                        else shifts(a, "asl");
+                        if (right)
+                            a.op_imm("and", 0xF0);
+                        else
+                            shifts(a, "asl");
                     } else {
-                        if (right) shifts(a, "lsr");
-                        else a.op_imm("and", 0x0F);
+                        if (right)
+                            shifts(a, "lsr");
+                        else
+                            a.op_imm("and", 0x0F);
                     }
                 }
                 if (which == 1) a.op_value("ora", Zp, context);
@@ -191,8 +208,14 @@ void emit_slow_context(Asm& a, const std::array<PackOffset, 4>& neighbors) {
     for (std::size_t k = 0; k < neighbors.size(); ++k) {
         const PackOffset o = neighbors[k];
         const std::uint16_t context = k < 2 ? CONTEXT_1 : CONTEXT_2;
-        a.op_imm("lda", byte_of(o.dx)).op_value("sta", Zp, 0x39).op_imm("lda", byte_of(o.dx < 0 ? 0xFF : 0)).op_value("sta", Zp, 0x3A);
-        a.op_imm("lda", byte_of(o.dy)).op_value("sta", Zp, 0x3B).op_imm("lda", byte_of(o.dy < 0 ? 0xFF : 0)).op_value("sta", Zp, 0x3C);
+        a.op_imm("lda", byte_of(o.dx))
+            .op_value("sta", Zp, 0x39)
+            .op_imm("lda", byte_of(o.dx < 0 ? 0xFF : 0))
+            .op_value("sta", Zp, 0x3A);
+        a.op_imm("lda", byte_of(o.dy))
+            .op_value("sta", Zp, 0x3B)
+            .op_imm("lda", byte_of(o.dy < 0 ? 0xFF : 0))
+            .op_value("sta", Zp, 0x3C);
         a.op_label("jsr", Abs, "fr_nb");
         if (k % 2 == 0) {
             shifts(a, "asl");
@@ -254,8 +277,9 @@ void emit_unpacker(Asm& a, std::uint16_t load, std::uint16_t moved, std::size_t 
     check_candidate(coding);
     ensure(rows >= 1 && rows <= 272, "emit_unpacker: a picture of 1-272 lines");
     const std::array<PackOffset, 4> neighbors = neighbors_of(coding);
-    a.comment("the unpacking (at 64 MHz, the I/O switched out): the coder's tables to their places, the packed bytes "
-              "to the top of the columns' pages, then decoded into them");
+    a.comment(
+        "the unpacking (at 64 MHz, the I/O switched out): the coder's tables to their places, the packed bytes "
+        "to the top of the columns' pages, then decoded into them");
     a.label("fr_unpack").op_imm("lda", 0x34).op_value("sta", Zp, 0x01);
     emit_table_copy(a);
     emit_move(a, load, n);

@@ -20,8 +20,9 @@
 // delays name their loops dl.k, dy.k, dx.k and df.k from the racer's counter, so any number of
 // delays live in one program.
 //
-// Used by the banded viewers (core/prg/raced.hpp) and by the full-screen 16-colour viewer, which
-// takes the delays, the speed test with its verdict and failure screens, and the sync.
+// Used by the banded viewers (core/prg/raced.hpp) and by the full-screen 16-colour viewer
+// (core/prg/fullraced.hpp), which takes the start, the standard's detection, the delays, the speed
+// test with its verdict and failure screens, and the sync.
 #pragma once
 
 #include "core/prg/asm.hpp"

@@ -90,9 +90,9 @@ TEST(FitReportCache, CallersOnSeveralThreadsGetOneAnswer) {
 TEST(FitReport, FitsWithItsBytesOrSaysWhy) {
     const IndexImage flat(384, 240, 6);
     const FitReport fits = compute_fit_report(flat, HIRES16FULL_LAYOUT);
-    EXPECT_EQ(fits.to_json(), (json::Value{{"bytes", pack16_encode(flat, PACK_FIXED_NEAR).bytes.size()},
-                                           {"fits", true},
-                                           {"room", 45808}}));
+    EXPECT_EQ(
+        fits.to_json(),
+        (json::Value{{"bytes", pack16_encode(flat, PACK_FIXED_NEAR).bytes.size()}, {"fits", true}, {"room", 45808}}));
     const IndexImage noise = noise_picture(384, 272, 3, 16);
     const FitReport busy = compute_fit_report(noise, HIRES16PAL_LAYOUT);
     EXPECT_FALSE(busy.fits);

@@ -108,7 +108,8 @@ inline FullracedRun race_fullraced(const Program& program, Standard standard, st
     const auto l2 = labels.find(stem + ".l2"), l2e = labels.find(stem + ".l2e");
     const std::uint64_t line = cycles_per_line(standard), frame = lines_per_frame(standard);
     const std::uint16_t none = 0;  // no label: the code never runs at $0000
-    const std::uint16_t at_l2 = l2 == labels.end() ? none : l2->second, at_l2e = l2e == labels.end() ? none : l2e->second;
+    const std::uint16_t at_l2 = l2 == labels.end() ? none : l2->second,
+                        at_l2e = l2e == labels.end() ? none : l2e->second;
     FullracedPass* current = nullptr;
     std::uint64_t entered = 0;
     std::uint16_t before = 0;

@@ -20,9 +20,12 @@ struct Screen {
     std::uint64_t line;   // CPU cycles a raster line
     std::uint64_t first;  // the picture's first raster line
 };
-constexpr Screen SCREENS[] = {{240, Standard::pal, 3969, 32}, {240, Standard::ntsc, 4095, 31}, {272, Standard::pal, 3969, 16}};
+constexpr Screen SCREENS[] = {
+    {240, Standard::pal, 3969, 32}, {240, Standard::ntsc, 4095, 31}, {272, Standard::pal, 3969, 16}};
 
-std::string name_of(const Screen& s) { return fmt::format("{} lines, {}", s.rows, s.standard == Standard::pal ? "PAL" : "NTSC"); }
+std::string name_of(const Screen& s) {
+    return fmt::format("{} lines, {}", s.rows, s.standard == Standard::pal ? "PAL" : "NTSC");
+}
 
 // A line's writes, 8 cycles apart with one 7 in every eight (a group of four pairs takes a phi2
 // cycle, 63 cycles), then the border colour 0 again 7 cycles after the last.
@@ -164,7 +167,8 @@ TEST(FullracedTiming, APalPictureOnNtscShowsItsMessage) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::uint8_t> codes = screen_codes(lines[i]);
         const std::size_t at = 0x0451 + 40 * i;
-        EXPECT_TRUE(std::equal(codes.begin(), codes.end(), m.ram.begin() + static_cast<std::ptrdiff_t>(at))) << lines[i];
+        EXPECT_TRUE(std::equal(codes.begin(), codes.end(), m.ram.begin() + static_cast<std::ptrdiff_t>(at)))
+            << lines[i];
     }
 }
 
@@ -197,7 +201,8 @@ TEST(FullracedTiming, AtOneMegahertzTheHoldEndsInTheWrongSpeedMessage) {
     const std::vector<std::string>& lines = raced_messages(Clock::mhz64).wrong_speed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::uint8_t> codes = screen_codes(lines[i]);
-        EXPECT_TRUE(std::equal(codes.begin(), codes.end(), m.ram.begin() + static_cast<std::ptrdiff_t>(0x0451 + 40 * i)));
+        EXPECT_TRUE(
+            std::equal(codes.begin(), codes.end(), m.ram.begin() + static_cast<std::ptrdiff_t>(0x0451 + 40 * i)));
     }
 }
 

@@ -26,11 +26,11 @@ TEST(UnpackerTables, AreThePackersTablesAsTheUnpackerReadsThem) {
     ASSERT_EQ(t.size(), 1808u);
     // MIX_STATE's first row and its single-model row, turned one bit right.
     EXPECT_EQ(Bytes(t.begin() + 1536, t.begin() + 1540), (Bytes{0x3F, 0x32, 0x31, 0x2E}));
-    EXPECT_EQ(Bytes(t.begin() + 1792, t.end()), (Bytes{0x3F, 0x2C, 0x29, 0x23, 0x1A, 0x11, 0x09, 0x02, 0x81, 0x89, 0x91,
-                                                         0x99, 0xA3, 0xA8, 0xAD, 0xBF}));
+    EXPECT_EQ(Bytes(t.begin() + 1792, t.end()),
+              (Bytes{0x3F, 0x2C, 0x29, 0x23, 0x1A, 0x11, 0x09, 0x02, 0x81, 0x89, 0x91, 0x99, 0xA3, 0xA8, 0xAD, 0xBF}));
     // The range by quarter × 64 + row: row 0 is 18,432 / 22,528 / 26,624 / 30,720, row 63's last 123.
-    for (const auto& [n, range] : {std::pair{0, 18432}, std::pair{64, 22528}, std::pair{128, 26624},
-                                   std::pair{192, 30720}, std::pair{255, 123}})
+    for (const auto& [n, range] :
+         {std::pair{0, 18432}, std::pair{64, 22528}, std::pair{128, 26624}, std::pair{192, 30720}, std::pair{255, 123}})
         EXPECT_EQ(t[n] | t[256 + n] << 8, range) << n;
     // State 0 (pair (0,0), expecting 0): a 0 leads to 2, a 1 to 3 (its sense flips); state 1 the same.
     EXPECT_EQ(Bytes(t.begin() + 512, t.begin() + 514), (Bytes{2, 2}));
@@ -66,7 +66,8 @@ TEST(UnpackerPairPage, TurnsEveryPairIntoItsPage) {
 PackCandidate coding(std::uint8_t first, std::uint8_t second, std::uint8_t aux, std::uint32_t seed) {
     PackCandidate c{IDENTITY_CODES, first, second, aux};
     pack16_test::Seeded random(seed);
-    for (std::size_t i = 15; seed != 0 && i > 0; --i) std::swap(c.codes[i], c.codes[random.below(static_cast<std::uint32_t>(i + 1))]);
+    for (std::size_t i = 15; seed != 0 && i > 0; --i)
+        std::swap(c.codes[i], c.codes[random.below(static_cast<std::uint32_t>(i + 1))]);
     return c;
 }
 
@@ -90,7 +91,8 @@ std::vector<UnpackCase> unpack_cases() {
         out.push_back({fmt::format("noise, {} lines, up 8 and the upper right pair", rows),
                        pack16_test::noise_picture(384, rows, 7, 5), coding(3, 13, 3, 9)});
     }
-    out.push_back({"photo, 240 lines, up and left, aux 2", pack16_test::photo_picture(384, 240, 3), coding(0, 4, 2, 0)});
+    out.push_back(
+        {"photo, 240 lines, up and left, aux 2", pack16_test::photo_picture(384, 240, 3), coding(0, 4, 2, 0)});
     out.push_back({"photo, 272 lines, aux 5, the far coding's codes", pack16_test::photo_picture(384, 272, 4),
                    coding(14, 2, 5, 13)});
     return out;
@@ -115,7 +117,8 @@ TEST(UnpackerOnTheModel, LeavesThePackedPictureInTheColumnsPages) {
 TEST(UnpackerOnTheModel, TheFirstPairsAndLinesAndTheLastSixteenTakeTheBoundedFetch) {
     const IndexImage picture = pack16_test::noise_picture(384, 272, 3, 3);
     const Program program = testing::fullraced_program(picture, coding(23, 0, 1, 0));
-    const std::uint16_t slow = testing::fullraced_label(program, "fr_sc"), fast = testing::fullraced_label(program, "fr_f0");
+    const std::uint16_t slow = testing::fullraced_label(program, "fr_sc"),
+                        fast = testing::fullraced_label(program, "fr_f0");
     std::set<std::tuple<unsigned, unsigned>> slow_seen, fast_seen;
     testing::run_until_unpacked(program, Standard::pal, [&](const Machine& m) {
         const auto at = std::tuple{unsigned{m.ram[0x17]}, unsigned{m.ram[0x18]} | unsigned{m.ram[0x19]} << 8};

@@ -55,20 +55,22 @@ TEST(FullracedViewer, FrameLoopsByShape) {
         EXPECT_FALSE(has_label(full, name)) << name;
     // hires16pal: the PAL loop only, the standard test to fr_ntsc on NTSC, 256 lines of routine 0
     // and 16 of routine 1.
-    for (const std::string_view name : {"fr_p.frame", "fr_ntsc", "fr_pal", "fr_np.stop", "fr_p.l2", "fr_p.l2e", "fr_p.f1"})
+    for (const std::string_view name :
+         {"fr_p.frame", "fr_ntsc", "fr_pal", "fr_np.stop", "fr_p.l2", "fr_p.l2e", "fr_p.f1"})
         EXPECT_TRUE(has_label(pal, name)) << name;
     for (const std::string_view name : {"fr_n.frame", "fr_gp"}) EXPECT_FALSE(has_label(pal, name)) << name;
     // Loop 1 runs all 256 rows: no compare, its closing delay 5 cycles longer (123).
     EXPECT_EQ(testing::shape_of(listing_from(pal, "fr_p.l1", 18)),
-              (Lines{"fr_p:", "ldx #$5A", "dl:", "dex", "bne", "clc", "bcc", "ldy $02", "jsr $EC00", "ldx #$17", "dl:",
-                     "dex", "bne", "clc", "bcc", "nop", "inc $02", "bne"}));
+              (Lines{"fr_p:", "ldx #$5A", "dl:", "dex", "bne", "clc", "bcc", "ldy $02", "jsr $EC00", "ldx #$17",
+                     "dl:", "dex", "bne", "clc", "bcc", "nop", "inc $02", "bne"}));
     const Lines l2 = listing_from(pal, "fr_p.l2", 30);
     EXPECT_NE(std::find(l2.begin(), l2.end(), "jsr $F5C6"), l2.end());
     EXPECT_NE(std::find(l2.begin(), l2.end(), "cmp #$10"), l2.end());
     // The standard decides before anything is unpacked.
-    EXPECT_EQ(listing_from(pal, "fr_s4", 6),
-              (Lines{"fr_s4:", "sta $04", "lda $04", fmt::format("bne ${:04X}", testing::fullraced_label(pal, "fr_pal")),
-                     fmt::format("jmp ${:04X}", testing::fullraced_label(pal, "fr_ntsc")), "fr_pal:"}));
+    EXPECT_EQ(
+        listing_from(pal, "fr_s4", 6),
+        (Lines{"fr_s4:", "sta $04", "lda $04", fmt::format("bne ${:04X}", testing::fullraced_label(pal, "fr_pal")),
+               fmt::format("jmp ${:04X}", testing::fullraced_label(pal, "fr_ntsc")), "fr_pal:"}));
 }
 
 TEST(FullracedViewer, BlocksAndLayout) {
@@ -120,8 +122,8 @@ TEST(FullracedViewer, PassesRealignWhatCrossedAndFailWhatStillDoes) {
     // A speed test found across a page is aligned in the next pass: the pass is asked again with
     // it in `aligned`, and the code then starts it on a page.
     std::vector<std::set<std::string, std::less<>>> asked;
-    const Result<Program> realigned = build_fullraced_program_with(
-        packed, HIRES16FULL_LAYOUT, [&](std::uint16_t, std::uint16_t, LayoutFixes& fixes) {
+    const Result<Program> realigned =
+        build_fullraced_program_with(packed, HIRES16FULL_LAYOUT, [&](std::uint16_t, std::uint16_t, LayoutFixes& fixes) {
             asked.push_back(fixes.aligned);
             return stand_in_pass(asked.size() == 1 ? std::vector<std::string>{"fr.speed"} : std::vector<std::string>{},
                                  fixes);
@@ -208,7 +210,8 @@ TEST(FullracedViewer, PassesOnTheRoomChecksFailure) {
     packed.bytes.resize(46001, 0x55);
     const Result<Program> too_big = build_fullraced_program(packed, HIRES16FULL_LAYOUT);
     ASSERT_FALSE(too_big);
-    EXPECT_EQ(too_big.error().display(), "the picture packs to 46,001 bytes, 193 more than its C64 program has room for");
+    EXPECT_EQ(too_big.error().display(),
+              "the picture packs to 46,001 bytes, 193 more than its C64 program has room for");
 }
 
 TEST(FullracedViewer, OwnCodeNotes) {
@@ -245,17 +248,20 @@ TEST(FullracedViewer, NotesAndRunTimeRanges) {
                           "into the columns' pages (about 1.3-1.6 s at 64 MHz), switches the I/O back in and writes "
                           "its line routines from $EC00.",
                           small_packing(240).bytes.size()));
-    EXPECT_EQ(full.notes[6], "Each frame from the sync's line the CPU is the picture's: NTSC lines 31-270 (263-270: the "
-                             "next frame's 0-7), PAL lines 32-271. It never returns.");
-    EXPECT_EQ(pal.notes[6], "PAL only (on NTSC: a message). Each frame from the sync's line the CPU is the picture's: "
-                            "lines 16-287. It never returns.");
-    EXPECT_EQ(full.notes[7],
-              fmt::format("Code of your own runs between frames. {}. {}. It may use A, X, Y, the stack, zero page but "
-                          "$02-$07, $B0-$DF and the out values ($F8-$FE), and once the picture shows, the RAM of the "
-                          "unpacker and the line routines' writer (${:04X}-${:04X}: not needed again); keep the "
-                          "interrupts off (sei), $01 = $35, the display blanked and the sprites off.",
-                          own_code_note(240, "fr_n", 31, 263, 4095, "NTSC"), own_code_note(240, "fr_p", 32, 312, 3969, "PAL"),
-                          testing::fullraced_label(full, "fr_unpack"), testing::fullraced_label(full, "fr.speed") - 1));
+    EXPECT_EQ(full.notes[6],
+              "Each frame from the sync's line the CPU is the picture's: NTSC lines 31-270 (263-270: the "
+              "next frame's 0-7), PAL lines 32-271. It never returns.");
+    EXPECT_EQ(pal.notes[6],
+              "PAL only (on NTSC: a message). Each frame from the sync's line the CPU is the picture's: "
+              "lines 16-287. It never returns.");
+    EXPECT_EQ(
+        full.notes[7],
+        fmt::format("Code of your own runs between frames. {}. {}. It may use A, X, Y, the stack, zero page but "
+                    "$02-$07, $B0-$DF and the out values ($F8-$FE), and once the picture shows, the RAM of the "
+                    "unpacker and the line routines' writer (${:04X}-${:04X}: not needed again); keep the "
+                    "interrupts off (sei), $01 = $35, the display blanked and the sprites off.",
+                    own_code_note(240, "fr_n", 31, 263, 4095, "NTSC"), own_code_note(240, "fr_p", 32, 312, 3969, "PAL"),
+                    testing::fullraced_label(full, "fr_unpack"), testing::fullraced_label(full, "fr.speed") - 1));
     EXPECT_TRUE(pal.notes[7].starts_with("Code of your own runs between frames. PAL: at fr_p.end"));
     const std::vector<RunTimeRegion> regions{
         {0x0200, 0x07FF, "byte columns 0-5 (the picture)"},
@@ -264,8 +270,9 @@ TEST(FullracedViewer, NotesAndRunTimeRanges) {
         {0xE000, 0xFFF9, "rows 256-271; while unpacking model 1 and the models' tables, then the line routines"},
         {0xFFFA, 0xFFFB, "the NMI vector"}};
     EXPECT_EQ(full.written_at_run_time, regions);
-    EXPECT_EQ(full.per_picture, "the packed picture and its neighbors (in fr_f0, fr_f1, fr_sc and the fast pointers' "
-                                "setup); the rest is the same for every picture of the shape");
+    EXPECT_EQ(full.per_picture,
+              "the packed picture and its neighbors (in fr_f0, fr_f1, fr_sc and the fast pointers' "
+              "setup); the rest is the same for every picture of the shape");
     // Only the packed block and the coding's own code differ between two pictures' programs.
     const Program other = testing::fullraced_program(pack16_test::photo_picture(384, 240, 9), PACK_FIXED_NEAR);
     EXPECT_EQ(testing::code_of(other).bytes.size(), testing::code_of(full).bytes.size());
@@ -286,8 +293,9 @@ TEST(FullracedViewer, RefusesTheEmulatorsOneMegahertzWithItsMessage) {
         const Program program = built(c.rows);
         const auto shot = vice.run(program.prg, c.model, 480);
         ASSERT_TRUE(shot) << shot.error();
-        EXPECT_EQ(testing::screen_diff(testing::notice_screen(raced_messages(Clock::mhz64).turbo_off, rom, c.model), *shot),
-                  "");
+        EXPECT_EQ(
+            testing::screen_diff(testing::notice_screen(raced_messages(Clock::mhz64).turbo_off, rom, c.model), *shot),
+            "");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvorin::core {
@@ -247,23 +248,45 @@ std::string text_line(Assembler dialect, std::string_view text) {
     return fmt::format("    {} \"{}\"", source_dialect(dialect).text, text);
 }
 
-Result<void> write_code_piece(std::string& out, Assembler dialect, const ViewerLabels& labels,
-                              const Block::Code& code, std::size_t piece) {
-    const Asm& a = code.assembler;
-    const LabelNames& names = labels.source_names;
-    // A comment stands apart from the code above it, not from the label or comment it follows.
-    enum class Before { nothing, label_or_comment, other };
-    Before before = Before::nothing;
+// The items of one piece, in order.
+std::vector<const AsmItem*> piece_items(const Asm& a, std::size_t piece) {
+    std::vector<const AsmItem*> out;
     std::size_t orgs = 0;
     for (const AsmItem& item : a.items()) {
         if (std::holds_alternative<AsmItem::Org>(item.value)) {
             if (++orgs > piece) break;
             continue;
         }
-        if (orgs != piece) continue;
+        if (orgs == piece) out.push_back(&item);
+    }
+    return out;
+}
+
+const std::string* label_name(const AsmItem& item) {
+    const auto* label = std::get_if<AsmItem::Label>(&item.value);
+    return label == nullptr ? nullptr : &label->name;
+}
+
+Result<void> write_code_piece(std::string& out, Assembler dialect, const ViewerLabels& labels,
+                              const Block::Code& code, std::size_t piece) {
+    const Asm& a = code.assembler;
+    const LabelNames& names = labels.source_names;
+    const std::vector<const AsmItem*> items = piece_items(a, piece);
+    // ACME can't decide a check on a label it hasn't met yet, so a page-start check given before
+    // its label is written just after the label's line; the condition doesn't depend on where it stands.
+    std::unordered_map<std::string, std::vector<std::string>> held;
+    // A comment stands apart from the code above it, not from the label or comment it follows.
+    enum class Before { nothing, label_or_comment, other };
+    Before before = Before::nothing;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const AsmItem& item = *items[k];
         if (const auto* label = std::get_if<AsmItem::Label>(&item.value)) {
             if (labels.shared_labels.contains(label->name)) continue;
             out += label_line(dialect, mapped_name(names, label->name)) + "\n";
+            if (const auto found = held.find(label->name); found != held.end()) {
+                for (const std::string& line : found->second) out += line;
+                held.erase(found);
+            }
             before = Before::label_or_comment;
             continue;
         }
@@ -290,7 +313,17 @@ Result<void> write_code_piece(std::string& out, Assembler dialect, const ViewerL
             out += "    " + guard_line(dialect, condition, same->reason) + "\n";
         } else if (const auto* start = std::get_if<AsmItem::PageStart>(&item.value)) {
             const std::string condition = fmt::format("(<{}) != 0", mapped_name(names, start->label));
-            out += "    " + guard_line(dialect, condition, start->reason) + "\n";
+            const std::string line = "    " + guard_line(dialect, condition, start->reason) + "\n";
+            const bool later = std::any_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1, items.end(),
+                                           [&](const AsmItem* next) {
+                                               const std::string* name = label_name(*next);
+                                               return name != nullptr && *name == start->label &&
+                                                      !labels.shared_labels.contains(*name);
+                                           });
+            if (later)
+                held[start->label].push_back(line);
+            else
+                out += line;
         }
     }
     return {};

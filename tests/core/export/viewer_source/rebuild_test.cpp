@@ -13,8 +13,10 @@
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/prg/fullscreen/plans.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -198,6 +200,76 @@ TEST(ViewerSourceRebuild, AcmeBuildsTheSamePrgForEveryBuilder) {
         EXPECT_TRUE(rebuilt.prg == built.program->prg)
             << "rebuilt " << rebuilt.prg.size() << " bytes, want " << built.program->prg.size();
     }
+}
+
+// The source with `insert` put in front of line `before` (counted from 0).
+std::string inserted(const std::string& source, std::size_t before, const std::string& insert) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < before; ++k) at = source.find('\n', at) + 1;
+    return source.substr(0, at) + insert + source.substr(at);
+}
+
+std::size_t line_index(const std::string& source, const std::string& line) {
+    const std::size_t at = source.find("\n" + line + "\n");
+    if (at == std::string::npos) throw std::logic_error("no line " + line);
+    return static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n'));
+}
+
+std::string acme_source(const Program& program, Format format) {
+    Result<std::string> source = write_viewer_source(settings_of(format), program, Assembler::acme, std::nullopt);
+    if (!source) throw std::runtime_error(source.error().display());
+    return *source;
+}
+
+TEST(ViewerSourceRebuild, AnEditThatBreaksAnAssumptionFailsTheBuild) {
+    testing::TempFolder scratch;
+    if (!testing::tool_runs("acme", "--version", scratch)) GTEST_SKIP() << "acme is not installed (scripts/setup)";
+    const Result<Program> program = fullscreen(false);
+    ASSERT_TRUE(program) << program.error().display();
+    const std::string source = acme_source(*program, Format::koalafull);
+    ASSERT_TRUE(testing::acme_build(source, scratch).run.ok());
+
+    // Nops in front of the delay loop push it along until its branch crosses a page.
+    const std::size_t loop = line_index(source, "d1");
+    std::string pushed;
+    std::size_t nops = 0;
+    for (;;) {
+        ASSERT_LT(nops, 256u) << "the loop never crossed a page";
+        pushed += "    nop\n";
+        ++nops;
+        const testing::AcmeBuild built = testing::acme_build(inserted(source, loop, pushed), scratch);
+        if (built.run.ok()) continue;
+        EXPECT_NE(built.run.err.find("a timed loop: its branch must not cross a page"), std::string::npos)
+            << built.run.err;
+        break;
+    }
+    const std::uint16_t d1 = std::get<Block::Code>(program->blocks[1].kind).assembler.labels().at("d1");
+    EXPECT_EQ((d1 + nops + 2) % 256, 0u) << "the loop's last byte is the first past its page";
+
+    // One nop between the alignment and the interrupt that must start its page.
+    const testing::AcmeBuild misaligned =
+        testing::acme_build(inserted(source, line_index(source, "irq1"), "    nop\n"), scratch);
+    EXPECT_FALSE(misaligned.run.ok());
+    EXPECT_NE(misaligned.run.err.find("the interrupts' timing counts no page crossed"), std::string::npos)
+        << misaligned.run.err;
+
+    // A section grown past the gap to the next one.
+    const std::vector<LayoutPiece> layout = Program::layout(program->blocks);
+    ASSERT_GE(layout.size(), 3u);
+    const LayoutPiece& code = layout[1];
+    const std::size_t gap = layout[2].address - (code.address + code.length);
+    const std::string guard = fmt::format("!if * > ${:04x} {{ !error \"code runs into {} at ${:04X}\" }}",
+                                          layout[2].address, program->blocks[layout[2].block].name, layout[2].address);
+    const testing::AcmeBuild grown =
+        testing::acme_build(inserted(source, line_index(source, guard), fmt::format("    !fill {}, 0\n", gap + 1)), scratch);
+    EXPECT_FALSE(grown.run.ok());
+    EXPECT_NE(grown.run.err.find(fmt::format("code runs into {} at ${:04X}", program->blocks[layout[2].block].name,
+                                             layout[2].address)),
+              std::string::npos)
+        << grown.run.err;
+    const testing::AcmeBuild filled =
+        testing::acme_build(inserted(source, line_index(source, guard), fmt::format("    !fill {}, 0\n", gap)), scratch);
+    EXPECT_TRUE(filled.run.ok()) << filled.run.err;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "core/prg/scpu_viewer.hpp"
 #include "core/prg/sprite_viewer.hpp"
 #include "tests/core/export/converted.hpp"
-#include "tests/core/export/viewer_source/acme_build.hpp"
+#include "tests/core/export/viewer_source/fixtures.hpp"
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/prg/fullscreen/plans.hpp"
 
@@ -42,13 +42,7 @@ Bytes noise(std::size_t n, unsigned seed, unsigned below = 256) {
     return out;
 }
 
-Settings settings_of(Format format) {
-    Settings s;
-    s.format = format;
-    s.w = describe_format(format).w;
-    s.h = describe_format(format).h;
-    return s;
-}
+using testing::settings_of;
 
 // Through the conversion and the export's own dispatch, as the "prg" target builds it.
 Case converted(std::string name, Format format, std::function<void(Settings&)> adjust = {}) {

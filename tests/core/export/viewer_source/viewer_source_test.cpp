@@ -1,7 +1,7 @@
 #include "core/export/viewer_source/viewer_source.hpp"
 
 #include "core/catalogue/catalogue.hpp"
-#include "tests/core/export/viewer_source/acme_build.hpp"
+#include "tests/core/export/viewer_source/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using enum AddrMode;
 
-Settings settings_of(Format format) {
-    Settings s;
-    s.format = format;
-    s.w = describe_format(format).w;
-    s.h = describe_format(format).h;
-    return s;
-}
+using testing::settings_of;
 
 // A small program of every kind of block: the BASIC line, code in three stretches, a data block
 // with a note and parts.

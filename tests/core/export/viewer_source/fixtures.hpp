@@ -1,7 +1,9 @@
-// Builds a viewer source with the real ACME, as the source's own build line says, for the tests
-// that hold the rebuilt .prg against the program it came from.
+// For the viewer source's tests: a format's default settings, and the real ACME building a source
+// as its own build line says, so a test can hold the rebuilt .prg against the program it came from.
 #pragma once
 
+#include "core/catalogue/catalogue.hpp"
+#include "core/settings/settings.hpp"
 #include "tests/core/run_tool.hpp"
 #include "tests/core/temp_folder.hpp"
 
@@ -10,6 +12,15 @@
 #include <vector>
 
 namespace kelvorin::core::testing {
+
+// The default settings of `format` at its own canvas.
+inline Settings settings_of(Format format) {
+    Settings s;
+    s.format = format;
+    s.w = describe_format(format).w;
+    s.h = describe_format(format).h;
+    return s;
+}
 
 struct AcmeBuild {
     ToolRun run;

@@ -134,6 +134,94 @@ TEST(ViewerSource, TheWholeSourceOfASmallProgram) {
     EXPECT_EQ(built.prg, program.prg);
 }
 
+// The KickAssembler source of the small program with timed code, a run-time region and a text of
+// what differs per picture: KickAssembler isn't packaged here, so its source is checked line by line.
+constexpr std::string_view TIMED_KICKASS = R"golden(// Hires bitmap, 320 x 200: Kelvorin viewer source for KickAssembler
+// The viewer of Kelvorin's "C64 program" export as source: assembled unchanged, it builds the same .prg, byte for
+// byte.
+//
+// Machine: Shows the picture. LOAD and RUN it on any C64, PAL or NTSC (or an emulator).
+//
+// Build: java -jar KickAss.jar "My Pic.asm" -o "My Pic.prg"
+//
+// Per picture: the screen.
+//
+// Memory map, loaded (each part at its fixed address; zeros between):
+//   $0801-$082F  basic          the BASIC line: 10 SYS2096:REM KELVORIN V1.5.7
+//   $0830-$0837  viewer         the viewer itself
+//   $0900-$0904  viewer         the far part
+//   $0A00-$0A01  viewer         the table
+//   $4000-$4007  screen         the "screen", 2 x 4 bytes
+// Written at run time:
+//   $FFFA-$FFFF  the vectors
+// Free RAM (with $01 = $35: RAM under BASIC and the KERNAL; I/O at $D000-$DFFF; zero page below): $0200-$0800,
+// $0838-$08FF, $0905-$09FF, $0A02-$3FFF, $4008-$CFFF, $E000-$FFF9.
+//
+// Entry: start ($0830), from the BASIC line: LOAD and RUN the .prg.
+//
+// What it uses and assumes:
+//   - one thing
+//   - and another, long enough to wrap past the line's end: words words words words words words words words words
+//     words words
+//
+// Code marked cycle-exact counts cycles, and code marked timed must land on its raster lines: don't edit it, or
+// move it across a page. The .errorif lines fail the build when an edit breaks what the program needs (a part
+// grown into the next, a loop moved across a page, a table moved off its page's start). Operand sizes are forced
+// (.abs, .zp) where the assembler could choose another.
+
+.cpu _6502
+
+.label border = $d020
+.label zp = $fb
+
+*= $0801 "basic"
+    // 10 SYS: the next line's address, the line number, the SYS token
+    .byte $1d,$08,$0a,$00,$9e
+    .text "2096"
+    // :REM KELVORIN V1.5.7, the program's end, zeros to the code
+    .byte $3a,$8f,$20,$4b,$45,$4c,$56,$4f,$52,$49,$4e,$20,$56,$31,$2e,$35
+    .byte $2e,$37,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00
+    .byte $00,$00,$00,$00,$00,$00
+.errorif * > $0830, "basic runs into viewer at $0830"
+
+*= $0830 "viewer"
+start:
+    // timed: on its line
+    lda #$02
+    sta border
+    jmp far
+.errorif * > $0900, "viewer runs into viewer at $0900"
+
+*= $0900 "viewer 2"
+far:
+    lda.zp zp
+    jmp start
+.errorif * > $0a00, "viewer 2 runs into viewer at $0A00"
+
+*= $0a00 "viewer 3"
+screen_2:
+    .byte <far,>far
+.errorif * > $4000, "viewer 3 runs into screen at $4000"
+
+*= $4000 "screen"
+// the "screen", 2 x 4 bytes
+screen:
+    .errorif (<screen) != 0, "the screen starts a page"
+    // the first three
+    .byte $01,$02,$03
+    // the rest
+    .byte $04,$05,$06,$07
+    .byte $08
+
+.errorif start != $0830, "the BASIC line's SYS 2096 must be start's address"
+)golden";
+
+TEST(ViewerSource, TheWholeKickAssemblerSourceOfATimedProgram) {
+    Program program = small_program(true);
+    program.set_written_at_run_time({{0xFFFA, 0xFFFF, "the vectors"}}, "the screen");
+    EXPECT_EQ(source_of(program, Assembler::kickass, "My Pic.asm"), TIMED_KICKASS);
+}
+
 // The lines of `text`.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

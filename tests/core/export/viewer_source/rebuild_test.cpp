@@ -173,6 +173,8 @@ std::vector<Case> every_builder() {
         converted("hires240", Format::hires240),
         converted("chunky160 at 48 MHz", Format::chunky160, mhz48),
         converted("mixed at 48 MHz", Format::mixed, mhz48),
+        converted("full screen 16", Format::hires16full),
+        converted("full screen PAL 16", Format::hires16pal),
         direct("FLI + sprites, hires", Format::hiresfli, [] { return testing::noise_picture(false, 19).program(); }),
         direct("FLI + sprites, multicolor", Format::koalafli,
                [] { return testing::noise_picture(true, 20, true).program(); }),

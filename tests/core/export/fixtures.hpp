@@ -1,16 +1,11 @@
-// Conversions made by hand for the export tests: pictures that keep their format's cell rules, a
-// fake picture object for the formats whose pictures this build doesn't convert, and the chunks of
-// a PNG file walked as a reader would.
+// Conversions made by hand for the export tests: pictures that keep their format's cell rules, the
+// settings fitted to them, and the chunks of a PNG file walked as a reader would.
 #pragma once
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/plain_picture.hpp"
-#include "core/prg/program.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,31 +52,9 @@ inline IndexImage noise_picture(std::size_t w, std::size_t h, std::uint32_t seed
     return out;
 }
 
-// A picture object that answers with a fixed report, for the formats whose own pictures come later.
-class FakePicture final : public Picture {
-public:
-    FakePicture(IndexImage pixels, OptionalColor background, nlohmann::json report = nlohmann::json::object())
-        : pixels_(std::move(pixels)), background_(background), report_(std::move(report)) {}
-    std::any as_any() const override { return this; }
-    const IndexImage& base() const override { return pixels_; }
-    OptionalColor background() const override { return background_; }
-    PictureView show(const IndexImage& pixels) const override { return {pixels, {}, report_}; }
-    Result<std::vector<std::uint8_t>> data(const IndexImage&) const override {
-        return std::unexpected(EngineError::msg("no data"));
-    }
-    Result<Program> program(const IndexImage&, OptionalColor) const override {
-        return std::unexpected(EngineError::msg("no program"));
-    }
-
-private:
-    IndexImage pixels_;
-    OptionalColor background_;
-    nlohmann::json report_;
-};
-
 // A conversion of `pixels` in `format` with the settings fitted to it; its picture object is the
 // plain picture unless one is given.
-inline Conversion conversion_of(Format format, IndexImage pixels, OptionalColor background, Settings settings = {},
+inline Conversion fitted_conversion(Format format, IndexImage pixels, OptionalColor background, Settings settings = {},
                                 SharedPicture picture = nullptr) {
     settings.format = format;
     settings.w = pixels.w;

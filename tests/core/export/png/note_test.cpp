@@ -1,6 +1,7 @@
 #include "core/export/png/note.hpp"
 
 #include "core/export/png/writer.hpp"
+#include "tests/core/export/fake_picture.hpp"
 #include "tests/core/export/fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace kelvorin::core {
 namespace {
 
-using testing::conversion_of;
+using testing::fitted_conversion;
 
 const std::string COLODORE =
     R"("palette":[[0,0,0],[255,255,255],[129,51,56],[117,206,200],[142,60,151],[86,172,77],[46,44,155],)"
@@ -20,7 +21,7 @@ const std::string COLODORE =
 
 std::string note_json(Format format, std::size_t w, std::size_t h, OptionalColor background, Settings settings = {},
                       std::string_view view = VIEW_NATIVE) {
-    return Meta::from_document(conversion_of(format, IndexImage(w, h), background, settings), view).to_json();
+    return Meta::from_document(fitted_conversion(format, IndexImage(w, h), background, settings), view).to_json();
 }
 
 TEST(MetaNote, GoldenTexts) {
@@ -71,8 +72,8 @@ TEST(MetaNote, GoldenTexts) {
     // A charset-mode logo (through a fake picture, as its converter comes later) carries its
     // group last, so it opens again in that mode.
     const IndexImage logo_pixels(128, 64);
-    Conversion fake = conversion_of(Format::ecm, logo_pixels, 0, logo,
-                                    std::make_shared<testing::FakePicture>(logo_pixels, 0));
+    Conversion fake = fitted_conversion(Format::ecm, logo_pixels, 0, logo,
+                                    std::make_shared<testing::FakePicture>(logo_pixels, std::vector<std::uint8_t>{}, 0));
     const std::string text = Meta::from_document(fake, VIEW_NATIVE).to_json();
     EXPECT_EQ(text, R"({"format":"ecm","w":128,"h":64,"bg":0,"view":"native",)" + COLODORE +
                         R"(,"mixed":null,"ecm":{"shape":"auto","cut":0.5,"limit":64,"reduce":true,"clean":true,)"
@@ -168,7 +169,7 @@ TEST(MetaNote, PlacedSpritesBecomeThePins) {
 }
 
 TEST(MetaNote, NoPictureOfThisBuildHasPlacedSpritesOrRoles) {
-    const PlacedPins none = ks_with_placed_pins(conversion_of(Format::koala, IndexImage(160, 200), 0));
+    const PlacedPins none = ks_with_placed_pins(fitted_conversion(Format::koala, IndexImage(160, 200), 0));
     EXPECT_FALSE(none.ks);
     EXPECT_FALSE(none.sheet);
     const auto note = nlohmann::json::parse(note_json(Format::sprites, 96, 42, 0));
@@ -211,7 +212,10 @@ Meta good_meta() {
     for (std::size_t i = 0; i < 15; ++i) m.palette[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
     m.palette[15] = {255, 255, 255};
     m.ks = KoalaSprites{};
-    m.ks->pins = {{1, 2}};
+    Pin pin;
+    pin.x = 1;
+    pin.y = 2;
+    m.ks->pins = {pin};
     m.lines = LineColors{{std::nullopt, 3}, {}};
     return m;
 }
@@ -327,7 +331,9 @@ TEST(HostileNote, NotesCutAtEveryChunkBoundary) {
         for (const std::size_t cut : cuts) {
             const std::span<const std::uint8_t> part(c.png.data(), cut);
             const auto note = Meta::parse(part);
-            if (note) EXPECT_EQ(note, c.want) << "cut at " << cut;
+            if (note) {
+                EXPECT_EQ(note, c.want) << "cut at " << cut;
+            }
         }
     }
 }

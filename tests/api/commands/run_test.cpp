@@ -257,8 +257,8 @@ TEST_F(ViceRunCommands, RunViceReadsItsArgumentsFirstAndChangesNoHistory) {
     for (const Case& c : {
              Case{R"({"ntsc": "yes", "vice": 5})", R"(ntsc: invalid type: string "yes", expected a boolean)"},
              Case{R"({"ntsc": true, "vice": 5})", "vice: invalid type: integer `5`, expected path string"},
-             Case{R"({"ntsc": null, "vice": null})", "Running a picture on a C64 isn't available in this build yet."},
-             Case{"null", "Running a picture on a C64 isn't available in this build yet."},
+             Case{R"({"ntsc": null, "vice": null})", "conversion isn't available in this build yet."},
+             Case{"null", "conversion isn't available in this build yet."},
          }) {
         const CommandReply reply = handle_run_vice(app, parse(c.args), {});
         ASSERT_FALSE(reply.ok()) << c.args;

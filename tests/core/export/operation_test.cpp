@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace kelvorin::core {
 namespace {
@@ -26,13 +25,6 @@ Conversion fake(Format format, std::size_t w, std::size_t h, Result<Bytes> data,
 }
 
 std::string failure(const Result<Bytes>& r) { return r ? std::string("(no failure)") : r.error().display(); }
-
-IndexImage random_picture(std::size_t w, std::size_t h, unsigned seed) {
-    std::mt19937 rng(seed);
-    IndexImage out(w, h);
-    for (auto& p : out.data) p = static_cast<std::uint8_t>(rng() % 16);
-    return out;
-}
 
 TEST(ExportFileName, FollowsTheTargetAndTheRawDataTags) {
     Bytes ks(10'004, 0);
@@ -119,7 +111,7 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     EXPECT_EQ(failure(export_picture(hires, IndexImage(10, 20), "png", {})), "the picture is 10 × 20, its settings 320 × 200");
     EXPECT_EQ(failure(export_picture(hires, hires.pixels, "zzz", {})), "zzz isn't an export this picture can have");
     EXPECT_EQ(failure(export_picture(hires, hires.pixels, "koala", {})), "koala isn't an export this picture can have");
-    const Conversion full = conversion_of(Format::hires16pal, random_picture(384, 272, 3));
+    const Conversion full = conversion_of(Format::hires16pal, testing::random_picture(384, 272, 3));
     EXPECT_EQ(failure(export_picture(full, full.pixels, "prg", {})), "prg isn't an export this picture can have");
 
     ExportOptions ca65;

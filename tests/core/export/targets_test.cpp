@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -47,14 +46,6 @@ Bytes sprite_less(std::size_t plain, std::uint8_t count) {
     Bytes data(plain + 3, 7);
     data.back() = count;
     return data;
-}
-
-// Every pixel any colour: nothing a packer can shorten.
-IndexImage random_picture(std::size_t w, std::size_t h, unsigned seed) {
-    std::mt19937 rng(seed);
-    IndexImage out(w, h);
-    for (auto& p : out.data) p = static_cast<std::uint8_t>(rng() % 16);
-    return out;
 }
 
 const std::string PICTURES = "png png-screen png-display gif-display";
@@ -191,7 +182,7 @@ TEST(ExportTargets, TheFullScreensOfferTheirProgramOnlyWhenThePictureFits) {
         const std::size_t h = describe_format(f).h;
         const Conversion fits = conversion_of(f, IndexImage(384, h));
         EXPECT_EQ(ids(list_export_targets(fits, fits.pixels)), "prg bin asm " + PICTURES + " viewer-asm") << f.name();
-        const Conversion noise = conversion_of(f, random_picture(384, h, 5));
+        const Conversion noise = conversion_of(f, testing::random_picture(384, h, 5));
         const auto list = list_export_targets(noise, noise.pixels);
         const auto report = hires16_fit_report(f, noise.pixels);
         ASSERT_TRUE(report);

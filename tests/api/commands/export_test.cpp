@@ -156,7 +156,10 @@ TEST_F(ExportCommands, AFailedWriteLeavesTheOldFileWhole) {
     const auto missing = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", path("gone/pic.koa")));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(*missing.failure, "No such file or directory (os error 2)");
+}
 
+TEST_F(ExportCommands, AWriteIntoAReadOnlyFolderFails) {
+    open_new("koala");
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
     fs::create_directory(path("locked"));
     core::testing::put_file(path("locked/pic.koa"), "old");

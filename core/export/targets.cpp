@@ -3,7 +3,7 @@
 #include "core/export/descriptions.hpp"
 #include "core/export/files.hpp"
 #include "core/fli/file_kind.hpp"
-#include "core/hires16/fit_report.hpp"
+#include "core/prg/fullraced/fit_report.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
@@ -142,9 +142,7 @@ bool offers_program(const Conversion& c, const IndexImage& image) {
         case Format::hires16full:
         case Format::hires16pal: {
             const auto report = hires16_fit_report(f, image);
-            if (!report || !report->is_object()) return false;
-            const auto fits = report->find("fits");
-            return fits != report->end() && fits->is_boolean() && fits->get<bool>();
+            return report && report->fits;
         }
         default: return c.picture != nullptr && (f.index() <= Format::sprites || f == Format::koalascpu);
     }

@@ -4,7 +4,7 @@
 #include "core/export/descriptions.hpp"
 #include "core/export/files.hpp"
 #include "core/export/mod.hpp"
-#include "core/hires16/fit_report.hpp"
+#include "core/prg/fullraced/fit_report.hpp"
 #include "tests/core/export/fake_picture.hpp"
 #include "tests/core/export/fixtures.hpp"
 
@@ -186,8 +186,8 @@ TEST(ExportTargets, TheFullScreensOfferTheirProgramOnlyWhenThePictureFits) {
         const auto list = list_export_targets(noise, noise.pixels);
         const auto report = hires16_fit_report(f, noise.pixels);
         ASSERT_TRUE(report);
-        EXPECT_EQ((*report)["fits"], false);
-        EXPECT_TRUE(report->contains("why"));
+        EXPECT_FALSE(report->fits);
+        EXPECT_TRUE(report->why);
         EXPECT_EQ(ids(list), "bin asm " + PICTURES) << f.name();
         EXPECT_EQ(list.front().name, "Raced data");
         // The report's cache answers for the pixels it was asked about, not for the last picture.

@@ -119,6 +119,11 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     EXPECT_EQ(failure(export_picture(hires, hires.pixels, "viewer-asm", ca65)),
               "The viewer source is for KickAssembler or ACME: the assemblers it is checked with, byte for byte (64tass "
               "and ca65 aren't).");
+    // Refused before any program is built.
+    auto sheet = std::make_shared<FakePicture>(IndexImage(24, 21), Bytes(132, 0));
+    const Conversion sprites = conversion_of(Format::sprites, IndexImage(24, 21), sheet);
+    EXPECT_EQ(failure(export_picture(sprites, sprites.pixels, "viewer-asm", ca65)).substr(0, 26), "The viewer source is for K");
+    EXPECT_FALSE(sheet->asked->border);
     // The writers that come later say so with the target's name.
     EXPECT_EQ(failure(export_picture(hires, hires.pixels, "viewer-asm", {})),
               "Viewer source export isn't available in this build yet.");

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/document/guides.hpp"
+#include "core/export/options.hpp"
 #include "core/json/record.hpp"
 #include "core/settings/settings.hpp"
 
@@ -104,15 +105,11 @@ struct PathArgs {
     std::string path;
 };
 
-// The pixel shape of a picture export: the settings' own three names.
-using ExportAspect = core::PixelAspect;
-
-struct Assembler : core::Enumeration<Assembler> {
-    enum Value : std::uint8_t { kickass, acme, ca65 };
-    static constexpr std::array<std::string_view, 3> names{"kickass", "acme", "ca65"};
-    constexpr Assembler(Value v = kickass) : Enumeration(static_cast<std::uint8_t>(v)) {}
-    constexpr operator Value() const { return static_cast<Value>(index()); }
-};
+// The export options and the assembler dialect are the engine's records (core/export/options.hpp);
+// this layer reads them.
+using core::Assembler;
+using core::ExportAspect;
+using core::ExportOptions;
 
 struct SpriteKindName : core::Enumeration<SpriteKindName> {
     enum Value : std::uint8_t { hires, mc };
@@ -121,16 +118,6 @@ struct SpriteKindName : core::Enumeration<SpriteKindName> {
     constexpr operator Value() const { return static_cast<Value>(index()); }
 };
 
-// The options sent with an export.
-struct ExportOptions {
-    std::uint64_t scale = 2;
-    ExportAspect aspect = ExportAspect::square;
-    std::optional<std::uint8_t> border;
-    std::optional<bool> ntsc;
-    Assembler asm_ = Assembler::kickass;
-    std::optional<std::string> file;
-    friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
-};
 // Absent: the defaults.
 ArgResult<ExportOptions> arg_export_options(const json::Value& args);
 
@@ -157,12 +144,12 @@ struct Description<api::PathArgs> {
 
 // An object or an array of the values in this order.
 template <>
-struct Description<api::ExportOptions> {
+struct Description<ExportOptions> {
     static constexpr std::string_view name = "ExportOptions";
     static constexpr std::array fields{
-        field<&api::ExportOptions::scale>("scale"), field<&api::ExportOptions::aspect>("aspect"),
-        field<&api::ExportOptions::border>("border"), field<&api::ExportOptions::ntsc>("ntsc"),
-        field<&api::ExportOptions::asm_>("asm"), field<&api::ExportOptions::file>("file"),
+        field<&ExportOptions::scale>("scale"), field<&ExportOptions::aspect>("aspect"),
+        field<&ExportOptions::border>("border"), field<&ExportOptions::ntsc>("ntsc"),
+        field<&ExportOptions::asm_>("asm"), field<&ExportOptions::file>("file"),
     };
 };
 

@@ -3,6 +3,7 @@
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
 #include "core/export/mod.hpp"
+#include "core/export/png/note.hpp"
 
 namespace kelvorin::api {
 
@@ -30,8 +31,8 @@ core::FreezeServices make_freeze_services() {
         if (view.report.is_object()) shown.report = std::move(view.report);
         return shown;
     };
-    // No bitmap with sprite overlays and no sprite sheet converts in this build: no placed sprites
-    // or chosen roles to pin, so those two services stay empty.
+    s.ks_with_placed_pins = [](const core::Conversion& c) { return core::ks_with_placed_pins(c).ks; };
+    s.sheet_roles = [](const core::Conversion& c) { return core::ks_with_placed_pins(c).sheet; };
     return s;
 }
 

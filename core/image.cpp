@@ -1,6 +1,7 @@
 #include "core/image.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace kelvorin::core {
 namespace {
@@ -36,6 +37,51 @@ Image<T> Image<T>::enlarge(std::size_t fx, std::size_t fy) const
         auto source = row(r / fy);
         auto target = out.row(r).begin();
         for (std::size_t x = 0; x < w; ++x) std::fill_n(target + static_cast<std::ptrdiff_t>(x * fx), fx, source[x]);
+    }
+    return out;
+}
+
+template <class T>
+bool Image<T>::cells_fit(std::size_t cell_w, std::size_t n, std::uint16_t excluded) const
+    requires std::same_as<T, std::uint8_t>
+{
+    ensure(cell_w > 0, "Image::cells_fit: a cell is at least one pixel wide");
+    for (std::size_t cy = 0; cy < h / 8; ++cy)
+        for (std::size_t cx = 0; cx < w / cell_w; ++cx) {
+            std::uint16_t used = 0;
+            for (std::size_t y = cy * 8; y < cy * 8 + 8; ++y) {
+                const auto line = row(y).subspan(cx * cell_w, cell_w);
+                for (const std::uint8_t v : line) used |= static_cast<std::uint16_t>(1u << (v & 15));
+            }
+            if (static_cast<std::size_t>(std::popcount(static_cast<std::uint16_t>(used & ~excluded))) > n)
+                return false;
+        }
+    return true;
+}
+
+template <class T>
+bool Image<T>::is_block_uniform(std::size_t a, std::size_t b) const
+    requires std::same_as<T, std::uint8_t>
+{
+    ensure(a > 0 && b > 0, "Image::is_block_uniform: a block is at least one pixel");
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto line = row(y), top = row(y - y % b);
+        for (std::size_t x = 0; x < w; ++x)
+            if (line[x] != top[x - x % a]) return false;
+    }
+    return true;
+}
+
+template <class T>
+Image<T> Image<T>::shrink(std::size_t a, std::size_t b) const
+    requires std::same_as<T, std::uint8_t>
+{
+    ensure(a > 0 && b > 0, "Image::shrink: a block is at least one pixel");
+    Image out(w / a, h / b);
+    for (std::size_t y = 0; y < out.h; ++y) {
+        const auto source = row(y * b);
+        auto target = out.row(y);
+        for (std::size_t x = 0; x < out.w; ++x) target[x] = source[x * a];
     }
     return out;
 }

@@ -62,6 +62,18 @@ struct Image {
     Image enlarge(std::size_t fx, std::size_t fy) const
         requires std::same_as<T, std::uint8_t>;
 
+    // Whether every whole cell `cell_w` pixels wide and 8 lines high holds at most `n` colours
+    // outside `excluded` (bit i excludes colour i). Only the low four bits of a pixel count; a
+    // partial cell at the right or bottom is not tested, so a picture smaller than a cell passes.
+    bool cells_fit(std::size_t cell_w, std::size_t n, std::uint16_t excluded) const
+        requires std::same_as<T, std::uint8_t>;
+    // Whether every pixel equals the top-left pixel of its a x b block.
+    bool is_block_uniform(std::size_t a, std::size_t b) const
+        requires std::same_as<T, std::uint8_t>;
+    // The top-left pixel of every whole a x b block: floor(w / a) x floor(h / b).
+    Image shrink(std::size_t a, std::size_t b) const
+        requires std::same_as<T, std::uint8_t>;
+
     // Each output pixel the mean of two neighbours across; an odd last column is dropped.
     Image halve_width() const
         requires std::same_as<T, Rgb> || std::same_as<T, Lab>;

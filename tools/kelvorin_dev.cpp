@@ -9,6 +9,14 @@
 // format's report and the viewer's processor use as the render reply gives them ("report", "usage")
 // and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
 //
+//   kelvorin-dev export SOURCE --target ID [convert's flags] [--opts JSON] -o FILE
+//   kelvorin-dev export SOURCE --list [convert's flags]
+//
+// Converts as convert does, then writes the export target ID of the picture to FILE (with the
+// export options given as JSON, the export command's `opts`) and prints {"name", "size"}: the
+// file name the program would give it (from FILE's stem) and its length. --list prints the
+// picture's targets as the export dialog gets them.
+//
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //
 // Runs a C64 program on the timing model for N frames (1 by default) and prints each of its writes
@@ -22,6 +30,7 @@
 // `r` holding every rank 0-4095 once, row by row.
 //
 // A failure prints the message on standard error and exits 1.
+#include "api/args.hpp"
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
@@ -29,6 +38,7 @@
 #include "core/dither/threshold.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
+#include "core/export/targets.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
@@ -44,6 +54,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -58,6 +69,10 @@ namespace {
 using namespace kelvorin::core;
 
 struct Options {
+    bool export_command = false;
+    std::optional<std::string> target;
+    std::optional<std::string> opts;
+    bool list = false;
     std::string source;
     std::string out;
     std::optional<std::string> settings_file;
@@ -72,13 +87,15 @@ struct Options {
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
     "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE]\n"
+    "       kelvorin-dev export SOURCE (--target ID -o FILE [--opts JSON] | --list) [convert's flags]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]\n"
     "       kelvorin-dev blue-noise";
 
 Result<Options> parse_args(int argc, char** argv) {
     const auto fail = [](std::string text) { return std::unexpected(EngineError::msg(std::move(text))); };
-    if (argc < 2 || std::string(argv[1]) != "convert") return fail(USAGE);
+    if (argc < 2 || (std::string_view(argv[1]) != "convert" && std::string_view(argv[1]) != "export")) return fail(USAGE);
     Options o;
+    o.export_command = std::string_view(argv[1]) == "export";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::optional<std::string> {
@@ -99,6 +116,12 @@ Result<Options> parse_args(int argc, char** argv) {
         else if (a == "--data") slot = &o.data;
         else if (a == "--report") slot = &o.report;
         else if (a == "--program") slot = &o.program;
+        else if (o.export_command && a == "--target") slot = &o.target;
+        else if (o.export_command && a == "--opts") slot = &o.opts;
+        else if (o.export_command && a == "--list") {
+            o.list = true;
+            continue;
+        }
         if (slot) {
             *slot = value();
             if (!*slot) return fail(USAGE);
@@ -108,7 +131,8 @@ Result<Options> parse_args(int argc, char** argv) {
             return fail(USAGE);
         }
     }
-    if (o.source.empty() || o.out.empty()) return fail(USAGE);
+    if (o.source.empty()) return fail(USAGE);
+    if (o.export_command ? !o.list && (!o.target || o.out.empty()) : o.out.empty()) return fail(USAGE);
     return o;
 }
 
@@ -204,6 +228,21 @@ json::Value viewer_json(const Result<Program>& program) {
                        {"prg_bytes", program->prg.size()}};
 }
 
+// The export subcommand's work once the picture is converted: its line to print.
+Result<std::string> export_picture_file(const Options& o, const Conversion& conversion, const IndexImage& shown) {
+    if (o.list) return json::compact_text(export_targets_to_json(list_export_targets(conversion, shown)));
+    json::JsonResult<json::Value> opts = o.opts ? json::parse(*o.opts) : json::JsonResult<json::Value>(json::Value());
+    if (!opts) return std::unexpected(EngineError(opts.error()));
+    auto options = kelvorin::api::arg_export_options(json::Value{{"opts", *opts}});
+    if (!options) return std::unexpected(EngineError::msg(options.error()));
+    Result<std::vector<std::uint8_t>> data = export_picture(conversion, shown, *o.target, *options);
+    if (!data) return std::unexpected(data.error());
+    if (Result<void> written = write_file(o.out, *data); !written) return std::unexpected(written.error());
+    const std::string stem = std::filesystem::path(o.out).stem().string();
+    return json::compact_text(
+        json::Value{{"name", export_file_name(conversion, shown, *o.target, stem, *data)}, {"size", data->size()}});
+}
+
 Result<std::string> run(const Options& o) {
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
@@ -219,6 +258,7 @@ Result<std::string> run(const Options& o) {
 
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
+    if (o.export_command) return export_picture_file(o, *conversion, view.shown);
     const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
     Result<std::vector<std::uint8_t>> bytes = png.encode_png();
     if (!bytes) return std::unexpected(bytes.error());

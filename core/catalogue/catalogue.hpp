@@ -98,6 +98,20 @@ struct FormatInfo {
 // The row of `format`.
 const FormatInfo& describe_format(Format format);
 
+// The multicolour bitmaps with one background for the whole picture: koala and the five with
+// sprites over a multicolour bitmap. Their border follows that background, and they reserve a colour.
+constexpr bool is_multicolor_bitmap(Format format) {
+    switch (format) {
+        case Format::koala:
+        case Format::koalaspr:
+        case Format::koalabdr:
+        case Format::koalafull:
+        case Format::koalabdr_ntsc:
+        case Format::koalafull_ntsc: return true;
+        default: return false;
+    }
+}
+
 // The order the formats are offered in, which is not the order of their numbers: every format once.
 inline constexpr std::array<Format, 29> FORMAT_MENU_ORDER{
     Format::hires,          Format::koala,          Format::afli,          Format::fli,

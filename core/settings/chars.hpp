@@ -36,6 +36,9 @@ struct Ecm {
     static constexpr std::array<std::string_view, 7> keys{"shape", "cut",  "limit",   "reduce",
                                                           "clean", "mode", "reserved"};
     static constexpr std::size_t field_index(std::string_view key) { return key_index(keys, key); }
+    // The PNG note's entry "ecm", which may be null (core/settings/json.hpp).
+    static json::JsonResult<std::optional<Ecm>> from_json_bytes(json::TextReader& reader);
+    static void to_json_compact(json::TextWriter& writer, const std::optional<Ecm>& ecm);
     friend bool operator==(const Ecm&, const Ecm&) = default;
 };
 

@@ -56,6 +56,10 @@ json::JsonResult<std::optional<Clock>> Clock::from_json_bytes(json::TextReader& 
     return json::from_text<std::optional<Clock>>(reader);
 }
 
+json::JsonResult<std::optional<Ecm>> Ecm::from_json_bytes(json::TextReader& reader) {
+    return json::from_text<std::optional<Ecm>>(reader);
+}
+
 void KoalaSprites::to_json_compact(json::TextWriter& writer, const std::optional<KoalaSprites>& ks) {
     json::write_entry(writer, "ks", ks);
 }
@@ -78,6 +82,10 @@ void LineColors::to_json_compact(json::TextWriter& writer, const std::optional<L
 
 void Clock::to_json_compact(json::TextWriter& writer, const std::optional<Clock>& clock) {
     json::write_entry(writer, "clock", clock);
+}
+
+void Ecm::to_json_compact(json::TextWriter& writer, const std::optional<Ecm>& ecm) {
+    json::write_entry(writer, "ecm", ecm);
 }
 
 void write_note_palette_compact(json::TextWriter& writer, const PaletteColors& colors) {

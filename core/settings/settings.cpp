@@ -34,15 +34,8 @@ bool FormatClocks::offers(Clock clock) const {
 OptionalColor export_border_colour(Format format, OptionalColor border, OptionalColor background) {
     if (!describe_format(format).border) return std::nullopt;
     if (border) return static_cast<ColorNumber>(*border & 15);
-    switch (format) {
-        case Format::koala:
-        case Format::koalaspr:
-        case Format::koalabdr:
-        case Format::koalafull:
-        case Format::koalabdr_ntsc:
-        case Format::koalafull_ntsc: return static_cast<ColorNumber>(background.value_or(0) & 15);
-        default: return ColorNumber{0};
-    }
+    if (is_multicolor_bitmap(format)) return static_cast<ColorNumber>(background.value_or(0) & 15);
+    return ColorNumber{0};
 }
 
 OptionalColor export_border_colour(const Settings& settings, OptionalColor background) {

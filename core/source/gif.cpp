@@ -1,5 +1,5 @@
-// GIF through giflib: the first frame, on the logical screen. Pixels of the screen outside that
-// frame are transparent.
+// GIF through giflib, both ways. Reading takes the first frame, on the logical screen; pixels of the
+// screen outside that frame are transparent. Writing makes one frame that fills its screen.
 #include "core/source/codecs.hpp"
 
 #include <gif_lib.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <unordered_map>
 
 namespace kelvorin::core::codec {
 namespace {
@@ -97,7 +99,72 @@ Result<Decoded> read_first_frame(GifFileType* gif) {
     return out;
 }
 
+int write_bytes(GifFileType* gif, const GifByteType* data, int count) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    if (count <= 0) return 0;
+    try {
+        out->insert(out->end(), data, data + count);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return count;
+}
+
+ImageError gif_write_error(int code) {
+    const char* text = GifErrorString(code);
+    return ImageError{std::string("couldn't write the GIF: ") + (text != nullptr ? text : "unknown failure")};
+}
+
+struct MapFreer {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
 }  // namespace
+
+Result<std::vector<std::uint8_t>> encode_gif(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h) {
+    if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
+    if (w > 0xffff || h > 0xffff)
+        return std::unexpected(ImageError{"couldn't write the GIF: a GIF is at most 65,535 pixels a side"});
+    ensure(rgb.size() == std::size_t{w} * h * 3, "encode_gif: pixel count differs from the size");
+
+    // The colour table: the picture's colours in the order they first appear.
+    std::vector<GifPixelType> indices(std::size_t{w} * h);
+    std::vector<GifColorType> colors;
+    std::unordered_map<std::uint32_t, GifPixelType> index_of;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint8_t* p = &rgb[i * 3];
+        const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        auto [found, added] = index_of.try_emplace(key, static_cast<GifPixelType>(colors.size()));
+        if (added) {
+            if (colors.size() == 256)
+                return std::unexpected(ImageError{"couldn't write the GIF: the picture has more than 256 colours"});
+            colors.push_back({p[0], p[1], p[2]});
+        }
+        indices[i] = found->second;
+    }
+    int bits = 1;
+    while ((std::size_t{1} << bits) < colors.size()) ++bits;
+    colors.resize(std::size_t{1} << bits, GifColorType{0, 0, 0});
+    std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(1 << bits, colors.data()));
+    if (!map) return std::unexpected(ImageError{"couldn't write the GIF: not enough memory"});
+
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write_bytes, &error);
+    if (gif == nullptr) return std::unexpected(gif_write_error(error));
+    bool ok = EGifPutScreenDesc(gif, static_cast<int>(w), static_cast<int>(h), bits, 0, map.get()) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, static_cast<int>(w), static_cast<int>(h), false, nullptr) == GIF_OK;
+    for (std::uint32_t y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, indices.data() + std::size_t{y} * w, static_cast<int>(w)) == GIF_OK;
+    if (!ok) error = gif->Error;
+    int close_error = 0;
+    if (EGifCloseFile(gif, &close_error) != GIF_OK && ok) {
+        ok = false;
+        error = close_error;
+    }
+    if (!ok) return std::unexpected(gif_write_error(error));
+    return out;
+}
 
 Result<Decoded> decode_gif(std::span<const std::uint8_t> bytes) {
     GifSource source;

@@ -100,7 +100,9 @@ void write_fail(png_structp png, png_const_charp text) {
     png_longjmp(png, 1);
 }
 
-bool write_png(PngWriter& writer, std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h, bool alpha) {
+// `channels` is what each input pixel holds: 3 (RGB) or 4 (RGBA); with `alpha` false the PNG is RGB.
+bool write_png(PngWriter& writer, std::span<const std::uint8_t> pixels, std::size_t channels, std::uint32_t w,
+               std::uint32_t h, bool alpha) {
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, write_fail, ignore_warning);
     if (writer.png == nullptr) return false;
     writer.info = png_create_info_struct(writer.png);
@@ -111,9 +113,9 @@ bool write_png(PngWriter& writer, std::span<const std::uint8_t> rgba, std::uint3
     png_set_IHDR(writer.png, writer.info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writer.png, writer.info);
-    if (!alpha) png_set_filler(writer.png, 0, PNG_FILLER_AFTER);  // the rows carry a fourth byte to drop
+    if (!alpha && channels == 4) png_set_filler(writer.png, 0, PNG_FILLER_AFTER);  // a fourth byte to drop
     for (std::uint32_t y = 0; y < h; ++y)
-        png_write_row(writer.png, rgba.data() + std::size_t{y} * w * 4);
+        png_write_row(writer.png, pixels.data() + std::size_t{y} * w * channels);
     png_write_end(writer.png, writer.info);
     return true;
 }
@@ -141,16 +143,30 @@ Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
-                                             bool alpha) {
+namespace {
+
+Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t> pixels, std::size_t channels, std::uint32_t w,
+                                         std::uint32_t h, bool alpha) {
     if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
+    ensure(pixels.size() == std::size_t{w} * h * channels, "encode_png: pixel count differs from the size");
     std::vector<std::uint8_t> out;
     PngWriter writer;
     writer.out = &out;
-    const bool ok = write_png(writer, rgba, w, h, alpha);
+    const bool ok = write_png(writer, pixels, channels, w, h, alpha);
     png_destroy_write_struct(&writer.png, &writer.info);
     if (!ok) return std::unexpected(ImageError{std::string("couldn't write the PNG: ") + writer.message});
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
+                                             bool alpha) {
+    return encode(rgba, 4, w, h, alpha);
+}
+
+Result<std::vector<std::uint8_t>> encode_png_rgb(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h) {
+    return encode(rgb, 3, w, h, false);
 }
 
 }  // namespace kelvorin::core::codec

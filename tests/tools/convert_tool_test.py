@@ -47,6 +47,33 @@ def check_exports(tool, tmp, source):
     return failures
 
 
+def check_export_command(tool, tmp, source):
+    """export: the targets listed, a Koala Painter file of 10,003 bytes named after the output's stem,
+    a PNG that Pillow reads at the picture's size, and a bad option refused with its message."""
+    failures = []
+    run = subprocess.run([tool, "export", source, "--list", "--format", "koala"], capture_output=True, text=True)
+    ids = [t["id"] for t in json.loads(run.stdout)] if run.returncode == 0 else run.stderr
+    if ids != ["prg", "koala", "ocp", "ipt", "bin", "asm", "png", "png-screen", "png-display", "gif-display",
+               "viewer-asm"]:
+        failures.append(f"export --list: {ids}")
+    koa = os.path.join(tmp, "pic.koa")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "koala", "-o", koa],
+                         capture_output=True, text=True)
+    if run.returncode != 0 or json.loads(run.stdout) != {"name": "pic.koa", "size": 10003} \
+            or os.path.getsize(koa) != 10003:
+        failures.append(f"export koala: exit {run.returncode}, {run.stdout!r} {run.stderr!r}")
+    png = os.path.join(tmp, "pic.png")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "png-screen", "-o", png,
+                          "--opts", '{"scale": 3}'], capture_output=True, text=True)
+    if run.returncode != 0 or Image.open(png).size != (960, 600):
+        failures.append(f"export png-screen: exit {run.returncode}, {run.stderr!r}")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "png", "-o", png,
+                          "--opts", '{"aspect": "wide"}'], capture_output=True, text=True)
+    if run.returncode != 1 or not run.stderr.startswith("opts: unknown variant `wide`"):
+        failures.append(f"export with a bad option: exit {run.returncode}, {run.stderr!r}")
+    return failures
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as tmp:
@@ -104,9 +131,10 @@ def main():
             if not (note or "").startswith("Too busy to pack for its C64 program: ") or "isn't available" in note:
                 failures.append(f"{fmt}: exit {run.returncode}, note {note!r}, stderr {run.stderr!r}")
         failures += check_exports(tool, tmp, source)
+        failures += check_export_command(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{8 - len(failures)} passed, {len(failures)} failed")
+    print(f"{12 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -1,9 +1,11 @@
 // A stand-in picture object for the formats whose own pictures come later: it answers `data` and
-// `program` with what the test gave it and remembers what it was asked.
+// `program` with what the test gave it and remembers what it was asked; `show` reports `report`.
 #pragma once
 
 #include "core/convert/conversion.hpp"
 #include "core/prg/program.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <optional>
@@ -24,7 +26,7 @@ public:
     std::any as_any() const override { return this; }
     const IndexImage& base() const override { return base_; }
     OptionalColor background() const override { return background_; }
-    PictureView show(const IndexImage& pixels) const override { return PictureView{pixels, {}, nullptr}; }
+    PictureView show(const IndexImage& pixels) const override { return PictureView{pixels, {}, report}; }
     Result<std::vector<std::uint8_t>> data(const IndexImage& pixels) const override {
         asked->pixels = pixels;
         return data_;
@@ -38,6 +40,7 @@ public:
     }
 
     std::shared_ptr<Asked> asked = std::make_shared<Asked>();
+    nlohmann::json report = nullptr;
 
 private:
     IndexImage base_;

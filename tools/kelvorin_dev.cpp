@@ -1,10 +1,12 @@
 // kelvorin-dev: developer tools on the command line.
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
-//                        [--quality fast|best]
+//                        [--quality fast|best] [--target TARGET.png]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
+// --target also writes the picture the conversion aimed at (framed, resampled and toned), at the
+// same screen size, to judge the result against.
 //
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //
@@ -26,7 +28,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,11 +54,12 @@ struct Options {
     std::optional<std::string> format;
     std::optional<std::string> dither;
     std::optional<std::string> quality;
+    std::optional<std::string> target;
 };
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best]\n"
+    "[--quality fast|best] [--target TARGET.png]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
 
 Result<Options> parse_args(int argc, char** argv) {
@@ -77,6 +83,7 @@ Result<Options> parse_args(int argc, char** argv) {
         else if (a == "--format") slot = &o.format;
         else if (a == "--dither") slot = &o.dither;
         else if (a == "--quality") slot = &o.quality;
+        else if (a == "--target") slot = &o.target;
         if (slot) {
             *slot = value();
             if (!*slot) return fail(USAGE);
@@ -137,15 +144,17 @@ Result<Settings> settings_of(const Options& o) {
     return s;
 }
 
-// The shown picture in its palette, each format pixel as many screen pixels as it covers.
-SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palette, std::size_t pw, std::size_t ph) {
+// A picture of w x h format pixels, each as many screen pixels as it covers; `colour` gives a
+// format pixel's red, green and blue.
+template <class Colour>
+SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::size_t ph, const Colour& colour) {
     SourcePicture out;
-    out.w = static_cast<std::uint32_t>(shown.w * pw);
-    out.h = static_cast<std::uint32_t>(shown.h * ph);
+    out.w = static_cast<std::uint32_t>(w * pw);
+    out.h = static_cast<std::uint32_t>(h * ph);
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
     for (std::size_t y = 0; y < out.h; ++y)
         for (std::size_t x = 0; x < out.w; ++x) {
-            const auto& c = palette[shown.at(x / pw, y / ph) & 15];
+            const std::array<std::uint8_t, 3> c = colour(x / pw, y / ph);
             std::uint8_t* p = &out.rgba[(y * out.w + x) * 4];
             p[0] = c[0];
             p[1] = c[1];
@@ -153,6 +162,17 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
             p[3] = 255;
         }
     return out;
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+
+Result<void> write_png(const SourcePicture& png, const std::string& path) {
+    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
+    if (!bytes) return std::unexpected(bytes.error());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
+    return {};
 }
 
 Result<std::string> run(const Options& o) {
@@ -170,12 +190,18 @@ Result<std::string> run(const Options& o) {
 
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
-    const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
-    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
-    if (!bytes) return std::unexpected(bytes.error());
-    std::ofstream out(o.out, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + o.out));
+    const PaletteColors& palette = conversion->palette;
+    const SourcePicture png = screen_picture(view.shown.w, view.shown.h, info.px.w, info.px.h,
+                                             [&](std::size_t x, std::size_t y) { return palette[view.shown.at(x, y) & 15]; });
+    if (Result<void> written = write_png(png, o.out); !written) return std::unexpected(written.error());
+    if (o.target) {
+        const RgbImage& t = conversion->target;
+        const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
+            const Rgb& c = t.at(x, y);
+            return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
+        });
+        if (Result<void> written = write_png(aimed, *o.target); !written) return std::unexpected(written.error());
+    }
 
     const float error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
                                            PixelShape{info.px.w, info.px.h});

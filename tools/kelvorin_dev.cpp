@@ -1,12 +1,16 @@
 // kelvorin-dev: developer tools on the command line.
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
-//                        [--quality fast|best] [--target TARGET.png]
+//                        [--quality fast|best] [--data FILE] [--report FILE] [--program FILE]
+//                        [--target TARGET.png]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
-// --target also writes the picture the conversion aimed at (framed, resampled and toned), at the
-// same screen size, to judge the result against.
+// --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
+// format's report and the viewer's processor use as the render reply gives them ("report", "usage")
+// and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
+// --target writes the picture the conversion aimed at (framed, resampled and toned), at the same
+// screen size, to judge the result against.
 //
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //
@@ -19,10 +23,14 @@
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
+#include "core/export/mod.hpp"
+#include "core/export/program.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
+#include "core/prg/program.hpp"
 #include "core/prg/trace.hpp"
+#include "core/prg/viewer_usage.hpp"
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
 
@@ -31,8 +39,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -54,12 +62,16 @@ struct Options {
     std::optional<std::string> format;
     std::optional<std::string> dither;
     std::optional<std::string> quality;
+    std::optional<std::string> data;
+    std::optional<std::string> report;
+    std::optional<std::string> program;
     std::optional<std::string> target;
 };
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best] [--target TARGET.png]\n"
+    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE] "
+    "[--target TARGET.png]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
 
 Result<Options> parse_args(int argc, char** argv) {
@@ -83,6 +95,9 @@ Result<Options> parse_args(int argc, char** argv) {
         else if (a == "--format") slot = &o.format;
         else if (a == "--dither") slot = &o.dither;
         else if (a == "--quality") slot = &o.quality;
+        else if (a == "--data") slot = &o.data;
+        else if (a == "--report") slot = &o.report;
+        else if (a == "--program") slot = &o.program;
         else if (a == "--target") slot = &o.target;
         if (slot) {
             *slot = value();
@@ -101,6 +116,13 @@ Result<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(EngineError::msg("cannot read " + path));
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Result<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
+    return {};
 }
 
 template <class E>
@@ -166,13 +188,31 @@ SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::
 
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
 
-Result<void> write_png(const SourcePicture& png, const std::string& path) {
+// Encodes a picture as PNG and writes it.
+Result<void> write_png(const std::string& path, const SourcePicture& png) {
     Result<std::vector<std::uint8_t>> bytes = png.encode_png();
     if (!bytes) return std::unexpected(bytes.error());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
-    return {};
+    return write_file(path, *bytes);
+}
+
+// What the viewer is made of: its blocks, notes and run-time writes; or why it couldn't be built.
+json::Value viewer_json(const Result<Program>& program) {
+    if (!program) return json::Value{{"error", program.error().display()}};
+    json::Value blocks = json::Value::array();
+    for (const Block& b : program->blocks) {
+        std::size_t bytes = 0;
+        for (const BlockPiece& piece : b.pieces()) bytes += piece.bytes.size();
+        if (std::holds_alternative<Block::Basic>(b.kind)) bytes = BASIC_STUB_BYTES;
+        blocks.push_back(json::Value{{"name", b.name}, {"address", b.address}, {"bytes", bytes}, {"description", b.description}});
+    }
+    json::Value written = json::Value::array();
+    for (const RunTimeRegion& r : program->written_at_run_time)
+        written.push_back(json::Value{{"from", r.from}, {"to", r.to}, {"what", r.what}});
+    return json::Value{{"blocks", std::move(blocks)},
+                       {"notes", program->notes},
+                       {"written", std::move(written)},
+                       {"per_picture", program->per_picture},
+                       {"prg_bytes", program->prg.size()}};
 }
 
 Result<std::string> run(const Options& o) {
@@ -193,14 +233,34 @@ Result<std::string> run(const Options& o) {
     const PaletteColors& palette = conversion->palette;
     const SourcePicture png = screen_picture(view.shown.w, view.shown.h, info.px.w, info.px.h,
                                              [&](std::size_t x, std::size_t y) { return palette[view.shown.at(x, y) & 15]; });
-    if (Result<void> written = write_png(png, o.out); !written) return std::unexpected(written.error());
+    if (Result<void> written = write_png(o.out, png); !written) return std::unexpected(written.error());
     if (o.target) {
         const RgbImage& t = conversion->target;
         const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
             const Rgb& c = t.at(x, y);
             return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
         });
-        if (Result<void> written = write_png(aimed, *o.target); !written) return std::unexpected(written.error());
+        if (Result<void> written = write_png(*o.target, aimed); !written) return std::unexpected(written.error());
+    }
+    if (o.data) {
+        Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);
+        if (!data) return std::unexpected(data.error());
+        if (Result<void> written = write_file(*o.data, *data); !written) return std::unexpected(written.error());
+    }
+    std::optional<Result<Program>> program;
+    if (o.program || o.report) program = export_program(*conversion, view.shown);
+    if (o.program) {
+        if (!*program) return std::unexpected(program->error());
+        if (Result<void> written = write_file(*o.program, (*program)->prg); !written) return std::unexpected(written.error());
+    }
+    if (o.report) {
+        const json::Value report{{"report", view.report},
+                                 {"usage", viewer_usage_json(conversion->settings, view.shown, view.report)},
+                                 {"viewer", viewer_json(*program)}};
+        const std::string text = json::indented_text(report) + "\n";
+        if (Result<void> written = write_file(*o.report, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            !written)
+            return std::unexpected(written.error());
     }
 
     const float error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,

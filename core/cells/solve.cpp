@@ -56,26 +56,26 @@ float set_cost(const float* row, std::span<const std::uint8_t> colors, const std
 // The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
 // would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
 // cell (the lowest-numbered one, as combinations run in ascending order), which the dither then
-// uses. The fixed colours always stay. `scratch` holds one float a pixel.
-ColorMask useful_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
-                        std::span<const std::uint8_t> picked, const std::uint8_t* extra, std::vector<float>& scratch) {
-    const std::size_t count = scratch.size();
+// uses. The fixed colours always stay. Most sets need every colour, and a colour's first pixel that
+// needs it ends its scan, so the common case costs a few pixels.
+ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::span<const std::uint8_t> fixed,
+                        std::span<const std::uint8_t> picked, const std::uint8_t* extra) {
     std::array<std::uint8_t, 32> set{};
     ensure(fixed.size() + picked.size() <= set.size(), "search_shared_colors: too many colours in a set");
     std::copy(fixed.begin(), fixed.end(), set.begin());
     std::copy(picked.begin(), picked.end(), set.begin() + static_cast<std::ptrdiff_t>(fixed.size()));
     std::size_t size = fixed.size() + picked.size();
-    for (std::size_t p = 0; p < count; ++p)
-        scratch[p] = set_cost(costs.data() + p * PAIRS, std::span(set.data(), size), extra ? extra + p : nullptr);
     for (std::size_t k = size; k-- > fixed.size();) {
         std::array<std::uint8_t, 32> rest{};
         std::copy_n(set.begin(), k, rest.begin());
         std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
         bool lowers = false;
-        for (std::size_t p = 0; p < count && !lowers; ++p)
-            lowers = scratch[p] <
-                     set_cost(costs.data() + p * PAIRS, std::span(rest.data(), size - 1), extra ? extra + p : nullptr);
+        for (std::size_t p = 0; p < count && !lowers; ++p) {
+            const float* row = costs.data() + p * PAIRS;
+            const std::uint8_t* e = extra ? extra + p : nullptr;
+            lowers = set_cost(row, std::span(set.data(), size), e) < set_cost(row, std::span(rest.data(), size - 1), e);
+        }
         if (lowers) continue;
         set = rest;
         --size;
@@ -135,9 +135,13 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     // One array of per-pixel minima for every depth but the last, reused by every completion.
     std::vector<float> stack((depth_total - 1) * count);
     std::array<std::uint8_t, 16> picked{};
-    std::vector<ScoredMask> held;
+    // The best sets as picked, each with its colours in the order they were picked.
+    struct Held {
+        float error;
+        std::array<std::uint8_t, 16> picked;
+    };
+    std::vector<Held> held;
     held.reserve(keep + 1);
-    std::vector<float> scratch(count);
     const std::size_t n = candidates.size();
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
@@ -182,18 +186,26 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
             }
             if (abandoned || !(sum < threshold)) continue;
             picked[depth] = c;
-            const ColorMask mask = static_cast<ColorMask>(
-                fixed_mask | useful_colors(costs, fixed, std::span(picked.data(), depth + 1), extra_colors, scratch));
-            // Sets that differ only in a colour that lowers nothing are one set, with one sum.
-            if (std::any_of(held.begin(), held.end(), [&](const ScoredMask& r) { return r.mask == mask; })) continue;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
-                                             [](float value, const ScoredMask& r) { return value < r.error; });
-            held.insert(at, ScoredMask{sum, mask});
+                                             [](float value, const Held& r) { return value < r.error; });
+            held.insert(at, Held{sum, picked});
             if (held.size() > keep) held.pop_back();
         }
     };
     search(search, 0, 0, base.data());
-    return held;
+
+    // Only the sets held lose their idle colours: the search itself runs as fast as without the
+    // rule. Sets that differ only in a colour that lowers nothing are one set, with one sum.
+    const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
+    std::vector<ScoredMask> found;
+    found.reserve(held.size());
+    for (const Held& h : held) {
+        const ColorMask mask = static_cast<ColorMask>(
+            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors));
+        if (std::none_of(found.begin(), found.end(), [&](const ScoredMask& r) { return r.mask == mask; }))
+            found.push_back(ScoredMask{h.error, mask});
+    }
+    return found;
 }
 
 ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,

@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t PAIRS = 136;
 const LabPalette& palette() { return test_palette_lab(); }
 
-// Every combination of `pick` candidates, by brute force, sorted stably by its summed cost; each
-// without the picked colours that lower no pixel's cost (the latest first), and each set once.
+// Every combination of `pick` candidates, by brute force, sorted stably by its summed cost; of the
+// best `keep`, each without the picked colours that lower no pixel's cost (the latest first), and
+// each set once.
 std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, const std::vector<std::uint8_t>& fixed,
                                               const std::optional<std::vector<std::uint8_t>>& extra,
                                               const std::vector<std::uint8_t>& candidates, std::size_t pick,
@@ -63,7 +64,7 @@ std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, c
     while (true) {
         std::vector<std::uint8_t> set = fixed;
         for (auto i : at) set.push_back(candidates[i]);
-        all.push_back({total(set), useful(set)});
+        all.push_back({total(set), useful(set)});  // reduced early: the order and sums are the same
         std::size_t i = d;
         while (i > 0 && at[i - 1] == candidates.size() - d + i - 1) --i;
         if (i == 0) break;
@@ -72,11 +73,11 @@ std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, c
     }
     std::stable_sort(all.begin(), all.end(), [](const ScoredMask& a, const ScoredMask& b) { return a.error < b.error; });
     std::erase_if(all, [](const ScoredMask& r) { return !(r.error < std::numeric_limits<float>::infinity()); });
+    if (all.size() > keep) all.resize(keep);
     std::vector<ScoredMask> distinct;
     for (const ScoredMask& r : all)
         if (std::none_of(distinct.begin(), distinct.end(), [&](const ScoredMask& d) { return d.mask == r.mask; }))
             distinct.push_back(r);
-    if (distinct.size() > keep) distinct.resize(keep);
     return distinct;
 }
 

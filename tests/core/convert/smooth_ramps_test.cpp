@@ -170,7 +170,8 @@ TEST_P(SmoothRamps, NoColourEntersToFillASlotOrWinsATieByItsNumber) {
 // takes cyan dots (the ramp is lighter than light blue there), the grey ramp black and white dots
 // at its ends, where a hires cell's pair changes a dark and a bright line meet (ordered dithering
 // too, so the pair choice rather than the diffusion's edge rule draws them), and best brings black
-// into the blue ramps' cells. Prints its figures, one line a conversion.
+// into the hires cells of the blue ramps (the perceptual error rates black beside light blue as
+// the better mix). Prints its figures, one line a conversion.
 TEST_P(SmoothRamps, DISABLED_ShowNoStrayColoursDotsOrCellEdgeLines) {
     const auto [format, quality] = GetParam();
     for (const Ramp& ramp : RAMPS)

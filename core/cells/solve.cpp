@@ -56,10 +56,10 @@ float set_cost(const float* row, std::span<const std::uint8_t> colors, const std
 // The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
 // would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
 // cell (the lowest-numbered one, as combinations run in ascending order), which the dither then
-// uses. The fixed colours always stay. Most sets need every colour, and a colour's first pixel that
-// needs it ends its scan, so the common case costs a few pixels.
+// uses. The fixed colours always stay. Whether the last colour lowers a cost the search has found
+// already (`last_lowers`); for the others, the first pixel that needs a colour ends its scan.
 ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::span<const std::uint8_t> fixed,
-                        std::span<const std::uint8_t> picked, const std::uint8_t* extra) {
+                        std::span<const std::uint8_t> picked, const std::uint8_t* extra, bool last_lowers) {
     std::array<std::uint8_t, 32> set{};
     ensure(fixed.size() + picked.size() <= set.size(), "search_shared_colors: too many colours in a set");
     std::copy(fixed.begin(), fixed.end(), set.begin());
@@ -70,8 +70,9 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
         std::copy_n(set.begin(), k, rest.begin());
         std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
-        bool lowers = false;
-        for (std::size_t p = 0; p < count && !lowers; ++p) {
+        const bool last = k + 1 == fixed.size() + picked.size();
+        bool lowers = last && last_lowers;
+        for (std::size_t p = 0; p < count && !lowers && !last; ++p) {
             const float* row = costs.data() + p * PAIRS;
             const std::uint8_t* e = extra ? extra + p : nullptr;
             lowers = set_cost(row, std::span(set.data(), size), e) < set_cost(row, std::span(rest.data(), size - 1), e);
@@ -139,6 +140,7 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     struct Held {
         float error;
         std::array<std::uint8_t, 16> picked;
+        bool last_lowers;  // whether the last colour picked lowers some pixel's cost
     };
     std::vector<Held> held;
     held.reserve(keep + 1);
@@ -176,9 +178,11 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
             }
             const float threshold = held.size() < keep ? INF : held.back().error;
             float sum = 0;
-            bool abandoned = false;
+            bool abandoned = false, lowers = false;
             for (std::size_t p = 0; p < count; ++p) {
-                sum += pixel_min(p);
+                const float m = pixel_min(p);
+                lowers = lowers || m < previous[p];
+                sum += m;
                 if (sum >= threshold) {
                     abandoned = true;
                     break;
@@ -188,20 +192,21 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
             picked[depth] = c;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
                                              [](float value, const Held& r) { return value < r.error; });
-            held.insert(at, Held{sum, picked});
+            held.insert(at, Held{sum, picked, lowers});
             if (held.size() > keep) held.pop_back();
         }
     };
     search(search, 0, 0, base.data());
 
-    // Only the sets held lose their idle colours: the search itself runs as fast as without the
+    // Only the sets held lose their idle colours, so the search prunes as it would without the
     // rule. Sets that differ only in a colour that lowers nothing are one set, with one sum.
     const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
     std::vector<ScoredMask> found;
     found.reserve(held.size());
     for (const Held& h : held) {
         const ColorMask mask = static_cast<ColorMask>(
-            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors));
+            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors,
+                                       h.last_lowers));
         if (std::none_of(found.begin(), found.end(), [&](const ScoredMask& r) { return r.mask == mask; }))
             found.push_back(ScoredMask{h.error, mask});
     }

@@ -18,11 +18,18 @@
 // to the I/O page (only those to the given addresses), one a line: its frame, raster line, cycle in
 // the line (cycle 0 shows the line in $D012), address and value.
 //
+//   kelvorin-dev blue-noise
+//
+// Prints the engine's two 64 x 64 blue-noise rankings, the square and the wide one, as the JSON text
+// the interface keeps (ui/src/patterns/blue_noise.json): {"square": {"h", "r", "w"}, "wide": {...}},
+// `r` holding every rank 0-4095 once, row by row.
+//
 // A failure prints the message on standard error and exits 1.
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
+#include "core/dither/threshold.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
 #include "core/json/reader.hpp"
@@ -72,7 +79,8 @@ constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
     "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE] "
     "[--target TARGET.png]\n"
-    "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
+    "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]\n"
+    "       kelvorin-dev blue-noise";
 
 Result<Options> parse_args(int argc, char** argv) {
     const auto fail = [](std::string text) { return std::unexpected(EngineError::msg(std::move(text))); };
@@ -364,10 +372,41 @@ int trace_main(int argc, char** argv) {
     return 0;
 }
 
+// A table's thresholds are (rank + 0.5) / 4096, exact in a float, so the rank comes back whole.
+void write_ranking(json::TextWriter& w, const ThresholdMatrix& table) {
+    w.begin_object();
+    w.key("h");
+    w.unsigned_integer(table.height);
+    w.key("r");
+    w.begin_array();
+    for (const float t : table.values) w.unsigned_integer(static_cast<std::uint64_t>(std::lround(t * 4096.0f - 0.5f)));
+    w.end_array();
+    w.key("w");
+    w.unsigned_integer(table.width);
+    w.end_object();
+}
+
+int blue_noise_main(int argc) {
+    if (argc != 2) {
+        std::cerr << USAGE << '\n';
+        return 1;
+    }
+    json::TextWriter w;
+    w.begin_object();
+    w.key("square");
+    write_ranking(w, blue_noise_square_table());
+    w.key("wide");
+    write_ranking(w, blue_noise_wide_table());
+    w.end_object();
+    std::cout << w.text() << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);
     Result<Options> options = parse_args(argc, argv);
     if (!options) {
         std::cerr << options.error().display() << '\n';

@@ -21,9 +21,7 @@ def check_exports(tool, tmp, source):
             names = {k: os.path.join(tmp, f"{fmt}{threads}.{k}") for k in ("png", "bin", "prg", "json")}
             env = dict(os.environ, KELVORIN_THREADS=threads)
             args = [tool, "convert", source, "-o", names["png"], "--format", fmt, "--dither", "floyd",
-                    "--data", names["bin"], "--report", names["json"]]
-            if fmt != "hires16full":
-                args += ["--program", names["prg"]]
+                    "--data", names["bin"], "--report", names["json"], "--program", names["prg"]]
             run = subprocess.run(args, env=env, capture_output=True, text=True)
             if run.returncode != 0:
                 failures.append(f"{fmt}, {threads} threads: {run.stderr.strip()}")
@@ -40,7 +38,7 @@ def check_exports(tool, tmp, source):
         report = json.loads(got["json"])
         if len(got["bin"]) != size:
             failures.append(f"{fmt}: {len(got['bin'])} bytes of data, not {size}")
-        elif fmt != "hires16full" and (got["prg"][:2] != b"\x01\x08" or report["viewer"]["blocks"][0]["name"] != "basic"):
+        elif got["prg"][:2] != b"\x01\x08" or report["viewer"]["blocks"][0]["name"] != "basic":
             failures.append(f"{fmt}: the program or its report is wrong: {report['viewer']}")
         elif sorted(report) != ["report", "usage", "viewer"]:
             failures.append(f"{fmt}: report members {sorted(report)}")

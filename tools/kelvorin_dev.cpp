@@ -2,12 +2,15 @@
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
 //                        [--quality fast|best] [--data FILE] [--report FILE] [--program FILE]
+//                        [--target TARGET.png]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
 // --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
 // format's report and the viewer's processor use as the render reply gives them ("report", "usage")
 // and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
+// --target writes the picture the conversion aimed at (framed, resampled and toned), at the same
+// screen size, to judge the result against.
 //
 //   kelvorin-dev export SOURCE --target ID [convert's flags] [--opts JSON] -o FILE
 //   kelvorin-dev export SOURCE --list [convert's flags]
@@ -50,9 +53,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,11 +87,14 @@ struct Options {
     std::optional<std::string> data;
     std::optional<std::string> report;
     std::optional<std::string> program;
+    // convert's --target: where the picture the conversion aimed at goes.
+    std::optional<std::string> aimed;
 };
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE]\n"
+    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE] "
+    "[--target TARGET.png]\n"
     "       kelvorin-dev export SOURCE (--target ID -o FILE [--opts JSON] | --list) [convert's flags]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]\n"
     "       kelvorin-dev blue-noise";
@@ -122,6 +130,7 @@ Result<Options> parse_args(int argc, char** argv) {
             o.list = true;
             continue;
         }
+        else if (a == "--target") slot = &o.aimed;
         if (slot) {
             *slot = value();
             if (!*slot) return fail(USAGE);
@@ -190,15 +199,17 @@ Result<Settings> settings_of(const Options& o) {
     return s;
 }
 
-// The shown picture in its palette, each format pixel as many screen pixels as it covers.
-SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palette, std::size_t pw, std::size_t ph) {
+// A picture of w x h format pixels, each as many screen pixels as it covers; `colour` gives a
+// format pixel's red, green and blue.
+template <class Colour>
+SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::size_t ph, const Colour& colour) {
     SourcePicture out;
-    out.w = static_cast<std::uint32_t>(shown.w * pw);
-    out.h = static_cast<std::uint32_t>(shown.h * ph);
+    out.w = static_cast<std::uint32_t>(w * pw);
+    out.h = static_cast<std::uint32_t>(h * ph);
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
     for (std::size_t y = 0; y < out.h; ++y)
         for (std::size_t x = 0; x < out.w; ++x) {
-            const auto& c = palette[shown.at(x / pw, y / ph) & 15];
+            const std::array<std::uint8_t, 3> c = colour(x / pw, y / ph);
             std::uint8_t* p = &out.rgba[(y * out.w + x) * 4];
             p[0] = c[0];
             p[1] = c[1];
@@ -206,6 +217,15 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
             p[3] = 255;
         }
     return out;
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+
+// Encodes a picture as PNG and writes it.
+Result<void> write_png(const std::string& path, const SourcePicture& png) {
+    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
+    if (!bytes) return std::unexpected(bytes.error());
+    return write_file(path, *bytes);
 }
 
 // What the viewer is made of: its blocks, notes and run-time writes; or why it couldn't be built.
@@ -259,10 +279,18 @@ Result<std::string> run(const Options& o) {
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
-    const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
-    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
-    if (!bytes) return std::unexpected(bytes.error());
-    if (Result<void> written = write_file(o.out, *bytes); !written) return std::unexpected(written.error());
+    const PaletteColors& palette = conversion->palette;
+    const SourcePicture png = screen_picture(view.shown.w, view.shown.h, info.px.w, info.px.h,
+                                             [&](std::size_t x, std::size_t y) { return palette[view.shown.at(x, y) & 15]; });
+    if (Result<void> written = write_png(o.out, png); !written) return std::unexpected(written.error());
+    if (o.aimed) {
+        const RgbImage& t = conversion->target;
+        const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
+            const Rgb& c = t.at(x, y);
+            return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
+        });
+        if (Result<void> written = write_png(*o.aimed, aimed); !written) return std::unexpected(written.error());
+    }
     if (o.data) {
         Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);
         if (!data) return std::unexpected(data.error());

@@ -8,6 +8,7 @@
 #include "core/export/pictures.hpp"
 #include "core/export/program.hpp"
 #include "core/export/targets.hpp"
+#include "core/export/viewer_source/viewer_source.hpp"
 #include "core/prg/program.hpp"
 
 #include <fmt/format.h>
@@ -124,8 +125,11 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
             return std::unexpected(EngineError::msg(
                 "The viewer source is for KickAssembler or ACME: the assemblers it is checked with, byte for byte "
                 "(64tass and ca65 aren't)."));
-        if (auto program = export_program(c, shown); !program) return std::unexpected(std::move(program.error()));
-        return std::unexpected(not_yet(target));
+        auto program = export_program(c, shown);
+        if (!program) return std::unexpected(std::move(program.error()));
+        auto source = write_viewer_source(s, *program, options.asm_, options.file);
+        if (!source) return std::unexpected(std::move(source.error()));
+        return Bytes(source->begin(), source->end());
     }
     if (const StandardFile* row = StandardFile::by_id(id)) return standard_file(c, shown, *row, options);
     if (s.format == Format::ecm && (id == "charset" || id == "screen-map" || id == "charpad"))

@@ -3,7 +3,7 @@
 #include "core/catalogue/catalogue.hpp"
 #include "core/export/viewer_source/labels.hpp"
 #include "core/export/viewer_source/lines.hpp"
-#include "core/export/viewer_source/machine.hpp"
+#include "core/export/descriptions.hpp"
 
 #include <fmt/format.h>
 
@@ -130,7 +130,7 @@ void write_header(std::string& out, Assembler dialect, const Settings& settings,
     comment("The viewer of Kelvorin's \"C64 program\" export as source: assembled unchanged, it builds the same .prg, "
             "byte for byte.");
     prefix_line();
-    comment(fmt::format("Machine: {}", program_target_description(settings)));
+    comment(fmt::format("Machine: {}", program_description(settings)));
     prefix_line();
     const Names files = build_names(name);
     comment(kickass ? fmt::format("Build: java -jar KickAss.jar {} -o {}", files.source, files.program)

@@ -85,6 +85,17 @@ TEST_F(ExportCommands, AnExportToAPathWritesTheFileWhole) {
     EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
+TEST_F(ExportCommands, TheViewerSourceNamesTheFileItIsWrittenTo) {
+    open_new("koala");
+    const std::string target = path("My Pic.viewer.asm");
+    const auto reply = run("export", fmt::format(R"({{"target":"viewer-asm","path":"{}","opts":{{"asm":"acme"}}}})", target));
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    const std::string text = core::testing::file_text(target);
+    // The build line names the file's last component, not the folder it sits in.
+    EXPECT_NE(text.find("My Pic.viewer.asm"), std::string::npos);
+    EXPECT_EQ(text.find(folder.path()), std::string::npos);
+}
+
 TEST_F(ExportCommands, BadArgumentsChangeNothing) {
     open_new("koala");
     const json::Value before = state();

@@ -125,8 +125,13 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     EXPECT_EQ(failure(export_picture(sprites, sprites.pixels, "viewer-asm", ca65)).substr(0, 26), "The viewer source is for K");
     EXPECT_FALSE(sheet->asked->border);
     // The writers that come later say so with the target's name.
-    EXPECT_EQ(failure(export_picture(hires, hires.pixels, "viewer-asm", {})),
-              "Viewer source export isn't available in this build yet.");
+    // The viewer source names the file it is saved under in its build line.
+    ExportOptions acme;
+    acme.asm_ = Assembler::acme;
+    acme.file = "My pic.viewer.asm";
+    auto source = export_picture(hires, hires.pixels, "viewer-asm", acme);
+    ASSERT_TRUE(source.has_value()) << source.error().display();
+    EXPECT_NE(std::string(source->begin(), source->end()).find("My pic.viewer.asm"), std::string::npos);
     EXPECT_EQ(failure(export_picture(hires, hires.pixels, "asm", ca65)),
               "Assembly source export isn't available in this build yet.");
     const Conversion fli = fake(Format::fli, 160, 200, Bytes(5, 0));

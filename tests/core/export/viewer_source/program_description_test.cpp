@@ -1,4 +1,4 @@
-#include "core/export/viewer_source/machine.hpp"
+#include "core/export/descriptions.hpp"
 
 #include "core/catalogue/catalogue.hpp"
 
@@ -9,7 +9,7 @@
 namespace kelvorin::core {
 namespace {
 
-TEST(ProgramTargetDescription, SaysWhatTheProgramNeedsToRun) {
+TEST(ProgramDescription, SaysWhatTheProgramNeedsToRun) {
     struct Case {
         Format format;
         std::function<void(Settings&)> adjust;
@@ -45,7 +45,7 @@ TEST(ProgramTargetDescription, SaysWhatTheProgramNeedsToRun) {
         s.format = c.format;
         s.w = describe_format(c.format).w, s.h = describe_format(c.format).h;
         if (c.adjust) c.adjust(s);
-        EXPECT_TRUE(program_target_description(s).starts_with(c.starts)) << program_target_description(s);
+        EXPECT_TRUE(program_description(s).starts_with(c.starts)) << program_description(s);
     }
 }
 

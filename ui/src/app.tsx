@@ -5,6 +5,8 @@ import { useEffect } from "preact/hooks";
 import { actionEnabled } from "./actions/action";
 import { ChecksCard } from "./canvas/checks_card";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
+import { CrtPanels } from "./crt/crt_panels";
+import { CrtView } from "./crt/crt_view_box";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
@@ -169,6 +171,17 @@ function panelDeps(parts: PageParts): PanelDeps {
   };
 }
 
+function SidePanels({ parts }: { parts: PageParts }) {
+  const crt = useStore(parts.store, (s) => s.view === "crt");
+  const deps = panelDeps(parts);
+  return (
+    <>
+      <CrtPanels crt={parts.crt} deps={deps} shown={crt} />
+      <ConversionPanels deps={deps} />
+    </>
+  );
+}
+
 function AppDialogs({ parts }: { parts: PageParts }) {
   const { store, win } = parts;
   const dialog = useStore(win.state, (s) => s.dialog);
@@ -291,6 +304,7 @@ export function App({ parts }: { parts: PageParts }) {
             checks={parts.checks}
             handle={parts.canvas}
           />
+          <CrtView store={store} crt={parts.crt} send={parts.send} handle={parts.crtView} />
           <ChecksCard store={store} views={views} tools={parts.tools} checks={parts.checks} canvas={parts.canvas} />
           <Welcome parts={parts} />
           <RenderError store={store} />
@@ -304,7 +318,7 @@ export function App({ parts }: { parts: PageParts }) {
           )}
         </div>
         <aside class="side">
-          <ConversionPanels deps={panelDeps(parts)} />
+          <SidePanels parts={parts} />
         </aside>
         <StatusBar store={store} messages={messages} buttons={parts.statusButtons} />
         <AppDialogs parts={parts} />

@@ -1,11 +1,7 @@
 // The tube's four programs in the shading language ES 3.00. Every pass draws one triangle over its
 // whole target; the intermediate images hold linear light, as it is or (8-bit) with a 2.2 power.
 
-export const VERTEX = `#version 300 es
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}`;
+export { VERTEX } from "../canvas/area_scaler";
 
 const HEAD = `#version 300 es
 precision highp float;

@@ -6,6 +6,7 @@ import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
 import { createChecks } from "../canvas/checks";
+import { createCrtSettings } from "../crt/crt_settings";
 import { createGuideList } from "../canvas/guide_drag";
 import { createSketchLayer } from "../canvas/sketch_stroke";
 import { createSketchSettings } from "../canvas/sketch_layer";
@@ -132,6 +133,12 @@ export function createPage(): PageParts {
   watchBrushShape(toolContext);
   watchCentre(toolContext);
 
+  const crt = createCrtSettings(localStore(), (changed) => {
+    const heard = (e: StorageEvent) => changed(e.key);
+    window.addEventListener("storage", heard);
+    return () => window.removeEventListener("storage", heard);
+  });
+
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
@@ -148,6 +155,7 @@ export function createPage(): PageParts {
     sketch: sketchLayer,
     guides,
     checks,
+    crt,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -198,7 +206,9 @@ export function createPage(): PageParts {
     sketchLayer,
     guides,
     checks,
+    crt,
     canvas: { current: null },
+    crtView: { current: null },
     actions,
     orderedActions: [...actions.menus.flatMap((m) => menuActions(m.entries)), ...actions.keysOnly],
     statusButtons: {
@@ -224,6 +234,8 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCanvasState: parts.canvasState,
     __kelvorinSketch: parts.sketch,
     __kelvorinActions: parts.actions,
+    __kelvorinCrt: parts.crt,
   });
+  Object.defineProperty(globalThis, "__kelvorinCrtView", { configurable: true, get: () => parts.crtView.current ?? undefined });
   Object.defineProperty(globalThis, "__kelvorinCanvas", { configurable: true, get: () => parts.canvas.current ?? undefined });
 }

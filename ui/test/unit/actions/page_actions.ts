@@ -3,6 +3,7 @@
 import { createActions } from "../../../src/actions/table";
 import { createCanvasState } from "../../../src/canvas/canvas_state";
 import { createChecks } from "../../../src/canvas/checks";
+import { createCrtSettings } from "../../../src/crt/crt_settings";
 import { createGuideList } from "../../../src/canvas/guide_drag";
 import { createSketchSettings } from "../../../src/canvas/sketch_layer";
 import { createSketchLayer } from "../../../src/canvas/sketch_stroke";
@@ -30,12 +31,13 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const emitted: string[] = [];
   const views = createViewOptions(null);
   const questions = createQuestions();
+  const crt = createCrtSettings(null);
   const checks = createChecks({ store: flow.store, tools, views, reports: ctx.reports, toasts, questions, canvas });
   const a = createActions({
     store: flow.store, tools, brush, router, ctx, toasts, questions, files: {} as FileRoads, views, inShell: false,
-    sketch, guides: createGuideList(flow.store, views), checks,
+    sketch, guides: createGuideList(flow.store, views), checks, crt,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
   });
-  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas };
+  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt };
 }

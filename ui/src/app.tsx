@@ -7,6 +7,7 @@ import { ChecksCard } from "./canvas/checks_card";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { CrtPanels } from "./crt/crt_panels";
 import { CrtView } from "./crt/crt_view_box";
+import { PreviewPanel } from "./preview/preview_panel";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
@@ -268,6 +269,12 @@ export function App({ parts }: { parts: PageParts }) {
       stops.push(() => window.removeEventListener("contextmenu", keepContextMenuForText));
     }
     if (ownFrame(shell)) document.body.classList.add("own-frame");
+    stops.push(
+      parts.preview.hearKeys((key) => {
+        const action = parts.actions.table.get(key);
+        if (action && actionEnabled(action) && !parts.modalOpen()) void action.run();
+      }),
+    );
     return () => stops.forEach((stop) => stop());
   }, [parts]);
 
@@ -311,6 +318,20 @@ export function App({ parts }: { parts: PageParts }) {
           <DropZone store={store} inShell={shell.inShell} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
+          <PreviewPanel
+            store={store}
+            settings={parts.preview.settings}
+            panels={parts.preview.panels}
+            crt={parts.crt}
+            send={parts.send}
+            popOut={parts.preview.popOut}
+            canvas={parts.canvas}
+            openOwn={() => void parts.preview.openOwn()}
+            showCrtPanels={() => {
+              store.set({ view: "crt" });
+              views.set({ sidePanels: true });
+            }}
+          />
           {!sidePanels && (
             <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => views.set({ sidePanels: true })}>
               ‹

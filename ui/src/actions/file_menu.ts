@@ -54,6 +54,7 @@ export function fileMenu(m: MenuContext) {
     resetViews(deps.views, store);
     deps.sketch.reset();
     deps.crt.reset();
+    deps.preview.settings.reset();
     for (const key of ["kelvorin.selmorph", "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
     toasts.toast("Settings reset to their defaults.");
   }

@@ -8,6 +8,7 @@ import type { Checks } from "../canvas/checks";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { CrtSettings } from "../crt/crt_settings";
+import type { PreviewWindow } from "../preview/preview_window";
 import type { ViewOptions, ViewOptionFields } from "../canvas/view_options";
 import { spritesOverBitmap as spritesOver } from "../engine/format_family";
 import type { FileRoads } from "../files/roads";
@@ -37,6 +38,7 @@ export interface ActionDeps {
   guides: GuideList;
   checks: Checks;
   crt: CrtSettings;
+  preview: PreviewWindow;
   inShell: boolean;
   requestClose(): void;
   openLink(address: string): void;

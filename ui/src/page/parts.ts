@@ -8,6 +8,7 @@ import type { CanvasState } from "../canvas/canvas_state";
 import type { Checks } from "../canvas/checks";
 import type { CrtSettings } from "../crt/crt_settings";
 import type { CrtViewHandle } from "../crt/crt_view";
+import type { PreviewWindow } from "../preview/preview_window";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchSettings } from "../canvas/sketch_layer";
 import type { SketchLayer } from "../canvas/sketch_stroke";
@@ -72,6 +73,7 @@ export interface PageParts {
   guides: GuideList;
   checks: Checks;
   crt: CrtSettings;
+  preview: PreviewWindow;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };
   /** The CRT view while it is open, for inspection. */

@@ -4,7 +4,8 @@
 
 import { createStore, type Store } from "../client/store";
 import type { CrtOptions, CrtSignalArgs, VicChip } from "../engine/crt";
-import { storedObject, type StorageLike } from "../canvas/view_options";
+import type { StorageLike } from "../canvas/view_options";
+import { mergedPref, type StorageWatch } from "../client/merged_pref";
 import type { MaskKind } from "./tube_math";
 
 export const CRT_KEY = "kelvorin.crt";
@@ -122,26 +123,12 @@ export interface CrtSettings extends Pick<Store<CrtFields>, "get" | "subscribe">
   reset(): void;
 }
 
-/** `watch` hears another window's change of a local-storage key, and gives the function that stops it. */
-export function createCrtSettings(storage: StorageLike | null, watch?: (changed: (key: string | null) => void) => () => void): CrtSettings {
-  const storedNow = () => {
-    try {
-      return storedObject(storage?.getItem(CRT_KEY) ?? null);
-    } catch {
-      return null;
-    }
-  };
-  const store = createStore(readCrt(storedNow()));
-  watch?.((key) => {
-    if (key === CRT_KEY || key === null) store.set(readCrt(storedNow()));
-  });
+export function createCrtSettings(storage: StorageLike | null, watch?: StorageWatch): CrtSettings {
+  const pref = mergedPref(storage, CRT_KEY, watch, () => store.set(readCrt(pref.read())));
+  const store = createStore(readCrt(pref.read()));
   const update = (changes: Partial<CrtFields>) => {
     store.set(changes);
-    try {
-      storage?.setItem(CRT_KEY, JSON.stringify({ ...(storedNow() ?? {}), ...changes }));
-    } catch {
-      // The settings hold in memory.
-    }
+    pref.merge(changes);
   };
   return { get: store.get, subscribe: store.subscribe, update, reset: () => update(defaultCrt()) };
 }

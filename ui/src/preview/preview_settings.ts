@@ -1,6 +1,7 @@
 // The preview's settings ("kelvorin.preview", version 2) and the looks of the modern screen.
 
-import { storedObject, type StorageLike } from "../canvas/view_options";
+import type { StorageLike } from "../canvas/view_options";
+import { mergedPref, type StorageWatch } from "../client/merged_pref";
 import { createStore, type Store } from "../client/store";
 import { PIXEL_SHAPES, type Aspect } from "../engine/settings";
 
@@ -101,27 +102,12 @@ export interface PreviewSettings extends Pick<Store<PreviewFields>, "get" | "sub
   reset(): void;
 }
 
-export function createPreviewSettings(storage: StorageLike | null, watch?: (changed: (key: string | null) => void) => () => void): PreviewSettings {
-  const storedNow = () => {
-    try {
-      return storedObject(storage?.getItem(PREVIEW_KEY) ?? null);
-    } catch {
-      return null;
-    }
-  };
-  const write = (changes: Partial<PreviewFields>) => {
-    try {
-      storage?.setItem(PREVIEW_KEY, JSON.stringify({ ...(storedNow() ?? {}), ...changes, v: 2 }));
-    } catch {
-      // The settings hold in memory.
-    }
-  };
-  const first = readPreview(storedNow());
+export function createPreviewSettings(storage: StorageLike | null, watch?: StorageWatch): PreviewSettings {
+  const pref = mergedPref(storage, PREVIEW_KEY, watch, () => store.set(readPreview(pref.read()).fields));
+  const write = (changes: Partial<PreviewFields>) => pref.merge({ ...changes, v: 2 });
+  const first = readPreview(pref.read());
   const store = createStore(first.fields);
   if (first.rewrite) write({ scale: 0, winScale: 0 });
-  watch?.((key) => {
-    if (key === PREVIEW_KEY || key === null) store.set(readPreview(storedNow()).fields);
-  });
   const set = (changes: Partial<PreviewFields>) => {
     store.set(changes);
     write(changes);

@@ -201,6 +201,10 @@ export function attachCrtView(wrap: HTMLElement, deps: CrtViewDeps): CrtViewHand
   };
   listen("pointerup", release);
   listen("pointercancel", release);
+  // The renderer makes its images again on a restored context; the picture comes back without a request.
+  const restored = () => draw();
+  canvas.addEventListener("webglcontextrestored", restored);
+  stops.push(() => canvas.removeEventListener("webglcontextrestored", restored));
   listen("dblclick", () => {
     fit();
     draw();

@@ -91,8 +91,10 @@ function TubeStage({ pic, tube, ratio, crt, send }: StageProps & { tube: Room })
     const state = { r, held: false, schedule: () => request.schedule() };
     renderer.current = state;
     const stop = crt.subscribe((s, previous) => (requestKey(s) !== requestKey(previous) ? request.schedule() : draw()));
+    canvas.addEventListener("webglcontextrestored", draw);
     return () => {
       stop();
+      canvas.removeEventListener("webglcontextrestored", draw);
       request.cancel();
       r.dispose();
       renderer.current = null;

@@ -42,7 +42,8 @@ async function open(e: FakeEngine, stored?: object, init?: string): Promise<void
     localStorage.clear();
     if (crt) localStorage.setItem("kelvorin.crt", JSON.stringify(crt));
   }, stored ?? null);
-  await page.setViewportSize({ width: 1440, height: 900 });
+  // The smallest window: the software renderer draws the tube in half the time.
+  await page.setViewportSize({ width: 960, height: 600 });
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
   await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
 }

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import type { SendCommand } from "../client/command";
 import { decodeRender, type Pic } from "../client/picture";
 import type { CrtSettings } from "../crt/crt_settings";
+import { focusKind, keyText, webViewMustNotAct } from "../keys/key_text";
 import { currentWindow, inShell } from "../platform";
 import { useStore } from "../view/use_store";
 import { fitsRoom, tubeFit } from "./layout";
@@ -68,6 +69,9 @@ export function PreviewApp({ send, settings, crt }: { send: SendCommand; setting
     const focused = () => load(true);
     const hidden = () => settings.set({ poppedOut: false });
     const keys = (e: KeyboardEvent) => {
+      const active = document.activeElement as HTMLElement | null;
+      // The web view must not reload, print or search here either.
+      if (inShell() && webViewMustNotAct(keyText(e), active && active !== document.body ? focusKind(active) : null)) e.preventDefault();
       const plain = !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
       if (plain && (e.key === "Escape" || e.key === "F3")) {
         e.preventDefault();

@@ -13,6 +13,9 @@ import { FakeEngine } from "./fake_engine";
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
+/** The software renderer can hold the page for a second or more at a draw. */
+const PATIENT = { timeout: 10_000 };
+
 let browser: Browser;
 let engine: FakeEngine;
 let page: Page;
@@ -51,7 +54,7 @@ async function open(e: FakeEngine, stored?: object, init?: string): Promise<void
 async function openCrt(e = fakeEngine(), stored?: object): Promise<void> {
   await open(e, stored);
   await page.keyboard.press("Alt+4");
-  await expect.poll(() => engine.names("crt_signal").length).toBe(1);
+  await expect.poll(() => engine.names("crt_signal").length, PATIENT).toBe(1);
   await page.locator(".crt-info").waitFor();
 }
 
@@ -99,9 +102,9 @@ describe("the CRT view", () => {
       options: { connection: "composite", decoder: "notch", chroma: "tv", delayLine: true, phaseError: 0, saturation: 1, brightness: 0, contrast: 1 },
     });
     // The beam was held to its least, 0.2: gain 0.386 × the aperture's 0.7.
-    await expect.poll(info).toBe("PAL 6569 · 288 lines · 50.12 Hz · signal 85.3 ms · light 27%");
+    await expect.poll(info, PATIENT).toBe("PAL 6569 · 288 lines · 50.12 Hz · signal 85.3 ms · light 27%");
     await crt({ beam: 0.55 });
-    await expect.poll(info).toBe("PAL 6569 · 288 lines · 50.12 Hz · signal 85.3 ms · light 66%");
+    await expect.poll(info, PATIENT).toBe("PAL 6569 · 288 lines · 50.12 Hz · signal 85.3 ms · light 66%");
     await pause(150);
     expect(signals()).toHaveLength(1);
   });
@@ -121,13 +124,13 @@ describe("the CRT view", () => {
     await panel("Tube").locator(".panel-toggle").click();
     // Three moves of the Color slider within a few milliseconds.
     await slide("Signal", "Color", ["1.1", "1.2", "1.3"]);
-    await expect.poll(() => signals().length).toBe(2);
+    await expect.poll(() => signals().length, PATIENT).toBe(2);
     expect(signals()[1].options.saturation).toBe(1.3);
     // The second request runs; a tube change sends nothing, a signal change overtakes it.
     await slide("Tube", "Beam", ["0.9"]);
     await crt({ contrast: 1.2 });
-    await expect.poll(() => signals().length).toBe(3);
-    await expect.poll(info).toContain("signal 300.5 ms");
+    await expect.poll(() => signals().length, PATIENT).toBe(3);
+    await expect.poll(info, PATIENT).toContain("signal 300.5 ms");
     await pause(900);
     expect(await info()).toContain("signal 300.5 ms");
     expect(signals()).toHaveLength(3);
@@ -146,24 +149,24 @@ describe("the CRT view", () => {
     expect(await side.locator(".slider .lbl", { hasText: "Phase error" }).count()).toBe(1);
     const cable = panel("Signal").getByRole("combobox", { name: "Cable" });
     await cable.selectOption("rgb");
-    await expect.poll(rows).toEqual([]);
+    await expect.poll(rows, PATIENT).toEqual([]);
     expect(await side.locator(".slider .lbl", { hasText: "Phase error" }).count()).toBe(0);
     await cable.selectOption("composite");
     await panel("Screen").getByRole("combobox", { name: "C64" }).selectOption("6569");
-    await expect.poll(rows).toEqual(["PAL delay line"]);
+    await expect.poll(rows, PATIENT).toEqual(["PAL delay line"]);
     await cable.selectOption("rgb");
-    await expect.poll(rows).toEqual([]);
+    await expect.poll(rows, PATIENT).toEqual([]);
 
     const set = panel("Screen").getByRole("combobox", { name: "Set" });
     // RGB on its own is not the clean set: its mask and pitch differ.
     expect(await set.inputValue()).toBe("custom");
     await crt({ mask: "none", maskPitch: 1.6 });
-    await expect.poll(() => set.inputValue()).toBe("rgb");
+    await expect.poll(() => set.inputValue(), PATIENT).toBe("rgb");
     await set.selectOption("tv");
-    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCrt.get().connection)).toBe("composite");
+    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinCrt.get().connection), PATIENT).toBe("composite");
     await panel("Tube").locator(".panel-toggle").click();
     await slide("Tube", "Mask strength", ["0.5"]);
-    await expect.poll(() => set.inputValue()).toBe("custom");
+    await expect.poll(() => set.inputValue(), PATIENT).toBe("custom");
     expect(await set.locator("option").allTextContents()).toContain("Custom");
   });
 
@@ -177,7 +180,7 @@ describe("the CRT view", () => {
     await page.mouse.wheel(0, 400);
     expect((await view()).w).toBeCloseTo(fitted.w, 6);
     for (let i = 0; i < 12; i++) await page.mouse.wheel(0, -1000);
-    await expect.poll(async () => (await view()).w).toBeCloseTo(8, 6);
+    await expect.poll(async () => (await view()).w, PATIENT).toBeCloseTo(8, 6);
     await page.locator("canvas.crt").dblclick();
     expect(await view()).toEqual(fitted);
   });
@@ -188,9 +191,9 @@ describe("the CRT view", () => {
     const other = await browser.context.newPage();
     await other.goto(page.url());
     await other.evaluate(() => localStorage.setItem("kelvorin.crt", JSON.stringify({ vic: "6567r8" })));
-    await expect.poll(() => signals().length).toBe(2);
+    await expect.poll(() => signals().length, PATIENT).toBe(2);
     expect(signals()[1].vic).toBe("6567r8");
-    await expect.poll(info).toContain("NTSC 6567R8 · 242 lines · 59.83 Hz");
+    await expect.poll(info, PATIENT).toContain("NTSC 6567R8 · 242 lines · 59.83 Hz");
     await other.close();
   });
 
@@ -198,13 +201,13 @@ describe("the CRT view", () => {
     if (!webgl2) ctx.skip(NEEDS_GPU);
     await openCrt(fakeEngine(null));
     await panel("Screen").getByRole("combobox", { name: "Border" }).selectOption("2");
-    await expect.poll(() => signals().length).toBe(2);
+    await expect.poll(() => signals().length, PATIENT).toBe(2);
     expect(signals()[1].border).toBe(2);
   });
 
   it("says what it needs where WebGL2 is missing", async () => {
     await open(fakeEngine(), undefined, NO_WEBGL2);
     await page.keyboard.press("Alt+4");
-    await expect.poll(() => page.locator(".crt-card").textContent()).toBe("CRT viewThe CRT view needs WebGL2: WebGL2 is not available");
+    await expect.poll(() => page.locator(".crt-card").textContent(), PATIENT).toBe("CRT viewThe CRT view needs WebGL2: WebGL2 is not available");
   });
 });

@@ -12,6 +12,9 @@ import { FakeEngine } from "./fake_engine";
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
+/** The software renderer can hold the page for a second or more at a draw. */
+const PATIENT = { timeout: 10_000 };
+
 let browser: Browser;
 let engine: FakeEngine;
 let page: Page;
@@ -68,7 +71,7 @@ describe("the preview", () => {
     const size = await panel.locator("canvas.preview-canvas").evaluate((c: HTMLCanvasElement) => [c.width, c.height]);
     expect(size[0]).toBeGreaterThan(0);
     await page.keyboard.press("F3");
-    await expect.poll(() => panel.count()).toBe(0);
+    await expect.poll(() => panel.count(), PATIENT).toBe(0);
   });
 
   it("Shift+F3 opens the own window, which asks for the picture, gets frames at most every 100 ms and sends Undo back", async () => {
@@ -108,7 +111,7 @@ describe("the preview", () => {
 
     await own.locator(".preview-app-body").click();
     await own.keyboard.press("Control+z");
-    await expect.poll(() => engine.names("undo").length).toBe(1);
+    await expect.poll(() => engine.names("undo").length, PATIENT).toBe(1);
   });
 
   it("the TV mode asks for the signal once the changes settle", async (ctx) => {
@@ -120,12 +123,14 @@ describe("the preview", () => {
     // Not at the CRT view's 60 ms: the preview waits 120 ms.
     await new Promise((resolve) => setTimeout(resolve, 70));
     expect(engine.names("crt_signal")).toHaveLength(0);
-    await expect.poll(() => engine.names("crt_signal").length).toBe(1);
+    await expect.poll(() => engine.names("crt_signal").length, PATIENT).toBe(1);
     await page.evaluate(() => {
       const crt = (globalThis as any).__kelvorinCrt;
       crt.update({ saturation: 1.2 });
       crt.update({ saturation: 1.4 });
     });
+    // The software renderer may hold the page a while: wait for the request, then for any other.
+    await expect.poll(() => engine.names("crt_signal").length, PATIENT).toBe(2);
     await new Promise((resolve) => setTimeout(resolve, 400));
     expect(engine.names("crt_signal")).toHaveLength(2);
     expect((engine.received.filter((r) => r.name === "crt_signal")[1]!.args as any).options.saturation).toBe(1.4);

@@ -8,6 +8,7 @@ import { requestKey, signalArgs, tubeOptions, type CrtSettings } from "../crt/cr
 import { halfWords, stillFrame } from "../crt/crt_view";
 import { createLatestRequest } from "../crt/latest_request";
 import { CrtRenderer } from "../crt/renderer";
+import { useStore } from "../view/use_store";
 import type { Layout, Room } from "./layout";
 import type { PreviewFields } from "./preview_settings";
 import { displayPixels, drawScreenImage, type PreviewFrame } from "./stage";
@@ -27,6 +28,8 @@ export interface StageProps {
 
 function FlatStage({ pic, frame, look, layout: l, crt }: StageProps) {
   const ref = useRef<HTMLCanvasElement>(null);
+  // A border of its own for a format without one, and the chip's video standard.
+  const set = useStore(crt, (s) => `${s.vic}|${s.border}`);
   useEffect(() => {
     const canvas = ref.current;
     if (!canvas) return;
@@ -36,7 +39,7 @@ function FlatStage({ pic, frame, look, layout: l, crt }: StageProps) {
     screen.width = l.sw;
     screen.height = l.sh;
     const sg = screen.getContext("2d")!;
-    drawScreenImage(sg, pic, l, look.border, crt.get().border, frame);
+    drawScreenImage(sg, pic, l, look.border, crt.get(), frame);
     const g = canvas.getContext("2d")!;
     if (look.mode === "display") {
       const image = new ImageData(l.backW, l.backH);
@@ -46,7 +49,7 @@ function FlatStage({ pic, frame, look, layout: l, crt }: StageProps) {
       g.imageSmoothingEnabled = false;
       g.drawImage(screen, 0, 0, l.backW, l.backH);
     }
-  }, [pic, frame, look.mode, look.border, look.scan, look.soft, l.backW, l.backH, l.sw, l.sh, l.rows, crt]);
+  }, [pic, frame, look.mode, look.border, look.scan, look.soft, l.backW, l.backH, l.sw, l.sh, l.rows, crt, set]);
   return <canvas ref={ref} class="preview-canvas" style={{ width: `${l.cssW}px`, height: `${l.cssH}px` }} />;
 }
 

@@ -13,17 +13,18 @@ export interface PreviewFrame {
 }
 
 /** The screen image on a 2D canvas of the layout's screen size. */
-export function drawScreenImage(g: CanvasRenderingContext2D, pic: Pic, l: Layout, border: boolean, crtBorder: number, frame: PreviewFrame | null): void {
+/** The CRT view's chip decides the video standard of a picture that names none, as in the layout. */
+export function drawScreenImage(g: CanvasRenderingContext2D, pic: Pic, l: Layout, border: boolean, crt: { border: number; vic: string }, frame: PreviewFrame | null): void {
   const [p0, p1] = pic.px;
   g.imageSmoothingEnabled = false;
   g.clearRect(0, 0, l.sw, l.sh);
   if (border) {
-    const own = typeof pic.border === "number" ? pic.border : crtBorder;
+    const own = typeof pic.border === "number" ? pic.border : crt.border;
     const [r, gr, b] = pic.palette[own & 15] ?? [0, 0, 0];
     g.fillStyle = `rgb(${r},${gr},${b})`;
     g.fillRect(0, 0, l.sw, l.sh);
   }
-  drawScreenBorder(g, pic, { ox: l.offX, oy: l.offY, dx: p0, dy: p1 }, pic.palette, border);
+  drawScreenBorder(g, pic, { ox: l.offX, oy: l.offY, dx: p0, dy: p1 }, pic.palette, border, crt.vic);
   let source: CanvasImageSource;
   if (frame && frame.canvas.width === pic.w && frame.canvas.height === pic.h) source = frame.canvas;
   else {

@@ -5,6 +5,9 @@ import { useEffect } from "preact/hooks";
 import { actionEnabled } from "./actions/action";
 import { ChecksCard } from "./canvas/checks_card";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
+import { CrtPanels } from "./crt/crt_panels";
+import { CrtView } from "./crt/crt_view_box";
+import { PreviewPanel } from "./preview/preview_panel";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
@@ -169,6 +172,17 @@ function panelDeps(parts: PageParts): PanelDeps {
   };
 }
 
+function SidePanels({ parts }: { parts: PageParts }) {
+  const crt = useStore(parts.store, (s) => s.view === "crt");
+  const deps = panelDeps(parts);
+  return (
+    <>
+      <CrtPanels crt={parts.crt} deps={deps} shown={crt} />
+      <ConversionPanels deps={deps} />
+    </>
+  );
+}
+
 function AppDialogs({ parts }: { parts: PageParts }) {
   const { store, win } = parts;
   const dialog = useStore(win.state, (s) => s.dialog);
@@ -255,6 +269,12 @@ export function App({ parts }: { parts: PageParts }) {
       stops.push(() => window.removeEventListener("contextmenu", keepContextMenuForText));
     }
     if (ownFrame(shell)) document.body.classList.add("own-frame");
+    stops.push(
+      parts.preview.hearKeys((key) => {
+        const action = parts.actions.table.get(key);
+        if (action && actionEnabled(action) && !parts.modalOpen()) void action.run();
+      }),
+    );
     return () => stops.forEach((stop) => stop());
   }, [parts]);
 
@@ -291,12 +311,27 @@ export function App({ parts }: { parts: PageParts }) {
             checks={parts.checks}
             handle={parts.canvas}
           />
+          <CrtView store={store} crt={parts.crt} send={parts.send} handle={parts.crtView} />
           <ChecksCard store={store} views={views} tools={parts.tools} checks={parts.checks} canvas={parts.canvas} />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} inShell={shell.inShell} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
+          <PreviewPanel
+            store={store}
+            settings={parts.preview.settings}
+            panels={parts.preview.panels}
+            crt={parts.crt}
+            send={parts.send}
+            popOut={parts.preview.popOut}
+            canvas={parts.canvas}
+            openOwn={() => void parts.preview.openOwn()}
+            showCrtPanels={() => {
+              store.set({ view: "crt" });
+              views.set({ sidePanels: true });
+            }}
+          />
           {!sidePanels && (
             <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => views.set({ sidePanels: true })}>
               ‹
@@ -304,7 +339,7 @@ export function App({ parts }: { parts: PageParts }) {
           )}
         </div>
         <aside class="side">
-          <ConversionPanels deps={panelDeps(parts)} />
+          <SidePanels parts={parts} />
         </aside>
         <StatusBar store={store} messages={messages} buttons={parts.statusButtons} />
         <AppDialogs parts={parts} />

@@ -53,6 +53,8 @@ export function fileMenu(m: MenuContext) {
     brush.set({ custom: null, round: false, center: null });
     resetViews(deps.views, store);
     deps.sketch.reset();
+    deps.crt.reset();
+    deps.preview.settings.reset();
     for (const key of ["kelvorin.selmorph", "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
     toasts.toast("Settings reset to their defaults.");
   }

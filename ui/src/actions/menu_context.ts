@@ -7,6 +7,8 @@ import type { Toasts } from "../client/toast";
 import type { Checks } from "../canvas/checks";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchLayer } from "../canvas/sketch_stroke";
+import type { CrtSettings } from "../crt/crt_settings";
+import type { PreviewWindow } from "../preview/preview_window";
 import type { ViewOptions, ViewOptionFields } from "../canvas/view_options";
 import { spritesOverBitmap as spritesOver } from "../engine/format_family";
 import type { FileRoads } from "../files/roads";
@@ -35,6 +37,8 @@ export interface ActionDeps {
   sketch: SketchLayer;
   guides: GuideList;
   checks: Checks;
+  crt: CrtSettings;
+  preview: PreviewWindow;
   inShell: boolean;
   requestClose(): void;
   openLink(address: string): void;

@@ -23,7 +23,7 @@ const VIEWS = [
 
 export function viewMenu(m: MenuContext): MenuEntry[] {
   const { deps, doc, pic, info, hasPic, hasSource, later, toggle, viewToggle, spritesOverBitmap } = m;
-  const { store, tools } = deps;
+  const { store, tools, preview } = deps;
 
   const zoomBy = (dir: 1 | -1) =>
     store.get().view === "crt" ? deps.emit("kelvorin-crt-zoom", dir) : zoomStep(store, dir, deps.devicePixelRatio());
@@ -33,8 +33,20 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
   const view: MenuEntry[] = [
     ...VIEWS.map((v): Action => ({ id: v.id, label: v.label, keys: v.keys, checked: () => store.get().view === v.view, run: () => store.set({ view: v.view }) })),
     "-",
-    later("preview", "Preview window", { keys: "F3" }),
-    later("previewOut", "Preview in its own window", { keys: "Shift+F3" }),
+    {
+      id: "preview",
+      label: "Preview window",
+      keys: "F3",
+      checked: () => preview.settings.get().open && hasPic(),
+      run: () => preview.togglePreview(),
+    },
+    {
+      id: "previewOut",
+      label: "Preview in its own window",
+      keys: "Shift+F3",
+      checked: () => preview.settings.get().poppedOut,
+      run: () => preview.openOwn(),
+    },
     later("ramps", "Ramps window", { keys: "F4", offWhy: () => (hasPic() ? null : "Open a picture or start painting first") }),
     viewToggle("sidePanels", "Side panels", "sidePanels", {
       keys: "Ctrl+\\",

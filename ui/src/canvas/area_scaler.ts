@@ -3,7 +3,8 @@
 
 import type { DeviceGeometry } from "./geometry";
 
-const VERTEX = `#version 300 es
+/** One triangle over the whole target, made from the vertex index alone: shared by every full-target pass. */
+export const VERTEX = `#version 300 es
 precision highp float;
 void main() {
   // One triangle over the whole viewport, from the vertex index alone.

@@ -72,15 +72,15 @@ function css([r, g, b]: Rgb): string {
  * band's per-line colours left of the picture; colours from the palette given (the brightness
  * palette while that view is on).
  */
-export function drawScreenBorder(g: CanvasRenderingContext2D, pic: Pic, d: DeviceGeometry, palette: readonly Rgb[], border: boolean): void {
+export function drawScreenBorder(g: CanvasRenderingContext2D, pic: Pic, d: DeviceGeometry, palette: readonly Rgb[], border: boolean, chip?: string): void {
   const colourOf = (c: number) => css(palette[c & 15] ?? [0, 0, 0]);
   const X = (x: number) => d.ox + x * d.dx;
   const Y = (y: number) => d.oy + y * d.dy;
   if (border && typeof pic.border === "number") {
-    const [x0, y0, x1, y1] = borderRect(pic);
+    const [x0, y0, x1, y1] = borderRect(pic, chip);
     g.fillStyle = colourOf(pic.border);
     g.fillRect(X(x0), Y(y0), (x1 - x0) * d.dx, (y1 - y0) * d.dy);
-    borderLineColors(pic).forEach((c, y) => {
+    borderLineColors(pic, chip).forEach((c, y) => {
       if (c === pic.border) return;
       g.fillStyle = colourOf(c);
       g.fillRect(X(x0), Y(y), (x1 - x0) * d.dx, d.dy);

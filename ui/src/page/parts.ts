@@ -6,6 +6,9 @@ import type { Action } from "../actions/action";
 import type { CanvasHandle } from "../canvas/picture_canvas";
 import type { CanvasState } from "../canvas/canvas_state";
 import type { Checks } from "../canvas/checks";
+import type { CrtSettings } from "../crt/crt_settings";
+import type { CrtViewHandle } from "../crt/crt_view";
+import type { PreviewWindow } from "../preview/preview_window";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchSettings } from "../canvas/sketch_layer";
 import type { SketchLayer } from "../canvas/sketch_stroke";
@@ -69,8 +72,12 @@ export interface PageParts {
   sketchLayer: SketchLayer;
   guides: GuideList;
   checks: Checks;
+  crt: CrtSettings;
+  preview: PreviewWindow;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };
+  /** The CRT view while it is open, for inspection. */
+  crtView: { current: CrtViewHandle | null };
 
   actions: Actions;
   /** Every action in the table's order, the first of a key taking it. */

@@ -6,6 +6,11 @@ import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
 import { createChecks } from "../canvas/checks";
+import { createCrtSettings } from "../crt/crt_settings";
+import { createFloatingPanels } from "../preview/floating";
+import { createPopOut } from "../preview/pop_out";
+import { createPreviewSettings } from "../preview/preview_settings";
+import { createPreviewWindow } from "../preview/preview_window";
 import { createGuideList } from "../canvas/guide_drag";
 import { createSketchLayer } from "../canvas/sketch_stroke";
 import { createSketchSettings } from "../canvas/sketch_layer";
@@ -49,6 +54,22 @@ function localStore(): Storage | null {
   } catch {
     return null;
   }
+}
+
+/** Hears another window's change of a local-storage key. */
+function watchStorage(changed: (key: string | null) => void): () => void {
+  const heard = (e: StorageEvent) => changed(e.key);
+  window.addEventListener("storage", heard);
+  return () => window.removeEventListener("storage", heard);
+}
+
+/** The own preview window's parts: the command client and the two shared settings. */
+export function createPreviewPage() {
+  return {
+    send: pageCommandClient(globalThis.location?.search ?? ""),
+    settings: createPreviewSettings(localStore(), watchStorage),
+    crt: createCrtSettings(localStore(), watchStorage),
+  };
 }
 
 export function createPage(): PageParts {
@@ -140,6 +161,16 @@ export function createPage(): PageParts {
   watchBrushShape(toolContext);
   watchCentre(toolContext);
 
+  const crt = createCrtSettings(localStore(), watchStorage);
+  const previewSettings = createPreviewSettings(localStore(), watchStorage);
+  const preview = createPreviewWindow({
+    store,
+    crt,
+    settings: previewSettings,
+    panels: createFloatingPanels(),
+    popOut: createPopOut(previewSettings, globalThis.location?.search ?? ""),
+  });
+
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
@@ -156,6 +187,8 @@ export function createPage(): PageParts {
     sketch: sketchLayer,
     guides,
     checks,
+    crt,
+    preview,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -206,7 +239,10 @@ export function createPage(): PageParts {
     sketchLayer,
     guides,
     checks,
+    crt,
+    preview,
     canvas: { current: null },
+    crtView: { current: null },
     actions,
     orderedActions: [...actions.menus.flatMap((m) => menuActions(m.entries)), ...actions.keysOnly],
     statusButtons: {
@@ -232,6 +268,10 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCanvasState: parts.canvasState,
     __kelvorinSketch: parts.sketch,
     __kelvorinActions: parts.actions,
+    __kelvorinCrt: parts.crt,
+    __kelvorinPreview: parts.preview.settings,
+    __kelvorinPanels: parts.preview.panels,
   });
+  Object.defineProperty(globalThis, "__kelvorinCrtView", { configurable: true, get: () => parts.crtView.current ?? undefined });
   Object.defineProperty(globalThis, "__kelvorinCanvas", { configurable: true, get: () => parts.canvas.current ?? undefined });
 }

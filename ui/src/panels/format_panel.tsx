@@ -2,7 +2,9 @@
 // and below them the options only some formats have.
 
 import { readPreferences } from "../dialogs/preferences";
+import type { Pic } from "../client/picture";
 import type { Settings } from "../engine/settings";
+import type { InitReply, StateReply } from "../engine/shell";
 import { CollapsiblePanel, DropDown, NumberField, Row, Seg } from "../view/controls";
 import { useStore } from "../view/use_store";
 import { FormatOptions } from "./format/family_options";
@@ -162,15 +164,12 @@ function TurboRow(ctx: FormatCtx) {
   return null;
 }
 
-export function FormatPanel({ deps }: { deps: PanelDeps }) {
+/** What the format's option rows are drawn from, or null while the format is unknown. */
+export function formatCtx(deps: PanelDeps, doc: StateReply, init: InitReply, pic: Pic | null): FormatCtx | null {
   const { store } = deps;
-  const doc = useStore(store, (s) => s.doc);
-  const init = useStore(store, (s) => s.init);
-  const pic = useStore(store, (s) => s.pic);
-  if (!doc || !init) return null;
   const format = store.formatInfo(doc.settings.format);
   if (!format) return null;
-  const ctx: FormatCtx = {
+  return {
     deps,
     settings: doc.settings,
     format,
@@ -181,6 +180,16 @@ export function FormatPanel({ deps }: { deps: PanelDeps }) {
     names: init.color_names,
     edit: (change, label, merge, settle) => store.updateSettings(change, label, merge, settle),
   };
+}
+
+export function FormatPanel({ deps }: { deps: PanelDeps }) {
+  const { store } = deps;
+  const doc = useStore(store, (s) => s.doc);
+  const init = useStore(store, (s) => s.init);
+  const pic = useStore(store, (s) => s.pic);
+  if (!doc || !init) return null;
+  const ctx = formatCtx(deps, doc, init, pic);
+  if (!ctx) return null;
   return (
     <CollapsiblePanel title="Format">
       {FormatChooser(ctx)}

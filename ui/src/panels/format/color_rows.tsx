@@ -14,13 +14,14 @@ export function colorRow(ctx: FormatCtx, label: string, title: string, select: C
   );
 }
 
-export function BorderOption(ctx: FormatCtx) {
+/** `more` follows the title, for a place that says more about the border. */
+export function BorderOption(ctx: FormatCtx, more = "") {
   const { settings, pic, palette, names, edit } = ctx;
   const n = settings.border === null && typeof pic?.border === "number" ? ` (${pic.border})` : "";
   return colorRow(
     ctx,
     "Border",
-    "The border around the picture ($D020), as its program sets it: the format’s own (a Koala’s its background, the others black) or a color of its own. Lines can set their own (the Line colors tool).",
+    `The border around the picture ($D020), as its program sets it: the format’s own (a Koala’s its background, the others black) or a color of its own. Lines can set their own (the Line colors tool).${more}`,
     <ColorSelect
       value={settings.border}
       noneText={`The format’s own${n}`}

@@ -3,6 +3,11 @@
 import { createActions } from "../../../src/actions/table";
 import { createCanvasState } from "../../../src/canvas/canvas_state";
 import { createChecks } from "../../../src/canvas/checks";
+import { createCrtSettings } from "../../../src/crt/crt_settings";
+import { createFloatingPanels } from "../../../src/preview/floating";
+import { createPopOut } from "../../../src/preview/pop_out";
+import { createPreviewSettings } from "../../../src/preview/preview_settings";
+import { createPreviewWindow } from "../../../src/preview/preview_window";
 import { createGuideList } from "../../../src/canvas/guide_drag";
 import { createSketchSettings } from "../../../src/canvas/sketch_layer";
 import { createSketchLayer } from "../../../src/canvas/sketch_stroke";
@@ -30,12 +35,15 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const emitted: string[] = [];
   const views = createViewOptions(null);
   const questions = createQuestions();
+  const crt = createCrtSettings(null);
+  const previewSettings = createPreviewSettings(null);
+  const preview = createPreviewWindow({ store: flow.store, crt, settings: previewSettings, panels: createFloatingPanels(), popOut: createPopOut(previewSettings, "") });
   const checks = createChecks({ store: flow.store, tools, views, reports: ctx.reports, toasts, questions, canvas });
   const a = createActions({
     store: flow.store, tools, brush, router, ctx, toasts, questions, files: {} as FileRoads, views, inShell: false,
-    sketch, guides: createGuideList(flow.store, views), checks,
+    sketch, guides: createGuideList(flow.store, views), checks, crt, preview,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
   });
-  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas };
+  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview };
 }

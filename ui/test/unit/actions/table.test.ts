@@ -67,4 +67,16 @@ describe("the actions table", () => {
     expect(emitted).toEqual(["kelvorin-keys"]);
     expect(a.table.get("cut")!.why!()).toBe("Select something first (Ctrl+A selects everything)");
   });
+
+  it("Reset settings puts the CRT's and the preview's look back, and keeps the preview's place", async () => {
+    const { a, crt, preview, questions } = pageActions();
+    crt.update({ vic: "6567r8", beam: 1 });
+    preview.settings.set({ mode: "crt", scan: 0.1, x: 40, open: true });
+    const run = a.table.get("resetSettings")!.run();
+    await settle();
+    questions.store.get().question!.answer(true);
+    await run;
+    expect(crt.get()).toMatchObject({ vic: "6569", beam: 0.55 });
+    expect(preview.settings.get()).toMatchObject({ mode: "sharp", scan: 0.45, x: 40, open: true });
+  });
 });

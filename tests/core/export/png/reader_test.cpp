@@ -117,6 +117,31 @@ TEST(PngRoundTrip, ScreenAtEveryScaleAndAspect) {
     }
 }
 
+// Every format at its own canvas, any colours: its display (PAL and NTSC) and a screen at scale 2
+// give back its pixels, whatever its pixel shape and its place on the screen.
+TEST(PngRoundTrip, EveryFormatFromItsDisplayAndScreen) {
+    for (std::size_t i = 0; i < Format::names.size(); ++i) {
+        const Format format = *Format::from_index(i);
+        SCOPED_TRACE(std::string(format.name()));
+        const FormatInfo& info = describe_format(format);
+        const Conversion c = fitted_conversion(format, testing::noise_picture(info.w, info.h, 30 + i), 0);
+        const PictureExport input{c, c.pixels, c.pixels, std::nullopt};
+        for (const bool ntsc : {false, true}) {
+            ExportOptions options;
+            options.ntsc = ntsc;
+            options.scale = 2;
+            options.aspect = ntsc ? PixelAspect::ntsc : PixelAspect::pal;
+            for (const auto& png : {write_display_png(input, options), write_screen_png(input, options)}) {
+                ASSERT_TRUE(png);
+                const auto read = read_png_picture(*png);
+                ASSERT_TRUE(read) << read.error().display();
+                EXPECT_EQ(read->format, format);
+                EXPECT_EQ(read->picture, c.pixels);
+            }
+        }
+    }
+}
+
 TEST(PngRoundTrip, ACharsetLogoKeepsItsMode) {
     Settings logo;
     logo.ecm.mode = EcmMode::charset;

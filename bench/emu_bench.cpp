@@ -1,6 +1,6 @@
 // The timing model: instructions a second at 1 MHz under badlines and eight sprites and at the
-// turbo's 64 MHz, one copy of a whole machine (the kernel search copies thousands), and the
-// measure of the plain bitmap viewer.
+// turbo's 64 MHz, one copy of a whole machine, a short try on a copy and under the undo journal
+// (the kernel search makes thousands), and the measure of the plain bitmap viewer.
 #include "core/prg/bitmap/plain.hpp"
 #include "core/prg/emu.hpp"
 #include "core/prg/usage.hpp"
@@ -61,6 +61,31 @@ void BM_CopyMachine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(Machine)));
 }
 BENCHMARK(BM_CopyMachine);
+
+// A try of twenty instructions from one state, as the full-screen kernel search makes thousands:
+// on a copy of the machine, and under the undo journal.
+void BM_TryOnACopy(benchmark::State& state) {
+    Machine m = busy_machine(false);
+    for (int i = 0; i < 5000; ++i) (void)m.step();
+    for (auto _ : state) {
+        Machine copy = m;
+        for (int i = 0; i < 20; ++i) (void)copy.step();
+        benchmark::DoNotOptimize(copy.pc);
+    }
+}
+BENCHMARK(BM_TryOnACopy);
+
+void BM_TryUnderTheJournal(benchmark::State& state) {
+    Machine m = busy_machine(false);
+    for (int i = 0; i < 5000; ++i) (void)m.step();
+    m.open_journal();
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) (void)m.step();
+        benchmark::DoNotOptimize(m.pc);
+        m.undo_journal();
+    }
+}
+BENCHMARK(BM_TryUnderTheJournal);
 
 }  // namespace
 

@@ -16,11 +16,7 @@ constexpr std::uint64_t SPRITE_FETCH = 57;    // sprite 0's fetch (PAL; one late
 
 }  // namespace
 
-Machine::Machine(Standard standard, bool scpu)
-    : standard_(standard),
-      scpu_(scpu),
-      line_cycles_(cycles_per_line(standard)),
-      frame_lines_(lines_per_frame(standard)) {
+Machine::Machine(Standard standard, bool scpu) : MachineState(standard, scpu), kept_(standard, scpu) {
     ram[1] = 0x37;
     vic[0x11] = 0x1B;
     next_event_ = std::min(next_line_ * line_cycles_, next_sprite_line_ * line_cycles_ + SPRITE_CHECK);
@@ -43,6 +39,30 @@ void Machine::load_prg(std::span<const std::uint8_t> prg) {
         if (digits > 0 && value <= 0xFFFF) pc = static_cast<std::uint16_t>(value);
         return;
     }
+}
+
+// ---- the undo journal ----
+
+void Machine::open_journal() {
+    ensure(!journal_open_, "the timing model's journal is already open");
+    kept_ = *this;
+    journal_.clear();
+    journal_open_ = true;
+}
+
+void Machine::undo_journal() {
+    ensure(journal_open_, "the timing model's journal isn't open");
+    // Backwards, so a byte written twice gets the value it had first.
+    for (auto e = journal_.rbegin(); e != journal_.rend(); ++e)
+        (e->in_io ? io[e->address - 0xD000] : ram[e->address]) = e->old;
+    journal_.clear();
+    static_cast<MachineState&>(*this) = kept_;
+}
+
+void Machine::close_journal() {
+    ensure(journal_open_, "the timing model's journal isn't open");
+    journal_.clear();
+    journal_open_ = false;
 }
 
 // ---- the beam ----
@@ -192,6 +212,7 @@ void Machine::write(std::uint16_t address, std::uint8_t value, std::uint64_t t) 
         last_io_write_ = IoWrite{address, value, t};
         write_io(address, value, t);
     } else {
+        note(address, false);
         ram[address] = value;
     }
 }
@@ -241,7 +262,9 @@ void Machine::write_io(std::uint16_t address, std::uint8_t value, std::uint64_t 
         timer_start_ = t;
         timer_running_ = value & 1;
         break;
-    default: io[address - 0xD000] = value;
+    default:
+        note(address, true);
+        io[address - 0xD000] = value;
     }
 }
 

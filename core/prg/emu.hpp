@@ -10,7 +10,8 @@
 //
 // Time is counted in phi2 cycles (the 1 MHz bus); a line's cycle 0 is the one in which $D012 shows
 // the new line. Video events are processed lazily, when a time is asked for. The whole state is a
-// few flat arrays and numbers, so a copy is one memberwise copy.
+// few flat arrays and numbers, so a copy is one memberwise copy; an undo journal lets a caller try
+// code from one state again and again for the price of what each try changes.
 #pragma once
 
 #include "core/error.hpp"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin::core {
 
@@ -83,21 +85,75 @@ struct IoWrite {
     friend bool operator==(const IoWrite&, const IoWrite&) = default;
 };
 
-class Machine {
+// Everything of a machine but its memory (RAM, the I/O bytes) and the watched addresses: the
+// registers, the clocks, the beam, the stall windows and the timer, a few hundred bytes in all. An
+// undo journal keeps this part whole and the memory byte by byte.
+class MachineState {
+public:
+    std::array<std::uint8_t, 64> vic{};    // $D000-$D03F as last written
+    std::uint8_t latch = 0;                // $D019's flags; only bit 0 (raster) is ever set
+    std::uint8_t a = 0, x = 0, y = 0, s = 0xFF, p = 0x24;
+    std::uint16_t pc = 0;
+
+    MachineState(Standard standard, bool scpu)
+        : standard_(standard),
+          scpu_(scpu),
+          line_cycles_(cycles_per_line(standard)),
+          frame_lines_(lines_per_frame(standard)) {}
+
+    friend bool operator==(const MachineState&, const MachineState&) = default;
+
+protected:
+    static constexpr std::size_t MAX_WINDOWS = 16;
+
+    Standard standard_;
+    bool scpu_;
+    std::uint64_t line_cycles_;
+    std::uint64_t frame_lines_;
+
+    std::uint64_t cpu_ = 0;
+    std::uint64_t per_phi2_ = 1;
+    std::uint64_t base_cpu_ = 0;
+    std::uint64_t base_phi2_ = 0;
+    std::uint64_t next_line_ = 1;
+    std::uint64_t next_sprite_line_ = 0;
+    std::uint64_t next_event_ = 0;  // the earlier of the two streams' next times
+    std::uint64_t raster_event_time_ = 0;
+    bool display_latch_ = false;
+    std::optional<std::uint64_t> last_badline_;
+    std::array<std::uint8_t, 8> sprite_dma_{};
+    std::array<StallWindow, MAX_WINDOWS> windows_{};
+    std::size_t window_count_ = 0;
+    std::uint64_t stolen_ = 0;
+
+    std::uint16_t timer_latch_ = 0xFFFF;
+    std::uint16_t timer_counter_ = 0xFFFF;
+    std::uint64_t timer_start_ = 0;
+    bool timer_running_ = false;
+
+    std::optional<IoWrite> last_io_write_;
+};
+
+// One byte an open journal saw written: where (RAM, or the I/O bytes at $D000 + address) and what
+// it held before.
+struct JournalEntry {
+    std::uint16_t address = 0;
+    std::uint8_t old = 0;
+    bool in_io = false;
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+class Machine : public MachineState {
 public:
     static constexpr std::uint8_t FLAG_N = 0x80, FLAG_V = 0x40, FLAG_5 = 0x20, FLAG_B = 0x10, FLAG_D = 0x08,
                                   FLAG_I = 0x04, FLAG_Z = 0x02, FLAG_C = 0x01;
 
     Machine(Standard standard, bool scpu);
 
-    // The memory and registers, read and set by callers directly. $01 is the processor port, a plain
-    // RAM byte whose two low bits show the I/O page.
+    // The memory and registers (`MachineState`), read and set by callers directly. $01 is the
+    // processor port, a plain RAM byte whose two low bits show the I/O page.
     std::array<std::uint8_t, 65536> ram{};
     std::array<std::uint8_t, 4096> io{};   // $D000-$DFFF for whatever the model does not treat itself
-    std::array<std::uint8_t, 64> vic{};    // $D000-$D03F as last written
-    std::uint8_t latch = 0;                // $D019's flags; only bit 0 (raster) is ever set
-    std::uint8_t a = 0, x = 0, y = 0, s = 0xFF, p = 0x24;
-    std::uint16_t pc = 0;
     AddressSet watched;
 
     // Copies the PRG behind its load address (cut at $FFFF) and sets PC from a SYS in its BASIC
@@ -108,6 +164,24 @@ public:
     // One instruction, or one interrupt entry. Fails with "no opcode ${:02X} at ${:04X}" on a byte
     // that is no opcode; the machine is not used further then.
     Result<void> step();
+
+    // The undo journal, for trying code from one state many times without copying 64 KiB each
+    // time. While it is open, every RAM and I/O byte that `step`, `write` and `poke` change is
+    // noted with its old value, and the `MachineState` of the moment it opened is kept;
+    // `undo_journal` puts the machine back into that state and leaves the journal open for the
+    // next try; `close_journal` keeps the machine as it is. Direct writes to `ram`, `io` and
+    // `watched` go unnoted. Opening an open journal is a programming error.
+    void open_journal();
+    void undo_journal();
+    void close_journal();
+    bool journal_open() const { return journal_open_; }
+    // The bytes noted since the journal opened or was last undone.
+    std::size_t journal_entries() const { return journal_.size(); }
+    // A RAM byte written as the processor would write it, noted by an open journal (no I/O).
+    void poke(std::uint16_t address, std::uint8_t value) {
+        note(address, false);
+        ram[address] = value;
+    }
 
     // The phi2 time now.
     std::uint64_t phi2() const {
@@ -149,8 +223,6 @@ public:
     const std::optional<IoWrite>& last_io_write() const { return last_io_write_; }
 
 private:
-    static constexpr std::size_t MAX_WINDOWS = 16;
-
     bool io_visible() const { return (ram[1] & 3) != 0; }
     bool is_scpu_register(std::uint16_t address) const;
     std::uint8_t read_io(std::uint16_t address, std::uint64_t t) const;
@@ -166,39 +238,22 @@ private:
     void add_window(const StallWindow& w);
     const StallWindow* blocking_window(std::uint64_t t, bool write_cycle) const;
 
-    void push(std::uint8_t v) { ram[0x100 + s--] = v; }
+    void note(std::uint16_t address, bool in_io) {
+        if (journal_open_) journal_.push_back({address, in_io ? io[address - 0xD000] : ram[address], in_io});
+    }
+    void push(std::uint8_t v) {
+        note(static_cast<std::uint16_t>(0x100 + s), false);
+        ram[0x100 + s--] = v;
+    }
     std::uint8_t pull() { return ram[0x100 + ++s]; }
     void set_nz(std::uint8_t v) { p = (p & ~(FLAG_N | FLAG_Z)) | (v & FLAG_N) | (v == 0 ? FLAG_Z : 0); }
     void set_flag(std::uint8_t flag, bool on) { p = on ? (p | flag) : (p & ~flag); }
     void compare(std::uint8_t reg, std::uint8_t m);
     bool interrupt_due(std::uint64_t now) const;
 
-    Standard standard_;
-    bool scpu_;
-    std::uint64_t line_cycles_;
-    std::uint64_t frame_lines_;
-
-    std::uint64_t cpu_ = 0;
-    std::uint64_t per_phi2_ = 1;
-    std::uint64_t base_cpu_ = 0;
-    std::uint64_t base_phi2_ = 0;
-    std::uint64_t next_line_ = 1;
-    std::uint64_t next_sprite_line_ = 0;
-    std::uint64_t next_event_ = 0;  // the earlier of the two streams' next times
-    std::uint64_t raster_event_time_ = 0;
-    bool display_latch_ = false;
-    std::optional<std::uint64_t> last_badline_;
-    std::array<std::uint8_t, 8> sprite_dma_{};
-    std::array<StallWindow, MAX_WINDOWS> windows_{};
-    std::size_t window_count_ = 0;
-    std::uint64_t stolen_ = 0;
-
-    std::uint16_t timer_latch_ = 0xFFFF;
-    std::uint16_t timer_counter_ = 0xFFFF;
-    std::uint64_t timer_start_ = 0;
-    bool timer_running_ = false;
-
-    std::optional<IoWrite> last_io_write_;
+    bool journal_open_ = false;
+    MachineState kept_;  // the state the open journal returns to
+    std::vector<JournalEntry> journal_;
 };
 
 }  // namespace kelvorin::core

@@ -1,5 +1,7 @@
 #include "core/prg/opcodes.hpp"
 
+#include <optional>
+
 namespace kelvorin::core {
 
 // clang-format off
@@ -78,10 +80,40 @@ const std::array<OpcodeRow, OPCODE_ROWS> OPCODE_TABLE{
 };
 // clang-format on
 
+namespace {
+
+// Every mnemonic is three lower-case letters: their number in base 26 indexes the rows, so the
+// lookups the assembler and the full-screen kernel search make by the thousand cost no comparisons.
+constexpr std::size_t LETTER_KEYS = 26 * 26 * 26;
+
+std::optional<std::size_t> letter_key(std::string_view m) {
+    if (m.size() != 3) return std::nullopt;
+    std::size_t key = 0;
+    for (const char c : m) {
+        if (c < 'a' || c > 'z') return std::nullopt;
+        key = key * 26 + static_cast<std::size_t>(c - 'a');
+    }
+    return key;
+}
+
+// Row index + 1 for each key, 0 where no row has it; the first row of a mnemonic wins.
+const std::array<std::uint8_t, LETTER_KEYS>& row_index() {
+    static const std::array<std::uint8_t, LETTER_KEYS> index = [] {
+        std::array<std::uint8_t, LETTER_KEYS> out{};
+        for (std::size_t i = OPCODE_ROWS; i-- > 0;)
+            if (const auto key = letter_key(OPCODE_TABLE[i].mnemonic)) out[*key] = static_cast<std::uint8_t>(i + 1);
+        return out;
+    }();
+    return index;
+}
+
+}  // namespace
+
 const OpcodeRow* find_opcode_row(std::string_view mnemonic) {
-    for (const OpcodeRow& row : OPCODE_TABLE)
-        if (row.mnemonic == mnemonic) return &row;
-    return nullptr;
+    const auto key = letter_key(mnemonic);
+    if (!key) return nullptr;
+    const std::uint8_t row = row_index()[*key];
+    return row == 0 ? nullptr : &OPCODE_TABLE[row - 1];
 }
 
 OpcodeLookup find_opcode(std::string_view mnemonic, AddrMode mode) {

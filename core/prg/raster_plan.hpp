@@ -1,8 +1,11 @@
-// The raster plan as the viewers read it: the chain of raster interrupts that rewrites the sprite
-// registers band by band, so that more than eight sprites show over one frame.
+// The raster plan as the viewers read it: the register writes that reuse the eight hardware
+// sprites further down the screen, so that more than eight sprites show over one frame.
 //
-// The bitmap-with-sprites conversion makes the plan (its multiplex planner times every write);
-// the sprite overlay viewer turns each handler into the 6502 code of one raster interrupt.
+// The bitmap-with-sprites conversion makes the plan (its multiplex planner times every write).
+// On a 320-wide picture the plan is a chain of raster interrupts, which the sprite overlay viewer
+// turns into the 6502 code of one interrupt each; on a 384-wide one it is the writes made once at
+// the frame's start and the writes due on given raster lines, which the full-screen viewer's
+// kernel makes between its side-border writes.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +42,26 @@ struct RasterHandler {
     std::uint16_t line = 0;  // the raster line (0-311) whose interrupt starts it
 
     friend bool operator==(const RasterHandler&, const RasterHandler&) = default;
+};
+
+// A register write made once a frame, before the full-screen kernel's first line.
+struct RegisterWrite {
+    std::uint16_t address = 0;
+    std::uint8_t value = 0;
+
+    friend bool operator==(const RegisterWrite&, const RegisterWrite&) = default;
+};
+
+// A register write the full-screen kernel makes with its store landing on a raster line from
+// `first` to `last` (both inclusive; lines at the top of the next frame count on past the frame's
+// end). The plan gives first = last; a range lets the kernel take the first line with room.
+struct LineWrite {
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+    std::uint16_t address = 0;
+    std::uint8_t value = 0;
+
+    friend bool operator==(const LineWrite&, const LineWrite&) = default;
 };
 
 }  // namespace kelvorin::core

@@ -62,15 +62,7 @@ void emit_setup(Asm& a, const SpriteOverlayInput& in) {
         a.comment("the open borders show the VIC's idle byte: 0, the background alone");
         a.op_imm("lda", 0x00).op_value("sta", Abs, 0x7FFF);
     }
-    if (in.colors) {
-        a.comment("the color RAM from `colors`, 4 x 250 bytes");
-        a.op_imm("ldx", 0x00).label("copy");
-        for (std::uint16_t k = 0; k < 4; ++k) {
-            a.op("lda", Absx, k == 0 ? Operand{Operand::Label{"colors"}} : Operand{Operand::Off{"colors", 250 * k}});
-            a.op_value("sta", Absx, static_cast<std::uint16_t>(0xD800 + 250 * k));
-        }
-        a.op("inx", Imp).op_imm("cpx", 0xFA).op_label("bne", Rel, "copy");
-    }
+    if (in.colors) emit_color_copy(a);
 }
 
 // The open borders' chip check: anything but the picture's own line count gets the message.
@@ -140,13 +132,6 @@ void emit_woken_handlers(Asm& a, std::span<const RasterHandler> handlers, TopBor
     emit_raster_handler(a, "h0n", h0.steps, false, 0, frame_start_next(handlers));
 }
 
-std::vector<DataSection> sprite_block_sections(std::size_t count) {
-    std::vector<DataSection> out;
-    for (std::size_t n = 0; n < count; ++n)
-        out.push_back({64, fmt::format("sprite block {}: pointer {}", n, FIRST_POINTER + n)});
-    return out;
-}
-
 std::vector<std::string> notes(const SpriteOverlayInput& in) {
     std::string machine = "No zero page but $01 (written with sta $0001). Any C64, PAL or NTSC, at 1 MHz.";
     if (in.open_borders)
@@ -207,6 +192,23 @@ std::optional<std::string> wake_fault(std::span<const RasterHandler> handlers, T
 }
 
 }  // namespace
+
+void emit_color_copy(Asm& a) {
+    a.comment("the color RAM from `colors`, 4 x 250 bytes");
+    a.op_imm("ldx", 0x00).label("copy");
+    for (std::uint16_t k = 0; k < 4; ++k) {
+        a.op("lda", Absx, k == 0 ? Operand{Operand::Label{"colors"}} : Operand{Operand::Off{"colors", 250 * k}});
+        a.op_value("sta", Absx, static_cast<std::uint16_t>(0xD800 + 250 * k));
+    }
+    a.op("inx", Imp).op_imm("cpx", 0xFA).op_label("bne", Rel, "copy");
+}
+
+std::vector<DataSection> sprite_block_sections(std::size_t count) {
+    std::vector<DataSection> out;
+    for (std::size_t n = 0; n < count; ++n)
+        out.push_back({64, fmt::format("sprite block {}: pointer {}", n, FIRST_POINTER + n)});
+    return out;
+}
 
 std::optional<std::uint8_t> lowest_sprite_y(std::span<const HandlerStep> steps, std::uint8_t mask) {
     std::optional<std::uint8_t> lowest;

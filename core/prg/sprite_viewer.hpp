@@ -80,6 +80,13 @@ struct NextHandler {
 void emit_raster_handler(Asm& a, std::string_view name, std::span<const HandlerStep> steps, bool writes_d011,
                          std::uint8_t d011, const std::optional<NextHandler>& next);
 
+// Copies the 1,000 colour RAM bytes at the label `colors` to $D800, 4 x 250 (label: copy). The
+// bitmap-with-sprites viewers share it.
+void emit_color_copy(Asm& a);
+
+// The sprite blocks' data sections, "sprite block {n}: pointer {16 + n}" each.
+std::vector<DataSection> sprite_block_sections(std::size_t count);
+
 // Handler 0's steps with each write of the enable value to $D015 turned into one without the
 // masked sprites.
 std::vector<HandlerStep> mask_top_sprites(std::span<const HandlerStep> steps, TopBorderSprites top);

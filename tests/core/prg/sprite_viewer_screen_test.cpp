@@ -3,6 +3,7 @@
 // draw the bitmap and the sprites the plan puts where.
 #include "core/prg/sprite_viewer.hpp"
 
+#include "tests/core/prg/vic_pixels.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -123,19 +124,10 @@ IndexImage expected(const Scene& s, testing::ViceModel model, std::size_t frame_
             std::uint8_t colour = 0;
             bool foreground = false;
             if (window) {
-                const std::size_t y = static_cast<std::size_t>(line - 51), cell = y / 8 * 40 + static_cast<std::size_t>(x) / 8;
-                const std::uint8_t bits = in.bitmap[cell * 8 + y % 8], sc = in.screen[cell];
-                if (mc) {
-                    const unsigned code = bits >> (6 - x % 8 / 2 * 2) & 3;
-                    const std::uint8_t colours[] = {static_cast<std::uint8_t>(in.background & 15),
-                                                    static_cast<std::uint8_t>(sc >> 4),
-                                                    static_cast<std::uint8_t>(sc & 15),
-                                                    static_cast<std::uint8_t>((*in.colors)[cell] & 15)};
-                    colour = colours[code], foreground = code >= 2;
-                } else {
-                    foreground = (bits >> (7 - x % 8) & 1) != 0;
-                    colour = foreground ? sc >> 4 : sc & 15;
-                }
+                const testing::BitmapPixel p = testing::bitmap_pixel(
+                    in.bitmap, in.screen, in.colors ? std::span<const std::uint8_t>(*in.colors) : std::span<const std::uint8_t>(),
+                    in.background, mc, static_cast<std::size_t>(x), static_cast<std::size_t>(line - 51));
+                colour = p.colour, foreground = p.foreground;
             } else {
                 // The idle byte 0: multicolour's %00 is the background, hires' 0 bits colour 0.
                 colour = mc ? in.background & 15 : 0;
@@ -148,19 +140,11 @@ IndexImage expected(const Scene& s, testing::ViceModel model, std::size_t frame_
                 const int sx = x - (static_cast<int>(it->x) - 24);
                 if (sx < 0 || sx >= 24) continue;
                 const std::uint8_t* rowbits = &in.sprite_blocks[it->block][static_cast<std::size_t>(line - it->first) * 3];
-                std::uint8_t c = 0;
-                if (it->multicolour) {
-                    const unsigned code = rowbits[sx / 8] >> (6 - sx % 8 / 2 * 2) & 3;
-                    if (code == 0) continue;
-                    const std::uint8_t colours[] = {0, static_cast<std::uint8_t>(in.d025 & 15), it->colour,
-                                                    static_cast<std::uint8_t>(in.d026 & 15)};
-                    c = colours[code];
-                } else {
-                    if ((rowbits[sx / 8] >> (7 - sx % 8) & 1) == 0) continue;
-                    c = it->colour;
-                }
+                const std::optional<std::uint8_t> c = testing::sprite_pixel(rowbits, sx, it->multicolour, it->colour,
+                                                                            in.d025, in.d026);
+                if (!c) continue;
                 // The frontmost sprite decides, also when it hides behind the foreground.
-                if ((in.priority >> n & 1) == 0 || !foreground) colour = c;
+                if ((in.priority >> n & 1) == 0 || !foreground) colour = *c;
                 break;
             }
             screen.data[row * frame.w + frame.window_x + static_cast<std::size_t>(x)] = colour;

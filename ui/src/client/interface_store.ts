@@ -180,6 +180,8 @@ export function createInterfaceStore(deps: FlowDeps) {
   let deferredRefine: (() => void) | null = null;
   let pointerDown = false;
   let paintCount = 0;
+  /** Paints shown on the page whose request hasn't been answered, oldest first. */
+  const unsentPaints: ((pic: Pic) => Pic)[] = [];
   let settingsChanged = false;
   let presetNote: string | null = null;
   let refinedRender = false;
@@ -395,12 +397,16 @@ export function createInterfaceStore(deps: FlowDeps) {
     label: string,
     size: [number, number],
     refined: boolean,
+    shownLocally?: (pic: Pic) => Pic,
   ): Promise<number | null | undefined> {
     if (edits.length === 0) return undefined;
     refinedRender = false;
     paintCount++;
     gestureLabel = null;
     const args = { label, size, refined };
+    // A render already queued answers with the picture before this paint: it must not wipe the
+    // paint off the screen while the paint waits its turn.
+    if (shownLocally) unsentPaints.push(shownLocally);
     try {
       return await inTurn(async () => {
         const reply = (await send("paint", args, strokeBody(edits))).json;
@@ -411,6 +417,9 @@ export function createInterfaceStore(deps: FlowDeps) {
       say(messageOf(error), "error");
       render();
       return undefined;
+    } finally {
+      const at = shownLocally ? unsentPaints.indexOf(shownLocally) : -1;
+      if (at >= 0) unsentPaints.splice(at, 1);
     }
   }
 
@@ -449,6 +458,10 @@ export function createInterfaceStore(deps: FlowDeps) {
   function installRender(reply: Reply<RenderReply>): Pic {
     const previousClashes = get().pic?.clash?.length ?? 0;
     let pic = decodeRender(reply.json, reply.bytes, documentGeneration);
+    const before = get().pic;
+    if (before && before.doc === pic.doc && before.w === pic.w && before.h === pic.h) {
+      for (const shownLocally of unsentPaints) pic = shownLocally(pic);
+    }
     // A refined picture is made by the refine; the render after it only lays it out. Its time is
     // the refine's.
     if (refineTook !== null) {

@@ -57,7 +57,7 @@ export async function sendPaint(
   const current = store.get().pic;
   if (current) store.set({ pic: applyLocally(current, set) });
   const list: PixelEdit[] = [...set];
-  return store.paint(list, label, [pic.w, pic.h], pic.refined);
+  return store.paint(list, label, [pic.w, pic.h], pic.refined, (p) => applyLocally(p, set));
 }
 
 /** The value Clear writes on a line for a target. */

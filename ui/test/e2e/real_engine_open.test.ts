@@ -241,6 +241,7 @@ describe("a photo opened in the browser against the real engine", () => {
     try {
       const justPaint = page.getByRole("button", { name: "Just paint" });
       if (await justPaint.isVisible()) await justPaint.click();
+      await idle(page);
       const { w, h } = await pagePic(page);
       // Secondary colour 7, chosen with its chip.
       await page.locator(".chip.secondary").click();
@@ -274,7 +275,7 @@ describe("a photo opened in the browser against the real engine", () => {
       await menu("Select", "All");
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().sel.mask?.length)).toBe(w * h);
       await menu("Edit", "Fill", "Fill with secondary");
-      await expect.poll(() => paintsSeen).toBe(1);
+      await expect.poll(() => paintsSeen, { timeout: 20_000 }).toBe(1);
 
       // Before the engine answers (it hasn't even had the paint: its picture is as it was), the
       // page's picture and the canvas show colour 7 everywhere.

@@ -3,6 +3,7 @@ import { showsWelcome, STALE_STROKE, initialInterfaceState } from "../../../src/
 import type { Settings } from "../../../src/engine/settings";
 import { formatRow } from "../../fixtures/formats";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../../fixtures/records";
+import { sendPaint } from "../../../src/paint/paint_edits";
 import { makeFlow, settle } from "./flow_harness";
 
 const withSource = () =>
@@ -452,6 +453,25 @@ describe("document commands", () => {
     expect(flow.store.get().doc?.edits).toBe(2);
     expect(await flow.store.paint([], "Pencil", [4, 2], false)).toBeUndefined();
     expect(flow.engine.names("paint")).toHaveLength(1);
+  });
+
+  it("keeps a paint on the page when a render asked before it answers first", async () => {
+    const flow = await booted();
+    flow.engine.on("paint", () => ({ json: { ...stateReply({ edits: 1 }), step: 1 } }));
+    const release = flow.engine.hold("render");
+    const releasePaint = flow.engine.hold("paint");
+    flow.store.render();
+    await settle();
+    const painted = sendPaint(flow.store, flow.store.get().pic!, new Map([[0, 9]]), "Pencil", new Map());
+    expect(flow.store.get().pic!.shown[0]).toBe(9);
+    release();
+    await settle();
+    // The render from before the paint landed; the paint still shows while it waits its turn.
+    expect(flow.store.get().pic!.shown[0]).toBe(9);
+    expect(flow.engine.names()).toEqual(["render", "paint"]);
+    releasePaint();
+    await painted;
+    expect(flow.engine.names()).toEqual(["render", "paint", "render"]);
   });
 
   it("renders again after a failed paint, so the canvas drops the stroke", async () => {

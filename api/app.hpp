@@ -8,6 +8,7 @@
 #include "core/preset/presets_cache.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/instance_lock.hpp"
+#include "run/ultimate.hpp"
 #include "run/vice/run.hpp"
 
 #include <filesystem>
@@ -91,6 +92,9 @@ public:
     // How runs in VICE reach the emulator; set before any command runs (tests move the monitor's port).
     const run::ViceRunSettings& vice_settings() const { return vice_settings_; }
     void set_vice_settings(run::ViceRunSettings settings) { vice_settings_ = settings; }
+    // How the Ultimate's commands reach the device; set before any command runs (tests move the FTP port).
+    const run::UltimateSettings& ultimate_settings() const { return ultimate_settings_; }
+    void set_ultimate_settings(run::UltimateSettings settings) { ultimate_settings_ = settings; }
 
 private:
     std::filesystem::path recovery_dir_;
@@ -106,6 +110,7 @@ private:
     std::mutex clipboard_mutex_;
     std::shared_ptr<ClipboardSource> clipboard_;
     run::ViceRunSettings vice_settings_;
+    run::UltimateSettings ultimate_settings_;
 };
 
 // A pipeline whose conversion fails with a plain message, for builds without the converter.

@@ -6,6 +6,7 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"
 #include "core/frame/geometry.hpp"
+#include "core/prg/fullraced/fit_report.hpp"
 #include "core/prg/viewer_usage.hpp"
 #include "core/settings/lines.hpp"
 
@@ -75,6 +76,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});
     json::Value report = view.report;
     json::Value usage = core::viewer_usage_json(conv.settings, image, view.report);
+    const std::optional<core::FitReport> fit = core::hires16_fit_report(format, image);
 
     json::Value edges(nullptr);
     if (conv.edges) {
@@ -101,8 +103,7 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
         {"lines", {{"border", std::move(line_border)}, {"strip", std::move(strip)}}},
         {"ms", ms},
         {"note", conv.note ? json::Value(*conv.note) : json::Value(nullptr)},
-        // The viewer's fit report has no builder in this engine yet.
-        {"packed", nullptr},
+        {"packed", fit ? fit->to_json() : json::Value(nullptr)},
         {"palette", palette_rgb_json(conv.palette)},
         {"px", json::Value::array({info.px.w, info.px.h})},
         {"refined", refined},

@@ -4,6 +4,7 @@
 #include "api/commands/crt.hpp"
 #include "api/commands/dither.hpp"
 #include "api/commands/document.hpp"
+#include "api/commands/export.hpp"
 #include "api/commands/open_file.hpp"
 #include "api/commands/paint.hpp"
 #include "api/commands/preset.hpp"
@@ -65,11 +66,11 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"source_preview", handle_source_preview},
     {"framed_preview", handle_framed_preview},
     {"transparent_mask", handle_transparent_mask},
-    {"export_targets", stand_in},
-    {"export", stand_in},
-    {"run_vice", stand_in},
+    {"export_targets", handle_export_targets},
+    {"export", handle_export},
+    {"run_vice", handle_run_vice},
     {"vice_find", handle_vice_find},
-    {"run_ultimate", stand_in},
+    {"run_ultimate", handle_run_ultimate},
     {"ultimate_info", handle_ultimate_info},
     {"crt_signal", handle_crt_signal},
     {"read_clipboard", handle_read_clipboard, off_thread},

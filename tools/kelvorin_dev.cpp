@@ -2,12 +2,23 @@
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
 //                        [--quality fast|best] [--data FILE] [--report FILE] [--program FILE]
+//                        [--target TARGET.png]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
 // --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
 // format's report and the viewer's processor use as the render reply gives them ("report", "usage")
 // and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
+// --target writes the picture the conversion aimed at (framed, resampled and toned), at the same
+// screen size, to judge the result against.
+//
+//   kelvorin-dev export SOURCE --target ID [convert's flags] [--opts JSON] -o FILE
+//   kelvorin-dev export SOURCE --list [convert's flags]
+//
+// Converts as convert does, then writes the export target ID of the picture to FILE (with the
+// export options given as JSON, the export command's `opts`) and prints {"name", "size"}: the
+// file name the program would give it (from FILE's stem) and its length. --list prints the
+// picture's targets as the export dialog gets them.
 //
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //
@@ -15,13 +26,22 @@
 // to the I/O page (only those to the given addresses), one a line: its frame, raster line, cycle in
 // the line (cycle 0 shows the line in $D012), address and value.
 //
+//   kelvorin-dev blue-noise
+//
+// Prints the engine's two 64 x 64 blue-noise rankings, the square and the wide one, as the JSON text
+// the interface keeps (ui/src/patterns/blue_noise.json): {"square": {"h", "r", "w"}, "wide": {...}},
+// `r` holding every rank 0-4095 once, row by row.
+//
 // A failure prints the message on standard error and exits 1.
+#include "api/args.hpp"
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
+#include "core/dither/threshold.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
+#include "core/export/targets.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
@@ -33,9 +53,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -50,6 +74,10 @@ namespace {
 using namespace kelvorin::core;
 
 struct Options {
+    bool export_command = false;
+    std::optional<std::string> target;
+    std::optional<std::string> opts;
+    bool list = false;
     std::string source;
     std::string out;
     std::optional<std::string> settings_file;
@@ -59,17 +87,23 @@ struct Options {
     std::optional<std::string> data;
     std::optional<std::string> report;
     std::optional<std::string> program;
+    // convert's --target: where the picture the conversion aimed at goes.
+    std::optional<std::string> aimed;
 };
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE]\n"
-    "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
+    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE] "
+    "[--target TARGET.png]\n"
+    "       kelvorin-dev export SOURCE (--target ID -o FILE [--opts JSON] | --list) [convert's flags]\n"
+    "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]\n"
+    "       kelvorin-dev blue-noise";
 
 Result<Options> parse_args(int argc, char** argv) {
     const auto fail = [](std::string text) { return std::unexpected(EngineError::msg(std::move(text))); };
-    if (argc < 2 || std::string(argv[1]) != "convert") return fail(USAGE);
+    if (argc < 2 || (std::string_view(argv[1]) != "convert" && std::string_view(argv[1]) != "export")) return fail(USAGE);
     Options o;
+    o.export_command = std::string_view(argv[1]) == "export";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::optional<std::string> {
@@ -90,6 +124,13 @@ Result<Options> parse_args(int argc, char** argv) {
         else if (a == "--data") slot = &o.data;
         else if (a == "--report") slot = &o.report;
         else if (a == "--program") slot = &o.program;
+        else if (o.export_command && a == "--target") slot = &o.target;
+        else if (o.export_command && a == "--opts") slot = &o.opts;
+        else if (o.export_command && a == "--list") {
+            o.list = true;
+            continue;
+        }
+        else if (a == "--target") slot = &o.aimed;
         if (slot) {
             *slot = value();
             if (!*slot) return fail(USAGE);
@@ -99,7 +140,8 @@ Result<Options> parse_args(int argc, char** argv) {
             return fail(USAGE);
         }
     }
-    if (o.source.empty() || o.out.empty()) return fail(USAGE);
+    if (o.source.empty()) return fail(USAGE);
+    if (o.export_command ? !o.list && (!o.target || o.out.empty()) : o.out.empty()) return fail(USAGE);
     return o;
 }
 
@@ -157,15 +199,17 @@ Result<Settings> settings_of(const Options& o) {
     return s;
 }
 
-// The shown picture in its palette, each format pixel as many screen pixels as it covers.
-SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palette, std::size_t pw, std::size_t ph) {
+// A picture of w x h format pixels, each as many screen pixels as it covers; `colour` gives a
+// format pixel's red, green and blue.
+template <class Colour>
+SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::size_t ph, const Colour& colour) {
     SourcePicture out;
-    out.w = static_cast<std::uint32_t>(shown.w * pw);
-    out.h = static_cast<std::uint32_t>(shown.h * ph);
+    out.w = static_cast<std::uint32_t>(w * pw);
+    out.h = static_cast<std::uint32_t>(h * ph);
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
     for (std::size_t y = 0; y < out.h; ++y)
         for (std::size_t x = 0; x < out.w; ++x) {
-            const auto& c = palette[shown.at(x / pw, y / ph) & 15];
+            const std::array<std::uint8_t, 3> c = colour(x / pw, y / ph);
             std::uint8_t* p = &out.rgba[(y * out.w + x) * 4];
             p[0] = c[0];
             p[1] = c[1];
@@ -173,6 +217,15 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
             p[3] = 255;
         }
     return out;
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+
+// Encodes a picture as PNG and writes it.
+Result<void> write_png(const std::string& path, const SourcePicture& png) {
+    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
+    if (!bytes) return std::unexpected(bytes.error());
+    return write_file(path, *bytes);
 }
 
 // What the viewer is made of: its blocks, notes and run-time writes; or why it couldn't be built.
@@ -195,6 +248,21 @@ json::Value viewer_json(const Result<Program>& program) {
                        {"prg_bytes", program->prg.size()}};
 }
 
+// The export subcommand's work once the picture is converted: its line to print.
+Result<std::string> export_picture_file(const Options& o, const Conversion& conversion, const IndexImage& shown) {
+    if (o.list) return json::compact_text(export_targets_to_json(list_export_targets(conversion, shown)));
+    json::JsonResult<json::Value> opts = o.opts ? json::parse(*o.opts) : json::JsonResult<json::Value>(json::Value());
+    if (!opts) return std::unexpected(EngineError(opts.error()));
+    auto options = kelvorin::api::arg_export_options(json::Value{{"opts", *opts}});
+    if (!options) return std::unexpected(EngineError::msg(options.error()));
+    Result<std::vector<std::uint8_t>> data = export_picture(conversion, shown, *o.target, *options);
+    if (!data) return std::unexpected(data.error());
+    if (Result<void> written = write_file(o.out, *data); !written) return std::unexpected(written.error());
+    const std::string stem = std::filesystem::path(o.out).stem().string();
+    return json::compact_text(
+        json::Value{{"name", export_file_name(conversion, shown, *o.target, stem, *data)}, {"size", data->size()}});
+}
+
 Result<std::string> run(const Options& o) {
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
@@ -210,10 +278,19 @@ Result<std::string> run(const Options& o) {
 
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
-    const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
-    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
-    if (!bytes) return std::unexpected(bytes.error());
-    if (Result<void> written = write_file(o.out, *bytes); !written) return std::unexpected(written.error());
+    if (o.export_command) return export_picture_file(o, *conversion, view.shown);
+    const PaletteColors& palette = conversion->palette;
+    const SourcePicture png = screen_picture(view.shown.w, view.shown.h, info.px.w, info.px.h,
+                                             [&](std::size_t x, std::size_t y) { return palette[view.shown.at(x, y) & 15]; });
+    if (Result<void> written = write_png(o.out, png); !written) return std::unexpected(written.error());
+    if (o.aimed) {
+        const RgbImage& t = conversion->target;
+        const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
+            const Rgb& c = t.at(x, y);
+            return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
+        });
+        if (Result<void> written = write_png(*o.aimed, aimed); !written) return std::unexpected(written.error());
+    }
     if (o.data) {
         Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);
         if (!data) return std::unexpected(data.error());
@@ -336,10 +413,41 @@ int trace_main(int argc, char** argv) {
     return 0;
 }
 
+// A table's thresholds are (rank + 0.5) / 4096, exact in a float, so the rank comes back whole.
+void write_ranking(json::TextWriter& w, const ThresholdMatrix& table) {
+    w.begin_object();
+    w.key("h");
+    w.unsigned_integer(table.height);
+    w.key("r");
+    w.begin_array();
+    for (const float t : table.values) w.unsigned_integer(static_cast<std::uint64_t>(std::lround(t * 4096.0f - 0.5f)));
+    w.end_array();
+    w.key("w");
+    w.unsigned_integer(table.width);
+    w.end_object();
+}
+
+int blue_noise_main(int argc) {
+    if (argc != 2) {
+        std::cerr << USAGE << '\n';
+        return 1;
+    }
+    json::TextWriter w;
+    w.begin_object();
+    w.key("square");
+    write_ranking(w, blue_noise_square_table());
+    w.key("wide");
+    write_ranking(w, blue_noise_wide_table());
+    w.end_object();
+    std::cout << w.text() << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);
     Result<Options> options = parse_args(argc, argv);
     if (!options) {
         std::cerr << options.error().display() << '\n';

@@ -41,7 +41,7 @@ namespace {
 constexpr const char* HELP = R"(kelvorin-serve: a test tool that serves the interface to a browser and answers
 its commands with the real engine, over HTTP on 127.0.0.1 only. Not for everyday use.
 
-usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
+usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N] [--ultimate-ftp-port N]
 
   --ui DIR    the folder of interface files to serve (for instance ui/dist)
   --port N    the port to listen on; 0 (the default) takes any free port
@@ -49,6 +49,9 @@ usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
   --vice-monitor-port N
               runs in VICE look for and start its binary monitor on this port (1-65535), in
               place of VICE's own 6564 and 6565, so tests never meet a VICE of the user's
+  --ultimate-ftp-port N
+              runs on a C64 Ultimate upload the program to this FTP port (1-65535) in place
+              of 21, so tests can answer with a fake device on 127.0.0.1
   --help      this text
 
 It prints "port N" once it listens. Open http://127.0.0.1:N/index.html?api=N, or send
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::optional<std::filesystem::path> data;
     std::optional<std::uint16_t> vice_monitor_port;
+    std::optional<std::uint16_t> ultimate_ftp_port;
     // A port number in [least, 65535], or none.
     const auto read_port = [](const std::string& text, long least) -> std::optional<std::uint16_t> {
         char* end = nullptr;
@@ -268,7 +272,9 @@ int main(int argc, char** argv) {
             std::fputs(HELP, stdout);
             return 0;
         }
-        if ((a == "--ui" || a == "--port" || a == "--data" || a == "--vice-monitor-port") && i + 1 < argc) {
+        if ((a == "--ui" || a == "--port" || a == "--data" || a == "--vice-monitor-port" ||
+             a == "--ultimate-ftp-port") &&
+            i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--ui") ui = v;
             else if (a == "--data") data = v;
@@ -279,7 +285,8 @@ int main(int argc, char** argv) {
                     return 2;
                 }
                 if (a == "--port") port = *p;
-                else vice_monitor_port = *p;
+                else if (a == "--vice-monitor-port") vice_monitor_port = *p;
+                else ultimate_ftp_port = *p;
             }
             continue;
         }
@@ -326,6 +333,11 @@ int main(int argc, char** argv) {
             kelvorin::run::ViceRunSettings vice = app.vice_settings();
             vice.monitor_port = vice_monitor_port;
             app.set_vice_settings(vice);
+        }
+        if (ultimate_ftp_port) {
+            kelvorin::run::UltimateSettings ultimate = app.ultimate_settings();
+            ultimate.ftp.control_port = *ultimate_ftp_port;
+            app.set_ultimate_settings(ultimate);
         }
         Server server{app, ui, ntohs(addr.sin_port), {}};
         std::signal(SIGINT, stop_on_signal);

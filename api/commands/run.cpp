@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/args.hpp"
+#include "api/commands/export.hpp"
 #include "api/dispatch.hpp"
 #include "core/json/reader.hpp"
 #include "core/text/unicode.hpp"
@@ -61,10 +62,10 @@ VideoStandard settle_video_standard(core::Format format, bool ntsc_asked) {
     return {ntsc_asked, std::nullopt};
 }
 
-std::expected<RunProgram, std::string> build_picture_run_program(App&) {
-    // The export's "prg" target (with its default options) and the SuperCPU check of the format
-    // come with the export targets: the engine can't yet encode a picture's C64 data.
-    return std::unexpected(not_in_this_build("Running a picture on a C64"));
+std::expected<RunProgram, std::string> build_picture_run_program(App& app) {
+    auto prg = build_run_program(app);
+    if (!prg) return std::unexpected(std::move(prg.error()));
+    return RunProgram{std::move(*prg), is_supercpu_picture(app)};
 }
 
 CommandReply run_program_in_vice(const RunProgram& program, core::Format format, bool ntsc_asked,
@@ -99,12 +100,13 @@ CommandReply handle_vice_find(App&, const json::Value& args, std::span<const std
     return CommandReply::success(json::Value{{"vice", std::move(*text)}});
 }
 
-CommandReply handle_ultimate_info(App&, const json::Value& args, std::span<const std::uint8_t>) {
+CommandReply handle_ultimate_info(App& app, const json::Value& args, std::span<const std::uint8_t>) {
     auto host = arg_string(args, "host");
     if (!host) return CommandReply::fail(std::move(host.error()));
-    auto info = run::fetch_ultimate_info(*host);
+    const run::UltimateSettings& settings = app.ultimate_settings();
+    auto info = run::fetch_ultimate_info(*host, settings);
     if (!info) return CommandReply::fail(info.error().display());
-    const auto config = run::fetch_ultimate_config(*host, "U64 Specific Settings", "Turbo Control");
+    const auto config = run::fetch_ultimate_config(*host, "U64 Specific Settings", "Turbo Control", settings);
     // An answer that is neither an object nor null can't take the key: it goes back as it came.
     if (config && (info->is_object() || info->is_null()))
         (*info)["turbo_control"] = find_current_value(*config).value_or(json::Value());
@@ -117,6 +119,21 @@ std::optional<json::Value> find_current_value(const json::Value& value) {
     for (const json::Value& member : value)
         if (auto found = find_current_value(member)) return found;
     return std::nullopt;
+}
+
+CommandReply handle_run_ultimate(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    // Before the address is read: no address would make this picture run there.
+    if (is_supercpu_picture(app))
+        return CommandReply::fail("this picture needs a SuperCPU: the C64 Ultimate has none (run it in VICE's xscpu64)");
+    auto host = read_ultimate_address(args);
+    if (!host) return CommandReply::fail(std::move(host.error()));
+    auto prg = build_run_program(app);
+    if (!prg) return CommandReply::fail(std::move(prg.error()));
+    const auto start = std::chrono::steady_clock::now();
+    if (auto run = run::run_prg_on_ultimate(*host, *prg, app.ultimate_settings()); !run)
+        return CommandReply::fail(run.error().display());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return CommandReply::success(json::Value{{"ms", ms}});
 }
 
 ArgResult<std::string> read_ultimate_address(const json::Value& args) {

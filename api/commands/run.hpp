@@ -44,6 +44,9 @@ CommandReply run_program_in_vice(const RunProgram& program, core::Format format,
 // {"vice": the x64sc that a run would use, or null}.
 CommandReply handle_vice_find(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 
+// {"ms"}: the picture's program uploaded to the C64 Ultimate and run there.
+CommandReply handle_run_ultimate(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+
 // The Ultimate's info object with `turbo_control` added: the configuration's current value, null
 // when it has none, left out when the configuration can't be read.
 CommandReply handle_ultimate_info(App& app, const json::Value& args, std::span<const std::uint8_t> body);

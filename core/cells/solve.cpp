@@ -40,6 +40,52 @@ std::span<const float> slice_at(std::span<const float> costs, std::size_t slice,
 
 void check_color(std::uint8_t c) { ensure(c < 16, "cell solving: a colour number above 15"); }
 
+// The cost of one pixel under a set of colours: its cheapest pair of them, each colour with itself
+// included, and of each with the pixel's extra colour when there is one.
+float set_cost(const float* row, std::span<const std::uint8_t> colors, const std::uint8_t* extra) {
+    float m = INF;
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        for (std::size_t j = i; j < colors.size(); ++j) m = std::min(m, row[ColorPairTable::index(colors[i], colors[j])]);
+    if (extra) {
+        m = std::min(m, row[ColorPairTable::index(*extra, *extra)]);
+        for (std::uint8_t c : colors) m = std::min(m, row[ColorPairTable::index(*extra, c)]);
+    }
+    return m;
+}
+
+// The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
+// would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
+// cell (the lowest-numbered one, as combinations run in ascending order), which the dither then
+// uses. The fixed colours always stay. Whether the last colour lowers a cost the search has found
+// already (`last_lowers`); for the others, the first pixel that needs a colour ends its scan.
+ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::span<const std::uint8_t> fixed,
+                        std::span<const std::uint8_t> picked, const std::uint8_t* extra, bool last_lowers) {
+    std::array<std::uint8_t, 32> set{};
+    ensure(fixed.size() + picked.size() <= set.size(), "search_shared_colors: too many colours in a set");
+    std::copy(fixed.begin(), fixed.end(), set.begin());
+    std::copy(picked.begin(), picked.end(), set.begin() + static_cast<std::ptrdiff_t>(fixed.size()));
+    std::size_t size = fixed.size() + picked.size();
+    for (std::size_t k = size; k-- > fixed.size();) {
+        std::array<std::uint8_t, 32> rest{};
+        std::copy_n(set.begin(), k, rest.begin());
+        std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
+                  rest.begin() + static_cast<std::ptrdiff_t>(k));
+        const bool last = k + 1 == fixed.size() + picked.size();
+        bool lowers = last && last_lowers;
+        for (std::size_t p = 0; p < count && !lowers && !last; ++p) {
+            const float* row = costs.data() + p * PAIRS;
+            const std::uint8_t* e = extra ? extra + p : nullptr;
+            lowers = set_cost(row, std::span(set.data(), size), e) < set_cost(row, std::span(rest.data(), size - 1), e);
+        }
+        if (lowers) continue;
+        set = rest;
+        --size;
+    }
+    ColorMask mask = 0;
+    for (std::size_t k = fixed.size(); k < size; ++k) mask = static_cast<ColorMask>(mask | bit(set[k]));
+    return mask;
+}
+
 // Sorts trials by total error, stably, in the IEEE total order.
 template <class Trial>
 void sort_trials(std::vector<Trial>& trials) {
@@ -90,7 +136,13 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     // One array of per-pixel minima for every depth but the last, reused by every completion.
     std::vector<float> stack((depth_total - 1) * count);
     std::array<std::uint8_t, 16> picked{};
-    std::vector<ScoredMask> held;
+    // The best sets as picked, each with its colours in the order they were picked.
+    struct Held {
+        float error;
+        std::array<std::uint8_t, 16> picked;
+        bool last_lowers;  // whether the last colour picked lowers some pixel's cost
+    };
+    std::vector<Held> held;
     held.reserve(keep + 1);
     const std::size_t n = candidates.size();
 
@@ -126,25 +178,39 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
             }
             const float threshold = held.size() < keep ? INF : held.back().error;
             float sum = 0;
-            bool abandoned = false;
+            bool abandoned = false, lowers = false;
             for (std::size_t p = 0; p < count; ++p) {
-                sum += pixel_min(p);
+                const float m = pixel_min(p);
+                lowers = lowers || m < previous[p];
+                sum += m;
                 if (sum >= threshold) {
                     abandoned = true;
                     break;
                 }
             }
             if (abandoned || !(sum < threshold)) continue;
-            ColorMask mask = static_cast<ColorMask>(fixed_mask | bit(c));
-            for (std::size_t s = 0; s < depth; ++s) mask = static_cast<ColorMask>(mask | bit(picked[s]));
+            picked[depth] = c;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
-                                             [](float value, const ScoredMask& r) { return value < r.error; });
-            held.insert(at, ScoredMask{sum, mask});
+                                             [](float value, const Held& r) { return value < r.error; });
+            held.insert(at, Held{sum, picked, lowers});
             if (held.size() > keep) held.pop_back();
         }
     };
     search(search, 0, 0, base.data());
-    return held;
+
+    // Only the sets held lose their idle colours, so the search prunes as it would without the
+    // rule. Sets that differ only in a colour that lowers nothing are one set, with one sum.
+    const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
+    std::vector<ScoredMask> found;
+    found.reserve(held.size());
+    for (const Held& h : held) {
+        const ColorMask mask = static_cast<ColorMask>(
+            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors,
+                                       h.last_lowers));
+        if (std::none_of(found.begin(), found.end(), [&](const ScoredMask& r) { return r.mask == mask; }))
+            found.push_back(ScoredMask{h.error, mask});
+    }
+    return found;
 }
 
 ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
@@ -400,8 +466,10 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
 
     std::vector<std::uint8_t> candidates;
     if (options.background) candidates = {static_cast<std::uint8_t>(*options.background & 15)};
-    else if (keep > 1) candidates = colors_of(allowed);
-    else candidates = list_background_candidates(pixels, palette, allowed, 4);
+    // Refining tries every allowed colour. Backgrounds that cost the same (a colour every cell can
+    // do without is such a tie) are ranked by how many pixels each is nearest to, as the four tried
+    // at fast are, rather than by colour number.
+    else candidates = list_background_candidates(pixels, palette, allowed, keep > 1 ? 16 : 4);
 
     const auto& line_bg = options.line_bg;
     const bool per_line = std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });

@@ -79,7 +79,10 @@ struct CellOptions {
 
 // The best `keep` (0 counts as 1) sets of `pick` colours from `candidates` beside the `fixed` ones,
 // each pixel also allowed its `extra` colour; best first, ties in the order the combinations are
-// enumerated (lexicographic in candidate positions). The extra colours are never in a mask.
+// enumerated (lexicographic in candidate positions). Then a picked colour that lowers no pixel's
+// cost is left out of its set's mask (the slot repeats a colour the set holds), and sets that are
+// then the same are given once, so fewer than `keep` may come back. The extra colours are never in
+// a mask.
 std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
                                              std::optional<std::span<const std::uint8_t>> extra,
                                              std::span<const std::uint8_t> candidates, std::size_t pick,

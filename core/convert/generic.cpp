@@ -20,12 +20,6 @@
 namespace kelvorin::core {
 namespace {
 
-std::optional<FullScreenLayout> full_screen_layout(Format format) {
-    if (format == Format::hires16full) return HIRES16FULL_LAYOUT;
-    if (format == Format::hires16pal) return HIRES16PAL_LAYOUT;
-    return std::nullopt;
-}
-
 // Without a source and with per-line backgrounds, each line shows its own background rather than
 // the dithered matte.
 void show_line_backgrounds(const ConvertContext& context, const FormatInfo& info, GenericResult& out) {

@@ -1,5 +1,9 @@
 // Export: how a converted picture leaves the program.
 //
+// `export_picture` turns one export target of the picture's list (core/export/targets.hpp) into
+// the bytes of its file, after checking that the picture and its settings agree and that the
+// picture offers the target; `export_file_name` names the file.
+//
 // Every format has one native form of its picture, its data in the C64 layout its viewer works from,
 // without a load address: the plain bitmaps their encoded bitmaps, the 16-colour formats their
 // column-packed pixels, and every other format what its picture object makes. `picture_as_shown`
@@ -9,9 +13,14 @@
 #include "core/catalogue/format.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/error.hpp"
+#include "core/export/options.hpp"
 #include "core/image.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvorin::core {
@@ -35,5 +44,17 @@ std::vector<std::uint8_t> chunky_to_columns(const IndexImage& pixels);
 
 // The data slot of the formats whose picture object is the plain one.
 Result<std::vector<std::uint8_t>> plain_format_data(const Picture& picture, const IndexImage& pixels);
+
+// The file of target `id` of the picture `shown` (as the C64 shows it, hand edits laid over it).
+Result<std::vector<std::uint8_t>> export_picture(const Conversion& conversion, const IndexImage& shown,
+                                                 std::string_view id, const ExportOptions& options);
+
+// The file name of target `id` from `stem`. Only "bin" reads `data` (formats 2-11 name their sprite
+// count); the extension of any other target is the one `shown`'s list gives it, "bin" when it has none.
+std::string export_file_name(const Conversion& conversion, const IndexImage& shown, std::string_view id,
+                             std::string_view stem, std::span<const std::uint8_t> data = {});
+
+// What a raw-data file's name records of its data, so it opens again by name and size; may be empty.
+std::string bin_file_tag(const Conversion& conversion, std::span<const std::uint8_t> data);
 
 }  // namespace kelvorin::core

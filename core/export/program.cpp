@@ -2,13 +2,13 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/plain_picture.hpp"
-#include "core/convert/registry.hpp"
 #include "core/export/bitmap.hpp"
 #include "core/export/mod.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/pack16/fullscreen.hpp"
 #include "core/prg/bitmap/lines.hpp"
 #include "core/prg/bitmap/plain.hpp"
+#include "core/prg/fullraced.hpp"
 #include "core/prg/raced.hpp"
 
 #include <fmt/format.h>
@@ -90,8 +90,7 @@ Result<Program> build_fullraced_viewer(const IndexImage& picture, const FullScre
             fmt::format("a full-screen picture is {} x {}, not {} x {}", FULL_SCREEN_WIDTH, frame.lines, picture.w, picture.h)));
     Result<FittedPacking> packed = pack_fullraced_picture(picture, frame);
     if (!packed) return std::unexpected(std::move(packed.error()));
-    // The full-screen viewer that unpacks and races it is not in this build yet.
-    return std::unexpected(not_built(Work::program, frame == HIRES16FULL_LAYOUT ? Format::hires16full : Format::hires16pal));
+    return build_fullraced_program(packed->packed, frame);
 }
 
 Result<Program> build_picture_program(const Conversion& conversion, const IndexImage& painted) {

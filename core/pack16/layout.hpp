@@ -2,7 +2,10 @@
 // it starts on each standard. The packer's checks read only the rows; the viewer reads it all.
 #pragma once
 
+#include "core/catalogue/format.hpp"
+
 #include <cstdint>
+#include <optional>
 
 namespace kelvorin::core {
 
@@ -16,5 +19,12 @@ struct FullScreenLayout {
 
 inline constexpr FullScreenLayout HIRES16FULL_LAYOUT{1, 31, 240, 32};
 inline constexpr FullScreenLayout HIRES16PAL_LAYOUT{0, 0, 272, 16};
+
+// hires16full's and hires16pal's screens; nothing for every other format.
+constexpr std::optional<FullScreenLayout> full_screen_layout(Format format) {
+    if (format == Format::hires16full) return HIRES16FULL_LAYOUT;
+    if (format == Format::hires16pal) return HIRES16PAL_LAYOUT;
+    return std::nullopt;
+}
 
 }  // namespace kelvorin::core

@@ -2,10 +2,12 @@
 #include "api/channel.hpp"
 #include "api/conversion_facts.hpp"
 #include "api/replies.hpp"
+#include "tests/api/test_pictures.hpp"
 
 #include "core/convert/conversion.hpp"
 #include "core/layers/sketch.hpp"
 #include "core/prg/bitmap/lines_usage.hpp"
+#include "core/prg/fullraced/fit_report.hpp"
 #include "core/prg/program.hpp"
 #include "core/prg/usage.hpp"
 
@@ -201,6 +203,36 @@ TEST_F(Render, RacedFormatsCountTheirLines) {
     ASSERT_EQ(r.json["h"], 50);
     const core::Clock clock = *core::Clock::from_name(run("state").json["settings"]["clock"].get<std::string>());
     EXPECT_EQ(r.json["usage"]["frame"], core::raced_viewer_usage(200, clock).to_json());
+}
+
+// A converted photo of the full-screen 16-colour format carries its fit report; every other
+// format's reply has none.
+TEST_F(Render, TheFullScreenSixteenColourPictureSaysHowItPacks) {
+    EXPECT_EQ(run("render").json["packed"], nullptr);
+    const auto photo = testing::picture_of(384, 240, [](std::uint32_t x, std::uint32_t y) {
+        const double fx = x, fy = y;
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(128 + 100 * std::sin(fx / 41 + fy / 97)),
+                                           static_cast<std::uint8_t>(120 + 90 * std::cos(fy / 33 - fx / 90)),
+                                           static_cast<std::uint8_t>(110 + 80 * std::sin((fx + fy) / 57)), 255};
+    });
+    ASSERT_TRUE(run_command_caught(app, "open_file_bytes", json::Value::object(), testing::png_of(photo)).ok());
+    set([](json::Value& s) {
+        s["format"] = "hires16full";
+        s["dither"]["method"] = "floyd";
+    });
+    const auto r = run("render");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    ASSERT_EQ(r.json["w"], 384);
+    ASSERT_EQ(r.json["h"], 240);
+    const json::Value& packed = r.json["packed"];
+    ASSERT_TRUE(packed.is_object()) << packed.dump();
+    EXPECT_EQ(packed["fits"], true);
+    EXPECT_EQ(packed["room"], 45808);
+    EXPECT_FALSE(packed.contains("why"));
+    // The report of the shown picture, the reply's first plane.
+    const core::IndexImage shown(std::vector<std::uint8_t>(r.bytes.begin(), r.bytes.begin() + 384 * 240), 384, 240);
+    EXPECT_EQ(packed, core::compute_fit_report(shown, core::HIRES16FULL_LAYOUT).to_json());
+    EXPECT_GT(packed["bytes"].get<std::size_t>(), 1000u);
 }
 
 // A picture object whose report is given: the formats that would put their viewer's use there

@@ -96,6 +96,34 @@ with tempfile.TemporaryDirectory() as data:
         check("render edit plane", planes[2 * 160 * 200:], b"\xff" * (160 * 200))
         check("render shown is the conversion", planes[:160 * 200], planes[160 * 200:2 * 160 * 200])
 
+        # The blank koala picture's exports.
+        targets, extra = call(port, "export_targets")
+        check("export_targets", ([t["id"] for t in targets["targets"]], extra), (
+            ["prg", "koala", "ocp", "ipt", "bin", "asm", "png", "png-screen", "png-display", "gif-display",
+             "viewer-asm"], b""))
+        check("export_targets members", sorted(targets["targets"][0]), ["description", "ext", "id", "kind", "name"])
+        plain, plain_bytes = call(port, "export", {"target": "png-screen"})
+        defaults, default_bytes = call(port, "export", {"target": "png-screen", "opts": {
+            "scale": 2, "aspect": "square", "asm": "kickass", "border": None, "ntsc": None}})
+        check("export without opts", (plain, plain_bytes), (defaults, default_bytes))
+        check("export reply", plain, {"clash": 0, "name": "picture.screen.png", "size": len(plain_bytes)})
+        check("export png-screen is the screen at scale 2", struct.unpack(">II", plain_bytes[16:24]), (640, 400))
+        check("export name_only", call(port, "export", {"target": "bin", "name_only": True, "stem": "pic"}),
+              ({"clash": 0, "name": "pic.bin"}, b""))
+        written = f"{data}/pic.koa"
+        reply, extra = call(port, "export", {"target": "koala", "path": written})
+        check("export to a path", (reply, extra), ({"clash": 0, "name": "picture.koa", "path": written,
+                                                     "size": 10003}, b""))
+        with open(written, "rb") as f:
+            check("exported koala file", len(f.read()), 10003)
+        before, _ = call(port, "state")
+        for args, error in [({"target": "zzz"}, "zzz isn't an export this picture can have"),
+                            ({"target": "png", "opts": 5}, "opts: invalid type: integer `5`, expected struct ExportOptions"),
+                            ({"target": "png", "opts": "big"},
+                             'opts: invalid type: string "big", expected struct ExportOptions')]:
+            check(f"export {args}", call(port, "export", args), ({"error": error}, b""))
+        check("export changes nothing", call(port, "state")[0], before)
+
         # A change, then a render that fails while it holds the document: the state still answers
         # and shows the document as the change left it.
         settings = dict(state["settings"], format="fli")
@@ -137,18 +165,20 @@ with tempfile.TemporaryDirectory() as data:
         server.terminate()
         server.wait(timeout=30)
 
-# The monitor port of runs in VICE is a port number; 0 and words are refused before anything listens.
-for bad in ["0", "65536", "port"]:
-    refused = subprocess.run([SERVE, "--vice-monitor-port", bad], capture_output=True, text=True, timeout=30)
-    check(f"--vice-monitor-port {bad}", (refused.returncode, refused.stderr), (2, f"kelvorin-serve: not a port: {bad}\n"))
-with tempfile.TemporaryDirectory() as data:
-    server = subprocess.Popen([SERVE, "--port", "0", "--data", data, "--vice-monitor-port", "65001"],
-                              stdout=subprocess.PIPE, text=True)
-    try:
-        check("--vice-monitor-port 65001", server.stdout.readline().split()[0], "port")
-    finally:
-        server.terminate()
-        server.wait(timeout=30)
+# The monitor port of runs in VICE and the Ultimate's FTP port are port numbers; 0 and words are
+# refused before anything listens.
+for option in ["--vice-monitor-port", "--ultimate-ftp-port"]:
+    for bad in ["0", "65536", "port"]:
+        refused = subprocess.run([SERVE, option, bad], capture_output=True, text=True, timeout=30)
+        check(f"{option} {bad}", (refused.returncode, refused.stderr), (2, f"kelvorin-serve: not a port: {bad}\n"))
+    with tempfile.TemporaryDirectory() as data:
+        server = subprocess.Popen([SERVE, "--port", "0", "--data", data, option, "65001"],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            check(f"{option} 65001", server.stdout.readline().split()[0], "port")
+        finally:
+            server.terminate()
+            server.wait(timeout=30)
 
 for f in failures:
     print("FAIL", f)

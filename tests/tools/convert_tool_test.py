@@ -21,9 +21,7 @@ def check_exports(tool, tmp, source):
             names = {k: os.path.join(tmp, f"{fmt}{threads}.{k}") for k in ("png", "bin", "prg", "json")}
             env = dict(os.environ, KELVORIN_THREADS=threads)
             args = [tool, "convert", source, "-o", names["png"], "--format", fmt, "--dither", "floyd",
-                    "--data", names["bin"], "--report", names["json"]]
-            if fmt != "hires16full":
-                args += ["--program", names["prg"]]
+                    "--data", names["bin"], "--report", names["json"], "--program", names["prg"]]
             run = subprocess.run(args, env=env, capture_output=True, text=True)
             if run.returncode != 0:
                 failures.append(f"{fmt}, {threads} threads: {run.stderr.strip()}")
@@ -40,12 +38,39 @@ def check_exports(tool, tmp, source):
         report = json.loads(got["json"])
         if len(got["bin"]) != size:
             failures.append(f"{fmt}: {len(got['bin'])} bytes of data, not {size}")
-        elif fmt != "hires16full" and (got["prg"][:2] != b"\x01\x08" or report["viewer"]["blocks"][0]["name"] != "basic"):
+        elif got["prg"][:2] != b"\x01\x08" or report["viewer"]["blocks"][0]["name"] != "basic":
             failures.append(f"{fmt}: the program or its report is wrong: {report['viewer']}")
         elif sorted(report) != ["report", "usage", "viewer"]:
             failures.append(f"{fmt}: report members {sorted(report)}")
         elif outputs[0] != outputs[1]:
             failures.append(f"{fmt}: one and eight workers give different bytes")
+    return failures
+
+
+def check_export_command(tool, tmp, source):
+    """export: the targets listed, a Koala Painter file of 10,003 bytes named after the output's stem,
+    a PNG that Pillow reads at the picture's size, and a bad option refused with its message."""
+    failures = []
+    run = subprocess.run([tool, "export", source, "--list", "--format", "koala"], capture_output=True, text=True)
+    ids = [t["id"] for t in json.loads(run.stdout)] if run.returncode == 0 else run.stderr
+    if ids != ["prg", "koala", "ocp", "ipt", "bin", "asm", "png", "png-screen", "png-display", "gif-display",
+               "viewer-asm"]:
+        failures.append(f"export --list: {ids}")
+    koa = os.path.join(tmp, "pic.koa")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "koala", "-o", koa],
+                         capture_output=True, text=True)
+    if run.returncode != 0 or json.loads(run.stdout) != {"name": "pic.koa", "size": 10003} \
+            or os.path.getsize(koa) != 10003:
+        failures.append(f"export koala: exit {run.returncode}, {run.stdout!r} {run.stderr!r}")
+    png = os.path.join(tmp, "pic.png")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "png-screen", "-o", png,
+                          "--opts", '{"scale": 3}'], capture_output=True, text=True)
+    if run.returncode != 0 or Image.open(png).size != (960, 600):
+        failures.append(f"export png-screen: exit {run.returncode}, {run.stderr!r}")
+    run = subprocess.run([tool, "export", source, "--format", "koala", "--target", "png", "-o", png,
+                          "--opts", '{"aspect": "wide"}'], capture_output=True, text=True)
+    if run.returncode != 1 or not run.stderr.startswith("opts: unknown variant `wide`"):
+        failures.append(f"export with a bad option: exit {run.returncode}, {run.stderr!r}")
     return failures
 
 
@@ -106,9 +131,10 @@ def main():
             if not (note or "").startswith("Too busy to pack for its C64 program: ") or "isn't available" in note:
                 failures.append(f"{fmt}: exit {run.returncode}, note {note!r}, stderr {run.stderr!r}")
         failures += check_exports(tool, tmp, source)
+        failures += check_export_command(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{8 - len(failures)} passed, {len(failures)} failed")
+    print(f"{12 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -59,6 +59,7 @@ TEST(TraceTool, RefusesWhatItCannotRead) {
     const auto usage = run_tool({KELVORIN_DEV}, folder);
     EXPECT_NE(usage.err.find("kelvorin-dev convert SOURCE"), std::string::npos);
     EXPECT_NE(usage.err.find("kelvorin-dev trace PRG"), std::string::npos);
+    EXPECT_NE(usage.err.find("kelvorin-dev blue-noise"), std::string::npos);
 }
 
 }  // namespace

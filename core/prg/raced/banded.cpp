@@ -57,22 +57,6 @@ Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint6
     return banded;
 }
 
-void emit_start(Asm& a, std::string comment, const std::vector<std::uint16_t>& zeroed) {
-    a.label("start");
-    a.comment(std::move(comment));
-    a.op("sei", Imp);
-    a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    a.op("lda", Imm, Operand::Lo{"mx_rti"}).op_value("sta", Abs, 0xFFFA);
-    a.op("lda", Imm, Operand::Hi{"mx_rti"}).op_value("sta", Abs, 0xFFFB);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
-    a.op_imm("lda", 0x8F).op_value("sta", Abs, 0xD031);
-    a.op_imm("lda", 0x00).op_value("sta", Zp, 0x03);
-    for (const std::uint16_t address : {0xD020, 0xD021, 0xD015}) a.op_value("sta", Abs, address);
-    for (const std::uint16_t address : zeroed) a.op_value("sta", Abs, address);
-    a.op_imm("lda", 0x0B).op_value("sta", Abs, 0xD011);
-}
-
 void emit_hold(Asm& a) {
     a.comment("the turbo's reset hold: 320 frames (5.3 s NTSC, 6.4 s PAL) at 1 MHz");
     // X = 64 frames, then 256 more with Y's second round; each found at raster line 100.
@@ -86,16 +70,7 @@ void emit_hold(Asm& a) {
 }
 
 void emit_standard_and_frame(Asm& a, unsigned t, bool go_label) {
-    a.comment("the standard by the frame's last line (262 NTSC, 311 PAL), then each frame from line T");
-    a.label("mx_s1").op_value("lda", Abs, 0xD011).op_label("bpl", Rel, "mx_s1");
-    // X = the highest low byte of $D012 seen past line 255.
-    a.op_imm("ldx", 0x00);
-    a.label("mx_s2").op_value("lda", Abs, 0xD012).op_value("stx", Zp, 0x05).op_value("cmp", Zp, 0x05);
-    a.op_label("bcc", Rel, "mx_s3").op("tax", Imp);
-    a.label("mx_s3").op_value("lda", Abs, 0xD011).op_label("bmi", Rel, "mx_s2");
-    // Line 288 or more: PAL.
-    a.op_imm("lda", 0x00).op_imm("cpx", 0x20).op_label("bcc", Rel, "mx_s4").op_imm("lda", 0x01);
-    a.label("mx_s4").op_value("sta", Zp, 0x04);
+    emit_raced_standard(a, "mx", "the standard by the frame's last line (262 NTSC, 311 PAL), then each frame from line T");
     a.label("mx_frame").op_value("lda", Abs, 0xD011).op_label("bmi", Rel, "mx_frame");
     a.op_value("lda", Abs, 0xD012).op("cmp", Imm, Operand::Num{static_cast<std::uint16_t>(t)});
     a.op_label("bne", Rel, "mx_frame");

@@ -47,9 +47,6 @@ struct Banded {
 Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
                            std::uint64_t fixed, std::uint64_t per_column);
 
-// "start": interrupts, ROMs, the NMI vector, the CIA interrupts, $D031 = $8F, the colours and the
-// `zeroed` out values, the display blanked.
-void emit_start(Asm& a, std::string comment, const std::vector<std::uint16_t>& zeroed);
 // The 320-frame hold, then jsr mx_check.
 void emit_hold(Asm& a);
 // PAL or NTSC into $04, then mx_frame (the wait for line t) and the jump to the standard's sync;

@@ -20,8 +20,9 @@
 // delays name their loops dl.k, dy.k, dx.k and df.k from the racer's counter, so any number of
 // delays live in one program.
 //
-// Used by the banded viewers (core/prg/raced.hpp) and by the full-screen 16-colour viewer, which
-// takes the delays, the speed test with its verdict and failure screens, and the sync.
+// Used by the banded viewers (core/prg/raced.hpp) and by the full-screen 16-colour viewer
+// (core/prg/fullraced.hpp), which takes the start, the standard's detection, the delays, the speed
+// test with its verdict and failure screens, and the sync.
 #pragma once
 
 #include "core/prg/asm.hpp"
@@ -67,6 +68,14 @@ void emit_delay_xy(RacedAsm& racer, std::uint64_t n);
 // Exactly n cycles (12 or more) keeping Y, for code where Y holds a row: 1,001-cycle loops, then
 // a tail. Below 12: Panic "a delay of {n} cycles".
 void emit_delay_x(RacedAsm& racer, std::uint64_t n);
+
+// "start": interrupts off, BASIC and the KERNAL out ($01 = $35), the NMI vector at `rti`, the CIA
+// interrupts off and acknowledged, $D031 = $8F, the border colour $03, $D020, $D021 and $D015 0,
+// the `zeroed` out values 0, the display blanked ($D011 = $0B).
+void emit_raced_start(Asm& a, std::string_view rti, std::string comment, const std::vector<std::uint16_t>& zeroed);
+// PAL (1) or NTSC (0) into $04 by the frame's last line: the highest low byte of $D012 seen past
+// line 255, $20 or more on PAL. Labels {prefix}_s1 to {prefix}_s4; uses X and $05.
+void emit_raced_standard(Asm& a, std::string_view prefix, std::string comment);
 
 // The out values and scratch every raced viewer shares.
 inline constexpr std::uint16_t RACED_SPEED_COUNT = 0x0345;  // the speed test's count

@@ -89,10 +89,10 @@ Result<Program> build_raced48_viewer(const BandedPicture& picture, std::uint64_t
 
     RacedAsm racer(raced::CODE_ORIGIN);
     Asm& a = racer.assembler;
-    raced::emit_start(a,
-                      "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F; the speed is chosen "
-                      "after the hold)",
-                      {0x0343, 0x0344, 0x0345});
+    emit_raced_start(a, "mx_rti",
+                     "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F; the speed is chosen "
+                     "after the hold)",
+                     {0x0343, 0x0344, 0x0345});
     raced::emit_hold(a);
     raced::emit_standard_and_frame(a, banded.t, false);
     a.comment(raced_own_code_note(Clock::mhz48, banded.w, banded.h, banded.t));

@@ -112,9 +112,10 @@ Result<Program> build_raced_viewer(const BandedPicture& picture, std::uint64_t d
 
     RacedAsm racer(raced::CODE_ORIGIN);
     Asm& a = racer.assembler;
-    raced::emit_start(a, "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline "
-                         "timing off)",
-                      {0x0340, 0x0341, 0x0342, 0x0343});
+    emit_raced_start(a, "mx_rti",
+                     "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline "
+                     "timing off)",
+                     {0x0340, 0x0341, 0x0342, 0x0343});
     raced::emit_hold(a);
     raced::emit_standard_and_frame(a, banded.t, true);
     a.comment(raced_own_code_note(Clock::mhz64, banded.w, banded.h, banded.t));

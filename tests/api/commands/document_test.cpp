@@ -122,7 +122,7 @@ TEST_F(Commands, GuidesAndSourceLessCommands) {
 TEST_F(Commands, RenderReadsSketchFirstAndPassesConversionFailures) {
     EXPECT_EQ(*run("render", R"({"sketch":1})").failure, "sketch: invalid type: integer `1`, expected a boolean");
     EXPECT_EQ(*run("render").failure, "conversion isn't available in this build yet.");
-    EXPECT_EQ(*run("export_targets").failure, "export_targets isn't available in this build yet.");
+    EXPECT_EQ(*run("export_targets").failure, "conversion isn't available in this build yet.");
 }
 
 TEST_F(Commands, InitIsTheCatalogue) {

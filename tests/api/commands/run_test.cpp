@@ -2,11 +2,13 @@
 
 #include "api/app.hpp"
 #include "api/channel.hpp"
+#include "api/commands/export.hpp"
 
 #include "core/json/reader.hpp"
 #include "run/vice/find.hpp"
 #include "tests/core/scoped_env.hpp"
 #include "tests/core/temp_folder.hpp"
+#include "tests/run/ftp_fake.hpp"
 #include "tests/run/http_fake.hpp"
 #include "tests/run/vice/fake_emulator.hpp"
 #include "tests/run/vice/monitor_fake.hpp"
@@ -257,8 +259,8 @@ TEST_F(ViceRunCommands, RunViceReadsItsArgumentsFirstAndChangesNoHistory) {
     for (const Case& c : {
              Case{R"({"ntsc": "yes", "vice": 5})", R"(ntsc: invalid type: string "yes", expected a boolean)"},
              Case{R"({"ntsc": true, "vice": 5})", "vice: invalid type: integer `5`, expected path string"},
-             Case{R"({"ntsc": null, "vice": null})", "Running a picture on a C64 isn't available in this build yet."},
-             Case{"null", "Running a picture on a C64 isn't available in this build yet."},
+             Case{R"({"ntsc": null, "vice": null})", "conversion isn't available in this build yet."},
+             Case{"null", "conversion isn't available in this build yet."},
          }) {
         const CommandReply reply = handle_run_vice(app, parse(c.args), {});
         ASSERT_FALSE(reply.ok()) << c.args;
@@ -268,6 +270,90 @@ TEST_F(ViceRunCommands, RunViceReadsItsArgumentsFirstAndChangesNoHistory) {
     EXPECT_EQ(document->made, made);
     EXPECT_TRUE(document->undo.empty());
     EXPECT_TRUE(document->redo.empty());
+}
+
+// The commands as the dispatcher runs them, on a converted picture.
+struct PictureRunCommands : ::testing::Test {
+    TempFolder folder;
+    TempFolder runtime;
+    ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path()};
+    App app{default_pipeline(), folder / "data"};
+
+    void SetUp() override {
+        const auto made = run("new", parse(R"({"format": "hires"})"));
+        ASSERT_TRUE(made.ok()) << *made.failure;
+    }
+    CommandReply run(std::string_view name, const json::Value& args) { return run_command_caught(app, name, args, {}); }
+    std::string program() {
+        const auto prg = build_run_program(app);
+        return prg ? std::string(prg->begin(), prg->end()) : "(" + prg.error() + ")";
+    }
+    void ftp_on(std::uint16_t port) {
+        run::UltimateSettings settings;
+        settings.ftp = {port, 1s, 1s, 1s, "tarnwick@"};
+        app.set_ultimate_settings(settings);
+    }
+};
+
+TEST_F(PictureRunCommands, RunViceStartsTheEmulatorWithThePicturesProgram) {
+    FakeEmulator emulator;
+    app.set_vice_settings({{100ms, 400ms, 400ms, 400ms}, run::testing::closed_port()});
+    const json::Value before = run("state", json::Value::object()).json;
+    const auto reply = run("run_vice", {{"ntsc", true}, {"vice", emulator.folder()}});
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    const std::string how = reply.json["how"];
+    ASSERT_TRUE(how.starts_with("Launched { pid: ")) << how;
+    emulator.started(static_cast<std::uint32_t>(std::stoul(how.substr(16))));
+    EXPECT_EQ(reply.json["forced"], json::Value());
+    EXPECT_EQ(reply.json["machine"], "x64sc");
+    const auto args = emulator.run_of();
+    ASSERT_TRUE(args);
+    EXPECT_EQ((*args)[3], "ntsc");
+    // The program handed over is the picture's.
+    const std::string file = args->back().starts_with("cwd ") ? (*args)[args->size() - 2] : args->back();
+    EXPECT_TRUE(core::testing::file_text(file) == program()) << file;
+    EXPECT_EQ(run("state", json::Value::object()).json, before);
+}
+
+TEST_F(PictureRunCommands, RunUltimateUploadsAndRunsTheProgram) {
+    auto record = std::make_shared<run::testing::FtpRecord>();
+    FakePeer ftp(run::testing::ftp_fake({}, record));
+    FakePeer web({answer(http_reply("200 OK", "")), answer(http_reply("200 OK", ""))}, 500ms);
+    ftp_on(ftp.port());
+    const auto start = run::Clock::now();
+    const auto reply = run("run_ultimate", {{"host", fmt::format("127.0.0.1:{}", web.port())}});
+    const double took = std::chrono::duration<double, std::milli>(run::Clock::now() - start).count();
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    ASSERT_EQ(reply.json.size(), 1u);
+    ASSERT_TRUE(reply.json["ms"].is_number_float());
+    EXPECT_LE(double(reply.json["ms"]), took);
+    EXPECT_TRUE(record->data == program()) << record->data.size() << " bytes uploaded";
+    EXPECT_TRUE(web.received()[0].starts_with("PUT /v1/runners:run_prg?file=/Temp/kelvorin.prg HTTP/1.1\r\n"));
+}
+
+TEST_F(PictureRunCommands, RunUltimateSendsTheProgramAlongWhenTheUploadFails) {
+    FakePeer web(answer(http_reply("200 OK", R"({"errors": []})")));
+    ftp_on(run::testing::closed_port());
+    const auto reply = run("run_ultimate", {{"host", fmt::format("127.0.0.1:{}", web.port())}});
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    const std::string& request = web.received()[0];
+    EXPECT_TRUE(request.starts_with("POST /v1/runners:run_prg HTTP/1.1\r\n"));
+    EXPECT_TRUE(request.ends_with("\r\n\r\n" + program()));
+}
+
+TEST_F(PictureRunCommands, RunUltimateRefusesBeforeItSendsAnything) {
+    const std::string ask = "set your C64 Ultimate's address in Preferences first";
+    EXPECT_EQ(*run("run_ultimate", json::Value::object()).failure, ask);
+    EXPECT_EQ(*run("run_ultimate", {{"host", "  "}}).failure, ask);
+    EXPECT_EQ(*run("run_ultimate", {{"host", 5}}).failure, "host: invalid type: integer `5`, expected a string");
+    FakePeer web(answer(http_reply("404 Not Found", "")));
+    ftp_on(run::testing::closed_port());
+    EXPECT_FALSE(run("run_ultimate", {{"host", fmt::format("127.0.0.1:{}", web.port())}}).ok());
+    // A SuperCPU picture is refused even before its address is looked at.
+    app.lock_document()->settings.format = core::Format::koalascpu;
+    const std::string scpu = "this picture needs a SuperCPU: the C64 Ultimate has none (run it in VICE's xscpu64)";
+    EXPECT_EQ(*run("run_ultimate", json::Value::object()).failure, scpu);
+    EXPECT_EQ(*run("run_ultimate", {{"host", 5}}).failure, scpu);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t PAIRS = 136;
 const LabPalette& palette() { return test_palette_lab(); }
 
-// Every combination of `pick` candidates, by brute force, sorted stably by its summed cost.
+// Every combination of `pick` candidates, by brute force, sorted stably by its summed cost; of the
+// best `keep`, each without the picked colours that lower no pixel's cost (the latest first), and
+// each set once.
 std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, const std::vector<std::uint8_t>& fixed,
                                               const std::optional<std::vector<std::uint8_t>>& extra,
                                               const std::vector<std::uint8_t>& candidates, std::size_t pick,
@@ -27,20 +29,33 @@ std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, c
     keep = std::max<std::size_t>(keep, 1);
     ColorMask fixed_mask = 0;
     for (auto f : fixed) fixed_mask |= static_cast<ColorMask>(1u << f);
+    auto cost = [&](const std::vector<std::uint8_t>& colors, std::size_t p) {
+        float m = std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            for (std::size_t j = i; j < colors.size(); ++j)
+                m = std::min(m, costs[p * PAIRS + ColorPairTable::index(colors[i], colors[j])]);
+        if (extra)
+            for (auto c : colors) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], c)]);
+        if (extra) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], (*extra)[p])]);
+        return m;
+    };
     auto total = [&](const std::vector<std::uint8_t>& set) {
         float sum = 0;
-        for (std::size_t p = 0; p < count; ++p) {
-            float m = std::numeric_limits<float>::infinity();
-            std::vector<std::uint8_t> colors = set;
-            for (std::size_t i = 0; i < colors.size(); ++i)
-                for (std::size_t j = i; j < colors.size(); ++j)
-                    m = std::min(m, costs[p * PAIRS + ColorPairTable::index(colors[i], colors[j])]);
-            if (extra)
-                for (auto c : colors) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], c)]);
-            if (extra) m = std::min(m, costs[p * PAIRS + ColorPairTable::index((*extra)[p], (*extra)[p])]);
-            sum += m;
-        }
+        for (std::size_t p = 0; p < count; ++p) sum += cost(set, p);
         return sum;
+    };
+    // The set without each picked colour (latest first) whose absence raises no pixel's cost.
+    auto useful = [&](std::vector<std::uint8_t> set) {
+        for (std::size_t k = set.size(); k-- > fixed.size();) {
+            std::vector<std::uint8_t> rest = set;
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+            bool lowers = false;
+            for (std::size_t p = 0; p < count; ++p) lowers = lowers || cost(set, p) < cost(rest, p);
+            if (!lowers) set.erase(set.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        ColorMask mask = 0;
+        for (auto c : set) mask |= static_cast<ColorMask>(1u << c);
+        return mask;
     };
     if (d == 0) return {{total(fixed), fixed_mask}};
     std::vector<ScoredMask> all;
@@ -48,12 +63,8 @@ std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, c
     for (std::size_t i = 0; i < d; ++i) at[i] = i;
     while (true) {
         std::vector<std::uint8_t> set = fixed;
-        ColorMask mask = fixed_mask;
-        for (auto i : at) {
-            set.push_back(candidates[i]);
-            mask |= static_cast<ColorMask>(1u << candidates[i]);
-        }
-        all.push_back({total(set), mask});
+        for (auto i : at) set.push_back(candidates[i]);
+        all.push_back({total(set), useful(set)});  // reduced early: the order and sums are the same
         std::size_t i = d;
         while (i > 0 && at[i - 1] == candidates.size() - d + i - 1) --i;
         if (i == 0) break;
@@ -63,7 +74,11 @@ std::vector<ScoredMask> search_by_enumeration(const std::vector<float>& costs, c
     std::stable_sort(all.begin(), all.end(), [](const ScoredMask& a, const ScoredMask& b) { return a.error < b.error; });
     std::erase_if(all, [](const ScoredMask& r) { return !(r.error < std::numeric_limits<float>::infinity()); });
     if (all.size() > keep) all.resize(keep);
-    return all;
+    std::vector<ScoredMask> distinct;
+    for (const ScoredMask& r : all)
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const ScoredMask& d) { return d.mask == r.mask; }))
+            distinct.push_back(r);
+    return distinct;
 }
 
 std::vector<std::uint8_t> random_colors(std::mt19937& random, std::size_t n, ColorMask taken) {
@@ -104,13 +119,31 @@ TEST(SearchSharedColors, EqualsExhaustiveEnumerationTiesIncluded) {
 TEST(SearchSharedColors, PickZeroAndPickBeyondTheCandidates) {
     std::vector<float> costs(3 * PAIRS, 5.0f);
     costs[0 * PAIRS + ColorPairTable::index(2, 2)] = 1.0f;
+    costs[1 * PAIRS + ColorPairTable::index(2, 7)] = 2.0f;
     const std::vector<std::uint8_t> fixed{2};
     const auto alone = search_shared_colors(costs, fixed, std::nullopt, std::vector<std::uint8_t>{4, 7}, 0, 3);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(alone[0], (ScoredMask{11.0f, 0x0004}));
+    // Both candidates are picked, but 4 lowers no pixel's cost: its slot repeats a colour of the set.
     const auto all = search_shared_colors(costs, fixed, std::nullopt, std::vector<std::uint8_t>{4, 7}, 5, 3);
     ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].mask, 0x0094);
+    EXPECT_EQ(all[0], (ScoredMask{8.0f, 0x0084}));
+}
+
+// A cell that needs two colours beside a fixed one, with a third slot to fill: every third colour
+// ties, and none of them may enter the cell; sets that differ only in it are held once.
+TEST(SearchSharedColors, ASlotThatLowersNoCostStaysEmpty) {
+    std::vector<float> costs(4 * PAIRS, 50.0f);
+    for (std::size_t p = 0; p < 4; ++p) costs[p * PAIRS + ColorPairTable::index(6, 14)] = 1.0f;
+    costs[0 * PAIRS + ColorPairTable::index(6, 6)] = 0.5f;
+    const std::vector<std::uint8_t> fixed{14};
+    std::vector<std::uint8_t> candidates;
+    for (std::uint8_t c = 0; c < 14; ++c) candidates.push_back(c);
+    const auto found = search_shared_colors(costs, fixed, std::nullopt, candidates, 3, 4);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0], (ScoredMask{3.5f, 0x4040}));
+    for (std::size_t i = 1; i < found.size(); ++i) EXPECT_NE(found[i].mask, found[0].mask);
+    EXPECT_EQ(pick_shared_colors(costs, fixed, candidates, 3).mask, 0x4040);
 }
 
 // The n best pairs of each cell by brute force.
@@ -298,6 +331,25 @@ TEST(SolveCells, AFixedBackgroundIsTheOneTrial) {
     const auto costs = compute_cell_pair_costs(koala.lab, 160, 200, palette(), 4, 8, plan, koala.settings.dither.spread);
     const std::array<std::uint8_t, 1> only{fixed};
     EXPECT_EQ(s.masks, choose_background(costs, 32, 3, std::nullopt, 0xFFFF, only).second);
+}
+
+// Where every background costs the same (each cell can hold all it needs beside any of them), the
+// colour most pixels are nearest to is the background, at fast and when refining alike.
+TEST(SolveCells, TiedBackgroundsGoToTheMostCommonNearestColour) {
+    std::vector<Lab> lab(32 * 16);
+    for (std::size_t i = 0; i < lab.size(); ++i) lab[i] = palette()[i % 32 < 12 ? 6 : 14];
+    Settings settings;
+    settings.format = Format::koala;
+    settings = settings.effective();
+    const CellRule cells{CellRule::Kind::background, 4, 8, 3};
+    for (const std::size_t keep : {1u, 32u}) {
+        const auto s = solve_cells(lab, 32, 16, palette(), cells, CellOptions::of(settings), 0xFFFF,
+                                   DitherMethod::floyd, 2, 1, keep);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->background, 14) << "keep " << keep;
+        // No cell holds a colour beside the two the picture shows.
+        for (ColorMask m : s->masks) EXPECT_EQ(m & ~0x4040, 0) << "keep " << keep;
+    }
 }
 
 TEST(SolveCells, ReservedColourEqualToTheBackground) {

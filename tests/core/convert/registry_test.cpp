@@ -76,10 +76,8 @@ TEST(FormatRegistry, ThePixelFormatsAnswerTheirDataAndProgram) {
         ASSERT_TRUE(converted);
         const auto data = converted->picture->data(converted->pixels);
         EXPECT_TRUE(data) << data.error().display();
-        // The full-screen viewer isn't in this build: its program answers the stand-in.
-        const bool full = format == Format::hires16full || format == Format::hires16pal;
         const auto program = converted->picture->program(converted->pixels, std::nullopt);
-        EXPECT_EQ(program ? "built" : program.error().display(), full ? not_built(Work::program, format).display() : "built");
+        EXPECT_EQ(program ? "built" : program.error().display(), "built");
     }
 }
 

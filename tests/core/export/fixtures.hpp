@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,14 @@ inline IndexImage noise_picture(std::size_t w, std::size_t h, std::uint32_t seed
     Dice dice(seed);
     IndexImage out(w, h);
     for (auto& v : out.data) v = dice.colour();
+    return out;
+}
+
+// Any colour anywhere, from a generator no packer can find a pattern in.
+inline IndexImage random_picture(std::size_t w, std::size_t h, unsigned seed) {
+    std::mt19937 rng(seed);
+    IndexImage out(w, h);
+    for (auto& p : out.data) p = static_cast<std::uint8_t>(rng() % 16);
     return out;
 }
 

@@ -5,10 +5,10 @@
 #include "core/mixed/mixed.hpp"
 #include "tests/core/export/converted.hpp"
 #include "tests/core/export/fake_picture.hpp"
+#include "tests/core/export/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace kelvorin::core {
 namespace {
@@ -16,13 +16,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing::conversion_of;
 using testing::FakePicture;
-
-IndexImage noise(std::size_t w, std::size_t h, unsigned seed) {
-    std::mt19937 rng(seed);
-    IndexImage out(w, h);
-    for (auto& p : out.data) p = static_cast<std::uint8_t>(rng() % 16);
-    return out;
-}
 
 TEST(NativeData, ThePlainBitmaps) {
     const Conversion hires = testing::converted_photo(Format::hires);
@@ -46,7 +39,7 @@ TEST(NativeData, ThePlainBitmaps) {
 }
 
 TEST(NativeData, TheSixteenColourFormats) {
-    const IndexImage chunky = noise(80, 50, 1);
+    const IndexImage chunky = testing::random_picture(80, 50, 1);
     const auto c80 = native_data(conversion_of(Format::chunky80, chunky), chunky);
     ASSERT_TRUE(c80);
     ASSERT_EQ(c80->size(), 4000u);
@@ -54,7 +47,7 @@ TEST(NativeData, TheSixteenColourFormats) {
     EXPECT_EQ((*c80)[50], chunky.at(1, 0));
     EXPECT_EQ(chunky_to_columns(IndexImage(Bytes{0x31, 0x42, 0x53, 0x64}, 2, 2)), (Bytes{1, 3, 2, 4}));
 
-    const IndexImage narrow = noise(7, 3, 2);
+    const IndexImage narrow = testing::random_picture(7, 3, 2);
     const Conversion h16 = conversion_of(Format::hires16, narrow);
     ASSERT_EQ(h16.settings.w, 7u);
     const auto packed = native_data(h16, narrow);
@@ -62,24 +55,24 @@ TEST(NativeData, TheSixteenColourFormats) {
     EXPECT_EQ(packed->size(), 12u);  // four column pairs, the last a single column
     EXPECT_EQ((*packed)[9], narrow.at(6, 0));
 
-    const IndexImage wide = noise(320, 30, 3);
+    const IndexImage wide = testing::random_picture(320, 30, 3);
     const auto h240 = native_data(conversion_of(Format::hires240, wide), wide);
     ASSERT_TRUE(h240);
     EXPECT_EQ(h240->size(), 120u * 30);
     EXPECT_EQ(*h240, pack_nybble_columns(squeeze_hires240_columns(wide)));
 
-    const IndexImage mixed = noise(320, 200, 4);
+    const IndexImage mixed = testing::random_picture(320, 200, 4);
     for (const Clock clock : {Clock::mhz64, Clock::mhz48}) {
         Conversion c = conversion_of(Format::mixed, mixed);
         c.settings.clock = clock;
         EXPECT_EQ(*native_data(c, mixed), encode_mixed_data(mixed, c.settings.mixed, clock == Clock::mhz48));
     }
-    const IndexImage full = noise(384, 240, 5);
+    const IndexImage full = testing::random_picture(384, 240, 5);
     EXPECT_EQ(native_data(conversion_of(Format::hires16full, full), full)->size(), 192u * 240);
 }
 
 TEST(NativeData, TheOtherFormatsAskTheirPictureObject) {
-    const IndexImage pixels = noise(320, 200, 6);
+    const IndexImage pixels = testing::random_picture(320, 200, 6);
     const auto none = native_data(conversion_of(Format::hiresspr, pixels), pixels);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().display(), "this picture has no data of its own to export");
@@ -113,9 +106,9 @@ TEST(PictureAsShown, RecoloursOnlyWhatThePlainBitmapsCantHold) {
     EXPECT_NE(picture_as_shown(koala, five), five);
 
     // Every other format shows its pixels, also a character picture without its object.
-    const IndexImage fli = noise(160, 200, 7);
+    const IndexImage fli = testing::random_picture(160, 200, 7);
     EXPECT_EQ(picture_as_shown(conversion_of(Format::fli, fli), fli), fli);
-    const IndexImage chars = noise(320, 200, 8);
+    const IndexImage chars = testing::random_picture(320, 200, 8);
     EXPECT_EQ(picture_as_shown(conversion_of(Format::hireschars, chars), chars), chars);
 }
 

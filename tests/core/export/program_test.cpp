@@ -11,6 +11,7 @@
 #include "tests/core/export/converted.hpp"
 #include "tests/core/export/fake_picture.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
+#include "tests/core/prg/fullraced/run.hpp"
 #include "tests/core/prg/test_programs.hpp"
 
 #include <fmt/format.h>
@@ -225,11 +226,31 @@ TEST(ProgramExport, TheFullScreens) {
     EXPECT_TRUE(too_busy.starts_with("the picture packs to ") &&
                 too_busy.ends_with(" more than its C64 program has room for"))
         << too_busy;
-    // One that packs waits for the full-screen viewer.
-    const IndexImage flat(384, 240, 6);
-    EXPECT_EQ(failure_of(export_program(conversion_of(Format::hires16full, flat), flat)),
-              "The C64 program of Full screen, 16 colors per pixel isn't available in this version yet: choose "
-              "another format.");
+}
+
+// A converted picture that packs gets the full-screen viewer, through the export and through its
+// picture object alike, and the program unpacks the painted pixels on the timing model.
+TEST(ProgramExport, AConvertedFullScreenPictureRunsOnTheModel) {
+    for (const Format f : {Format::hires16full, Format::hires16pal}) {
+        SCOPED_TRACE(std::string(f.name()));
+        const Conversion c = testing::converted_photo(f);
+        IndexImage painted = c.pixels;
+        painted.at(0, 0) = static_cast<std::uint8_t>((painted.at(0, 0) + 1) % 16);  // a hand edit
+        const Result<Program> exported = export_program(c, painted);
+        ASSERT_TRUE(exported) << exported.error().display();
+        EXPECT_EQ(prg_of(c.picture->program(painted, std::nullopt)), exported->prg);
+        const FullScreenLayout frame = *full_screen_layout(f);
+        const Result<FittedPacking> packed = pack_fullraced_picture(painted, frame);
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(exported->prg, prg_of(build_fullraced_program(packed->packed, frame)));
+        Machine m = testing::run_until_unpacked(*exported, Standard::pal);
+        EXPECT_EQ(testing::columns_picture(m, frame.lines), painted);
+        // On to the first picture line's pass, racing.
+        const std::uint16_t line_loop = testing::fullraced_label(*exported, "fr_p.l1");
+        for (std::size_t n = 0; n < 10'000'000 && m.pc != line_loop; ++n) ASSERT_TRUE(m.step());
+        EXPECT_EQ(m.pc, line_loop);
+        EXPECT_EQ(m.ram[0xFE], 0);
+    }
 }
 
 TEST(ProgramExport, ConvertedPhotosRunToMainWithTheSameBytesOnAnyThreadCount) {

@@ -7,6 +7,7 @@ import { biggerBrush, smallerBrush } from "../paint/brush";
 import { useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
 import { CELL_MODES, type CellMode } from "../paint/cell_limit_model";
 import { fillWithSecondary, revertSelection } from "../paint/edit_actions";
+import { fillWithFillStyle } from "../paint/fill_actions";
 import type { MirrorMode } from "../paint/tool_state";
 import { NOT_YET } from "../tools/pencil";
 import type { Action, MenuEntry } from "./action";
@@ -142,10 +143,14 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       label: "Fill",
       items: [
         { id: "fillSecondary", label: "Fill with secondary", run: () => void fillWithSecondary(ctx), ...selOnly },
-        later("fillSel", "Fill with fill style", {
+        {
+          id: "fillSel",
+          label: "Fill with fill style",
           keys: "Alt+Backspace",
-          offWhy: () => (hasSel() ? `The Fill tool's fill style, in the primary color first. ${NOT_YET}` : noSelection()),
-        }),
+          run: () => void fillWithFillStyle(ctx, NOT_YET),
+          enabled: hasSel,
+          why: () => (hasSel() ? "The Fill tool's fill style, in the primary color first" : noSelection()),
+        },
       ],
     },
     {

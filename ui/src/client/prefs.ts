@@ -1,5 +1,6 @@
 // Preferences in the web view's local storage, under keys beginning "kelvorin.": a missing or
-// unreadable value reads as the default, and a failing write is ignored.
+// unreadable value reads as the default; a failing write keeps the old value and says so to the
+// caller, which may tell the user.
 
 interface KeyValueStorage {
   getItem(key: string): string | null;
@@ -22,11 +23,15 @@ export function readPrefText(key: string): string | null {
   }
 }
 
-export function writePrefText(key: string, value: string): void {
+/** Gives whether the write held: false without storage, or when it is full or refused. */
+export function writePrefText(key: string, value: string): boolean {
   try {
-    storage()?.setItem(key, value);
+    const place = storage();
+    if (!place) return false;
+    place.setItem(key, value);
+    return true;
   } catch {
-    // A full or refused storage keeps the old value.
+    return false;
   }
 }
 

@@ -6,6 +6,7 @@ import type { InterfaceStore } from "../client/interface_store";
 import { readPreferences } from "../dialogs/preferences";
 import type { ToolStateStore } from "../paint/tool_state";
 import { transformCustomBrush } from "../paint/brush_actions";
+import { stepPencilMix } from "../tools/pencil_options";
 import type { Action } from "../actions/action";
 import { actionEnabled, actionForKey, offKeyText } from "../actions/action";
 import { available, TOOLS, type ToolRouter } from "../tools/registry";
@@ -28,7 +29,10 @@ export interface KeyHandlerDeps {
   inShell: boolean;
 }
 
-/** The keys the current tool takes before the actions: Esc during a drag, the Pencil's brush turns. */
+/** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
+const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
+
+/** The keys the current tool takes before the actions: Esc during a drag, the Pencil's brush turns and mix level. */
 function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
   if (text === "Esc" && deps.router.dragging()) {
     deps.router.cancel();
@@ -37,6 +41,8 @@ function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
   if (deps.tools.get().tool === "pencil") {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;
+    const step = MIX_STEPS[text];
+    if (step && stepPencilMix(deps.tools, step)) return true;
   }
   return false;
 }

@@ -17,7 +17,7 @@ import { spritesOverBitmap } from "../engine/format_family";
 import { createMainWindow } from "../client/main_window";
 import { createMessages } from "../client/messages";
 import { openLink } from "../client/open_link";
-import { autoRefineOn } from "../client/prefs";
+import { autoRefineOn, readPrefText, writePrefText } from "../client/prefs";
 import { createQuestions } from "../client/question";
 import { createToasts } from "../client/toast";
 import { createTurnChain } from "../client/turn";
@@ -33,6 +33,8 @@ import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edi
 import { deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
 import { createToolState } from "../paint/tool_state";
+import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
+import { createPatternGrid } from "../patterns/pattern_grid";
 import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
 import { browserShellOps } from "../platform/shell_ops";
@@ -75,11 +77,17 @@ export function createPage(): PageParts {
   const tools = createToolState({ storage: localStore(), ...timers });
   const brush = createBrushState();
   const reports = createStrokeReports(store);
+  const grid = createPatternGrid(store);
+  const ramps = createSavedRamps({ read: () => readPrefText(RAMPS_KEY), write: (text) => writePrefText(RAMPS_KEY, text) });
+  // Another window of the program saved or forgot a ramp.
+  globalThis.addEventListener?.("storage", (e) => {
+    if ((e as StorageEvent).key === RAMPS_KEY) ramps.reload();
+  });
   const views = createViewOptions(localStore());
   const canvasState = createCanvasState();
   const sketch = createSketchSettings(localStore());
   const sketchLayer = createSketchLayer({ store, settings: sketch, canvas: canvasState, tools });
-  const toolContext: ToolContext = { store, tools, brush, reports, sketch: sketchLayer, session: createToolSessions() };
+  const toolContext: ToolContext = { store, tools, brush, reports, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
 
   const files = createFileRoads({
     store,

@@ -58,6 +58,33 @@ export function footprint(x: number, y: number, n: number, round: boolean, px: r
   return out;
 }
 
+/** The soft brush's paint at distance r from its centre (over half its size): full to 0.4, none from 1, smooth between. */
+export function softFalloff(r: number): number {
+  if (r <= 0.4) return 1;
+  if (r >= 1) return 0;
+  const s = (r - 0.4) / 0.6;
+  return 1 - s * s * (3 - 2 * s);
+}
+
+/**
+ * The soft brush at (x, y): n pixels wide and round(n × screen aspect) lines tall, each pixel with
+ * its falloff; pixels of no paint are left out.
+ */
+export function softFootprint(x: number, y: number, n: number, aspect: number): [number, number, number][] {
+  const m = Math.max(1, Math.round(n * aspect));
+  const left = x - Math.floor((n - 1) / 2);
+  const top = y - Math.floor((m - 1) / 2);
+  const out: [number, number, number][] = [];
+  for (let j = 0; j < m; j++) {
+    for (let i = 0; i < n; i++) {
+      const r = Math.hypot(i + 0.5 - n / 2, (j + 0.5 - m / 2) / aspect) / (n / 2);
+      const paint = softFalloff(r);
+      if (paint > 0) out.push([left + i, top + j, paint]);
+    }
+  }
+  return out;
+}
+
 /** Both ends included; Bresenham steps with the error dx − dy. */
 export function linePixels(x0: number, y0: number, x1: number, y1: number): [number, number][] {
   const out: [number, number][] = [];

@@ -299,9 +299,8 @@ export class CellLimitModel implements ModelSteps {
     return false;
   }
 
-  /** Offers many pixels as one block: all go in together, or each is offered alone. */
-  paintBlock(pixels: readonly [number, number][], values: readonly number[]): boolean {
-    const start = this.asked.length;
+  /** The block's pixels that may be offered: in the picture, inside the selection, not left out. */
+  private blockPixels(pixels: readonly [number, number][], values: readonly number[]): { kept: [number, number][]; keptValues: number[] } {
     const kept: [number, number][] = [];
     const keptValues: number[] = [];
     pixels.forEach(([x, y], k) => {
@@ -310,33 +309,51 @@ export class CellLimitModel implements ModelSteps {
       kept.push([x, y]);
       keptValues.push(v);
     });
+    return { kept, keptValues };
+  }
+
+  /** Books the block when the guard takes its changing pixels all together; else changes nothing. */
+  private bookBlock(kept: readonly [number, number][], keptValues: readonly number[]): boolean {
+    const guard = this.guard!;
+    const changing = kept.map((p, k) => [p, keptValues[k]!] as const).filter(([[x, y], v]) => this.valueAt(y * this.pic.w + x) !== v);
+    const plainChanging = changing.filter(([, v]) => v !== NO_EDIT);
+    if (!guard.takeMany(plainChanging.map(([p]) => p), plainChanging.map(([, v]) => v & 15), this.colorXY)) return false;
+    for (const [[x, y], v] of changing) {
+      const i = y * this.pic.w + x;
+      if (v === NO_EDIT) guard.force(x, y, this.colorAt(i), (this.pic.base[i] ?? 0) & 15);
+      this.changes.set(i, v === NO_EDIT ? v : v & 15);
+    }
+    kept.forEach(([x, y], k) => {
+      const i = y * this.pic.w + x;
+      const v = keptValues[k]!;
+      this.asked.push([i, v === NO_EDIT ? v : v & 15]);
+      this.askedAt.set(i, v);
+      if (v !== NO_EDIT) this.painted.add(v & 15);
+    });
+    return true;
+  }
+
+  /** Offers many pixels as one block: all go in together, or each is offered alone. */
+  paintBlock(pixels: readonly [number, number][], values: readonly number[]): boolean {
+    const start = this.asked.length;
+    const { kept, keptValues } = this.blockPixels(pixels, values);
     if (kept.length === 0) return false;
     const all255 = keptValues.every((v) => v === NO_EDIT);
     let ok = true;
-    if (!this.guard || all255) {
+    if (!this.guard || all255 || !this.bookBlock(kept, keptValues)) {
       kept.forEach(([x, y], k) => (ok = this.set1(x, y, keptValues[k]!) && ok));
-    } else {
-      const changing = kept.map((p, k) => [p, keptValues[k]!] as const).filter(([[x, y], v]) => this.valueAt(y * this.pic.w + x) !== v);
-      const plainChanging = changing.filter(([, v]) => v !== NO_EDIT);
-      if (this.guard.takeMany(plainChanging.map(([p]) => p), plainChanging.map(([, v]) => v & 15), this.colorXY)) {
-        for (const [[x, y], v] of changing) {
-          const i = y * this.pic.w + x;
-          if (v === NO_EDIT) this.guard.force(x, y, this.colorAt(i), (this.pic.base[i] ?? 0) & 15);
-          this.changes.set(i, v === NO_EDIT ? v : v & 15);
-        }
-        kept.forEach(([x, y], k) => {
-          const i = y * this.pic.w + x;
-          const v = keptValues[k]!;
-          this.asked.push([i, v === NO_EDIT ? v : v & 15]);
-          this.askedAt.set(i, v);
-          if (v !== NO_EDIT) this.painted.add(v & 15);
-        });
-      } else {
-        kept.forEach(([x, y], k) => (ok = this.set1(x, y, keptValues[k]!) && ok));
-      }
     }
     this.blockRuns.push([start, this.asked.length]);
     return ok;
+  }
+
+  /** Offers many pixels as one block that the cells take whole or not at all (nothing is recoloured); gives whether it went in. */
+  takeWhole(pixels: readonly [number, number][], values: readonly number[]): boolean {
+    const start = this.asked.length;
+    const { kept, keptValues } = this.blockPixels(pixels, values);
+    if (kept.length === 0 || !this.guard || !this.bookBlock(kept, keptValues)) return false;
+    this.blockRuns.push([start, this.asked.length]);
+    return true;
   }
 
   private set1(x: number, y: number, value: number): boolean {

@@ -34,10 +34,10 @@ function lineBackgrounds(store: InterfaceStore): boolean {
 }
 
 /**
- * Offers every selected pixel its line's value and commits the model as one bulk operation; gives
- * the number of pixel values sent (0: nothing to do).
+ * Offers every selected pixel its value (a negative one leaves the pixel) and commits the model as
+ * one bulk operation; gives the number of pixel values sent (0: nothing to do).
  */
-export async function paintSelection({ store, tools, reports }: EditContext, label: string, valueOf: (line: number) => number): Promise<number> {
+export async function paintSelection({ store, tools, reports }: EditContext, label: string, valueAt: (x: number, y: number) => number): Promise<number> {
   const { pic, doc } = store.get();
   const mask = tools.get().sel.mask;
   if (!pic || !doc || !mask || mask.length !== pic.w * pic.h) return 0;
@@ -46,8 +46,11 @@ export async function paintSelection({ store, tools, reports }: EditContext, lab
     { mode: tools.get().cellMode, mask },
   );
   for (let y = 0; y < pic.h; y++) {
-    const value = valueOf(y);
-    for (let x = 0; x < pic.w; x++) if (mask[y * pic.w + x]) model.set(x, y, value);
+    for (let x = 0; x < pic.w; x++) {
+      if (!mask[y * pic.w + x]) continue;
+      const value = valueAt(x, y);
+      if (value >= 0) model.set(x, y, value);
+    }
   }
   const changed = [...model.changes].filter(([i, v]) => v !== (pic.layer[i] ?? NO_EDIT)).length;
   const ties = [...model.bgAt].filter(([i, v]) => (pic.bgmark?.[i] ?? 0) !== (v === NO_EDIT ? 0 : v & 0x30)).length;
@@ -67,7 +70,8 @@ export async function clearSelection(ctx: EditContext): Promise<void> {
   const lines = lineBackgrounds(store);
   const stored = tools.get().clearTo;
   const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
-  const n = await paintSelection(ctx, "Clear", clearToValue(target, stored, doc.settings, pic, lines, secondary));
+  const valueOf = clearToValue(target, stored, doc.settings, pic, lines, secondary);
+  const n = await paintSelection(ctx, "Clear", (_x, y) => valueOf(y));
   if (n > 0) return;
   if (target === "conversion") store.say("Nothing to clear: these pixels have no hand edits.");
   else {

@@ -3,6 +3,7 @@
 
 import { createStore, type Store } from "../client/store";
 import type { CellMode } from "./cell_limit_model";
+import { defaultFillStyle, FILL_OWNERS, readFillStyle, type FillStyle } from "./fills/fill_style";
 import type { ClearTarget } from "./paint_edits";
 
 export type MirrorMode = "none" | "h" | "v" | "hv" | "r4" | "r8";
@@ -30,7 +31,7 @@ export interface ToolOptions {
   pasteAmount: number;
   pasteSimplify: number;
   shape: string;
-  fills: Record<string, Record<string, unknown>>;
+  fills: Record<string, FillStyle>;
   fillRegion: string;
   gradRegion: string;
   gradReverse: boolean;
@@ -80,8 +81,7 @@ export function defaultOptions(): ToolOptions {
     pasteAmount: 1,
     pasteSimplify: 0.5,
     shape: "line",
-    // The fill styles arrive with the fill tools; each tool's stored style is kept until then.
-    fills: { fill: {}, shapes: {}, text: {}, image: {}, gradient: { kind: "linear", rampColors: true }, pencil: { kind: "pattern" } },
+    fills: Object.fromEntries(FILL_OWNERS.map((owner) => [owner, defaultFillStyle(owner)])),
     fillRegion: "contig",
     gradRegion: "all",
     gradReverse: false,
@@ -138,9 +138,8 @@ export function loadOptions(text: string | null): Record<string, unknown> {
       const dt = d as Record<string, unknown>;
       out[key] = { ...dt, ...value, scales: { ...(dt.scales as object), ...(isRecord(value.scales) ? value.scales : {}) } };
     } else if (key === "fills" && isRecord(value)) {
-      const df = d as Record<string, Record<string, unknown>>;
-      const merged: Record<string, unknown> = { ...df };
-      for (const [tool, style] of Object.entries(value)) if (isRecord(style)) merged[tool] = { ...(df[tool] ?? {}), ...style };
+      const merged: Record<string, unknown> = { ...(d as object) };
+      for (const [tool, style] of Object.entries(value)) if (isRecord(style)) merged[tool] = readFillStyle(tool, style);
       out[key] = merged;
     } else if (sameType(value, d)) out[key] = value;
   }
@@ -204,6 +203,11 @@ export function createToolState(deps: ToolStateDeps) {
     get: store.get,
     subscribe: store.subscribe,
     setOptions: (partial: Partial<ToolStateFields>) => store.set(partial),
+    /** Merges the partial style into that tool's fill style. */
+    setFill(tool: string, partial: Partial<FillStyle>): void {
+      const fills = store.get().fills;
+      store.set({ fills: { ...fills, [tool]: { ...(fills[tool] ?? defaultFillStyle(tool)), ...partial } } });
+    },
     setSel(partial: Partial<Selection>): void {
       const s = store.get();
       store.set({ sel: { ...s.sel, ...partial }, selVersion: s.selVersion + 1 });

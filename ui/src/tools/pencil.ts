@@ -3,22 +3,33 @@
 
 import { NO_EDIT } from "../engine/document";
 import { familyOf, isMulticolor } from "../engine/format_family";
+import { PIXEL_SHAPES } from "../engine/settings";
 import type { Pic } from "../client/picture";
-import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, type MirrorMap } from "../paint/brush";
+import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, softFootprint, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
+import { fillPainter } from "../paint/fills/fill_color";
+import { defaultFillStyle, fillRefusal } from "../paint/fills/fill_style";
 import { applyLocally } from "../paint/paint_edits";
+import { currentPalette, lightness, shadeRampOf } from "../paint/ramps/ramps";
+import { ShadeStepper } from "../paint/ramps/shading";
+import { fillDitherMethod } from "../patterns/fill_dithers";
+import { pictureThreshold } from "../patterns/thresholds";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
 export const NOT_YET = "Not in this build yet.";
-
-/** The Pencil's modes that draw with parts still to come. */
-export const PENCIL_MODES_NOT_YET: ReadonlySet<string> = new Set(["shade"]);
 
 interface Stroke {
   model: CellLimitModel;
   label: string;
   value: number;
+  /**
+   * The value a brush pixel asks for, at its position before mirroring (its mirror images take
+   * the same), or −1 to leave it; `mark` false only looks (the preview's pending tip). Null: `value`.
+   */
+  ask: ((x: number, y: number, mark?: boolean) => number) | null;
+  /** The soft brush: its dither threshold at a pixel and the screen aspect, or null. */
+  soft: { threshold: (x: number, y: number) => number; aspect: number } | null;
   maps: MirrorMap[];
   stamped: Set<number>;
   last: [number, number];
@@ -188,8 +199,10 @@ function withTips(s: Stroke): Map<number, number> {
   for (const [tx, ty] of tips) {
     const i = ty * s.model.pic.w + tx;
     if (s.model.changes.get(i) !== undefined || tx < 0 || ty < 0 || tx >= s.model.pic.w || ty >= s.model.pic.h) continue;
+    const v = s.ask ? s.ask(tx, ty, false) : s.value;
+    if (v < 0) continue;
     if (changes === s.model.changes) changes = new Map(changes);
-    changes.set(i, s.value);
+    changes.set(i, v);
   }
   return changes;
 }
@@ -200,13 +213,26 @@ function dropPreview(ctx: ToolContext, s: Stroke): void {
 }
 
 function setMirrored(s: Stroke, x: number, y: number): void {
+  const value = s.ask ? s.ask(x, y) : s.value;
+  if (value < 0) return;
   for (const [mx, my] of mirrored(x, y, s.maps, s.px)) {
     if (s.cellColor !== null) {
       const pic = s.model.pic;
       if (mx < 0 || my < 0 || mx >= pic.w || my >= pic.h) continue;
     }
-    s.model.set(mx, my, s.value);
+    s.model.set(mx, my, value);
   }
+}
+
+/** A point-mapped copy's pixel: it asks for the colour at its source pixel. */
+function setCopy(s: Stroke, map: MirrorMap, x: number, y: number): void {
+  if (!s.ask) {
+    s.model.set(x, y, s.value);
+    return;
+  }
+  const [fx, fy] = map.inverse(x + 0.5, y + 0.5);
+  const value = s.ask(Math.floor(fx + 1e-9), Math.floor(fy + 1e-9));
+  if (value >= 0) s.model.set(x, y, value);
 }
 
 function stampCells(s: Stroke, x: number, y: number): void {
@@ -243,6 +269,16 @@ function stampAt(s: Stroke, x: number, y: number): void {
     stampCells(s, x, y);
     return;
   }
+  if (s.soft) {
+    // A pixel not painted at this stamp may be at a later one, nearer the brush's centre.
+    for (const [px, py, paint] of softFootprint(x, y, s.size, s.soft.aspect)) {
+      const key = positionKey(px, py);
+      if (s.stamped.has(key) || paint <= s.soft.threshold(px, py)) continue;
+      s.stamped.add(key);
+      setMirrored(s, px, py);
+    }
+    return;
+  }
   for (const [px, py] of footprint(x, y, s.size, s.round, s.px)) {
     const key = positionKey(px, py);
     if (s.stamped.has(key)) continue;
@@ -269,7 +305,7 @@ function walk(s: Stroke, from: [number, number] | null, to: [number, number], wi
     const line = copy.last ? linePixels(copy.last[0], copy.last[1], m[0], m[1]).slice(1) : [m];
     for (const [x, y] of line) {
       if (copy.perfect) copy.perfect.push(x, y);
-      else s.model.set(x, y, s.value);
+      else setCopy(s, copy.map, x, y);
     }
     copy.last = m;
   }
@@ -295,7 +331,8 @@ function moveCentre(p: Pointer, ctx: ToolContext): void {
   ctx.brush.set({ center: [x / pic.w, y / pic.h] });
 }
 
-function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
+function start(p: Pointer, ctx: ToolContext, erasing: boolean): void {
+  let erase = erasing;
   const held = session(ctx);
   stopSpray(held.stroke);
   held.stroke = null;
@@ -307,15 +344,18 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const sketching = ctx.sketch?.drawsWith(erase ? "eraser" : "pencil") ?? false;
   // On the sketch layer the modes that change the picture's own colours draw instead.
   const pencilMode = sketching && (options.pencilMode === "shade" || options.pencilMode === "cells") ? "draw" : options.pencilMode;
-  if (!erase && PENCIL_MODES_NOT_YET.has(pencilMode)) {
-    ctx.store.say(`${pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
-    return;
-  }
   const custom = !erase && pencilMode === "draw" ? ctx.brush.get().custom : null;
-  if (!erase && options.pencilPattern && !custom) {
-    ctx.store.say(`Painting with the pencil's fill style: ${NOT_YET}`, "error");
-    return;
+  const fill = options.fills.pencil ?? defaultFillStyle("pencil");
+  const filling = !erase && options.pencilPattern && !custom && (pencilMode === "draw" || pencilMode === "spray");
+  if (filling) {
+    const why = fillRefusal(fill, NOT_YET);
+    if (why) {
+      ctx.store.say(why, "error");
+      return;
+    }
   }
+  // The right button erases a pattern in its own colours.
+  if (filling && fill.kind === "tile" && p.button === 2) erase = true;
   const info = ctx.store.formatInfo(doc.settings.format);
   const rule = cellRule(pic, doc.settings, info);
   const cellMode = !erase && pencilMode === "cells";
@@ -323,8 +363,13 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const whole = cellMode
     ? rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : { bw: 1, bh: 1 }
     : options.wholeCells && rule && !spraying && !custom && !sketching ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
-  const [paint] = paintColors(p.button, state.primary, state.secondary);
+  const [paint, other] = paintColors(p.button, state.primary, state.secondary);
   const value = erase ? NO_EDIT : paint;
+  const shading = !erase && pencilMode === "shade";
+  const px = pic.px ?? [1, 1];
+  const grid = ctx.grid.get();
+  const painter =
+    filling && !erase ? fillPainter(fill, { grid, shape: px, paint, other, palette: currentPalette(state), allowed: doc.settings.allowed }) : null;
   let cellColor: number | null = null;
   if (cellMode) {
     if (!p.inside) return;
@@ -348,17 +393,25 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
         ? {
             ...whole,
             // Cell colour: only the pixels of the colour pressed on change; the rest stay.
-            ink: cellColor === null ? undefined : (x, y, c) => (((pic.shown[y * pic.w + x] ?? 0) & 15) === cellColor ? c : -1),
+            ink:
+              cellColor !== null ? (x, y, c) => (((pic.shown[y * pic.w + x] ?? 0) & 15) === cellColor ? c : -1)
+              : painter ? (x, y) => painter(x, y)
+              : undefined,
           }
         : undefined,
     },
   );
   const size = options.brush;
-  const px = pic.px ?? [1, 1];
   const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
-  const label = erase ? "Eraser" : custom ? "Brush" : cellMode ? "Cell color" : spraying ? "Spray" : "Pencil";
+  const label = erase ? "Eraser" : custom ? "Brush" : cellMode ? "Cell color" : spraying ? "Spray" : shading ? "Shade" : "Pencil";
+  const softly = options.soft && size > 2 && !custom && !whole && !cellMode && !spraying;
+  const method = fillDitherMethod(fill.dither);
   const s: Stroke = {
     model, label, value, stamped: new Set(), last: [p.x, p.y],
+    ask: painter ?? (shading ? shadeAsk(ctx, model, p.button === 2 ? -1 : 1) : null),
+    soft: softly
+      ? { threshold: (x, y) => pictureThreshold(grid, method, x, y), aspect: (px[0] / px[1]) * (PIXEL_SHAPES[doc.settings.frame.aspect] ?? 1) }
+      : null,
     maps: mirrorMaps(options.mirror, cx, cy, px),
     perfect: null, px, size, round: ctx.brush.get().round, wholeCells: whole, cellColor, preview: null, spray: null,
     custom,
@@ -369,7 +422,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     rightPaint: p.button === 2 ? paint : null,
     sketch: sketching,
   };
-  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
+  if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !shading && !custom) {
     // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
     if (snap) s.spriteGrid = new SpriteGrid(info && isMulticolor(info) ? 2 : 1, pic.w);
     s.perfect = new PixelPerfect((x, y) => {
@@ -382,7 +435,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     s.copies = s.maps.map((map) => ({
       map,
       last: null,
-      perfect: s.perfect ? new PixelPerfect((x, y) => s.model.set(x, y, s.value)) : null,
+      perfect: s.perfect ? new PixelPerfect((x, y) => setCopy(s, map, x, y)) : null,
     }));
     s.maps = [];
   }
@@ -400,8 +453,31 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     sprayTick(ctx, s);
     return;
   }
-  walk(s, p.shift && held.lastEnd ? held.lastEnd : null, [p.x, p.y], true);
+  const from = p.shift && held.lastEnd ? held.lastEnd : null;
+  // A shade line from the last stroke doesn't step that stroke's end again.
+  if (from && shading) for (const [fx, fy] of footprint(from[0], from[1], size, s.round, px)) s.ask?.(fx, fy);
+  walk(s, from, [p.x, p.y], !!from && !shading);
   showPreview(ctx, s);
+}
+
+/** Shade mode: the ramp of the first pixel touched, each pixel one step that its cell can take, once a stroke. */
+function shadeAsk(ctx: ToolContext, model: CellLimitModel, dir: 1 | -1): (x: number, y: number, mark?: boolean) => number {
+  let stepper: ShadeStepper | null = null;
+  return (x, y, mark = true) => {
+    const { w, h } = model.pic;
+    if (x < 0 || y < 0 || x >= w || y >= h) return -1;
+    if (!stepper) {
+      const state = ctx.store.get();
+      const light = lightness(currentPalette(state));
+      const ramp = shadeRampOf(model.colorAt(y * w + x), ctx.tools.get().shadeRamp, {
+        light,
+        saved: ctx.ramps.saved(),
+        allowed: state.doc?.settings.allowed,
+      });
+      stepper = new ShadeStepper(ramp, light, dir);
+    }
+    return stepper.step(model, x, y, mark) ?? -1;
+  };
 }
 
 function extend(p: Pointer, ctx: ToolContext): void {

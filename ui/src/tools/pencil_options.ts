@@ -1,8 +1,13 @@
 // The Pencil's and the Eraser's option rows as data, for the options bar to draw: which controls
-// show, their labels and titles, and why one is disabled. What paints with parts still to come
-// (ramps for Shade, the dither of the soft edge, fill styles and patterns) is shown disabled.
+// show, their labels and titles, and why one is disabled; and what choosing one of the Pencil's
+// own choices does. The generated fills, still to come, are shown disabled.
 
-import type { ToolOptions } from "../paint/tool_state";
+import { stepLevel } from "../paint/fills/fill_color";
+import { defaultFillStyle, type FillKind } from "../paint/fills/fill_style";
+import { ReadyRamps } from "../paint/ramps/catalogue";
+import { LIGHTNESS_CHOICE } from "../paint/ramps/ramps";
+import type { ToolOptions, ToolStateStore } from "../paint/tool_state";
+import { FillDithers } from "../patterns/fill_dithers";
 import { NOT_YET } from "./pencil";
 
 export interface OptionChoice {
@@ -11,10 +16,20 @@ export interface OptionChoice {
   title: string;
   /** Why the choice can't be taken now, or null. */
   disabled: string | null;
+  /** The colours it stands for (a ramp), shown as a strip. */
+  colors?: number[];
 }
 
 export type OptionRow =
-  | { kind: "choice"; key: keyof ToolOptions | "paints" | "round"; title: string; value: string; choices: OptionChoice[] }
+  | {
+      kind: "choice";
+      key: keyof ToolOptions | "paints" | "round" | "softDither";
+      title: string;
+      value: string;
+      choices: OptionChoice[];
+      /** Too many to show side by side: a drop-down list (its choices are never disabled). */
+      list?: true;
+    }
   | { kind: "check"; key: keyof ToolOptions; label: string; title: string; value: boolean; disabled: string | null }
   | { kind: "range"; key: keyof ToolOptions; label: string; title: string; value: number; min: number; max: number; reset: number; readout: string }
   | { kind: "button"; id: string; label: string; title: string; disabled: string | null }
@@ -34,6 +49,8 @@ export interface PencilEnv {
   hasSelection: boolean;
   /** The brush is round (the brush state's flag). */
   round: boolean;
+  /** The saved ramps, for the shade mode's ramp choice. */
+  savedRamps?: Readonly<Record<string, readonly number[]>>;
 }
 
 const FLI_SNAP: Record<string, string> = {
@@ -65,8 +82,7 @@ function modeRow(o: ToolOptions, env: PencilEnv): OptionRow {
         value: "shade",
         label: "Shade",
         title: "Each pass a step along a ramp: left button lighter, right button darker; a pixel steps once a stroke",
-        // The shade mode steps along the colour ramps, which are still to come.
-        disabled: env.sketch ? sketchShade : NOT_YET,
+        disabled: env.sketch ? sketchShade : null,
       },
       {
         value: "spray",
@@ -89,7 +105,7 @@ function modeRow(o: ToolOptions, env: PencilEnv): OptionRow {
 function paintsRow(o: ToolOptions): OptionRow {
   const kind = String(o.fills.pencil?.kind ?? "pattern");
   const shown = !o.pencilPattern ? "primary" : ["dither", "generated", "tile"].includes(kind) ? kind : "pattern";
-  const later = (value: string, label: string): OptionChoice => ({ value, label, title: "", disabled: NOT_YET });
+  const choice = (value: string, label: string, disabled: string | null = null): OptionChoice => ({ value, label, title: "", disabled });
   return {
     kind: "choice",
     key: "paints",
@@ -98,14 +114,77 @@ function paintsRow(o: ToolOptions): OptionRow {
       "(picked up from the selection; the right button erases); or the dither brush, a mix of the two at a level (Shift+[ and Shift+]: a level less or more)",
     value: shown,
     choices: [
-      { value: "primary", label: "Primary color", title: "", disabled: null },
-      // The fill styles and the patterns they paint are still to come.
-      later("pattern", "Pattern"),
-      later("tile", "Pattern in its own colors"),
-      later("dither", "Dither mix"),
-      later("generated", "Generated (maze, bricks…)"),
+      choice("primary", "Primary color"),
+      choice("pattern", "Pattern"),
+      choice("tile", "Pattern in its own colors"),
+      choice("dither", "Dither mix"),
+      // The generated patterns are still to come.
+      choice("generated", "Generated (maze, bricks…)", NOT_YET),
     ],
   };
+}
+
+/** The soft edge's dither: the pencil fill's, while the pencil doesn't paint a dither mix. */
+function softDitherRow(o: ToolOptions): OptionRow {
+  const fill = o.fills.pencil ?? defaultFillStyle("pencil");
+  return {
+    kind: "choice",
+    key: "softDither",
+    title: "The soft edge's dither",
+    value: fill.dither === "none" ? "bayer4" : fill.dither,
+    choices: FillDithers.map((d) => ({ value: d.value, label: d.label, title: d.title, disabled: null })),
+    list: true,
+  };
+}
+
+/** The ramp the shade mode steps along: the colour's own family, the lightness order, a ready-made or a saved ramp. */
+function shadeRampRow(o: ToolOptions, env: PencilEnv): OptionRow {
+  const saved = Object.entries(env.savedRamps ?? {}).filter(([name]) => !ReadyRamps.some((r) => r.name === name));
+  const choices: OptionChoice[] = [
+    { value: "", label: "Auto: its own family", title: "The classic C64 ramp of the color a stroke starts on (a shade fill: each pixel's own)", disabled: null },
+    { value: LIGHTNESS_CHOICE, label: "All 16 by lightness", title: "Every color, darkest to lightest as the palette shows them", disabled: null },
+    ...ReadyRamps.filter((r) => r.colors && r.name !== "All 16 by brightness").map((r) => ({
+      value: r.name, label: r.name, title: "", disabled: null, colors: [...r.colors!],
+    })),
+    ...saved.map(([name, colors]) => ({
+      value: name, label: `★ ${name}`, title: "Your own, saved in a gradient editor or the Ramps window", disabled: null, colors: [...colors],
+    })),
+  ];
+  return {
+    kind: "choice",
+    key: "shadeRamp",
+    title:
+      "The colors shading steps through, darkest to lightest. Auto: the classic C64 ramp of the color a stroke starts on (grays, blues, purple, reds, browns to yellow, greens). " +
+      "A color not on the ramp joins it first, at its nearest step that way. Keeping the cell limits, a step goes on to the next color that way its cell can take.",
+    // A stored ramp that is no longer offered shows as the automatic choice.
+    value: choices.some((c) => c.value === o.shadeRamp) ? o.shadeRamp : "",
+    choices,
+    list: true,
+  };
+}
+
+const PAINTS_KINDS: Readonly<Record<string, FillKind>> = { pattern: "pattern", tile: "tile", dither: "dither", generated: "generated" };
+
+/**
+ * What choosing one of the Pencil's own choices does: "Paints" turns the fill style on (with its
+ * kind) or off, "softDither" sets the pencil fill's dither. Gives false for the other keys, which
+ * are options of their own.
+ */
+export function choosePencilOption(tools: Pick<ToolStateStore, "setOptions" | "setFill">, key: string, value: string): boolean {
+  if (key === "paints") {
+    const kind = PAINTS_KINDS[value];
+    if (!kind) tools.setOptions({ pencilPattern: false });
+    else {
+      tools.setFill("pencil", { kind });
+      tools.setOptions({ pencilPattern: true });
+    }
+    return true;
+  }
+  if (key === "softDither") {
+    tools.setFill("pencil", { dither: value });
+    return true;
+  }
+  return false;
 }
 
 function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[] {
@@ -136,9 +215,10 @@ function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[]
       label: "Soft",
       title: "A round brush with soft edges, dithered: the paint thins out toward its edge (sizes 3 and up)",
       value: o.soft,
-      // The soft edge is dithered with the threshold tables, which are still to come.
-      disabled: whole ? WHOLE_CELLS_ON : NOT_YET,
+      disabled: whole ? WHOLE_CELLS_ON : null,
     });
+    const mixing = !eraser && o.pencilPattern && o.fills.pencil?.kind === "dither";
+    if (o.soft && !whole && !mixing) rows.push(softDitherRow(o));
   }
   if (mode === "draw") {
     rows.push({
@@ -173,6 +253,7 @@ function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[]
 /** The Pencil's option rows. */
 export function pencilOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
   const rows: OptionRow[] = [modeRow(o, env)];
+  if (o.pencilMode === "shade" && !env.sketch) rows.push(shadeRampRow(o, env));
   if (o.pencilMode === "spray") {
     rows.push({
       kind: "range",
@@ -241,4 +322,13 @@ export function eraserOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
   rows.push({ kind: "shared", id: "mirror", disabled: null });
   if (!env.sketch) rows.push({ kind: "shared", id: "wholeCells", disabled: null });
   return rows;
+}
+
+/** Shift+[ and Shift+]: the pencil's dither mix a level less or more; false when it paints no mix. */
+export function stepPencilMix(tools: Pick<ToolStateStore, "get" | "setFill">, steps: number): boolean {
+  const o = tools.get();
+  const fill = o.fills.pencil;
+  if (!o.pencilPattern || fill?.kind !== "dither") return false;
+  tools.setFill("pencil", { level: stepLevel(fill, steps) });
+  return true;
 }

@@ -5,8 +5,10 @@ import type { GuideSnap } from "../canvas/guides";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
+import type { SavedRamps } from "../paint/ramps/saved_ramps";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
+import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { IconName } from "../view/icons";
 
 /** A press, move or release in picture coordinates. */
@@ -34,6 +36,10 @@ export interface ToolContext {
   brush: BrushStateStore;
   /** Where a finished stroke is committed and reported. */
   reports: StrokeReports;
+  /** Where picture pixels lie in pattern coordinates, for every fill. */
+  grid: PatternGridStore;
+  /** The user's saved ramps. */
+  ramps: SavedRamps;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */

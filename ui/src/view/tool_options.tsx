@@ -8,7 +8,9 @@ import { biggerBrush, smallerBrush } from "../paint/brush";
 import { transformCustomBrush, useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
 import type { MirrorMode, ToolOptions } from "../paint/tool_state";
 import { hasSprites } from "../engine/format_family";
-import { eraserOptionRows, pencilOptionRows, type OptionRow, type PencilEnv } from "../tools/pencil_options";
+import { rgbCss } from "../panels/color_text";
+import { currentPalette } from "../paint/ramps/ramps";
+import { choosePencilOption, eraserOptionRows, pencilOptionRows, type OptionRow, type PencilEnv } from "../tools/pencil_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
 import { blurAfterPointer, Check, Keep, Separator, Stepper } from "./option_controls";
@@ -114,11 +116,7 @@ function SharedControl({ id, disabled, ctx }: { id: "size" | "mirror" | "cells" 
 function setChoice(ctx: ToolContext, key: string, value: string): void {
   const { tools, brush } = ctx;
   if (key === "round") return brush.set({ round: value === "round" });
-  if (key === "paints") {
-    if (value === "primary") return tools.setOptions({ pencilPattern: false });
-    const fills = tools.get().fills;
-    return tools.setOptions({ pencilPattern: true, fills: { ...fills, pencil: { ...fills.pencil, kind: value } } });
-  }
+  if (choosePencilOption(tools, key, value)) return;
   tools.setOptions({ [key]: value } as Partial<ToolOptions>);
 }
 
@@ -128,9 +126,26 @@ function runButton(ctx: ToolContext, id: string): void {
   else if (id === "brushFromSelection") useSelectionAsBrush(ctx);
 }
 
+/** A choice with too many entries to show side by side, each ramp's colours as a strip. */
+function ChoiceList({ row, ctx }: { row: Extract<OptionRow, { kind: "choice" }>; ctx: ToolContext }) {
+  const palette = useStore(ctx.store, (s) => currentPalette(s)).map(rgbCss);
+  return (
+    <span class="opt-group" title={row.title || undefined}>
+      <DropDown
+        value={row.value}
+        options={row.choices.map((c) => ({ value: c.value, label: c.label, title: c.title || undefined, colors: c.colors }))}
+        title={row.title}
+        palette={palette}
+        onChange={(v: string) => setChoice(ctx, row.key, v)}
+      />
+    </span>
+  );
+}
+
 export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }) {
   switch (row.kind) {
     case "choice":
+      if (row.list) return <ChoiceList row={row} ctx={ctx} />;
       return (
         <span class="opt-group" title={row.title || undefined}>
           <Seg
@@ -205,6 +220,7 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
   const b = useStore(ctx.brush, (s) => s);
   const pic = useStore(ctx.store, (s) => s.pic);
   const doc = useStore(ctx.store, (s) => s.doc);
+  const saved = useStore(ctx.ramps, (s) => s.saved);
   const look = ctx.sketch ? useStore(ctx.sketch.settings, (s) => s.draw) : false;
   const info = doc ? ctx.store.formatInfo(doc.settings.format) : undefined;
   const env: PencilEnv = {
@@ -214,6 +230,7 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
     hasRule: !!(pic && doc && cellRule(pic, doc.settings, info)),
     hasSelection: o.sel.mask !== null || o.sel.float != null,
     round: b.round,
+    savedRamps: saved,
   };
   return <OptionRows rows={eraser ? eraserOptionRows(o, env) : pencilOptionRows(o, env)} ctx={ctx} />;
 }

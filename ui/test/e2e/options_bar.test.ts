@@ -69,17 +69,24 @@ function layout(page: Page) {
 }
 
 describe("the options bar", () => {
-  it("shows the Pencil's rows with their disabled reasons as titles; at 960, 1100 and 1440 px nothing runs under the view controls", async () => {
+  it("shows the Pencil's rows, Shade, the patterns, the dither mix and Soft enabled and the generated fills disabled with the reason as title; at 960, 1100 and 1440 px nothing runs under the view controls", async () => {
     for (const width of [1440, 1100, 960]) {
       const page = await open(width);
       try {
         expect(await page.locator(".optionsbar .tool-name").isVisible()).toBe(width > 1100);
         const shade = page.locator(".tool-opts .seg button", { hasText: "Shade" });
-        expect(await shade.isDisabled()).toBe(true);
-        expect(await shade.getAttribute("title")).toBe("Not in this build yet.");
+        expect(await shade.isDisabled()).toBe(false);
+        expect(await shade.getAttribute("title")).toBe("Each pass a step along a ramp: left button lighter, right button darker; a pixel steps once a stroke");
         expect(await page.locator(".tool-opts .seg button", { hasText: "Draw" }).getAttribute("title")).toBe("Paint with the brush");
-        expect(await page.locator(".tool-opts label.check", { hasText: "Soft" }).getAttribute("title")).toBe("Not in this build yet.");
-        expect(await page.locator(".tool-opts .seg button", { hasText: "Pattern in its own colors" }).isDisabled()).toBe(true);
+        expect(await page.locator(".tool-opts label.check", { hasText: "Soft" }).getAttribute("title")).toBe(
+          "A round brush with soft edges, dithered: the paint thins out toward its edge (sizes 3 and up)",
+        );
+        for (const paints of ["Pattern", "Pattern in its own colors", "Dither mix"]) {
+          expect(await page.locator(".tool-opts .seg button", { hasText: new RegExp(`^${paints}$`) }).isDisabled(), paints).toBe(false);
+        }
+        const generated = page.locator(".tool-opts .seg button", { hasText: "Generated (maze, bricks…)" });
+        expect(await generated.isDisabled()).toBe(true);
+        expect(await generated.getAttribute("title")).toBe("Not in this build yet.");
         expect(await page.locator(".tool-opts .sketch-toggle").count()).toBe(1);
         const bar = await layout(page);
         for (const item of bar.items.filter((i) => i.row === 0 && !i.sep)) expect(item.right).toBeLessThanOrEqual(bar.limit - 12 + 0.5);

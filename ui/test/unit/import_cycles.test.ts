@@ -90,7 +90,8 @@ describe("the interface's imports", () => {
     const unresolved: string[] = [];
     for (const file of sources(SRC)) {
       for (const { fileName } of ts.preProcessFile(readFileSync(file, "utf8"), true, true).importedFiles) {
-        if (fileName.startsWith(".") && !/\.css$/.test(fileName) && resolved(file, fileName) === null) unresolved.push(`${relative(SRC, file)}: ${fileName}`);
+        // Style sheets and data files import nothing.
+        if (fileName.startsWith(".") && !/\.(css|json)$/.test(fileName) && resolved(file, fileName) === null) unresolved.push(`${relative(SRC, file)}: ${fileName}`);
       }
     }
     expect(unresolved).toEqual([]);

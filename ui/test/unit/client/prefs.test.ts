@@ -18,7 +18,7 @@ describe("autoRefineOn", () => {
 describe("local storage", () => {
   afterEach(() => vi.unstubAllGlobals());
 
-  it("reads a failing storage as missing and ignores a failing write", () => {
+  it("reads a failing storage as missing; a failing write keeps the old value and says it failed", () => {
     vi.stubGlobal("localStorage", {
       getItem: () => {
         throw new Error("denied");
@@ -28,14 +28,14 @@ describe("local storage", () => {
       },
     });
     expect(readPrefText("kelvorin.autoRefine")).toBeNull();
-    expect(() => writePrefText("kelvorin.autoRefine", "0")).not.toThrow();
+    expect(writePrefText("kelvorin.autoRefine", "0")).toBe(false);
     expect(autoRefineOn()).toBe(true);
   });
 
   it("reads what was written", () => {
     const values = new Map<string, string>();
     vi.stubGlobal("localStorage", { getItem: (k: string) => values.get(k) ?? null, setItem: (k: string, v: string) => values.set(k, v) });
-    writePrefText("kelvorin.autoRefine", "0");
+    expect(writePrefText("kelvorin.autoRefine", "0")).toBe(true);
     expect(autoRefineOn()).toBe(false);
   });
 });

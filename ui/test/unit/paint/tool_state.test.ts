@@ -29,6 +29,20 @@ describe("tool state", () => {
     expect(loadOptions("{not json").brush).toBe(1);
   });
 
+  it("loads each fill style over its owner's default; a stored 65 × 1 tile is the empty tile; setFill merges", () => {
+    const o = loadOptions(JSON.stringify({
+      fills: { pencil: { kind: "tile", tile: { w: 65, h: 1, pix: "0".repeat(65) } }, fill: { kind: "shade", pattern: { scale: 3 } } },
+    }));
+    const fills = o.fills as Record<string, { kind: string; tile: { w: number }; pattern: { scale: number; rows: string[] } }>;
+    expect(fills.pencil).toMatchObject({ kind: "tile", tile: { w: 0 } });
+    expect(fills.fill).toMatchObject({ kind: "shade", pattern: { scale: 3, rows: ["#.", ".#"] } });
+    expect(fills.gradient).toMatchObject({ kind: "linear", rampColors: true });
+    const timers = new ManualTimers();
+    const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
+    tools.setFill("pencil", { level: 0.75 });
+    expect(tools.get().fills.pencil).toMatchObject({ kind: "pattern", level: 0.75, dither: "bayer4" });
+  });
+
   it("writes five quick changes once, without the keys that are not options", () => {
     const storage = memory({ [TOOLS_KEY]: JSON.stringify({ extra: 1 }) });
     const timers = new ManualTimers();

@@ -1,37 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { formatRow } from "../../fixtures/formats";
-import { createBrushState } from "../../../src/paint/brush";
-import { createToolState } from "../../../src/paint/tool_state";
 import { createToolRouter, toolById, toolGroups, TOOLS } from "../../../src/tools/registry";
 import { pointerAt } from "../../../src/tools/tool";
 import { sprayCount } from "../../../src/tools/pencil";
-import { stateReply } from "../../fixtures/records";
-import { ManualTimers, makeFlow, settle } from "../client/flow_harness";
-import { toolContext } from "./tool_context";
+import { settle } from "../client/flow_harness";
+import { painting } from "./painting";
 import { picture, settingsFor } from "../paint/pictures";
-
-async function painting() {
-  const flow = makeFlow();
-  flow.engine.on("paint", () => ({ json: { ...stateReply(), step: 1 } }));
-  await flow.store.boot();
-  await settle();
-  flow.engine.sent = [];
-  // An 8 × 8 koala picture: background 0 and the colours 1, 2 and 3 in each cell's columns.
-  flow.store.set({ pic: { ...picture(8, 8, (x) => [0, 1, 2, 3][x % 4]!), doc: flow.store.documentGeneration() } });
-  const timers = new ManualTimers();
-  const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
-  const brush = createBrushState();
-  const ctx = toolContext(flow.store, tools, brush);
-  const router = createToolRouter(ctx);
-  const at = (x: number, y: number, button = 0, mods = {}) => pointerAt(x + 0.5, y + 0.5, 8, 8, button, mods);
-  const records = () =>
-    flow.engine.ofName("paint").map((p) => {
-      const body = p.body!;
-      const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
-      return Array.from({ length: body.length / 5 }, (_, k) => [view.getUint32(5 * k, true), body[5 * k + 4]!]);
-    });
-  return { flow, tools, brush, ctx, router, at, records };
-}
 
 describe("the Pencil and the Eraser", () => {
   it("a drag is one stroke, one paint, with the pixels of the line between the points", async () => {
@@ -223,15 +197,6 @@ describe("the Pencil's modes", () => {
     expect(flow.engine.ofName("paint")).toHaveLength(0);
     expect(flow.store.get().message?.text).toBe("Cell color: press on the color to change (this pixel is red already).");
   });
-
-  it("shade waits for the colour ramps", async () => {
-    const { flow, tools, router, at } = await painting();
-    tools.setOptions({ pencilMode: "shade" });
-    router.press(at(2, 0));
-    await router.release(at(2, 0));
-    expect(flow.engine.ofName("paint")).toHaveLength(0);
-    expect(flow.store.get().message?.text).toBe("Shade: Not in this build yet.");
-  });
 });
 
 describe("the tool table", () => {
@@ -311,7 +276,7 @@ describe("pixel-perfect on whole sprite pixels", () => {
 });
 
 describe("the option rows", () => {
-  it("show what paints with parts still to come, disabled with Not in this build yet.", async () => {
+  it("offer Shade, the patterns, the dither mix and Soft; only the generated fills wait with Not in this build yet.", async () => {
     const { pencilOptionRows, eraserOptionRows } = await import("../../../src/tools/pencil_options");
     const { defaultOptions } = await import("../../../src/paint/tool_state");
     const env = { format: "hiresfli", sketch: false, custom: null, hasRule: true, hasSelection: false, round: false };
@@ -319,23 +284,49 @@ describe("the option rows", () => {
     const mode = rows[0]!;
     if (mode.kind !== "choice") throw new Error("the mode comes first");
     expect(mode.choices.map((c) => [c.label, c.disabled])).toEqual([
-      ["Draw", null], ["Shade", "Not in this build yet."], ["Spray", null], ["Cell color", null],
+      ["Draw", null], ["Shade", null], ["Spray", null], ["Cell color", null],
     ]);
+    expect(pencilOptionRows(defaultOptions(), { ...env, sketch: true })[0]).toMatchObject({
+      choices: [{}, { disabled: "Shade steps the picture’s own colors along a ramp: not on the sketch layer (S draws on the picture again)" }, {}, {}],
+    });
     const paints = rows.find((r) => r.kind === "choice" && r.key === "paints");
     if (paints?.kind !== "choice") throw new Error("Paints is shown in draw mode");
     expect(paints.value).toBe("primary");
-    expect(paints.choices.filter((c) => c.disabled === null).map((c) => c.label)).toEqual(["Primary color"]);
-    expect(paints.choices).toHaveLength(5);
+    expect(paints.choices.map((c) => [c.label, c.disabled])).toEqual([
+      ["Primary color", null], ["Pattern", null], ["Pattern in its own colors", null], ["Dither mix", null],
+      ["Generated (maze, bricks…)", "Not in this build yet."],
+    ]);
     const soft = rows.find((r) => r.kind === "check" && r.key === "soft");
-    expect(soft?.kind === "check" && soft.disabled).toBe("Not in this build yet.");
+    expect(soft?.kind === "check" && soft.disabled).toBeNull();
+    // With Soft on, the soft edge's dither; not while the pencil paints a dither mix, whose own dither it is.
+    const softly = pencilOptionRows({ ...defaultOptions(), soft: true, brush: 5 }, env);
+    const dither = softly.find((r) => r.kind === "choice" && r.key === "softDither");
+    expect(dither).toMatchObject({ title: "The soft edge's dither", value: "bayer4" });
+    expect(dither?.kind === "choice" && dither.choices).toHaveLength(13);
+    const fills = { ...defaultOptions().fills, pencil: { ...defaultOptions().fills.pencil!, kind: "dither" as const } };
+    const mixing = pencilOptionRows({ ...defaultOptions(), soft: true, brush: 5, pencilPattern: true, fills }, env);
+    expect(mixing.some((r) => r.kind === "choice" && r.key === "softDither")).toBe(false);
+    expect(mixing.find((r) => r.kind === "choice" && r.key === "paints")).toMatchObject({ value: "dither" });
     const snap = rows.find((r) => r.kind === "check" && r.key === "spriteSnap");
     expect(snap?.kind === "check" && snap.title).toContain("(2 × 2 pixels at x 0-23, 4 × 2 beyond)");
     expect(rows.map((r) => (r.kind === "shared" ? r.id : r.kind === "button" ? r.id : null)).filter(Boolean)).toEqual([
       "size", "mirror", "cells", "wholeCells", "brushFromSelection",
     ]);
     // Shade's own rows: no Paints, whole cells disabled with its reason, Sprite pixels with its.
-    const shade = pencilOptionRows({ ...defaultOptions(), pencilMode: "shade" }, env);
+    const shade = pencilOptionRows({ ...defaultOptions(), pencilMode: "shade", shadeRamp: "Gone" }, { ...env, savedRamps: { Sky: [6, 14, 3], Gray: [0, 1] } });
     expect(shade.some((r) => r.kind === "choice" && r.key === "paints")).toBe(false);
+    // Its ramp: a stored ramp no longer offered shows as the automatic one; a saved ramp named as a ready-made one isn't offered.
+    const ramp = shade.find((r) => r.kind === "choice" && r.key === "shadeRamp");
+    if (ramp?.kind !== "choice") throw new Error("Shade offers its ramp");
+    expect(ramp.value).toBe("");
+    expect(ramp.choices.map((c) => c.label)).toEqual([
+      "Auto: its own family", "All 16 by lightness", "Gray", "Blue", "Purple", "Red", "Brown to gold", "Green", "Cyan", "Acid", "Fire",
+      "Sunset", "Chrome", "Rainbow", "Night", "Neon", "★ Sky",
+    ]);
+    // Shown as a list, each ramp with its colours.
+    expect(ramp.list).toBe(true);
+    expect(ramp.choices.find((c) => c.label === "Night")!.colors).toEqual([0, 6, 11, 4, 14]);
+    expect(ramp.choices.at(-1)!.colors).toEqual([6, 14, 3]);
     const whole = shade.find((r) => r.kind === "shared" && r.id === "wholeCells");
     expect(whole?.kind === "shared" && whole.disabled).toBe("Shade steps each pixel along its ramp: not whole cells (the Fill tool’s Shade steps whole cells)");
     const shadeSnap = shade.find((r) => r.kind === "check" && r.key === "spriteSnap");

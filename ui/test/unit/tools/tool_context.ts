@@ -3,9 +3,20 @@
 import type { InterfaceStore } from "../../../src/client/interface_store";
 import { createBrushState, type BrushStateStore } from "../../../src/paint/brush";
 import { createStrokeReports } from "../../../src/paint/stroke_report";
+import { createSavedRamps, type SavedRamps } from "../../../src/paint/ramps/saved_ramps";
 import type { ToolStateStore } from "../../../src/paint/tool_state";
+import { createPatternGrid } from "../../../src/patterns/pattern_grid";
 import { createToolSessions, type ToolContext } from "../../../src/tools/tool";
 
+/** Saved ramps held in memory, as if the storage were empty. */
+export function memoryRamps(): SavedRamps {
+  let text: string | null = null;
+  return createSavedRamps({ read: () => text, write: (t) => ((text = t), true) });
+}
+
 export function toolContext(store: InterfaceStore, tools: ToolStateStore, brush: BrushStateStore = createBrushState()): ToolContext {
-  return { store, tools, brush, reports: createStrokeReports(store), session: createToolSessions() };
+  return {
+    store, tools, brush, reports: createStrokeReports(store), session: createToolSessions(),
+    grid: createPatternGrid(store), ramps: memoryRamps(),
+  };
 }

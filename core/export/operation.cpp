@@ -1,0 +1,202 @@
+// The export operation and its file names (declared in core/export/mod.hpp).
+#include "core/export/mod.hpp"
+
+#include "core/catalogue/catalogue.hpp"
+#include "core/export/bitmap.hpp"
+#include "core/export/descriptions.hpp"
+#include "core/export/files.hpp"
+#include "core/export/pictures.hpp"
+#include "core/export/program.hpp"
+#include "core/export/targets.hpp"
+#include "core/prg/program.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace kelvorin::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The writers of the targets that come with later work.
+EngineError not_yet(const ExportTarget& target) {
+    return EngineError::msg(fmt::format("{} export isn't available in this build yet.", target.name));
+}
+
+Result<Bytes> standard_file(const Conversion& c, const IndexImage& shown, const StandardFile& row,
+                            const ExportOptions& options) {
+    const Format f = c.settings.format;
+    Bytes data;
+    if (f == Format::hiresspr || f == Format::koalaspr) {
+        // The plain data goes to the writer as it is: bitmap, screen (colour RAM, background).
+        auto plain = bitmap_data_without_sprites(c, shown);
+        ensure(plain.has_value(), "a standard file of a picture that placed sprites");
+        data = std::move(*plain);
+    } else if (row.multicolor) {
+        data = encode_koala_data(c, shown).data;
+    } else {
+        data = encode_hires_bitmap(shown, c.palette).data;
+    }
+    std::uint8_t border = 0;
+    if (options.border) {
+        border = *options.border;
+    } else if (!row.multicolor) {
+        border = export_border_colour(c.settings, c.background).value_or(0);
+    } else if (c.settings.border) {
+        border = *c.settings.border & 15;
+    } else if (f == Format::koala || f == Format::koalaspr) {
+        border = data.at(DATA_BACKGROUND) & 15;
+    }
+    return row.multicolor ? write_multicolor_standard_file(row, data, border)
+                          : write_hires_standard_file(row, data, border);
+}
+
+// ECM data is the charset, then one glyph number a cell.
+struct EcmPieces {
+    std::span<const std::uint8_t> charset, map;
+};
+Result<EcmPieces> ecm_pieces(const Conversion& c, std::span<const std::uint8_t> data) {
+    const std::size_t cells = (c.settings.w / 8) * (c.settings.h / 8);
+    if (data.size() < cells || (data.size() - cells) % 8 != 0)
+        return std::unexpected(EngineError::msg("the charset data isn't a charset and a map"));
+    return EcmPieces{data.first(data.size() - cells), data.last(cells)};
+}
+
+Result<Bytes> ecm_piece(const Conversion& c, const IndexImage& shown, const ExportTarget& target) {
+    if (target.id == "charpad") return std::unexpected(not_yet(target));
+    auto data = native_data(c, shown);
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto pieces = ecm_pieces(c, *data);
+    if (!pieces) return std::unexpected(std::move(pieces.error()));
+    const auto piece = target.id == "charset" ? pieces->charset : pieces->map;
+    return Bytes(piece.begin(), piece.end());
+}
+
+Result<Bytes> sprite_sheet_piece(const Conversion& c, const IndexImage& shown, const ExportTarget& target) {
+    ensure(c.picture != nullptr, "a sprite sheet's piece without its picture");
+    auto data = c.picture->data(shown);
+    if (!data) return std::unexpected(std::move(data.error()));
+    const SheetSize sheet = sheet_size(c.settings);
+    if (data->size() != sheet.count() * 64 + 2 + sheet.across)
+        return std::unexpected(EngineError::msg("the sprite data isn't its sprites and their colors"));
+    return std::unexpected(not_yet(target));
+}
+
+Result<Bytes> picture_file(const Conversion& c, const IndexImage& shown, std::string_view id,
+                           const ExportOptions& options) {
+    OptionalColor data_background;
+    if (c.settings.format == Format::koala) data_background = encode_koala_data(c, shown).background;
+    const IndexImage as_shown = picture_as_shown(c, shown);
+    const PictureExport input{c, shown, as_shown, data_background};
+    if (id == "png") return write_native_png(input);
+    if (id == "png-screen") return write_screen_png(input, options);
+    if (id == "png-display") return write_display_png(input, options);
+    return write_display_gif(input, options);
+}
+
+Result<Bytes> program_file(const Conversion& c, const IndexImage& shown) {
+    auto program = export_program(c, shown);
+    if (!program) return std::unexpected(std::move(program.error()));
+    return std::move(program->prg);
+}
+
+}  // namespace
+
+Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::string_view id,
+                             const ExportOptions& options) {
+    const Settings& s = c.settings;
+    if (shown.w != s.w || shown.h != s.h)
+        return std::unexpected(
+            EngineError::msg(fmt::format("the picture is {} × {}, its settings {} × {}", shown.w, shown.h, s.w, s.h)));
+    const std::vector<ExportTarget> targets = list_export_targets(c, shown);
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const ExportTarget& t) { return t.id == id; });
+    if (found == targets.end())
+        return std::unexpected(EngineError::msg(fmt::format("{} isn't an export this picture can have", id)));
+    const ExportTarget& target = *found;
+
+    if (id == "bin") return native_data(c, shown);
+    if (id == "png" || id == "png-screen" || id == "png-display" || id == "gif-display")
+        return picture_file(c, shown, id, options);
+    if (id == "prg") return program_file(c, shown);
+    if (id == "viewer-asm") {
+        if (options.asm_ == Assembler::ca65)
+            return std::unexpected(EngineError::msg(
+                "The viewer source is for KickAssembler or ACME: the assemblers it is checked with, byte for byte "
+                "(64tass and ca65 aren't)."));
+        if (auto program = export_program(c, shown); !program) return std::unexpected(std::move(program.error()));
+        return std::unexpected(not_yet(target));
+    }
+    if (const StandardFile* row = StandardFile::by_id(id)) return standard_file(c, shown, *row, options);
+    if (s.format == Format::ecm && (id == "charset" || id == "screen-map" || id == "charpad"))
+        return ecm_piece(c, shown, target);
+    if (s.format == Format::sprites && (id == "spritepad" || id == "sprite-blocks"))
+        return sprite_sheet_piece(c, shown, target);
+    // "asm", the FLI files and the character pictures' pieces.
+    return std::unexpected(not_yet(target));
+}
+
+std::string export_file_name(const Conversion& c, const IndexImage& shown, std::string_view id, std::string_view stem,
+                             std::span<const std::uint8_t> data) {
+    struct Named {
+        std::string_view id, suffix;
+    };
+    static constexpr std::array<Named, 7> fixed{{
+        {"png", ".png"},
+        {"png-screen", ".screen.png"},
+        {"png-display", ".display.png"},
+        {"gif-display", ".display.gif"},
+        {"screen-map", ".map.bin"},
+        {"color-map", ".colors.bin"},
+        {"viewer-asm", ".viewer.asm"},
+    }};
+    for (const Named& row : fixed)
+        if (row.id == id) return fmt::format("{}{}", stem, row.suffix);
+    if (id == "bin") return fmt::format("{}{}.bin", stem, bin_file_tag(c, data));
+    if (id == "spritepad" || id == "sprite-blocks") {
+        const SheetSize sheet = sheet_size(c.settings);
+        if (sheet.width_in_name())
+            return fmt::format("{}.spr-{}x{}.{}", stem, sheet.across, sheet.down, id == "spritepad" ? "spd" : "spr");
+    }
+    const std::vector<ExportTarget> targets = list_export_targets(c, shown);
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const ExportTarget& t) { return t.id == id; });
+    return fmt::format("{}.{}", stem, found == targets.end() ? std::string_view("bin") : found->ext);
+}
+
+std::string bin_file_tag(const Conversion& c, std::span<const std::uint8_t> data) {
+    const Settings& s = c.settings;
+    const Format f = s.format;
+    if (f.index() >= Format::hiresspr && f.index() <= Format::koalafull_ntsc) {
+        // The sprite count follows the plain bitmap data and $D025, $D026.
+        static constexpr std::array<std::string_view, 10> tags{"hs", "ks", "hb", "kb", "hf", "kf", "hbn", "kbn", "hfn",
+                                                               "kfn"};
+        const bool hires = f.index() % 2 == 0;
+        const std::size_t at = hires ? HIRES_DATA_BYTES + 2 : MULTICOLOR_DATA_BYTES + 2;
+        const unsigned count = data.size() > at ? data[at] : 0;
+        return fmt::format(".{}-{}", tags.at(f.index() - Format::hiresspr), count);
+    }
+    const std::string_view mhz48 = s.clock == Clock::mhz48 ? "-48" : "";
+    switch (f) {
+        case Format::hiresfli: return ".hfli";
+        case Format::koalafli: return ".kfli";
+        case Format::afli: return ".afli";
+        case Format::fli: return ".fli";
+        case Format::ecm: return fmt::format(".ecm-{}x{}", s.w / 8, s.h / 8);
+        case Format::hireschars: return fmt::format(".hchars-{}x{}", s.w / 8, s.h / 8);
+        case Format::mcchars: return fmt::format(".mchars-{}x{}", s.w / 4, s.h / 8);
+        case Format::ecmchars: return fmt::format(".echars-{}x{}", s.w / 8, s.h / 8);
+        case Format::sprites: return fmt::format(".spr-{}x{}", s.w / 12, s.h / 21);
+        case Format::hires16: return fmt::format(".hires16-{}x{}", s.w, s.h);
+        case Format::hires16full: return ".hires16full";
+        case Format::hires16pal: return ".hires16pal";
+        case Format::mixed:
+            return fmt::format(".mixed-h{}-y{}-{}-{}{}", s.h, s.mixed.y0, s.mixed.y1, s.mixed.chunky.name(), mhz48);
+        case Format::chunky160: return fmt::format(".chunky160{}", mhz48);
+        case Format::chunky80: return fmt::format(".chunky80{}", mhz48);
+        case Format::hires240: return fmt::format(".hires240-{}x{}", s.w, s.h);
+        case Format::koalascpu: return ".scpu";
+        default: return "";
+    }
+}
+
+}  // namespace kelvorin::core

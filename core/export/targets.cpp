@@ -1,0 +1,222 @@
+#include "core/export/targets.hpp"
+
+#include "core/export/descriptions.hpp"
+#include "core/export/files.hpp"
+#include "core/fli/file_kind.hpp"
+#include "core/prg/fullraced/fit_report.hpp"
+#include "core/settings/lines.hpp"
+
+#include <algorithm>
+
+namespace kelvorin::core {
+namespace {
+
+ExportTarget target(std::string_view id, std::string name, std::string_view ext, std::string description,
+                    ExportKind kind) {
+    return {id, std::move(name), ext, std::move(description), kind};
+}
+
+bool picture_data_fails(const Conversion& c, const IndexImage& image) {
+    return c.picture && !c.picture->data(image).has_value();
+}
+
+// Koala's per-line backgrounds fit a Koala file only when they all are the picture's one background.
+bool line_backgrounds_fit(const Conversion& c) {
+    const auto& bg = c.settings.lines.bg;
+    if (std::none_of(bg.begin(), bg.end(), [](const OptionalColor& e) { return e.has_value(); })) return true;
+    if (!c.background) return false;
+    const LineList lines = line_backgrounds(c.settings, *c.background);
+    return std::all_of(lines.begin(), lines.end(), [&](std::uint8_t v) { return v == (*c.background & 15); });
+}
+
+// FLI Designer's files have no background: the picture's must be black on every line.
+bool fli_designer_fits(const Conversion& c) {
+    if (!c.background || *c.background != 0) return false;
+    const LineList lines = line_backgrounds(c.settings, 0);
+    return std::all_of(lines.begin(), lines.end(), [](std::uint8_t v) { return v == 0; });
+}
+
+void add_fli_file_targets(std::vector<ExportTarget>& list, const Conversion& c) {
+    for (const FliFileKind& row : fli_file_kinds()) {
+        if (row.mc != (c.settings.format == Format::fli)) continue;
+        if (row.id == "fli" && !fli_designer_fits(c)) continue;
+        std::string name(row.label);
+        const std::string suffix = " (." + std::string(row.ext) + ")";
+        while (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+        list.push_back(target(row.ext, std::move(name), row.ext, std::string(row.description), ExportKind::standardfile));
+    }
+}
+
+// Table A: the files for other C64 programs.
+void add_program_files(std::vector<ExportTarget>& list, const Conversion& c, const IndexImage& image) {
+    const bool p = c.picture != nullptr;
+    switch (c.settings.format) {
+        case Format::hires: add_standard_file_targets(list, false); break;
+        case Format::koala:
+            if (line_backgrounds_fit(c)) add_standard_file_targets(list, true);
+            break;
+        case Format::hiresspr:
+            if (bitmap_data_without_sprites(c, image)) add_standard_file_targets(list, false);
+            break;
+        case Format::koalaspr:
+            if (bitmap_data_without_sprites(c, image)) add_standard_file_targets(list, true);
+            break;
+        case Format::afli:
+        case Format::fli:
+            if (p) add_fli_file_targets(list, c);
+            break;
+        case Format::ecm:
+            if (p)
+                list.push_back(target("charpad", "CharPad project", "ctm", charpad_description(c.settings),
+                                      ExportKind::standardfile));
+            break;
+        // The character formats' CharPad file needs their character picture, which this build can't convert
+        // to: its per-character colour check has nothing to ask.
+        case Format::sprites:
+            if (p)
+                list.push_back(target("spritepad", "SpritePad project", "spd", spritepad_description(c.settings),
+                                      ExportKind::standardfile));
+            break;
+        default: break;
+    }
+}
+
+// Table B: the raw data's name, or none when the picture doesn't offer it.
+std::optional<std::string_view> raw_data_name(const Conversion& c) {
+    const Format f = c.settings.format;
+    const bool p = c.picture != nullptr;
+    if (f.index() >= Format::hiresspr && f.index() <= Format::koalafull_ntsc)
+        return p ? std::optional<std::string_view>("Bitmap and sprites") : std::nullopt;
+    std::string_view name;
+    switch (f) {
+        case Format::hires: return "Hires data";
+        case Format::koala: return line_backgrounds_fit(c) ? std::optional<std::string_view>("Koala data") : std::nullopt;
+        case Format::hiresfli:
+        case Format::koalafli: name = "FLI and sprites"; break;
+        case Format::afli: name = "AFLI data"; break;
+        case Format::fli: name = "FLI data"; break;
+        case Format::ecm: name = "Charset and screen map"; break;
+        case Format::hireschars:
+        case Format::mcchars:
+        case Format::ecmchars: name = "Charset, screen and colors"; break;
+        case Format::sprites: name = "Sprites and colors"; break;
+        case Format::koalascpu: name = "SuperCPU multicolor data"; break;
+        default: return "Raced data";
+    }
+    // Every other format's data is its picture object's.
+    return p ? std::optional<std::string_view>(name) : std::nullopt;
+}
+
+// Table C: the pieces of the data.
+void add_data_pieces(std::vector<ExportTarget>& list, const Conversion& c) {
+    const Format f = c.settings.format;
+    const Settings& s = c.settings;
+    if (!c.picture) return;
+    const bool characters = f == Format::hireschars || f == Format::mcchars || f == Format::ecmchars;
+    if (f == Format::ecm || characters) {
+        list.push_back(target("charset", "Charset only", "chr", charset_only_description(s), ExportKind::bin));
+        list.push_back(target("screen-map", "Screen map only", "bin", screen_map_only_description(s), ExportKind::bin));
+    }
+    if (characters)
+        list.push_back(target("color-map", "Colors only", "bin", colors_only_description(s), ExportKind::bin));
+    if (f == Format::sprites)
+        list.push_back(target("sprite-blocks", "Sprites only", "spr", sprites_only_description(s), ExportKind::bin));
+}
+
+void add_picture_targets(std::vector<ExportTarget>& list, const Conversion& c) {
+    list.push_back(png_target(c));
+    list.push_back(screen_png_target(c));
+    for (ExportTarget& t : display_targets(c.settings.frame.aspect, c.settings.format)) list.push_back(std::move(t));
+}
+
+bool offers_program(const Conversion& c, const IndexImage& image) {
+    const Format f = c.settings.format;
+    switch (f) {
+        case Format::hires:
+        case Format::koala:
+        case Format::hires16:
+        case Format::mixed:
+        case Format::chunky160:
+        case Format::chunky80:
+        case Format::hires240: return true;
+        case Format::hires16full:
+        case Format::hires16pal: {
+            const auto report = hires16_fit_report(f, image);
+            return report && report->fits;
+        }
+        default: return c.picture != nullptr && (f.index() <= Format::sprites || f == Format::koalascpu);
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> bitmap_data_without_sprites(const Conversion& c, const IndexImage& image) {
+    const Format f = c.settings.format;
+    if ((f != Format::hiresspr && f != Format::koalaspr) || !c.picture) return std::nullopt;
+    auto data = c.picture->data(image);
+    if (!data) return std::nullopt;
+    const std::size_t plain = f == Format::hiresspr ? 9'000 : 10'001;
+    // The plain data, then $D025, $D026 and the sprite count.
+    if (data->size() != plain + 3 || data->back() != 0) return std::nullopt;
+    data->resize(plain);
+    return std::move(*data);
+}
+
+std::vector<ExportTarget> list_export_targets(const Conversion& c, const IndexImage& image) {
+    std::vector<ExportTarget> list;
+    const Format f = c.settings.format;
+    const bool characters = f == Format::ecm || f == Format::hireschars || f == Format::mcchars ||
+                            f == Format::ecmchars;
+    if (characters && picture_data_fails(c, image)) {
+        add_picture_targets(list, c);
+        return list;
+    }
+    add_program_files(list, c, image);
+    const auto raw_name = raw_data_name(c);
+    if (raw_name) {
+        list.push_back(target("bin", std::string(*raw_name), "bin", raw_data_description(c.settings), ExportKind::bin));
+        add_data_pieces(list, c);
+        list.push_back(target("asm", "Assembly source", "asm", data_source_description(f), ExportKind::source));
+    }
+    add_picture_targets(list, c);
+    if (offers_program(c, image)) {
+        list.insert(list.begin(), program_target(c));
+        list.push_back(target("viewer-asm", "Viewer source", "asm", std::string(VIEWER_SOURCE_DESCRIPTION),
+                              ExportKind::source));
+    }
+    return list;
+}
+
+nlohmann::json export_targets_to_json(const std::vector<ExportTarget>& targets) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const ExportTarget& t : targets)
+        out.push_back({{"id", t.id}, {"name", t.name}, {"ext", t.ext}, {"description", t.description},
+                       {"kind", t.kind.name()}});
+    return out;
+}
+
+ExportTarget png_target(const Conversion& c) {
+    return target("png", "PNG, 1:1", "png", png_description(c.settings), ExportKind::png);
+}
+
+ExportTarget screen_png_target(const Conversion& c) {
+    return target("png-screen", "PNG as shown on screen", "png", screen_png_description(c.settings), ExportKind::png);
+}
+
+std::array<ExportTarget, 2> display_targets(PixelAspect aspect, Format format) {
+    return {target("png-display", "PNG as C64 display", "png", display_png_description(aspect, format), ExportKind::png),
+            target("gif-display", "GIF as C64 display", "gif", std::string(GIF_DISPLAY_DESCRIPTION), ExportKind::png)};
+}
+
+ExportTarget program_target(const Conversion& c) {
+    return target("prg", "C64 program", "prg", program_description(c.settings), ExportKind::prg);
+}
+
+void add_standard_file_targets(std::vector<ExportTarget>& list, bool multicolor) {
+    for (const StandardFile& row : standard_files())
+        if (row.multicolor == multicolor)
+            list.push_back(target(row.id, std::string(row.title), row.extensions.front(), std::string(row.description),
+                                  ExportKind::standardfile));
+}
+
+}  // namespace kelvorin::core

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
+#include "core/export/bitmap.hpp"
 #include "core/export/display/display.hpp"
 #include "core/export/display/screen.hpp"
 #include "core/export/png/note.hpp"
@@ -14,15 +15,23 @@ namespace {
 
 constexpr std::uint64_t MAX_SCREEN_SCALE = 8;
 
+// For koala, the background its data is encoded with: the caller's when it encoded the data
+// already, else encoded here.
+OptionalColor data_background(const PictureExport& input) {
+    if (input.conversion.settings.format != Format::koala) return std::nullopt;
+    if (input.data_background) return input.data_background;
+    return encode_koala_data(input.conversion, input.pixels).background;
+}
+
 Meta note_of(const PictureExport& input, std::string_view view) {
     Meta note = Meta::from_document(input.conversion, view);
-    if (input.conversion.settings.format == Format::koala && input.data_background) note.bg = input.data_background;
+    if (const OptionalColor background = data_background(input)) note.bg = background;
     return note;
 }
 
 DisplayImage display_of(const PictureExport& input, const ExportOptions& options) {
     return render_display(input.conversion, input.pixels, input.shown, options.border, options.ntsc,
-                          input.data_background);
+                          data_background(input));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct PictureExport {
     const IndexImage& pixels;      // the current pixels, hand edits included
     const IndexImage& shown;       // those pixels as the exported data shows them
     // For koala, the background its data is encoded with: the notes record it and the display's
-    // border follows it when the conversion has no background.
+    // border follows it when the conversion has no background. None has the writers encode it.
     OptionalColor data_background;
 };
 

@@ -109,5 +109,45 @@ TEST(Image, UnpackNybbleColumns) {
     EXPECT_EQ(picture.data, (std::vector<std::uint8_t>{0, 1, 4, 5, 2, 3, 6, 7}));
 }
 
+TEST(Image, CellsFitCountsWholeCellsOnly) {
+    // Three colours in the first 4 x 8 cell; a fourth only in the partial cell at the right.
+    IndexImage picture(10, 9, 1);
+    picture.at(0, 0) = 2;
+    picture.at(3, 7) = 0x13;  // colour 3: only the low four bits count
+    picture.at(9, 0) = 4;
+    picture.at(5, 8) = 5;  // the partial row below
+    EXPECT_TRUE(picture.cells_fit(4, 3, 0));
+    EXPECT_FALSE(picture.cells_fit(4, 2, 0));
+    EXPECT_TRUE(picture.cells_fit(4, 2, 1u << 1));   // colour 1 excluded
+    EXPECT_FALSE(picture.cells_fit(4, 2, 1u << 4));  // colour 4 lies outside the whole cells
+    EXPECT_TRUE(picture.cells_fit(8, 3, 0));
+    // Narrower than a cell or lower than 8 lines: nothing to test.
+    EXPECT_TRUE(counting(3, 200).cells_fit(4, 0, 0));
+    EXPECT_TRUE(counting(320, 7).cells_fit(8, 0, 0));
+}
+
+TEST(Image, BlockUniformAndShrink) {
+    const IndexImage source = counting(5, 3);
+    const IndexImage blocks = source.enlarge(3, 2);
+    EXPECT_TRUE(blocks.is_block_uniform(3, 2));
+    EXPECT_TRUE(blocks.is_block_uniform(1, 1));
+    EXPECT_FALSE(blocks.is_block_uniform(2, 2));
+    EXPECT_FALSE(blocks.is_block_uniform(3, 3));
+    EXPECT_EQ(blocks.shrink(3, 2), source);
+    // Blocks cut at the right and bottom edges are compared all the same, and shrinking drops them.
+    IndexImage ragged = source.enlarge(3, 2);
+    ragged.w = 14;
+    ragged.data.resize(14 * 6);
+    for (std::size_t y = 0; y < 6; ++y)
+        for (std::size_t x = 0; x < 14; ++x) ragged.at(x, y) = source.at(x / 3, y / 2);
+    EXPECT_TRUE(ragged.is_block_uniform(3, 2));
+    ragged.at(13, 5) = 15;
+    EXPECT_FALSE(ragged.is_block_uniform(3, 2));
+    const IndexImage shrunk = ragged.shrink(3, 2);
+    EXPECT_EQ(shrunk.w, 4u);
+    EXPECT_EQ(shrunk.h, 3u);
+    EXPECT_EQ(shrunk.at(3, 2), source.at(3, 2));
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -1,6 +1,7 @@
 #include "core/source/source.hpp"
 
 #include "core/parallel.hpp"
+#include "core/source/codecs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,34 @@ TEST(SourceEncode, RgbUnlessAlphaIsUsedAndNoTextChunks) {
             std::remove(path.c_str());
         }
     }
+}
+
+TEST(SourceEncode, GifOfOneFrameInThePicturesOwnColours) {
+    // 3 colours need a 2-bit table; the decoder gives the same pixels back, opaque.
+    const Bytes rgb{1, 2, 3, 200, 100, 0, 1, 2, 3, 9, 9, 9, 200, 100, 0, 1, 2, 3};
+    const auto gif = codec::encode_gif(rgb, 3, 2);
+    ASSERT_TRUE(gif) << gif.error().display();
+    EXPECT_EQ(std::string(gif->begin(), gif->begin() + 4), "GIF8");
+    EXPECT_EQ((*gif)[10] & 7, 1);  // the global colour table holds 2^(1 + 1) entries
+    const auto back = codec::decode_gif(*gif);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->w, 3u);
+    ASSERT_EQ(back->h, 2u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(back->rgba[i * 4 + c], rgb[i * 3 + c]) << i;
+        EXPECT_EQ(back->rgba[i * 4 + 3], 255);
+    }
+
+    // 256 colours fit, a 257th doesn't; a picture without pixels is refused.
+    Bytes many;
+    for (std::uint32_t i = 0; i < 257; ++i) many.insert(many.end(), {std::uint8_t(i), std::uint8_t(i >> 8), 7});
+    EXPECT_TRUE(codec::encode_gif(std::span(many).first(256 * 3), 256, 1));
+    const auto too_many = codec::encode_gif(many, 257, 1);
+    ASSERT_FALSE(too_many);
+    const auto* image = std::get_if<ImageError>(&too_many.error().value());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->text, "couldn't write the GIF: the picture has more than 256 colours");
+    EXPECT_FALSE(codec::encode_gif({}, 0, 4));
 }
 
 TEST(SourcePlanes, FlattenOnLaysPixelsOverTheMatte) {

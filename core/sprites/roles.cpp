@@ -11,12 +11,8 @@ IndexImage SheetRoles::colorize(std::span<const std::uint8_t> roles, std::size_t
     IndexImage out(w, h);
     for (std::size_t i = 0; i < roles.size(); ++i) {
         const std::size_t column = std::min((i % w) / sprite_width, owns.size() - 1);
-        switch (roles[i] & 3) {
-            case 0: out.data[i] = colors[0]; break;
-            case 1: out.data[i] = colors[1]; break;
-            case 2: out.data[i] = owns[column]; break;
-            default: out.data[i] = colors[3]; break;
-        }
+        const std::array<std::uint8_t, 4> shown{colors[0], colors[1], owns[column], colors[3]};
+        out.data[i] = shown[roles[i] & 3];
     }
     return out;
 }

@@ -27,7 +27,7 @@ inline constexpr std::size_t sheet_max_down = 9;
 
 struct SheetRoles {
     std::array<std::uint8_t, 8> owns{12, 12, 12, 12, 12, 12, 12, 12};  // own colour of sprite columns 0-7
-    std::array<std::uint8_t, 4> colors{4, 0, 12, 1};  // transparent, $D025, own, $D026
+    std::array<std::uint8_t, 4> colors{4, 0, 12, 1};                   // transparent, $D025, own, $D026
 
     // C64 colours of a role picture (`w` x `h`, row by row): a pixel's own colour is that of its
     // column, x / 12, the columns past the eighth taking the eighth's. Only a role's low two bits count.
@@ -39,7 +39,7 @@ struct SheetRoles {
 };
 
 struct DecodedSheet {
-    IndexImage roles;  // one role a wide pixel, across x 12 by down x 21
+    IndexImage roles;                  // one role a wide pixel, across x 12 by down x 21
     std::vector<std::uint8_t> colors;  // $D025, $D026, then one own colour for each column
 };
 

@@ -115,7 +115,9 @@ Chars chars_settings(CharMode mode, std::array<std::uint8_t, 4> colors) {
 }
 
 Format chars_format(CharMode mode) {
-    return mode == CharMode::ecm ? Format::ecmchars : mode == CharMode::multicolor ? Format::mcchars : Format::hireschars;
+    return mode == CharMode::ecm          ? Format::ecmchars
+           : mode == CharMode::multicolor ? Format::mcchars
+                                          : Format::hireschars;
 }
 
 std::string missing_note(std::size_t missing) {
@@ -149,20 +151,19 @@ bool has_duplicate_glyph(std::span<const Glyph> glyphs) {
 Result<OpenedFile> open_chr(std::span<const std::uint8_t> bytes) {
     const std::span<const std::uint8_t> charset = bytes.size() % 8 == 2 ? bytes.subspan(2) : bytes;
     if (charset.size() < 8 || charset.size() > 2048 || charset.size() % 8 != 0)
-        return std::unexpected(EngineError::msg(fmt::format(
-            "A .chr is a charset of 1 to 256 glyphs, 8 bytes each: {} bytes isn't.", bytes.size())));
+        return std::unexpected(EngineError::msg(
+            fmt::format("A .chr is a charset of 1 to 256 glyphs, 8 bytes each: {} bytes isn't.", bytes.size())));
     const std::vector<Glyph> glyphs = glyphs_of(charset);
     const std::size_t n = glyphs.size();
     const std::size_t across = std::min(n, screen_columns);
     const std::size_t down = (n + across - 1) / across;
-    OpenedFile opened(Format::ecm,
-                      logo_mask(across, down, [&](std::size_t k) -> const Glyph& {
-                          return k < n ? glyphs[k] : blank_glyph;
-                      }),
-                      "a charset (.chr)");
+    OpenedFile opened(
+        Format::ecm,
+        logo_mask(across, down, [&](std::size_t k) -> const Glyph& { return k < n ? glyphs[k] : blank_glyph; }),
+        "a charset (.chr)");
     opened.ecm = logo_settings(true, 0);
-    opened.note =
-        fmt::format("A .chr has no screen map: its {} glyph{} shown in order, {} across.", n, n == 1 ? "" : "s", across);
+    opened.note = fmt::format("A .chr has no screen map: its {} glyph{} shown in order, {} across.", n,
+                              n == 1 ? "" : "s", across);
     return opened;
 }
 
@@ -174,9 +175,9 @@ Result<OpenedFile> open_charpad(std::span<const std::uint8_t> bytes) {
     if (!logo) return charpad_characters(*file);
 
     if (file->width < 1 || file->width > screen_columns || file->height < 1 || file->height > screen_rows)
-        return std::unexpected(EngineError::msg(fmt::format(
-            "The CharPad map is {} × {} characters: a charset logo is at most 40 × 25 (a screen).", file->width,
-            file->height)));
+        return std::unexpected(EngineError::msg(
+            fmt::format("The CharPad map is {} × {} characters: a charset logo is at most 40 × 25 (a screen).",
+                        file->width, file->height)));
     const bool ecm = file->mode == 2;
     std::size_t missing = 0;
     bool selectors = false;
@@ -197,16 +198,17 @@ Result<OpenedFile> open_charpad(std::span<const std::uint8_t> bytes) {
     opened.ecm = logo_settings(!ecm, 0);
     std::vector<std::string> notes;
     if (missing > 0) notes.push_back(missing_note(missing));
-    if (selectors) notes.push_back("Its ECM background colors are left out: the logo is its letters (the 0 bits) and ink.");
+    if (selectors)
+        notes.push_back("Its ECM background colors are left out: the logo is its letters (the 0 bits) and ink.");
     opened.note = join_note(notes);
     return opened;
 }
 
 Result<OpenedFile> charpad_characters(const CharPadFile& file) {
     if (file.width < 1 || file.width > screen_columns || file.height < 1 || file.height > screen_rows)
-        return std::unexpected(EngineError::msg(fmt::format(
-            "The CharPad map is {} × {} characters: Kelvorin opens up to 40 × 25 (a screen).", file.width,
-            file.height)));
+        return std::unexpected(EngineError::msg(
+            fmt::format("The CharPad map is {} × {} characters: Kelvorin opens up to 40 × 25 (a screen).", file.width,
+                        file.height)));
     const CharMode mode = file.mode == 2 ? CharMode::ecm : file.mode == 1 ? CharMode::multicolor : CharMode::hires;
     const CharsSetup setup = file_setup(mode, file.colors);
     FileCells read;
@@ -222,24 +224,25 @@ Result<OpenedFile> charpad_characters(const CharPadFile& file) {
     Chars chars = chars_settings(mode, file.colors);
     const std::span<const Glyph> counted =
         std::span<const Glyph>(file.glyphs).first(std::min<std::size_t>(chars.limit, file.glyphs.size()));
-    chars.per_char = (mode == CharMode::ecm || file.color_method != 2) ? file.color_method == 2
-                                                                        : has_duplicate_glyph(counted);
+    chars.per_char =
+        (mode == CharMode::ecm || file.color_method != 2) ? file.color_method == 2 : has_duplicate_glyph(counted);
     chars.reserved = reserved_characters(counted, lowest);
     opened.chars = chars;
     std::vector<std::string> notes;
     if (read.missing > 0) notes.push_back(missing_note(read.missing));
     if (read.hires > 0)
-        notes.push_back(fmt::format("{} hires cell(s) of the multicolor map read as multicolor (their pixels in "
-                                    "pairs): Kelvorin's multicolor characters are all multicolor.",
-                                    read.hires));
+        notes.push_back(
+            fmt::format("{} hires cell(s) of the multicolor map read as multicolor (their pixels in "
+                        "pairs): Kelvorin's multicolor characters are all multicolor.",
+                        read.hires));
     opened.note = join_note(notes);
     return opened;
 }
 
 Result<OpenedFile> open_logo_data(std::span<const std::uint8_t> bytes, std::uint64_t across, std::uint64_t down) {
     if (across < 1 || across > screen_columns || down < 1 || down > screen_rows)
-        return std::unexpected(EngineError::msg(fmt::format(
-            "The file name's map ({}x{}) isn't a charset logo's (at most 40 × 25 cells).", across, down)));
+        return std::unexpected(EngineError::msg(
+            fmt::format("The file name's map ({}x{}) isn't a charset logo's (at most 40 × 25 cells).", across, down)));
     const std::size_t cells = across * down;
     const std::size_t charset = bytes.size() >= cells ? bytes.size() - cells : 0;
     if (charset != 512 && charset != 2048)
@@ -254,7 +257,8 @@ Result<OpenedFile> open_logo_data(std::span<const std::uint8_t> bytes, std::uint
     const auto first_full = std::ranges::find(glyphs, full);
     const auto full_index = static_cast<std::uint64_t>(first_full - glyphs.begin());
     const std::uint64_t reserved = first_full == glyphs.end() || full_index == 0 ? 0 : full_index - 1;
-    OpenedFile opened(Format::ecm, logo_mask(across, down, [&](std::size_t k) -> const Glyph& { return glyphs[map[k]]; }),
+    OpenedFile opened(Format::ecm,
+                      logo_mask(across, down, [&](std::size_t k) -> const Glyph& { return glyphs[map[k]]; }),
                       "charset logo data (.bin)");
     opened.ecm = logo_settings(charset == 2048, reserved);
     return opened;
@@ -290,9 +294,10 @@ Result<OpenedFile> open_chars_data(std::span<const std::uint8_t> bytes, std::uin
     chars.reserved = reserved_characters(glyphs, lowest);
     opened.chars = chars;
     if (read.hires > 0)
-        opened.note = fmt::format("{} hires cell(s) read as multicolor (their pixels in pairs): Kelvorin's multicolor "
-                                  "characters are all multicolor.",
-                                  read.hires);
+        opened.note = fmt::format(
+            "{} hires cell(s) read as multicolor (their pixels in pairs): Kelvorin's multicolor "
+            "characters are all multicolor.",
+            read.hires);
     return opened;
 }
 

@@ -217,8 +217,8 @@ Result<CharPadFile> read_ctm(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> attributes;
     std::size_t map_w = 0;
     std::size_t map_h = 0;
-#define KELVORIN_CTM_TRY(var, expr)                              \
-    auto var = (expr);                                       \
+#define KELVORIN_CTM_TRY(var, expr) \
+    auto var = (expr);              \
     if (!var) return std::unexpected(std::move(var).error())
     if (version == 5) {
         KELVORIN_CTM_TRY(n, r.word());

@@ -99,8 +99,8 @@ Result<SpritePadFile> read_spd(std::span<const std::uint8_t> bytes) {
         }
     }
     if (bytes.size() < start + sprite_block * n)
-        return std::unexpected(EngineError::msg(
-            fmt::format("This SpritePad file says it has {} sprites but is too short for them.", n)));
+        return std::unexpected(
+            EngineError::msg(fmt::format("This SpritePad file says it has {} sprites but is too short for them.", n)));
     SpritePadFile file;
     for (std::size_t i = 0; i < 3; ++i) file.colors[i] = bytes[colors_at + i] & 15;
     file.sprites.resize(n);
@@ -146,8 +146,8 @@ SheetRoles roles_from_file_colors(std::uint8_t background, std::uint8_t d025, st
         owns.push_back(c);
     }
     if (moved > 0)
-        notes.push_back(fmt::format(
-            "{} sprite column(s) had a multicolor as their own color: they show another here.", moved));
+        notes.push_back(
+            fmt::format("{} sprite column(s) had a multicolor as their own color: they show another here.", moved));
     const auto taken = [&](std::uint8_t c) { return c == d025 || c == d026 || std::ranges::count(owns, c) > 0; };
     std::uint8_t transparent = background;
     if (taken(background))
@@ -179,8 +179,9 @@ Result<SheetOpened> sheet_from_sprites(std::span<const SpriteBlock> sprites, std
         across = std::min(n, sheet_max_across);
         down = (n + across - 1) / across;
         if (down > sheet_max_down)
-            return std::unexpected(EngineError::msg(fmt::format(
-                "{} sprites: a sprite sheet holds at most {} (8 across, 9 down).", n, sheet_max_across * sheet_max_down)));
+            return std::unexpected(
+                EngineError::msg(fmt::format("{} sprites: a sprite sheet holds at most {} (8 across, 9 down).", n,
+                                             sheet_max_across * sheet_max_down)));
     }
 
     std::vector<std::string> notes;
@@ -196,13 +197,15 @@ Result<SheetOpened> sheet_from_sprites(std::span<const SpriteBlock> sprites, std
         mixed += column.mixed;
     }
     if (mixed > 0)
-        notes.push_back(fmt::format("{} sprite column(s) had sprites of different colors: a sheet's column shares one "
-                                    "(the one most of its sprites have).",
-                                    mixed));
+        notes.push_back(
+            fmt::format("{} sprite column(s) had sprites of different colors: a sheet's column shares one "
+                        "(the one most of its sprites have).",
+                        mixed));
     const SheetRoles roles = roles_from_file_colors(colors[0], colors[1], colors[2], columns, notes);
 
     std::vector<std::uint8_t> data(across * down * sprite_block, 0);
-    for (std::size_t i = 0; i < n; ++i) std::ranges::copy(sprites[i], data.begin() + static_cast<std::ptrdiff_t>(i * sprite_block));
+    for (std::size_t i = 0; i < n; ++i)
+        std::ranges::copy(sprites[i], data.begin() + static_cast<std::ptrdiff_t>(i * sprite_block));
     data.push_back(roles.colors[1]);
     data.push_back(roles.colors[3]);
     data.insert(data.end(), roles.owns.begin(), roles.owns.begin() + static_cast<std::ptrdiff_t>(across));
@@ -221,8 +224,8 @@ Result<OpenedFile> open_spritepad(std::span<const std::uint8_t> bytes, std::stri
     if (!sheet) return std::unexpected(sheet.error());
     const std::size_t n = file->sprites.size();
     if (!parse_grid_tag(tag) && n >= 9 && n % 8 != 0)
-        sheet->notes.push_back(fmt::format("SpritePad files don't keep a sheet's width: read as {} across.",
-                                           sheet_across(sheet->opened)));
+        sheet->notes.push_back(
+            fmt::format("SpritePad files don't keep a sheet's width: read as {} across.", sheet_across(sheet->opened)));
     sheet->opened.note = join_note(sheet->notes);
     return std::move(sheet->opened);
 }

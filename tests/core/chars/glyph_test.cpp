@@ -18,8 +18,8 @@ TEST(RenderGlyph, HiresInkOnTheBackground) {
     ASSERT_EQ(pixels.size(), 64u);
     EXPECT_EQ(pixels[0], 14);
     EXPECT_EQ(pixels[7], 14);
-    EXPECT_EQ(pixels[1], 6);   // slot 0, whatever the cell's slot
-    EXPECT_EQ(pixels[8], 6);   // row 1
+    EXPECT_EQ(pixels[1], 6);  // slot 0, whatever the cell's slot
+    EXPECT_EQ(pixels[8], 6);  // row 1
     // Without an own colour the ink is the fallback, all four bits of it.
     EXPECT_EQ(render_glyph(setup, CharCell{top_corners, 0, 0, 14}, 10)[0], 10);
 }

@@ -42,7 +42,7 @@ TEST(SheetRoles, ToSettingsWritesTheRolesWithDefaultMatchesAndAutoOff) {
 
 TEST(DecodeSpriteSheetData, LengthsAndOwnColours) {
     Bytes data(128 + 5, 0);
-    data[0] = 0xE4;  // sprite 0, top-left: roles 3, 2, 1, 0
+    data[0] = 0xE4;        // sprite 0, top-left: roles 3, 2, 1, 0
     data[64 + 62] = 0x1B;  // sprite 1, the last byte of its last row: 0, 1, 2, 3
     data[128] = 5;
     data[129] = 6;

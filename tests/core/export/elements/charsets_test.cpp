@@ -13,7 +13,9 @@ namespace {
 using testing::ctm7_plain;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string error_of(const Result<OpenedFile>& opened) { return opened ? std::string("opened") : opened.error().display(); }
+std::string error_of(const Result<OpenedFile>& opened) {
+    return opened ? std::string("opened") : opened.error().display();
+}
 
 // A charset of `n` glyphs, glyph k's rows all k + 1 (so no two are equal and none is blank).
 Bytes numbered_charset(std::size_t n) {
@@ -185,8 +187,9 @@ TEST(CharPadOpen, MulticolourHiresCellsShowInPairs) {
     EXPECT_EQ(opened->picture.at(5, 0), 0);
     EXPECT_EQ(opened->chars->colors, (std::array<OptionalColor, 4>{0, 2, 3, std::nullopt}));
     EXPECT_TRUE(opened->chars->per_char);  // glyphs 0 and 1 are the same
-    EXPECT_EQ(opened->note, "1 hires cell(s) of the multicolor map read as multicolor (their pixels in pairs): "
-                            "Kelvorin's multicolor characters are all multicolor.");
+    EXPECT_EQ(opened->note,
+              "1 hires cell(s) of the multicolor map read as multicolor (their pixels in pairs): "
+              "Kelvorin's multicolor characters are all multicolor.");
 }
 
 TEST(CharPadOpen, EcmCharactersAndPerCharFromTheMethod) {
@@ -309,8 +312,9 @@ TEST(CharsDataOpen, MulticolourHiresCellsAreCountedInTheNote) {
     EXPECT_EQ(opened->picture.at(4, 0), 3);  // multicolour: pair 10, $D023
     EXPECT_EQ(opened->picture.at(8, 0), 2);
     EXPECT_EQ(opened->chars->colors, (std::array<OptionalColor, 4>{0, 2, 3, std::nullopt}));
-    EXPECT_EQ(opened->note, "2 hires cell(s) read as multicolor (their pixels in pairs): Kelvorin's multicolor "
-                            "characters are all multicolor.");
+    EXPECT_EQ(opened->note,
+              "2 hires cell(s) read as multicolor (their pixels in pairs): Kelvorin's multicolor "
+              "characters are all multicolor.");
 }
 
 TEST(DuplicateGlyph, BlankGlyphsNeverCount) {

@@ -10,9 +10,9 @@
 namespace kelvorin::core {
 namespace {
 
-using testing::CtmBytes;
 using testing::ctm7_header;
 using testing::ctm7_plain;
+using testing::CtmBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string error_of(const Bytes& bytes) {
@@ -117,7 +117,7 @@ TEST(CtmRead, Version5ExpandedTilesNumberTheirCells) {
 
 TEST(CtmRead, Version5MulticolourFlagAndStoredTilesWithColours) {
     CtmBytes b;
-    b.u8({'C', 'T', 'M', 5, 0, 0, 0, 3, 1, 5});   // method 1 (per tile), flags: tiles, multicolour
+    b.u8({'C', 'T', 'M', 5, 0, 0, 0, 3, 1, 5});  // method 1 (per tile), flags: tiles, multicolour
     b.u16({0}).u16({1}).u8({1, 1}).u16({3, 1});  // 1 glyph, 2 tiles of 1 x 1, map 3 x 1
     b.fill(8, 0).fill(1, 0);
     b.u16({7, 8});     // tile data: tile 0 shows 7, tile 1 shows 8
@@ -202,8 +202,7 @@ TEST(CtmWrite, CharactersThatDontFitTheMapAreRefused) {
         {"fewer colours than characters", 4, {0, 1}, 2, 3},
     };
     for (const auto& c : cases) {
-        auto written =
-            write_ctm(0, charset, c.n, c.map, c.width, std::span(colors).first(c.color_count), {0, 0, 0, 0});
+        auto written = write_ctm(0, charset, c.n, c.map, c.width, std::span(colors).first(c.color_count), {0, 0, 0, 0});
         ASSERT_FALSE(written) << c.name;
         EXPECT_EQ(written.error().display(), "the characters and map don't fit together") << c.name;
     }

@@ -60,7 +60,7 @@ std::vector<Bytes> valid_files() {
     Bytes v4{'S', 'P', 'D', 4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0};
     v4.resize(v4.size() + 128, 0x99);
     files.push_back(v4);
-    files.push_back(Bytes(132, 0x42));          // sheet data of 2 x 1
+    files.push_back(Bytes(132, 0x42));           // sheet data of 2 x 1
     files.push_back(Bytes(512 + 2, 1));          // logo data of 2 x 1
     files.push_back(Bytes(2048 + 4 + 4, 0xC9));  // character data of 2 x 1
     files.push_back(Bytes(512 + 2 + 4, 0xC9));   // ECM character data of 1 x 1

@@ -39,11 +39,13 @@ Sheet random_sheet(std::size_t across, std::size_t down, unsigned seed) {
     for (std::size_t i = 0; i < sheet.data.size(); ++i)
         sheet.data[i] = i % 64 == 63 ? 0 : static_cast<std::uint8_t>(random());
     sheet.roles.colors = {4, 0, 0, 1};
-    for (std::size_t c = 0; c < 8; ++c) sheet.roles.owns[c] = static_cast<std::uint8_t>(c < across ? 5 + c : 5 + across - 1);
+    for (std::size_t c = 0; c < 8; ++c)
+        sheet.roles.owns[c] = static_cast<std::uint8_t>(c < across ? 5 + c : 5 + across - 1);
     sheet.roles.colors[2] = sheet.roles.owns[0];
     sheet.data.push_back(sheet.roles.colors[1]);
     sheet.data.push_back(sheet.roles.colors[3]);
-    sheet.data.insert(sheet.data.end(), sheet.roles.owns.begin(), sheet.roles.owns.begin() + static_cast<std::ptrdiff_t>(across));
+    sheet.data.insert(sheet.data.end(), sheet.roles.owns.begin(),
+                      sheet.roles.owns.begin() + static_cast<std::ptrdiff_t>(across));
     return sheet;
 }
 
@@ -53,10 +55,13 @@ IndexImage sheet_picture(const Sheet& sheet) {
 }
 
 // The export's sprite pieces: the blocks, and as each sprite's colour its column's own colour.
-Bytes blocks_of(const Sheet& s) { return Bytes(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(s.across * s.down * 64)); }
+Bytes blocks_of(const Sheet& s) {
+    return Bytes(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(s.across * s.down * 64));
+}
 Bytes sprite_colors_of(const Sheet& s) {
     Bytes colors;
-    for (std::size_t i = 0; i < s.across * s.down; ++i) colors.push_back(s.data[s.across * s.down * 64 + 2 + i % s.across]);
+    for (std::size_t i = 0; i < s.across * s.down; ++i)
+        colors.push_back(s.data[s.across * s.down * 64 + 2 + i % s.across]);
     return colors;
 }
 
@@ -79,7 +84,8 @@ TEST(ElementRoundTrip, SpriteSheetsOpenAgainByTheirExportedNames) {
         const std::string shape = fmt::format("{} x {}", across, down);
 
         const std::string spd_name = sprite_file_name(sheet, "spd");
-        auto spd = write_spd(blocks_of(sheet), sprite_colors_of(sheet), {sheet.roles.colors[0], sheet.roles.colors[1], sheet.roles.colors[3]});
+        auto spd = write_spd(blocks_of(sheet), sprite_colors_of(sheet),
+                             {sheet.roles.colors[0], sheet.roles.colors[1], sheet.roles.colors[3]});
         ASSERT_TRUE(spd);
         expect_same_sheet(open_spritepad(*spd, name_tag(spd_name)), sheet, "spritepad " + shape + " " + spd_name);
 

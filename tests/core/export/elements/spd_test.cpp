@@ -29,7 +29,9 @@ Bytes spd_v1(const Bytes& colors, std::array<std::uint8_t, 3> shared = {0, 1, 2}
     return file;
 }
 
-std::string error_of(const Result<OpenedFile>& opened) { return opened ? std::string("opened") : opened.error().display(); }
+std::string error_of(const Result<OpenedFile>& opened) {
+    return opened ? std::string("opened") : opened.error().display();
+}
 
 TEST(SpdWrite, Version1Layout) {
     Bytes block(64, 0);
@@ -103,11 +105,14 @@ TEST(SpdRead, Refusals) {
     } cases[] = {
         {"SPD of 8 bytes", {'S', 'P', 'D', 1, 0, 0, 0, 0}, "This SpritePad file is too short for its header."},
         {"version 3 of 19 bytes", v3_short, "This SpritePad file is too short for its header."},
-        {"version 0", {'S', 'P', 'D', 0, 0, 0, 0, 0, 0},
+        {"version 0",
+         {'S', 'P', 'D', 0, 0, 0, 0, 0, 0},
          "This is a SpritePad file of version 0: Kelvorin reads versions 1 to 5 and SpritePad 1.8's."},
-        {"version 6", {'S', 'P', 'D', 6, 0, 0, 0, 0, 0},
+        {"version 6",
+         {'S', 'P', 'D', 6, 0, 0, 0, 0, 0},
          "This is a SpritePad file of version 6: Kelvorin reads versions 1 to 5 and SpritePad 1.8's."},
-        {"version 1 without its sprite", {'S', 'P', 'D', 1, 0, 0, 0, 0, 0},
+        {"version 1 without its sprite",
+         {'S', 'P', 'D', 1, 0, 0, 0, 0, 0},
          "This SpritePad file says it has 1 sprites but is too short for them."},
         {"headerless of 2 bytes", {1, 2}, "This SpritePad file is too short for its header."},
     };
@@ -166,7 +171,8 @@ TEST(SpritePadOpen, SheetShapeWithoutAGrid) {
         std::size_t w;
         std::size_t h;
         bool width_note;
-    } cases[] = {{1, 12, 21, false}, {8, 96, 21, false}, {9, 96, 42, true}, {16, 96, 42, false}, {17, 96, 63, true}, {72, 96, 189, false}};
+    } cases[] = {{1, 12, 21, false},  {8, 96, 21, false}, {9, 96, 42, true},
+                 {16, 96, 42, false}, {17, 96, 63, true}, {72, 96, 189, false}};
     for (const auto& c : cases) {
         auto opened = open_spritepad(spd_v1(Bytes(c.n, 7)), "");
         ASSERT_TRUE(opened) << c.n << ": " << opened.error().display();
@@ -216,9 +222,10 @@ TEST(SpritePadOpen, NotesOfHiresSpritesAndMixedColumns) {
     ASSERT_TRUE(opened);
     // Column 0: 5, 5 → 5; column 1: 5, 9 → 5 (the lower on a tie) and mixed; column 2: 7.
     EXPECT_EQ(opened->sheet->owns, (Bytes{5, 5, 7, 7, 7, 7, 7, 7}));
-    EXPECT_EQ(opened->note, "1 hires sprite(s) read as multicolor: Kelvorin's sprite sheets are multicolor. 1 sprite "
-                            "column(s) had sprites of different colors: a sheet's column shares one (the one most of "
-                            "its sprites have).");
+    EXPECT_EQ(opened->note,
+              "1 hires sprite(s) read as multicolor: Kelvorin's sprite sheets are multicolor. 1 sprite "
+              "column(s) had sprites of different colors: a sheet's column shares one (the one most of "
+              "its sprites have).");
     auto column = open_spritepad(spd_v1({5, 5, 7}), "spr-1x3");
     ASSERT_TRUE(column);
     EXPECT_EQ(column->sheet->owns[0], 5);
@@ -234,10 +241,22 @@ TEST(RolesFromFileColors, KeepsTheRolesApart) {
         std::vector<std::string> notes;
     } cases[] = {
         {"distinct", 6, 0, 1, {5, 7}, {6, 0, 5, 1}, {5, 7, 7, 7, 7, 7, 7, 7}, {}},
-        {"equal multicolours, a column of the new $D026", 6, 0, 0, {1}, {6, 0, 2, 1}, Bytes(8, 2),
+        {"equal multicolours, a column of the new $D026",
+         6,
+         0,
+         0,
+         {1},
+         {6, 0, 2, 1},
+         Bytes(8, 2),
          {"Its two multicolors were the same color: $D026 shows 1 here.",
           "1 sprite column(s) had a multicolor as their own color: they show another here."}},
-        {"equal multicolours other than 0", 6, 9, 9, {3}, {6, 9, 3, 0}, Bytes(8, 3),
+        {"equal multicolours other than 0",
+         6,
+         9,
+         9,
+         {3},
+         {6, 9, 3, 0},
+         Bytes(8, 3),
          {"Its two multicolors were the same color: $D026 shows 0 here."}},
         {"background on $D025", 0, 0, 1, {2, 3}, {4, 0, 2, 1}, {2, 3, 3, 3, 3, 3, 3, 3}, {}},
         {"background on a column", 12, 0, 1, {12}, {2, 0, 12, 1}, Bytes(8, 12), {}},
@@ -258,12 +277,14 @@ TEST(SprOpen, SpritesInTheDefaultColours) {
     EXPECT_EQ(two->read_as, "sprites (.spr)");
     EXPECT_EQ(two->picture.w, 24u);
     EXPECT_EQ(two->sheet->colors, (std::array<std::uint8_t, 4>{4, 0, 3, 1}));
-    EXPECT_EQ(two->note, "Read as 2 sprites 2 across; a .spr keeps no shared colors, so $D025 and $D026 are the "
-                         "defaults (Format panel).");
+    EXPECT_EQ(two->note,
+              "Read as 2 sprites 2 across; a .spr keeps no shared colors, so $D025 and $D026 are the "
+              "defaults (Format panel).");
     auto one = open_spr(spd_body({3}), "");
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->note, "Read as 1 sprite 1 across; a .spr keeps no shared colors, so $D025 and $D026 are the "
-                         "defaults (Format panel).");
+    EXPECT_EQ(one->note,
+              "Read as 1 sprite 1 across; a .spr keeps no shared colors, so $D025 and $D026 are the "
+              "defaults (Format panel).");
     EXPECT_EQ(error_of(open_spr(Bytes{}, "")), "A .spr is sprites of 64 bytes each: 0 bytes isn't.");
     EXPECT_EQ(error_of(open_spr(Bytes(65, 0), "")), "A .spr is sprites of 64 bytes each: 65 bytes isn't.");
     auto gridded = open_spr(spd_body(Bytes(4, 3)), "spr-1x4");
@@ -273,7 +294,7 @@ TEST(SprOpen, SpritesInTheDefaultColours) {
 
 TEST(SheetDataOpen, SizeByTheNamesGrid) {
     Bytes data(132, 0);
-    data[0] = 0x40;  // sprite 0's first pixel $D025
+    data[0] = 0x40;   // sprite 0's first pixel $D025
     data[64] = 0x80;  // sprite 1's own colour
     data[128] = 2;
     data[129] = 3;

@@ -58,7 +58,8 @@ std::size_t shared_colors_used(CharMode mode) {
 CharsSetup file_setup(CharMode mode, std::array<std::uint8_t, 4> colors) {
     CharsSetup setup;
     setup.mode = mode;
-    for (std::size_t i = 0; i < shared_colors_used(mode); ++i) setup.shared[i] = colors[i] & 15;
+    for (std::size_t i = 0; i < setup.shared.size(); ++i)
+        if (i < shared_colors_used(mode)) setup.shared[i] = colors[i] & 15;
     return setup;
 }
 
@@ -108,7 +109,8 @@ std::uint64_t reserved_characters(std::span<const Glyph> glyphs, std::optional<s
 
 Chars chars_settings(CharMode mode, std::array<std::uint8_t, 4> colors) {
     Chars chars;
-    for (std::size_t i = 0; i < shared_colors_used(mode); ++i) chars.colors[i] = colors[i] & 15;
+    for (std::size_t i = 0; i < chars.colors.size(); ++i)
+        if (i < shared_colors_used(mode)) chars.colors[i] = colors[i] & 15;
     chars.limit = mode == CharMode::ecm ? 64 : 256;
     chars.reduce = true;
     return chars;

@@ -4,6 +4,8 @@
 #include "core/catalogue/catalogue.hpp"
 #include "core/export/bitmap.hpp"
 #include "core/export/descriptions.hpp"
+#include "core/export/elements/ctm.hpp"
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
 #include "core/export/pictures.hpp"
 #include "core/export/program.hpp"
@@ -65,11 +67,18 @@ Result<EcmPieces> ecm_pieces(const Conversion& c, std::span<const std::uint8_t> 
 }
 
 Result<Bytes> ecm_piece(const Conversion& c, const IndexImage& shown, const ExportTarget& target) {
-    if (target.id == "charpad") return std::unexpected(not_yet(target));
     auto data = native_data(c, shown);
     if (!data) return std::unexpected(std::move(data.error()));
     auto pieces = ecm_pieces(c, *data);
     if (!pieces) return std::unexpected(std::move(pieces.error()));
+    if (target.id == "charpad") {
+        // Only the glyphs the map uses go into the project.
+        const std::size_t glyphs =
+            pieces->map.empty() ? 1 : std::size_t{*std::max_element(pieces->map.begin(), pieces->map.end())} + 1;
+        const std::size_t kept = std::min(pieces->charset.size(), glyphs * 8);
+        return write_logo_ctm(pieces->charset.first(kept), pieces->map, c.settings.w / 8,
+                              c.settings.ecm.mode == EcmMode::charset);
+    }
     const auto piece = target.id == "charset" ? pieces->charset : pieces->map;
     return Bytes(piece.begin(), piece.end());
 }
@@ -81,7 +90,23 @@ Result<Bytes> sprite_sheet_piece(const Conversion& c, const IndexImage& shown, c
     const SheetSize sheet = sheet_size(c.settings);
     if (data->size() != sheet.count() * 64 + 2 + sheet.across)
         return std::unexpected(EngineError::msg("the sprite data isn't its sprites and their colors"));
-    return std::unexpected(not_yet(target));
+    // n blocks, $D025, $D026, then each column's own colour; a sprite takes its column's.
+    const std::span<const std::uint8_t> bytes(*data);
+    const std::span<const std::uint8_t> blocks = bytes.first(sheet.count() * 64);
+    const std::uint8_t d025 = bytes[blocks.size()], d026 = bytes[blocks.size() + 1];
+    const std::span<const std::uint8_t> own = bytes.subspan(blocks.size() + 2, sheet.across);
+    std::vector<std::uint8_t> sprite_colors(sheet.count());
+    for (std::size_t i = 0; i < sprite_colors.size(); ++i) sprite_colors[i] = own[i % sheet.across];
+    if (target.id == "sprite-blocks") return spr_bytes(blocks, sprite_colors);
+    // The sheet's first colour is the first of the report's colours, when it is a colour number.
+    std::uint8_t first = 0;
+    const nlohmann::json report = c.picture->show(shown).report;
+    if (const auto colors = report.find("colors"); colors != report.end() && colors->is_array() && !colors->empty()) {
+        const nlohmann::json& head = colors->front();
+        if (head.is_number_unsigned() || (head.is_number_integer() && head.get<std::int64_t>() >= 0))
+            first = static_cast<std::uint8_t>(head.get<std::uint64_t>() & 15);
+    }
+    return write_spd(blocks, sprite_colors, {first, d025, d026});
 }
 
 Result<Bytes> picture_file(const Conversion& c, const IndexImage& shown, std::string_view id,

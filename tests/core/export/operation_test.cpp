@@ -2,6 +2,8 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/export/bitmap.hpp"
+#include "core/export/elements/ctm.hpp"
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
 #include "core/export/png/writer.hpp"
 #include "core/export/program.hpp"
@@ -141,10 +143,51 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     // A sheet of 2 x 1 sprites is 2 blocks, $D025, $D026 and two own colours.
     EXPECT_EQ(failure(export_picture(fake(Format::sprites, 24, 21, Bytes(131, 0)), IndexImage(24, 21), "sprite-blocks", {})),
               "the sprite data isn't its sprites and their colors");
-    EXPECT_EQ(failure(export_picture(fake(Format::sprites, 24, 21, Bytes(132, 0)), IndexImage(24, 21), "spritepad", {})),
-              "SpritePad project export isn't available in this build yet.");
     const Conversion failing = fake(Format::sprites, 24, 21, std::unexpected(EngineError::msg("no sheet")));
     EXPECT_EQ(failure(export_picture(failing, failing.pixels, "bin", {})), "no sheet");
+}
+
+TEST(ExportPicture, SpriteSheetPiecesGiveEachSpriteItsColumnsColour) {
+    // 2 x 1 sprites: two blocks, $D025 = 3, $D026 = 4, the columns' own colours 5 and 6.
+    Bytes data(2 * 64);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
+    data.insert(data.end(), {3, 4, 5, 6});
+    Conversion sheet = fake(Format::sprites, 24, 21, data);
+    auto* picture = const_cast<FakePicture*>(std::any_cast<const FakePicture*>(sheet.picture->as_any()));
+    picture->report = nlohmann::json{{"colors", {11, 2}}};
+
+    auto blocks = export_picture(sheet, sheet.pixels, "sprite-blocks", {});
+    ASSERT_TRUE(blocks.has_value()) << blocks.error().display();
+    ASSERT_EQ(blocks->size(), 128u);
+    EXPECT_EQ(Bytes(blocks->begin(), blocks->begin() + 63), Bytes(data.begin(), data.begin() + 63));
+    EXPECT_EQ((*blocks)[63] & 15, 5);
+    EXPECT_EQ((*blocks)[127] & 15, 6);
+
+    auto project = export_picture(sheet, sheet.pixels, "spritepad", {});
+    ASSERT_TRUE(project.has_value()) << project.error().display();
+    auto read = read_spd(*project);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    ASSERT_EQ(read->sprites.size(), 2u);
+    EXPECT_EQ(Bytes(read->sprites[1].begin(), read->sprites[1].begin() + 63), Bytes(data.begin() + 64, data.begin() + 127));
+    EXPECT_EQ(read->colors, (std::array<std::uint8_t, 3>{11, 3, 4}));
+}
+
+TEST(ExportPicture, TheLogosCharpadProjectHoldsTheGlyphsItsMapUses) {
+    // A 16 x 8 logo: four glyphs of charset, a map of glyphs 0 and 2.
+    Bytes data(4 * 8, 0xAA);
+    data.insert(data.end(), {0, 2});
+    const Conversion logo = fake(Format::ecm, 16, 8, data);
+    auto project = export_picture(logo, logo.pixels, "charpad", {});
+    ASSERT_TRUE(project.has_value()) << project.error().display();
+    auto read = read_ctm(*project);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    EXPECT_EQ(read->glyphs.size(), 3u);
+    EXPECT_EQ(read->cells, (std::vector<std::uint16_t>{0, 2}));
+    // A map that names a glyph beyond the charset.
+    Bytes beyond(4 * 8, 0);
+    beyond.insert(beyond.end(), {2, 9});
+    const Conversion broken = fake(Format::ecm, 16, 8, beyond);
+    EXPECT_EQ(failure(export_picture(broken, broken.pixels, "charpad", {})), "the charset and map don't fit together");
 }
 
 TEST(ExportPicture, CutsTheEcmDataIntoCharsetAndMap) {

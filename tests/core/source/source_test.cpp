@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -211,6 +216,62 @@ TEST(SourceRobustness, HugeClaimsAreRefusedBeforeAllocating) {
     EXPECT_EQ(near.error().display().find("512 MiB"), std::string::npos);
     EXPECT_NE(SourcePicture::decode(png_header(16384, 8193)).error().display().find("512 MiB"), std::string::npos);
     EXPECT_NE(SourcePicture::decode(png_header(0, 5)).error().display(), "");
+}
+
+// Files of a few dozen bytes whose headers claim a picture just inside the limit (16384 x 8192),
+// far more than their data can hold.
+std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
+    Bytes tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x20, 32, 8};
+    Bytes rle = tga;
+    rle[2] = 10;
+    tga.resize(21, 0x7f);
+    for (std::size_t i = 0; rle.size() < 63; ++i) rle.push_back(i % 5 == 0 ? 0xff : 0x40);  // 128-pixel runs
+    Bytes bmp{'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 1, 0, 32, 0};
+    bmp.resize(58, 0);
+    Bytes png = png_header(16384, 8192);
+    put_be32(png, 24);
+    const std::size_t type_at = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x9c});
+    png.resize(type_at + 4 + 24, 0);
+    put_be32(png, png_crc(png.data() + type_at, 28));
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+              ',', 0, 0, 0, 0, 0, 0x40, 0, 0x20, 0, 2, 2, 0x4c, 0x01, 0, ';'};
+    return {{"tga", tga}, {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}};
+}
+
+// The most memory a child process took, in KiB, running `work`.
+long peak_kib_of(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+// Such a file once cost a decode of the whole claimed size from zeros, and 500-900 MiB, before it
+// failed; now it fails before the picture is allocated.
+TEST(SourceRobustness, TinyFilesOfHugePicturesFailBeforeTheBigAllocation) {
+    const long baseline = peak_kib_of([] {});
+    for (const auto& [format, bytes] : tiny_files_of_huge_pictures()) {
+        ASSERT_LT(bytes.size(), 70u) << format;
+        const auto start = std::chrono::steady_clock::now();
+        const long peak = peak_kib_of([&bytes = bytes] {
+            const auto got = SourcePicture::decode(bytes, "tga");
+            if (got || got.error().index() != 1) ::_exit(1);
+        });
+        EXPECT_LT(peak - baseline, 64 * 1024) << format << " took " << peak / 1024 << " MiB";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << format;
+        const auto got = SourcePicture::decode(bytes, "tga");
+        ASSERT_FALSE(got) << format;
+        EXPECT_TRUE(got.error().display().ends_with("the data ends too early") ||
+                    got.error().display().ends_with("the PNG data ends too early"))
+            << format << ": " << got.error().display();
+    }
 }
 
 // A decoding either fails with a message or gives a picture whose size and bytes agree.

@@ -2,6 +2,7 @@
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
+#include "core/export/mod.hpp"
 
 namespace kelvorin::api {
 
@@ -12,9 +13,9 @@ core::ClashServices make_clash_services() {
     s.resolve = [](const core::Conversion& c, const core::EditLayer& edits) {
         return core::resolve_painted_pixels(c, &edits);
     };
-    // A picture object already shows each clashing cell as its own data can; the plain formats
-    // have no encoder of their own in this build, so their view is taken as shown.
-    s.as_shown = [](const core::Conversion&, const core::PictureView& view) { return view.shown; };
+    s.as_shown = [](const core::Conversion& c, const core::PictureView& view) {
+        return core::picture_as_shown(c, view.shown);
+    };
     s.follow_line_colors = [](const core::Conversion& c, const core::EditLayer& edits) {
         return core::apply_line_color_edits(c, edits);
     };

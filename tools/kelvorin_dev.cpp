@@ -1,10 +1,13 @@
 // kelvorin-dev: developer tools on the command line.
 //
 //   kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME]
-//                        [--quality fast|best]
+//                        [--quality fast|best] [--data FILE] [--report FILE] [--program FILE]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
 // pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
+// --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
+// format's report and the viewer's processor use as the render reply gives them ("report", "usage")
+// and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
 //
 //   kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]
 //
@@ -17,10 +20,14 @@
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
+#include "core/export/mod.hpp"
+#include "core/export/program.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
+#include "core/prg/program.hpp"
 #include "core/prg/trace.hpp"
+#include "core/prg/viewer_usage.hpp"
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
 
@@ -49,11 +56,14 @@ struct Options {
     std::optional<std::string> format;
     std::optional<std::string> dither;
     std::optional<std::string> quality;
+    std::optional<std::string> data;
+    std::optional<std::string> report;
+    std::optional<std::string> program;
 };
 
 constexpr const char* USAGE =
     "usage: kelvorin-dev convert SOURCE -o OUT.png [--settings FILE.json] [--format NAME] [--dither NAME] "
-    "[--quality fast|best]\n"
+    "[--quality fast|best] [--data FILE] [--report FILE] [--program FILE]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]";
 
 Result<Options> parse_args(int argc, char** argv) {
@@ -77,6 +87,9 @@ Result<Options> parse_args(int argc, char** argv) {
         else if (a == "--format") slot = &o.format;
         else if (a == "--dither") slot = &o.dither;
         else if (a == "--quality") slot = &o.quality;
+        else if (a == "--data") slot = &o.data;
+        else if (a == "--report") slot = &o.report;
+        else if (a == "--program") slot = &o.program;
         if (slot) {
             *slot = value();
             if (!*slot) return fail(USAGE);
@@ -94,6 +107,13 @@ Result<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(EngineError::msg("cannot read " + path));
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Result<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
+    return {};
 }
 
 template <class E>
@@ -155,6 +175,26 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
     return out;
 }
 
+// What the viewer is made of: its blocks, notes and run-time writes; or why it couldn't be built.
+json::Value viewer_json(const Result<Program>& program) {
+    if (!program) return json::Value{{"error", program.error().display()}};
+    json::Value blocks = json::Value::array();
+    for (const Block& b : program->blocks) {
+        std::size_t bytes = 0;
+        for (const BlockPiece& piece : b.pieces()) bytes += piece.bytes.size();
+        if (std::holds_alternative<Block::Basic>(b.kind)) bytes = BASIC_STUB_BYTES;
+        blocks.push_back(json::Value{{"name", b.name}, {"address", b.address}, {"bytes", bytes}, {"description", b.description}});
+    }
+    json::Value written = json::Value::array();
+    for (const RunTimeRegion& r : program->written_at_run_time)
+        written.push_back(json::Value{{"from", r.from}, {"to", r.to}, {"what", r.what}});
+    return json::Value{{"blocks", std::move(blocks)},
+                       {"notes", program->notes},
+                       {"written", std::move(written)},
+                       {"per_picture", program->per_picture},
+                       {"prg_bytes", program->prg.size()}};
+}
+
 Result<std::string> run(const Options& o) {
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
@@ -173,9 +213,27 @@ Result<std::string> run(const Options& o) {
     const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
     Result<std::vector<std::uint8_t>> bytes = png.encode_png();
     if (!bytes) return std::unexpected(bytes.error());
-    std::ofstream out(o.out, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + o.out));
+    if (Result<void> written = write_file(o.out, *bytes); !written) return std::unexpected(written.error());
+    if (o.data) {
+        Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);
+        if (!data) return std::unexpected(data.error());
+        if (Result<void> written = write_file(*o.data, *data); !written) return std::unexpected(written.error());
+    }
+    std::optional<Result<Program>> program;
+    if (o.program || o.report) program = export_program(*conversion, view.shown);
+    if (o.program) {
+        if (!*program) return std::unexpected(program->error());
+        if (Result<void> written = write_file(*o.program, (*program)->prg); !written) return std::unexpected(written.error());
+    }
+    if (o.report) {
+        const json::Value report{{"report", view.report},
+                                 {"usage", viewer_usage_json(conversion->settings, view.shown, view.report)},
+                                 {"viewer", viewer_json(*program)}};
+        const std::string text = json::indented_text(report) + "\n";
+        if (Result<void> written = write_file(*o.report, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            !written)
+            return std::unexpected(written.error());
+    }
 
     const float error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
                                            PixelShape{info.px.w, info.px.h});

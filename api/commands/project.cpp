@@ -7,6 +7,7 @@
 #include "api/replies.hpp"
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
+#include "core/export/mod.hpp"
 #include "core/project/project.hpp"
 
 #include <fmt/format.h>
@@ -131,7 +132,9 @@ CommandReply handle_recolor_clashes(App& app, const json::Value&, std::span<cons
         const bool sprite_sheet = doc->settings.format == core::Format::sprites;
         const auto conversion = doc->conversion();
         if (!conversion) return CommandReply::fail(conversion.error().display());
-        note = core::recolor_note(*counts, sprite_sheet, (*conversion)->picture != nullptr);
+        // The plain formats' picture object only holds their pixels: their data is made from them.
+        const bool own_data = (*conversion)->picture && !core::exports_from_pixels(doc->settings.format);
+        note = core::recolor_note(*counts, sprite_sheet, own_data);
     }
     return state_reply_with(app, {{"note", note}});
 }

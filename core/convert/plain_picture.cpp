@@ -18,6 +18,15 @@ Result<Program> PlainPicture::program(const IndexImage& pixels, OptionalColor bo
     return format_program(settings_.format, *this, pixels, border);
 }
 
+Conversion PlainPicture::as_conversion() const {
+    Conversion c;
+    c.settings = settings_;
+    c.pixels = pixels_;
+    c.palette = palette_;
+    c.background = background_;
+    return c;
+}
+
 SharedPicture plain_picture(const ConvertContext& context, IndexImage pixels, OptionalColor background) {
     return std::make_shared<const PlainPicture>(context.settings, context.palette, std::move(pixels), background);
 }

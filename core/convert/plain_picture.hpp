@@ -22,6 +22,9 @@ public:
 
     const Settings& settings() const { return settings_; }
     const PaletteColors& palette() const { return palette_; }
+    // The conversion as the picture knows it (settings, palette, pixels, background; no picture
+    // object), for the encoders and builders that read a conversion.
+    Conversion as_conversion() const;
 
 private:
     Settings settings_;  // effective

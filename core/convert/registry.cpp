@@ -4,6 +4,8 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/generic.hpp"
+#include "core/export/mod.hpp"
+#include "core/export/program.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
@@ -15,8 +17,12 @@
 namespace kelvorin::core {
 namespace {
 
+// The formats whose data is their pixels: the export encodes them and builds their viewers.
+constexpr FormatCode from_pixels(Format format, Result<Solved> (*solve)(const ConvertContext&)) {
+    return {format, solve, plain_format_data, nullptr, nullptr, plain_format_program};
+}
 // The generic path converts the plain bitmaps and the 16-colour formats alike.
-constexpr FormatCode generic(Format format) { return {format, solve_generic}; }
+constexpr FormatCode generic(Format format) { return from_pixels(format, solve_generic); }
 constexpr FormatCode not_yet(Format format) { return {format}; }
 
 // In format order.
@@ -45,10 +51,10 @@ constexpr std::array<FormatCode, 29> table{{
     generic(Format::hires16),
     generic(Format::hires16full),
     generic(Format::hires16pal),
-    {Format::mixed, convert_mixed},
+    from_pixels(Format::mixed, convert_mixed),
     generic(Format::chunky160),
     generic(Format::chunky80),
-    {Format::hires240, convert_hires240_picture},
+    from_pixels(Format::hires240, convert_hires240_picture),
     not_yet(Format::koalascpu),
 }};
 

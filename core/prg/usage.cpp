@@ -68,7 +68,7 @@ json::Value SpriteUse::to_json() const {
     o["roles"] = json::Value::array();
     for (const std::string& role : roles) o["roles"].push_back(role);
     o["bands"] = json::Value::array();
-    for (const SpriteBand& b : bands) o["bands"].push_back(json::Value::array({b.first, b.last, b.sprites}));
+    for (const Band& b : bands) o["bands"].push_back(json::Value::array({b.first, b.last, b.sprites}));
     o["most"] = most;
     return o;
 }
@@ -85,7 +85,7 @@ void SpriteUse::to_json(json::TextWriter& w) const {
     w.end_array();
     w.key("bands");
     w.begin_array();
-    for (const SpriteBand& b : bands) {
+    for (const Band& b : bands) {
         w.begin_array();
         w.unsigned_integer(b.first);
         w.unsigned_integer(b.last);

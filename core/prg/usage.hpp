@@ -48,20 +48,21 @@ struct Usage {
     friend bool operator==(const Usage&, const Usage&) = default;
 };
 
-// A run of consecutive lines with the same nonzero number of sprites.
-struct SpriteBand {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    std::uint64_t sprites = 0;
-    friend bool operator==(const SpriteBand&, const SpriteBand&) = default;
-};
-
 // A picture's sprites, line by line.
 struct SpriteUse {
+    // A run of consecutive lines with the same nonzero number of sprites. (Not `SpriteBand`: that is
+    // the FLI + sprites formats' band of one hardware sprite.)
+    struct Band {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::uint64_t sprites = 0;
+        friend bool operator==(const Band&, const Band&) = default;
+    };
+
     std::uint64_t hardware = 0;       // hardware sprites the viewer uses
     std::uint64_t placed = 0;         // sprites placed in the picture
     std::vector<std::string> roles;   // what they are for, a sentence each
-    std::vector<SpriteBand> bands;
+    std::vector<Band> bands;
     std::uint64_t most = 0;           // the most on one line
 
     // {hardware, placed, roles, bands, most}; a band is [first, last, sprites]

@@ -11,6 +11,44 @@ import tempfile
 from PIL import Image
 
 
+def check_exports(tool, tmp, source):
+    """--data, --program and --report: the data's size, a PRG at $0801, the report's members, and
+    the same bytes with one worker and with eight (hires16full's data is packed in parallel)."""
+    failures = []
+    for fmt, size in (("hires", 9000), ("koala", 10001), ("hires16full", 192 * 240)):
+        outputs = []
+        for threads in ("1", "8"):
+            names = {k: os.path.join(tmp, f"{fmt}{threads}.{k}") for k in ("png", "bin", "prg", "json")}
+            env = dict(os.environ, KELVORIN_THREADS=threads)
+            args = [tool, "convert", source, "-o", names["png"], "--format", fmt, "--dither", "floyd",
+                    "--data", names["bin"], "--report", names["json"]]
+            if fmt != "hires16full":
+                args += ["--program", names["prg"]]
+            run = subprocess.run(args, env=env, capture_output=True, text=True)
+            if run.returncode != 0:
+                failures.append(f"{fmt}, {threads} threads: {run.stderr.strip()}")
+                break
+            got = {}
+            for k in ("bin", "prg", "json"):
+                if os.path.exists(names[k]):
+                    with open(names[k], "rb") as f:
+                        got[k] = f.read()
+            outputs.append(got)
+        if len(outputs) != 2:
+            continue
+        got = outputs[0]
+        report = json.loads(got["json"])
+        if len(got["bin"]) != size:
+            failures.append(f"{fmt}: {len(got['bin'])} bytes of data, not {size}")
+        elif fmt != "hires16full" and (got["prg"][:2] != b"\x01\x08" or report["viewer"]["blocks"][0]["name"] != "basic"):
+            failures.append(f"{fmt}: the program or its report is wrong: {report['viewer']}")
+        elif sorted(report) != ["report", "usage", "viewer"]:
+            failures.append(f"{fmt}: report members {sorted(report)}")
+        elif outputs[0] != outputs[1]:
+            failures.append(f"{fmt}: one and eight workers give different bytes")
+    return failures
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as tmp:
@@ -67,9 +105,10 @@ def main():
             note = json.loads(run.stdout)["note"] if run.returncode == 0 else None
             if not (note or "").startswith("Too busy to pack for its C64 program: ") or "isn't available" in note:
                 failures.append(f"{fmt}: exit {run.returncode}, note {note!r}, stderr {run.stderr!r}")
+        failures += check_exports(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{5 - len(failures)} passed, {len(failures)} failed")
+    print(f"{8 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

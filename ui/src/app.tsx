@@ -3,6 +3,7 @@
 
 import { useEffect } from "preact/hooks";
 import { actionEnabled } from "./actions/action";
+import { ChecksCard } from "./canvas/checks_card";
 import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
@@ -25,6 +26,7 @@ import { ModalDrag } from "./view/modal";
 import { StatusBar } from "./view/status_bar";
 import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
+import { OptionsBar } from "./view/options_bar";
 import { ToolBar } from "./view/toolbar";
 import { useStore } from "./view/use_store";
 
@@ -266,6 +268,14 @@ export function App({ parts }: { parts: PageParts }) {
         <TitleBar store={store} win={win} shell={shell} onClose={() => exitPage(parts)} closeMenus={() => parts.menuCloser.close()}>
           <PageMenuBar parts={parts} />
         </TitleBar>
+        <OptionsBar
+          store={store}
+          ctx={parts.toolContext}
+          router={parts.router}
+          sketch={parts.sketchLayer}
+          adaptKeys={parts.adaptKeys}
+          ratio={() => window.devicePixelRatio || 1}
+        />
         <ToolBar ctx={parts.toolContext} tools={parts.tools} />
         <div class="canvas-area">
           <PictureCanvas
@@ -277,8 +287,11 @@ export function App({ parts }: { parts: PageParts }) {
             send={parts.send}
             inTurn={parts.inTurn}
             sketch={parts.sketch}
+            guides={parts.guides}
+            checks={parts.checks}
             handle={parts.canvas}
           />
+          <ChecksCard store={store} views={views} tools={parts.tools} checks={parts.checks} canvas={parts.canvas} />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} inShell={shell.inShell} />

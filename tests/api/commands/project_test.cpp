@@ -3,6 +3,7 @@
 #include "api/commands/project.hpp"
 
 #include "core/clash/recolor.hpp"
+#include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
 #include "tests/core/temp_folder.hpp"
 
@@ -166,6 +167,34 @@ TEST_F(ProjectCommands, RecolorWithoutClashesNotesSoAndRecordsNothing) {
 TEST_F(ProjectCommands, RecolorRepliesAFailedConversion) {
     app = std::make_unique<App>(unavailable_pipeline(), folder / "data");
     EXPECT_EQ(*run("recolor_clashes").failure, "conversion isn't available in this build yet.");
+}
+
+TEST_F(ProjectCommands, RecolorGivesAHiresCellsThirdColourTheNearerOfItsTwo) {
+    ASSERT_TRUE(run("new", {{"format", "hires"}}).ok());
+    std::uint8_t blank = 0;
+    {
+        auto doc = app->lock_document();
+        const auto conversion = doc->conversion();
+        ASSERT_TRUE(conversion) << conversion.error().display();
+        blank = (*conversion)->pixels.at(0, 0);
+    }
+    ASSERT_EQ(blank, 0) << "a blank hires picture is black";
+    // Cell (0, 0): black, two white pixels and one light grey, which is nearer white.
+    std::vector<std::uint8_t> body;
+    for (const auto& [index, color] : {std::pair{0u, 1}, {1u, 1}, {2u, 15}}) {
+        for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(index >> shift));
+        body.push_back(static_cast<std::uint8_t>(color));
+    }
+    ASSERT_TRUE(run_command_caught(*app, "paint", parse(R"({"label":"Pen"})"), body).ok());
+
+    const auto r = run("recolor_clashes");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["note"], "1 pixel recolored in 1 cell that clashed (Undo brings them back).");
+    EXPECT_EQ(app->lock_document()->edits.data[2], 1);
+    EXPECT_EQ(run("recolor_clashes").json["note"], "No cells clash.");
+
+    ASSERT_TRUE(run("undo").ok());
+    EXPECT_EQ(app->lock_document()->edits.data[2], 15);
 }
 
 TEST(RecolorNote, CountsAndNouns) {

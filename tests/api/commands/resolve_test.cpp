@@ -66,11 +66,10 @@ TEST_F(ResolveCommands, ResolvingWordsThePlan) {
     paint_a_clash();
     const auto reply = run("resolve", R"({"sprites":false})");
     ASSERT_TRUE(reply.ok()) << *reply.failure;
-    // A plain bitmap's cells are recoloured from the picture as the C64 shows it, which comes with
-    // the C64 file writers; until then the plan changes no pixel and says what still clashes.
-    EXPECT_EQ(reply.json["note"], "Resolved 1 cell that clashed: Nothing changed (Undo brings it back). 1 cell still "
-                                  "can't show as painted: recoloring can't fix them.");
-    EXPECT_EQ(reply.json["history"].size(), 1u);
+    // A plain bitmap's cells are recoloured to the picture as the C64 shows it: the fourth colour
+    // takes its nearest of the cell's three.
+    EXPECT_EQ(reply.json["note"], "Resolved 1 cell that clashed: 1 pixel recolored (Undo brings it back).");
+    EXPECT_EQ(reply.json["history"].size(), 2u);
 }
 
 TEST_F(ResolveCommands, AWrongSpritesArgumentIsRefused) {

@@ -62,16 +62,25 @@ TEST(FormatRegistry, EmptySlotsAnswerWithTheStandIn) {
               "format.");
     EXPECT_EQ(not_built(Work::write_file, Format::fli).display(),
               "Saving the files of Multicolor FLI isn't available in this version yet: choose another format.");
+}
 
-    const auto converted = convert_picture(settings_for(Format::koala), nullptr);
-    ASSERT_TRUE(converted);
-    const Picture& picture = *converted->picture;
-    const auto data = picture.data(converted->pixels);
-    ASSERT_FALSE(data);
-    EXPECT_EQ(data.error().display(), not_built(Work::data, Format::koala).display());
-    const auto program = picture.program(converted->pixels, std::nullopt);
-    ASSERT_FALSE(program);
-    EXPECT_EQ(program.error().display(), not_built(Work::program, Format::koala).display());
+// The formats whose data is their pixels have their data and program slots filled.
+TEST(FormatRegistry, ThePixelFormatsAnswerTheirDataAndProgram) {
+    for (const std::string_view name : CONVERTING) {
+        SCOPED_TRACE(std::string(name));
+        const Format format = *Format::from_name(name);
+        const FormatCode& code = format_code(format);
+        EXPECT_NE(code.data, nullptr);
+        EXPECT_NE(code.program, nullptr);
+        const auto converted = convert_picture(settings_for(format), nullptr);
+        ASSERT_TRUE(converted);
+        const auto data = converted->picture->data(converted->pixels);
+        EXPECT_TRUE(data) << data.error().display();
+        // The full-screen viewer isn't in this build: its program answers the stand-in.
+        const bool full = format == Format::hires16full || format == Format::hires16pal;
+        const auto program = converted->picture->program(converted->pixels, std::nullopt);
+        EXPECT_EQ(program ? "built" : program.error().display(), full ? not_built(Work::program, format).display() : "built");
+    }
 }
 
 // The plain picture shows the pixels it is given, with the cells over the format's limit.

@@ -108,7 +108,7 @@ TEST(RacedViewerUsage, TheGoldens) {
 TEST(CountSpriteUse, BandsOfLinesWithTheSameCount) {
     const std::vector<SpriteSpan> spans{{-5, 10}, {3, 4}};
     const SpriteUse use = count_sprite_use(8, spans, 10, {"a role."});
-    EXPECT_EQ(use.bands, (std::vector<SpriteBand>{{0, 2, 1}, {3, 4, 2}, {5, 6, 1}}));
+    EXPECT_EQ(use.bands, (std::vector<SpriteUse::Band>{{0, 2, 1}, {3, 4, 2}, {5, 6, 1}}));
     EXPECT_EQ(use.most, 2u);
     EXPECT_EQ(use.placed, 2u);
     EXPECT_EQ(use.hardware, 8u);

@@ -239,7 +239,16 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
         },
       ],
     },
-    later("cleanStrays", "Clean up strays", { offWhy: () => (!hasPic() ? NO_PICTURE : floating() ? PLACE_FIRST : null) }),
+    {
+      id: "cleanStrays",
+      label: "Clean up strays",
+      run: () => deps.checks.cleanUp(),
+      enabled: () => hasPic() && !floating(),
+      why: () =>
+        !hasPic() ? NO_PICTURE
+        : floating() ? PLACE_FIRST
+        : "Each stray pixel takes the color most of its neighbors have, in the selection or the whole picture",
+    },
     {
       label: "Clashes",
       items: [

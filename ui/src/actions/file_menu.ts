@@ -34,6 +34,7 @@ export function fileMenu(m: MenuContext) {
   async function traceConversion(): Promise<void> {
     if (!hasSource()) return;
     if (await store.apply("trace_conversion")) {
+      deps.sketch.settings.set({ show: true, under: true });
       store.say(
         "The conversion is the sketch layer now, under the picture: paint over it (Sketch ▸ Over the picture, or its opacity, in the Pencil’s Sketch pop-up). Undo (Ctrl+Z) brings the source back.",
       );
@@ -51,6 +52,7 @@ export function fileMenu(m: MenuContext) {
     tools.setOptions({ ...defaultOptions(), spritesHidden: false });
     brush.set({ custom: null, round: false, center: null });
     resetViews(deps.views, store);
+    deps.sketch.reset();
     for (const key of ["kelvorin.selmorph", "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
     toasts.toast("Settings reset to their defaults.");
   }

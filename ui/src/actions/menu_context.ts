@@ -4,6 +4,9 @@
 import { showsWelcome, type InterfaceStore } from "../client/interface_store";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
+import type { Checks } from "../canvas/checks";
+import type { GuideList } from "../canvas/guide_drag";
+import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { ViewOptions, ViewOptionFields } from "../canvas/view_options";
 import { spritesOverBitmap as spritesOver } from "../engine/format_family";
 import type { FileRoads } from "../files/roads";
@@ -29,6 +32,9 @@ export interface ActionDeps {
   questions: Questions;
   files: FileRoads;
   views: ViewOptions;
+  sketch: SketchLayer;
+  guides: GuideList;
+  checks: Checks;
   inShell: boolean;
   requestClose(): void;
   openLink(address: string): void;

@@ -3,6 +3,7 @@
 
 import { actualPixels, actualPixelsTitle, setPixelAspect, zoomStep } from "../canvas/geometry";
 import { hasSprites } from "../engine/format_family";
+import { DRAWING_ON_PICTURE, DRAWING_ON_SKETCH } from "../canvas/sketch_stroke";
 import type { Action, MenuEntry } from "./action";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
 
@@ -26,7 +27,8 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
 
   const zoomBy = (dir: 1 | -1) =>
     store.get().view === "crt" ? deps.emit("kelvorin-crt-zoom", dir) : zoomStep(store, dir, deps.devicePixelRatio());
-  const sketchOff = { offWhy: () => (hasPic() ? null : NO_PICTURE) };
+  const look = deps.sketch.settings;
+  const withPicture = { enabled: hasPic };
 
   const view: MenuEntry[] = [
     ...VIEWS.map((v): Action => ({ id: v.id, label: v.label, keys: v.keys, checked: () => store.get().view === v.view, run: () => store.set({ view: v.view }) })),
@@ -90,21 +92,67 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
     {
       label: "Guides",
       items: [
-        later("guidesShow", "Show guides", { keys: "Ctrl+Shift+G" }),
-        later("guidesSnap", "Snap to guides"),
-        later("guidesLock", "Lock guides"),
-        later("guideAddH", "Add horizontal guide", sketchOff),
-        later("guideAddV", "Add vertical guide", sketchOff),
-        later("guidesClear", "Clear guides", { offWhy: () => ((doc()?.guides.length ?? 0) === 0 ? "No guides yet" : null) }),
+        viewToggle("guidesShow", "Show guides", "guides", {
+          keys: "Ctrl+Shift+G",
+          why: () => "Lines placed over the picture to line things up: saved with the project, never exported",
+        }),
+        viewToggle("guidesSnap", "Snap to guides", "snapGuides", {
+          why: () =>
+            "Rectangle selections, shapes, moved pixels, text and stamps snap to a guide near the pointer (hold Ctrl while dragging to place freely)",
+        }),
+        viewToggle("guidesLock", "Lock guides", "guidesLocked", {
+          why: () => "The guides stay put: dragging doesn’t move or remove them (new ones still come out of the rulers)",
+        }),
+        {
+          id: "guideAddH",
+          label: "Add horizontal guide",
+          run: () => deps.guides.addFromMenu("y"),
+          ...withPicture,
+          why: () => (hasPic() ? "On the character row edge nearest the middle; drag it with the Move tool (or Ctrl+drag) to place it" : NO_PICTURE),
+        },
+        {
+          id: "guideAddV",
+          label: "Add vertical guide",
+          run: () => deps.guides.addFromMenu("x"),
+          ...withPicture,
+          why: () => (hasPic() ? "On the character column edge nearest the middle; drag it with the Move tool (or Ctrl+drag) to place it" : NO_PICTURE),
+        },
+        {
+          id: "guidesClear",
+          label: "Clear guides",
+          run: () => deps.guides.clear(),
+          enabled: () => deps.guides.list().length > 0,
+          why: () => (deps.guides.list().length > 0 ? "Every guide goes (Undo brings them back)" : "No guides yet"),
+        },
       ],
     },
     {
       label: "Sketch layer",
       items: [
-        later("sketchDraw", "Draw on sketch layer", { keys: "S", ...sketchOff }),
-        later("sketchShow", "Show sketch", { keys: "Shift+S" }),
-        later("sketchOver", "Sketch over the picture"),
-        later("sketchUnder", "Sketch under: shows through the background color"),
+        toggle("sketchDraw", "Draw on sketch layer", () => look.get().draw, (on) => {
+          if (deps.router.dragging()) return;
+          deps.sketch.setDraw(on);
+          deps.toasts.toast(on ? DRAWING_ON_SKETCH : DRAWING_ON_PICTURE);
+        }, {
+          keys: "S",
+          ...withPicture,
+          why: () => (hasPic() ? "Construction lines and rough sketches in a free color: saved with the project, never exported or sent to a C64" : NO_PICTURE),
+        }),
+        toggle("sketchShow", "Show sketch", () => look.get().show, (on) => look.set({ show: on }), { keys: "Shift+S" }),
+        {
+          id: "sketchOver",
+          label: "Sketch over the picture",
+          checked: () => !look.get().under,
+          run: () => look.set({ under: false, show: true }),
+        },
+        {
+          id: "sketchUnder",
+          label: "Sketch under: shows through the background color",
+          checked: () => look.get().under,
+          run: () => look.set({ under: true, show: true }),
+          why: () =>
+            "The sketch under the picture: it shows through the pixels in the background color (the format’s background, else the picture’s most common color), so painting over a line hides it",
+        },
         {
           id: "sketchClear",
           label: "Clear sketch",
@@ -133,8 +181,8 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
           run: () => deps.views.set({ luma: deps.views.get().luma === "levels" ? "off" : "levels" }),
           why: () => "The later VIC-II chips' 9 luma levels: colors the chip gives one brightness show as one gray",
         },
-        later("strays", "Mark stray pixels"),
-        later("jaggies", "Mark jaggies"),
+        viewToggle("strays", "Mark stray pixels", "strays"),
+        viewToggle("jaggies", "Mark jaggies", "jaggies"),
         toggle("markEdits", "Mark hand edits", () => store.get().markEdits, (on) => store.set({ markEdits: on })),
         viewToggle("trace", "Trace the source", "trace", {
           keys: "Shift+O",

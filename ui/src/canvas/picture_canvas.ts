@@ -48,6 +48,12 @@ import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type S
 import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketch_layer";
 import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
+import type { Checks } from "./checks";
+import { drawJaggyMarks, drawStrayMarks } from "./check_marks";
+import { endGuideDrag, moveGuideDrag, startGuideDrag, type GuideDrag, type GuideList } from "./guide_drag";
+import { drawDraggedGuide, drawGuides } from "./guide_lines";
+import { guideNear, guideSnap, MAX_GUIDES, TOO_MANY_GUIDES } from "./guides";
+import { drawRulers, RULER_FONT, rulerAt, rulerLayout, type Rect, type RulerLayout } from "./rulers";
 
 export interface CanvasParts {
   store: InterfaceStore;
@@ -59,6 +65,10 @@ export interface CanvasParts {
   inTurn: RunInTurn;
   /** The sketch layer's look; its defaults when not given. */
   sketch?: SketchSettings;
+  /** The document's guides as shown; none without it. */
+  guides?: GuideList;
+  /** The stray and jaggy checks; no marks without them. */
+  checks?: Checks;
 }
 
 export interface CanvasHandle {
@@ -66,6 +76,8 @@ export interface CanvasHandle {
   geometry(): { css: CanvasGeometry; device: DeviceGeometry } | null;
   /** Where the source view last drew the screen (the crop and the band): left, top, width, height in CSS pixels. */
   sourceScreen(): [number, number, number, number] | null;
+  /** Where the rulers lie, while they show. */
+  rulers(): RulerLayout | null;
   /** Whether zooms between whole device pixels go through the WebGL2 scaler. */
   scales(): boolean;
   /** Copies what the scaler renders for the current view into a canvas, for inspection. */
@@ -93,6 +105,9 @@ function typing(): boolean {
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
   const { store, views, state, router, ctx, send, inTurn } = parts;
   const sketchLook = parts.sketch ?? createSketchSettings(null);
+  const guideList = () => parts.guides?.list() ?? [];
+  let rulers: RulerLayout | null = null;
+  let guideDrag: { drag: GuideDrag; id: number; pointer: [number, number]; shift: boolean; press: Pointer } | null = null;
   const g = canvas.getContext("2d")!;
   let cssSize: [number, number] = [0, 0];
   let deviceSize: [number, number] | null = null;
@@ -321,8 +336,10 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (ruleFor[0] !== pic || ruleFor[1] !== settings || ruleFor[2] !== info) ruleFor = [pic, settings, info, cellRule(pic, settings, info)];
     const rule = ruleFor[3];
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
+    rulers = s.cells && format ? rulerLayout({ geom, size: cssSize, border: borderOnCanvas(pic, geom), measure: rulerMeasure }) : null;
     if (s.cells && format) {
       drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed });
+      if (rulers) drawRulers(g, rulers, pic, geom, cssSize, false);
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
       const plainPencil = tools.tool !== "pencil" || (tools.pencilMode === "draw" && !ctx.brush.get().custom);
@@ -330,6 +347,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       if (cellsPencil || whole) drawGrid(g, geom, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), "rgba(124,140,255,.28)");
     }
     if (pic.clash.length > 0 && o.clashes && (!o.resolved || s.showBase)) drawClashes(g, geom, pic.clash, clashCellSize(rule, info));
+    if (s.view === "result" && o.guides) drawGuides(g, geom, pic, guideList(), cssSize, guideDrag?.drag.index ?? null);
+    if (parts.checks && o.jaggies) drawJaggyMarks(g, geom, pic.w, parts.checks.jaggies(pic));
+    if (parts.checks && o.strays) drawStrayMarks(g, geom, pic.w, parts.checks.strays(pic));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
     if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
@@ -347,6 +367,21 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const flash = state.flash;
     if (flash && performance.now() < flash.until) drawFlash(g, geom, pic.w, flash.pixels);
     drawPictureOutline(g, geom);
+    if (s.view === "result" && guideDrag) drawDraggedGuide(g, geom, pic, guideDrag.drag, guideDrag.pointer, cssSize);
+    if (rulers) drawRulers(g, rulers, pic, geom, cssSize, true);
+  };
+
+  /** The picture's border rectangle on the canvas: the screen border when it shows, else the picture and its FLI band. */
+  const borderOnCanvas = (pic: Pic, geom: CanvasGeometry): Rect => {
+    const band = pic.frame?.band ?? 0;
+    const [x0, y0, x1, y1] = showsBorder(pic) ? borderRect(pic) : [-band, 0, pic.w, pic.h];
+    return [geom.ox + x0 * geom.sw, geom.oy + y0 * geom.sh, (x1 - x0) * geom.sw, (y1 - y0) * geom.sh];
+  };
+  const measureContext = offscreen().getContext("2d");
+  const rulerMeasure = (text: string): number => {
+    if (!measureContext) return text.length * 6;
+    measureContext.font = RULER_FONT;
+    return measureContext.measureText(text).width;
   };
 
   /** The source view's layout; it holds its box while the source is dragged or just scaled. */
@@ -435,6 +470,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const at = pixelAt(geo.css, x, y);
     const p = pointerAt(at.fx, at.fy, pic.w, pic.h, button, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
     p.scale = [geo.css.sw, geo.css.sh];
+    const o = views.get();
+    const snap = o.guides && o.snapGuides && !p.ctrl ? guideSnap(pic, geo.css, guideList()) : undefined;
+    if (snap) p.snap = snap;
     return p;
   };
 
@@ -442,12 +480,98 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const s = store.get();
     const tool = router.current();
     let c: string;
-    if (pan) c = "grabbing";
+    const guideAxis = guideDrag?.drag.axis ?? hoveredGuide();
+    if (guideAxis && s.view === "result") c = guideAxis === "x" ? "col-resize" : "row-resize";
+    else if (pan) c = "grabbing";
     else if (space || tool.id === "hand") c = "grab";
     else if (s.view === "source") c = "move";
     else if (s.view !== "result") c = "default";
     else c = (lastPointer && tool.cursor?.(lastPointer, ctx)) || "crosshair";
     if (canvas.style.cursor !== c) canvas.style.cursor = c;
+  };
+
+  /** Whether a press now may take a guide: not a view tool, no Space, Ctrl (or Meta) or the Move tool. */
+  const mayGrabGuide = (ctrl: boolean): boolean => {
+    const tool = router.current();
+    return store.get().view === "result" && !tool.nav && !space && (ctrl || tool.id === "move");
+  };
+  let ctrlHeld = false;
+  /** The axis of the guide under the pointer that a press would grab, or null. */
+  const hoveredGuide = (): "x" | "y" | null => {
+    const pic = store.get().pic;
+    const o = views.get();
+    if (!pic || !last || !lastLocal || !o.guides || o.guidesLocked || !mayGrabGuide(ctrlHeld)) return null;
+    const list = guideList();
+    const k = guideNear(last.css, pic, list, lastLocal[0], lastLocal[1]);
+    return k === null ? null : list[k]!.axis;
+  };
+  let lastLocal: [number, number] | null = null;
+
+  /** A left press that grabs a guide or pulls one out of a ruler; gives whether it did. */
+  const pressGuide = (e: PointerEvent, p: Pointer): boolean => {
+    const pic = store.get().pic;
+    const geo = last;
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (!pic || !geo || e.button !== 0 || !mayGrabGuide(ctrl) || !parts.guides) return false;
+    const tools = ctx.tools.get();
+    const floating = tools.sel.float != null;
+    const mask = tools.sel.mask;
+    const inSelection = !!mask && p.inside && mask[p.y * pic.w + p.x] !== 0;
+    // The tool claims what it works on: the selection, a floating piece.
+    if (router.current().id === "move" ? !ctrl && (floating || !!mask) : ctrl && (inSelection || floating)) return false;
+    const at = local(e);
+    const list = guideList();
+    const side = store.get().cells && rulers ? rulerAt(rulers, at[0], at[1]) : null;
+    let drag: GuideDrag | null = null;
+    if (side) {
+      if (list.length >= MAX_GUIDES) {
+        store.say(TOO_MANY_GUIDES, "error");
+        return true;
+      }
+      drag = startGuideDrag(geo.css, pic, list, null, side === "top" ? "y" : "x", at);
+    } else {
+      const o = views.get();
+      const k = o.guides && !o.guidesLocked ? guideNear(geo.css, pic, list, at[0], at[1]) : null;
+      if (k !== null) drag = startGuideDrag(geo.css, pic, list, k, list[k]!.axis, at);
+    }
+    if (!drag) return false;
+    guideDrag = { drag, id: e.pointerId, pointer: at, shift: e.shiftKey, press: p };
+    cursor();
+    redraw();
+    return true;
+  };
+
+  const moveGuide = (point: [number, number], shift: boolean) => {
+    const pic = store.get().pic;
+    if (!guideDrag || !pic || !last) return;
+    guideDrag.pointer = point;
+    guideDrag.shift = shift;
+    const overRuler = store.get().cells && !!rulers && rulerAt(rulers, point[0], point[1]) !== null;
+    moveGuideDrag(guideDrag.drag, last.css, pic, point, shift, overRuler);
+    redraw();
+  };
+
+  const releaseGuide = (e: PointerEvent) => {
+    const held = guideDrag;
+    guideDrag = null;
+    if (!held) return;
+    const drop = endGuideDrag(held.drag, guideList());
+    if (drop.kind === "click") {
+      // A click on a guide that didn't move it is the tool's.
+      const p = pointerOf(e, 0) ?? held.press;
+      router.press(held.press);
+      void router.release(p);
+    } else if (drop.kind === "send") {
+      void parts.guides!.send(drop.guides, drop.label).then((ok) => ok && drop.say && store.say(drop.say));
+    } else if (drop.say) store.say(drop.say);
+    cursor();
+    redraw();
+  };
+
+  const cancelGuide = () => {
+    guideDrag = null;
+    cursor();
+    redraw();
   };
 
   const down = (e: PointerEvent) => {
@@ -487,6 +611,13 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (s.view !== "result") return;
     const p = pointerOf(e, e.button);
     if (!p) return;
+    if (pressGuide(e, p)) return;
+    const o = views.get();
+    const plain = p.button === 0 && !p.shift && !p.alt && !p.ctrl;
+    if (plain && o.clickFix && o.strays && tool.id !== "picker" && parts.checks?.fixAtClick(p)) {
+      redraw();
+      return;
+    }
     toolDrag = { id: e.pointerId, button: p.button };
     state.dragging = true;
     router.press(p);
@@ -511,6 +642,12 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const move = (e: PointerEvent) => {
     over = true;
     lastEvent = e;
+    lastLocal = local(e);
+    ctrlHeld = e.ctrlKey || e.metaKey;
+    if (guideDrag) {
+      if (e.pointerId === guideDrag.id) moveGuide(local(e), e.shiftKey);
+      return;
+    }
     if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey)) return;
     if (pan) {
       if (e.pointerId !== pan.id) return;
@@ -537,6 +674,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const up = (e: PointerEvent) => {
     if (clickKey !== null && e.pointerId !== -1) return;
+    if (guideDrag && e.pointerId === guideDrag.id) {
+      if (e.type === "pointercancel") cancelGuide();
+      else releaseGuide(e);
+      return;
+    }
     if (placer.release(e.pointerId)) {
       // Let go, the view may fit the source and the crop afresh.
       redraw();
@@ -643,6 +785,17 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       return;
     }
     if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
+    if (e.key === "Escape" && guideDrag) {
+      cancelGuide();
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      return;
+    }
+    if (e.key === "Shift" && guideDrag) moveGuide(guideDrag.pointer, true);
+    if (e.key === "Control" || e.key === "Meta") {
+      ctrlHeld = true;
+      cursor();
+    }
     if (e.key === "Escape" && toolDrag) {
       router.cancel();
       toolDrag = null;
@@ -662,6 +815,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
   const keyFirstUp = (e: KeyboardEvent) => {
     if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
+    if (e.key === "Shift" && guideDrag) moveGuide(guideDrag.pointer, false);
+    if (e.key === "Control" || e.key === "Meta") {
+      ctrlHeld = false;
+      cursor();
+    }
     if (clickKey !== null && e.code === clickKey) {
       e.stopImmediatePropagation();
       releaseClickKey();
@@ -803,6 +961,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   return {
     geometry: () => last,
+    rulers: () => rulers,
     sourceScreen: () => (store.get().view === "source" && sourceLayout ? screenOnCanvas(sourceLayout) : null),
     scales: () => scalerNow() !== null,
     scaleInto(target) {

@@ -5,7 +5,10 @@ import type { Actions } from "../actions/table";
 import type { Action } from "../actions/action";
 import type { CanvasHandle } from "../canvas/picture_canvas";
 import type { CanvasState } from "../canvas/canvas_state";
+import type { Checks } from "../canvas/checks";
+import type { GuideList } from "../canvas/guide_drag";
 import type { SketchSettings } from "../canvas/sketch_layer";
+import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { ViewOptions } from "../canvas/view_options";
 import type { SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
@@ -63,6 +66,9 @@ export interface PageParts {
   views: ViewOptions;
   canvasState: CanvasState;
   sketch: SketchSettings;
+  sketchLayer: SketchLayer;
+  guides: GuideList;
+  checks: Checks;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };
 

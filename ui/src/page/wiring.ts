@@ -5,6 +5,9 @@
 import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
+import { createChecks } from "../canvas/checks";
+import { createGuideList } from "../canvas/guide_drag";
+import { createSketchLayer } from "../canvas/sketch_stroke";
 import { createSketchSettings } from "../canvas/sketch_layer";
 import { canvasBitmaps } from "../canvas/source_bitmaps";
 import { createViewOptions } from "../canvas/view_options";
@@ -72,7 +75,11 @@ export function createPage(): PageParts {
   const tools = createToolState({ storage: localStore(), ...timers });
   const brush = createBrushState();
   const reports = createStrokeReports(store);
-  const toolContext: ToolContext = { store, tools, brush, reports, session: createToolSessions() };
+  const views = createViewOptions(localStore());
+  const canvasState = createCanvasState();
+  const sketch = createSketchSettings(localStore());
+  const sketchLayer = createSketchLayer({ store, settings: sketch, canvas: canvasState, tools });
+  const toolContext: ToolContext = { store, tools, brush, reports, sketch: sketchLayer, session: createToolSessions() };
 
   const files = createFileRoads({
     store,
@@ -125,9 +132,8 @@ export function createPage(): PageParts {
   watchBrushShape(toolContext);
   watchCentre(toolContext);
 
-  const views = createViewOptions(localStore());
-  const canvasState = createCanvasState();
-  const sketch = createSketchSettings(localStore());
+  const guides = createGuideList(store, views, () => canvasState.redraw());
+  const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
   const actions = createActions({
     store,
@@ -139,6 +145,9 @@ export function createPage(): PageParts {
     questions,
     files,
     views,
+    sketch: sketchLayer,
+    guides,
+    checks,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -186,6 +195,9 @@ export function createPage(): PageParts {
     views,
     canvasState,
     sketch,
+    sketchLayer,
+    guides,
+    checks,
     canvas: { current: null },
     actions,
     orderedActions: [...actions.menus.flatMap((m) => menuActions(m.entries)), ...actions.keysOnly],

@@ -52,6 +52,8 @@ export interface ModelOptions {
   cells?: { bw: number; bh: number; ink?: (x: number, y: number, color: number) => number };
   /** Paint whole sprite pixels in the FLI-with-sprites formats. */
   snap?: boolean;
+  /** Collect sketch-layer changes: no cells, no palette. */
+  sketch?: boolean;
 }
 
 /** What a model reads besides the picture. */
@@ -101,7 +103,7 @@ export class CellLimitModel implements ModelSteps {
   ) {
     const { pic, settings, info } = context;
     this.pic = pic;
-    this.mode = modeInForce(options.mode, info);
+    this.mode = options.sketch ? "allow" : modeInForce(options.mode, info);
     this.rule = cellRule(pic, settings, info);
     this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
     this.mask = options.mask && options.mask.length === pic.w * pic.h ? options.mask : null;
@@ -146,6 +148,11 @@ export class CellLimitModel implements ModelSteps {
     if (!this.inPicture(x, y)) return false;
     const i = y * this.pic.w + x;
     if (this.outside(i)) return false;
+    if (this.options.sketch) {
+      this.record(i, value);
+      this.changes.set(i, value);
+      return true;
+    }
     if (this.cellsOption) return this.setCell(x, y, value);
     if (value !== NO_EDIT && (value & 0x30 || this.pic.bgmark?.[i])) this.bgAt.set(i, value);
     const plain = value === NO_EDIT ? NO_EDIT : value & 15;

@@ -38,6 +38,8 @@ interface Stroke {
   rightPaint: number | null;
   /** Pixel-perfect with Sprite pixels: the filter works on whole sprite pixels, holding the pixels passed in each. */
   spriteGrid: SpriteGrid | null;
+  /** The stroke draws on the sketch layer. */
+  sketch: boolean;
 }
 
 /** The sprite pixels of an FLI-with-sprites picture as a grid: 2 hires pixels wide at x 0-23, 4 beyond, 2 lines high. */
@@ -168,8 +170,18 @@ function positionKey(x: number, y: number): number {
 
 function showPreview(ctx: ToolContext, s: Stroke): void {
   const current = ctx.store.get().pic;
+  if (s.sketch) {
+    ctx.sketch?.preview(withTips(s));
+    return;
+  }
   // A render that came in meanwhile stays shown; the commit replays the stroke on it.
   if (!current || (current !== s.model.pic && current !== s.preview)) return;
+  s.preview = applyLocally(s.model.pic, withTips(s));
+  ctx.store.set({ pic: s.preview });
+}
+
+/** The stroke's changes with the pixel-perfect tips still pending, so that they show. */
+function withTips(s: Stroke): Map<number, number> {
   let changes = s.model.changes;
   const tip = s.perfect?.pending();
   const tips: [number, number][] = tip ? (s.spriteGrid ? s.spriteGrid.peek(tip[0], tip[1]) : [tip]) : [];
@@ -179,11 +191,11 @@ function showPreview(ctx: ToolContext, s: Stroke): void {
     if (changes === s.model.changes) changes = new Map(changes);
     changes.set(i, s.value);
   }
-  s.preview = applyLocally(s.model.pic, changes);
-  ctx.store.set({ pic: s.preview });
+  return changes;
 }
 
 function dropPreview(ctx: ToolContext, s: Stroke): void {
+  if (s.sketch) ctx.sketch?.preview(null);
   if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
 }
 
@@ -292,22 +304,25 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   const doc = state.doc;
   if (!pic || !doc) return;
   const options = ctx.tools.get();
-  if (!erase && PENCIL_MODES_NOT_YET.has(options.pencilMode)) {
-    ctx.store.say(`${options.pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
+  const sketching = ctx.sketch?.drawsWith(erase ? "eraser" : "pencil") ?? false;
+  // On the sketch layer the modes that change the picture's own colours draw instead.
+  const pencilMode = sketching && (options.pencilMode === "shade" || options.pencilMode === "cells") ? "draw" : options.pencilMode;
+  if (!erase && PENCIL_MODES_NOT_YET.has(pencilMode)) {
+    ctx.store.say(`${pencilMode === "shade" ? "Shade" : "That mode"}: ${NOT_YET}`, "error");
     return;
   }
-  const custom = !erase && options.pencilMode === "draw" ? ctx.brush.get().custom : null;
+  const custom = !erase && pencilMode === "draw" ? ctx.brush.get().custom : null;
   if (!erase && options.pencilPattern && !custom) {
     ctx.store.say(`Painting with the pencil's fill style: ${NOT_YET}`, "error");
     return;
   }
   const info = ctx.store.formatInfo(doc.settings.format);
   const rule = cellRule(pic, doc.settings, info);
-  const cellMode = !erase && options.pencilMode === "cells";
-  const spraying = !erase && options.pencilMode === "spray";
+  const cellMode = !erase && pencilMode === "cells";
+  const spraying = !erase && pencilMode === "spray";
   const whole = cellMode
     ? rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : { bw: 1, bh: 1 }
-    : options.wholeCells && rule && !spraying && !custom ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
+    : options.wholeCells && rule && !spraying && !custom && !sketching ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
   const [paint] = paintColors(p.button, state.primary, state.secondary);
   const value = erase ? NO_EDIT : paint;
   let cellColor: number | null = null;
@@ -322,10 +337,10 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
   }
   // Sprite pixels: erasing, or drawing and spraying the plain colour, on the FLI-with-sprites formats.
   const fliSprites = familyOf(info) === "fli_sprites";
-  const snap = fliSprites && options.spriteSnap && !whole && (erase || ((options.pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
+  const snap = !sketching && fliSprites && options.spriteSnap && !whole && (erase || ((pencilMode === "draw" || spraying) && !custom && !options.pencilPattern));
   const model = new CellLimitModel(
     { pic, settings: doc.settings, info },
-    {
+    sketching ? { mode: "allow", mask: options.sel.mask, sketch: true } : {
       mode: options.cellMode,
       mask: options.sel.mask,
       snap,
@@ -352,6 +367,7 @@ function start(p: Pointer, ctx: ToolContext, erase: boolean): void {
     spriteGrid: null,
     // The right button paints the brush's shape in the secondary colour.
     rightPaint: p.button === 2 ? paint : null,
+    sketch: sketching,
   };
   if (options.pixelPerfect && size === 1 && !whole && !erase && !spraying && !custom) {
     // With Sprite pixels the filter passes whole sprite pixels: each paints the pixels held in it.
@@ -437,6 +453,12 @@ async function finish(ctx: ToolContext): Promise<unknown> {
   s.perfect?.finish();
   for (const copy of s.copies ?? []) copy.perfect?.finish();
   held.lastEnd = s.last;
+  if (s.sketch && ctx.sketch) {
+    // The commit writes the stroke into the sketch plane at once; then the preview can go.
+    const sent = ctx.sketch.commit(s.model.pic, s.model.changes, s.label);
+    ctx.sketch.preview(null);
+    return sent;
+  }
   // The preview goes; the commit applies the stroke to the picture at once.
   if (s.preview && ctx.store.get().pic === s.preview) ctx.store.set({ pic: s.model.pic });
   return ctx.reports.commit(s.model, s.label);
@@ -514,7 +536,8 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
   const custom = options.pencilMode === "draw" ? ctx.brush.get().custom : null;
   let box: [number, number, number, number];
   let ellipse = false;
-  if (rule && !custom && (options.pencilMode === "cells" || (options.wholeCells && options.pencilMode !== "spray"))) {
+  const sketching = ctx.sketch?.drawsWith(options.tool) ?? false;
+  if (rule && !custom && !sketching && (options.pencilMode === "cells" || (options.wholeCells && options.pencilMode !== "spray"))) {
     // The cells the brush covers, the brush counted in cells.
     const bw = rule.cw;
     const bh = Math.max(8, rule.ch);

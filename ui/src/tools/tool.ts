@@ -1,6 +1,8 @@
 // The tool record every editing tool is, the pointer record it gets, and what it may reach.
 
 import type { InterfaceStore } from "../client/interface_store";
+import type { GuideSnap } from "../canvas/guides";
+import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
@@ -21,6 +23,8 @@ export interface Pointer {
   ctrl: boolean;
   /** Screen pixels per picture pixel, across and down, when the canvas knows them. */
   scale?: [number, number];
+  /** The guides to snap to, while they show, snapping is on and Ctrl is not held. */
+  snap?: GuideSnap;
 }
 
 /** What a tool works on: the stores, never the DOM. */
@@ -30,6 +34,8 @@ export interface ToolContext {
   brush: BrushStateStore;
   /** Where a finished stroke is committed and reported. */
   reports: StrokeReports;
+  /** The sketch layer the sketch tools draw on when its drawing is on. */
+  sketch?: SketchLayer;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }

@@ -373,10 +373,15 @@ describe("layout", () => {
       await open(fakeEngine(), size);
       await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
       const rect = (selector: string) => page.locator(selector).evaluate((n) => n.getBoundingClientRect().toJSON());
-      const [menu, status, side, canvas] = await Promise.all([rect(".menubar"), rect(".statusbar"), rect(".side"), rect(".canvas-area")]);
+      const [menu, bar, status, side, canvas] = await Promise.all([
+        rect(".menubar"), rect(".optionsbar"), rect(".statusbar"), rect(".side"), rect(".canvas-area"),
+      ]);
       expect([menu.top, menu.height, status.height, status.bottom]).toEqual([0, 32, 26, size.height]);
-      expect([side.width, side.right]).toEqual([320, size.width]);
-      expect([canvas.top, canvas.bottom, canvas.right]).toEqual([32, size.height - 26, size.width - 320]);
+      // The options bar runs across the canvas and the side panel, under the menu bar.
+      expect([bar.top, bar.right]).toEqual([32, size.width]);
+      expect(bar.height).toBeGreaterThanOrEqual(38);
+      expect([side.width, side.right, side.top]).toEqual([320, size.width, bar.bottom]);
+      expect([canvas.top, canvas.bottom, canvas.right]).toEqual([bar.bottom, size.height - 26, size.width - 320]);
       expect(await page.locator(".empty-card h2").innerText()).toBe("Welcome to Kelvorin");
       if (shots) {
         mkdirSync(shots, { recursive: true });

@@ -4,6 +4,7 @@
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
+#include "core/export/bitmap.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 #include "tests/core/prg/listing.hpp"
 #include "tests/core/prg/vice_screen.hpp"
@@ -144,48 +145,6 @@ TEST(BitmapViewer, ColoursAboveFifteenUseTheirLowFourBits) {
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), border_store.begin(), border_store.end()), bytes.end());
 }
 
-// The pictures' C64 data, cell by cell, as the hires and multicolour modes read it; a cell with
-// more colours than its mode shows fails the test.
-struct BitmapData {
-    Bytes bitmap = Bytes(8000, 0), screen = Bytes(1000, 0), colors = Bytes(1000, 0);
-};
-
-BitmapData encode(const IndexImage& pixels, std::optional<std::uint8_t> background) {
-    const bool multicolor = background.has_value();
-    const std::size_t cell_w = multicolor ? 4 : 8, bits = multicolor ? 2 : 1;
-    BitmapData out;
-    for (std::size_t cell = 0; cell < 1000; ++cell) {
-        std::vector<std::uint8_t> own;  // the colours after the background, in the order met
-        const std::size_t x0 = cell % 40 * cell_w, y0 = cell / 40 * 8;
-        for (std::size_t y = 0; y < 8; ++y)
-            for (std::size_t x = 0; x < cell_w; ++x) {
-                const std::uint8_t c = pixels.at(x0 + x, y0 + y);
-                if ((!multicolor || c != *background) && std::find(own.begin(), own.end(), c) == own.end())
-                    own.push_back(c);
-            }
-        EXPECT_LE(own.size(), multicolor ? 3u : 2u) << "cell " << cell;
-        own.resize(3, 0);
-        // Hires: 1 bits show the high nybble, 0 bits the low one. Multicolour: %01 the high nybble,
-        // %10 the low one, %11 colour RAM, %00 the background.
-        out.screen[cell] = static_cast<std::uint8_t>(own[0] << 4 | own[1]);
-        out.colors[cell] = own[2];
-        for (std::size_t y = 0; y < 8; ++y) {
-            std::uint8_t byte = 0;
-            for (std::size_t x = 0; x < cell_w; ++x) {
-                const std::uint8_t c = pixels.at(x0 + x, y0 + y);
-                std::uint8_t code = 0;
-                if (!multicolor)
-                    code = c == own[0] ? 1 : 0;
-                else if (c != *background)
-                    code = static_cast<std::uint8_t>(std::find(own.begin(), own.end(), c) - own.begin() + 1);
-                byte = static_cast<std::uint8_t>(byte << bits | code);
-            }
-            out.bitmap[cell * 8 + y] = byte;
-        }
-    }
-    return out;
-}
-
 // A smooth gradient, a hard edge, and bars of the palette's 16 colours.
 SourcePicture test_picture() {
     const PaletteColors& palette = builtin_palette("colodore");
@@ -226,11 +185,23 @@ TEST(BitmapViewer, TheC64ShowsTheConvertedPicturePixelForPixel) {
         EXPECT_EQ(used.size(), 16u) << "the test picture should use every colour";
 
         const bool multicolor = format == Format::koala;
-        const std::uint8_t background = multicolor ? c.background.value_or(0) : 0, border = 14;
-        const BitmapData data = encode(c.pixels, multicolor ? std::optional(background) : std::nullopt);
+        const std::uint8_t border = 14;
+        std::vector<std::uint8_t> data;
+        std::uint8_t background = 0;
+        if (multicolor) {
+            MulticolorBitmap m = encode_koala_data(c, c.pixels);
+            EXPECT_EQ(m.shown, c.pixels);
+            data = std::move(m.data);
+            background = m.background;
+        } else {
+            HiresBitmap h = encode_hires_bitmap(c.pixels, c.palette);
+            EXPECT_EQ(h.shown, c.pixels);
+            data = std::move(h.data);
+        }
+        const std::span<const std::uint8_t> bytes(data);
         const auto program =
-            build_bitmap_viewer(data.bitmap, data.screen,
-                                multicolor ? std::optional(std::span(data.colors)) : std::nullopt, background, border);
+            build_bitmap_viewer(bytes.first(8000), bytes.subspan(8000, 1000),
+                                multicolor ? std::optional(bytes.subspan(9000, 1000)) : std::nullopt, background, border);
         ASSERT_TRUE(program) << program.error().display();
         const auto shot = vice.run(program->prg);
         ASSERT_TRUE(shot) << shot.error();

@@ -1,6 +1,11 @@
 // The actions table over a scripted command layer, fresh tool and brush state and a router.
 
 import { createActions } from "../../../src/actions/table";
+import { createCanvasState } from "../../../src/canvas/canvas_state";
+import { createChecks } from "../../../src/canvas/checks";
+import { createGuideList } from "../../../src/canvas/guide_drag";
+import { createSketchSettings } from "../../../src/canvas/sketch_layer";
+import { createSketchLayer } from "../../../src/canvas/sketch_stroke";
 import { createViewOptions } from "../../../src/canvas/view_options";
 import { createQuestions } from "../../../src/client/question";
 import { createToasts } from "../../../src/client/toast";
@@ -17,14 +22,20 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   flow.engine.on("state", () => ({ json: stateReply(doc) }));
   const tools = createToolState({ storage: null, setTimer: () => 0, clearTimer: () => undefined });
   const brush = createBrushState();
-  const ctx = toolContext(flow.store, tools, brush);
+  const canvas = createCanvasState();
+  const sketch = createSketchLayer({ store: flow.store, settings: createSketchSettings(null), canvas, tools });
+  const ctx = { ...toolContext(flow.store, tools, brush), sketch };
   const router = createToolRouter(ctx);
   const toasts = createToasts({ now: () => 0, setTimer: () => 0, clearTimer: () => undefined, adaptKeys: (t) => t, settingsText: () => null });
   const emitted: string[] = [];
+  const views = createViewOptions(null);
+  const questions = createQuestions();
+  const checks = createChecks({ store: flow.store, tools, views, reports: ctx.reports, toasts, questions, canvas });
   const a = createActions({
-    store: flow.store, tools, brush, router, ctx, toasts, questions: createQuestions(), files: {} as FileRoads, views: createViewOptions(null), inShell: false,
+    store: flow.store, tools, brush, router, ctx, toasts, questions, files: {} as FileRoads, views, inShell: false,
+    sketch, guides: createGuideList(flow.store, views), checks,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
   });
-  return { flow, tools, a, emitted, toasts };
+  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas };
 }

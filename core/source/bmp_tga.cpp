@@ -97,6 +97,10 @@ Result<Decoded> decode_with_stb(std::span<const std::uint8_t> bytes, const char*
     const auto damaged = [&](const char* reason) {
         return ImageError{std::string("damaged ") + format + ": " + (reason != nullptr ? reason : "unreadable")};
     };
+    // stb_image decodes whichever of the two it finds, and only a BMP begins with "BM": holding
+    // each decoder to its own kind keeps the bound below the one of the picture being decoded.
+    const bool bmp_bytes = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (bmp_bytes != (std::string_view(format) == "BMP")) return std::unexpected(damaged("not such a file"));
     StbSource header;
     header.bytes = bytes;
     int w = 0, h = 0, channels = 0;

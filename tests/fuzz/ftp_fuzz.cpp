@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 16; ++i) {
         const auto reply = run::read_ftp_reply(reader);
         if (!reply) break;
-        fuzz::check(reply->code >= 100 && reply->code <= 999, "a reply code has three digits");
+        // Any three digits read ("030" too); the commands accept only the codes they expect.
+        fuzz::check(reply->code <= 999, "a reply code has three digits");
         (void)run::parse_pasv_reply(reply->text);
     }
     (void)run::parse_comma_numbers(fuzz::text_of(data, size));

@@ -1,6 +1,7 @@
 #include "core/source/source.hpp"
 
 #include "core/parallel.hpp"
+#include "core/source/codecs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,38 @@ TEST(SourceRobustness, TinyFilesOfHugePicturesFailBeforeTheBigAllocation) {
         EXPECT_TRUE(got.error().display().ends_with("the data ends too early") ||
                     got.error().display().ends_with("the PNG data ends too early"))
             << format << ": " << got.error().display();
+    }
+}
+
+// A small frame on a logical screen of 16384 x 8192, its data cut short: the screen was allocated
+// (512 MiB) before the frame's first row was read.
+TEST(SourceRobustness, AGifFrameCutShortFailsBeforeItsScreenIsAllocated) {
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+              ',', 0, 0, 0, 0, 0, 2, 0, 2, 0, 2, 2, 0x4c, 0x01};
+    gif.resize(64, 0);
+    gif.push_back(';');
+    const long baseline = peak_kib_of([] {});
+    const long peak = peak_kib_of([&gif] {
+        if (SourcePicture::decode(gif, "gif")) ::_exit(1);
+    });
+    EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
+    EXPECT_FALSE(SourcePicture::decode(gif, "gif"));
+}
+
+// stb_image decodes a BMP or a TGA whichever decoder it is called from, so a TGA handed to the
+// BMP decoder (or a BMP to the TGA one) was held to the other kind's bound and decoded whole.
+TEST(SourceRobustness, EachOfTheStbDecodersReadsOnlyItsOwnKind) {
+    for (const auto& [format, bytes] : tiny_files_of_huge_pictures()) {
+        const std::string_view kind = format;
+        if (kind == "bmp") {
+            const auto got = codec::decode_tga(bytes);
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().display(), "couldn't read the picture: damaged TGA: not such a file");
+        } else if (kind.ends_with("tga")) {
+            const auto got = codec::decode_bmp(bytes);
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().display(), "couldn't read the picture: damaged BMP: not such a file");
+        }
     }
 }
 

@@ -290,6 +290,35 @@ TEST(SourceRobustness, AGifFrameCutShortFailsBeforeItsScreenIsAllocated) {
     EXPECT_FALSE(SourcePicture::decode(gif, "gif"));
 }
 
+// An uncompressed grey TIFF of 16384 x 8192 whose one strip holds 16 bytes: the picture was
+// allocated (512 MiB) before its first row was found missing.
+TEST(SourceRobustness, AnUncompressedTiffTooShortForItsRowsFailsBeforeTheAllocation) {
+    Bytes tiff{'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        for (const std::uint32_t v : {std::uint32_t{tag} | std::uint32_t{type} << 16, 1u, value})
+            for (int k = 0; k < 4; ++k) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    entry(256, 4, 16384);  // width
+    entry(257, 4, 8192);   // height
+    entry(258, 3, 8);      // bits per sample
+    entry(259, 3, 1);      // no compression
+    entry(262, 3, 1);      // grey, black is 0
+    entry(273, 4, 8 + 2 + 9 * 12 + 4);  // the strip's offset: just after this directory
+    entry(277, 3, 1);      // one sample a pixel
+    entry(278, 4, 8192);   // one strip
+    entry(279, 4, 16);     // of 16 bytes
+    tiff.resize(tiff.size() + 4, 0);  // no next directory
+    tiff.resize(tiff.size() + 16, 0x80);
+    const long baseline = peak_kib_of([] {});
+    const long peak = peak_kib_of([&tiff] {
+        if (SourcePicture::decode(tiff, "tiff")) ::_exit(1);
+    });
+    EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
+    const auto got = SourcePicture::decode(tiff, "tiff");
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().display().ends_with("damaged TIFF: the data ends too early")) << got.error().display();
+}
+
 // stb_image decodes a BMP or a TGA whichever decoder it is called from, so a TGA handed to the
 // BMP decoder (or a BMP to the TGA one) was held to the other kind's bound and decoded whole.
 TEST(SourceRobustness, EachOfTheStbDecodersReadsOnlyItsOwnKind) {

@@ -67,29 +67,26 @@ constexpr stbi_io_callbacks CALLBACKS{read_bytes, skip_bytes, at_end};
 std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | std::uint32_t{b[at + 1]} << 8; }
 std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
-// The fewest bytes the pixels of a w x h picture can take in this file, where its header says.
-// The BMPs stb_image reads are uncompressed, so their rows are exact; a TGA's run-length packet
-// holds at most 128 pixels and takes a header byte and at least one pixel's bytes.
-std::uint64_t least_pixel_bytes(std::span<const std::uint8_t> bytes, const char* format, std::uint64_t w,
-                                std::uint64_t h) {
-    if (std::string_view(format) == "BMP") {
-        if (bytes.size() < 18) return 0;
+// The fewest bytes a w x h picture can take in this file, as far as its header says. stb_image
+// reads only uncompressed BMPs (any other compression it refuses, and one it can't name it reads
+// as none), so their rows are exact; a TGA's run-length packet holds at most 128 pixels and takes a
+// header byte and at least one pixel's bytes. A header cut short needs more than the file holds.
+std::uint64_t least_bytes(std::span<const std::uint8_t> bytes, bool bmp, std::uint64_t w, std::uint64_t h) {
+    constexpr std::uint64_t TGA_HEADER = 18, BMP_FILE_HEADER = 14;
+    if (bmp) {
+        if (bytes.size() < BMP_FILE_HEADER + 4) return BMP_FILE_HEADER + 4;
         const std::uint32_t header = le32(bytes, 14);
-        std::uint32_t bits = 0, compression = 0;
-        if (header == 12 && bytes.size() >= 26) {
-            bits = le16(bytes, 24);
-        } else if (header >= 40 && bytes.size() >= 34) {
-            bits = le16(bytes, 28);
-            compression = le32(bytes, 30);
-        }
-        const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-        if (!uncompressed || bits == 0 || bits > 32) return 0;
-        return (w * bits + 31) / 32 * 4 * h;
+        const std::uint64_t bits_at = header == 12 ? 24 : 28;
+        if (header != 12 && header < 40) return 0;  // stb_image refuses it
+        if (bytes.size() < bits_at + 2) return bits_at + 2;
+        const std::uint32_t bits = le16(bytes, bits_at);
+        if (bits == 0 || bits > 32) return 0;
+        return BMP_FILE_HEADER + header + (w * bits + 31) / 32 * 4 * h;
     }
-    if (bytes.size() < 18) return 0;
+    if (bytes.size() < TGA_HEADER) return TGA_HEADER;
     const std::uint64_t pixel = (bytes[16] + 7u) / 8, type = bytes[2];
-    if (type == 1 || type == 2 || type == 3) return w * h * pixel;
-    if (type == 9 || type == 10 || type == 11) return (w * h + 127) / 128 * (1 + pixel);
+    if (type == 1 || type == 2 || type == 3) return TGA_HEADER + w * h * pixel;
+    if (type == 9 || type == 10 || type == 11) return TGA_HEADER + (w * h + 127) / 128 * (1 + pixel);
     return 0;
 }
 
@@ -109,7 +106,7 @@ Result<Decoded> decode_with_stb(std::span<const std::uint8_t> bytes, const char*
     if (w <= 0 || h <= 0) return std::unexpected(damaged("no pixels"));
     if (auto size = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !size)
         return std::unexpected(size.error());
-    if (least_pixel_bytes(bytes, format, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)) > bytes.size())
+    if (least_bytes(bytes, bmp_bytes, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)) > bytes.size())
         return std::unexpected(damaged("the data ends too early"));
 
     struct StbFree {

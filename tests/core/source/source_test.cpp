@@ -237,7 +237,10 @@ std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
     put_be32(png, png_crc(png.data() + type_at, 28));
     Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
               ',', 0, 0, 0, 0, 0, 0x40, 0, 0x20, 0, 2, 2, 0x4c, 0x01, 0, ';'};
-    return {{"tga", tga}, {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}};
+    // A run-length TGA whose header stops a byte short; stb_image reads a zero in its place.
+    Bytes cut_tga = rle;
+    cut_tga.resize(17);
+    return {{"tga", tga}, {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga}};
 }
 
 // The most memory a child process took, in KiB, running `work`.

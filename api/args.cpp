@@ -34,14 +34,26 @@ std::string arg_failure(std::string_view key, const core::JsonError& error) {
     return fmt::format("{}: {}", key, error.message);
 }
 
+namespace {
+
+// The system reads a path only up to a NUL, so such a text would name another file than it says.
+constexpr std::string_view WITHOUT_NUL = "a path without a NUL character";
+
+}  // namespace
+
 json::JsonResult<std::string> PathText::from_value(const json::Value& v) {
     if (!v.is_string()) return json::failure(json::invalid_type(json::unexpected_text(v), expecting));
-    return v.get<std::string>();
+    std::string path = v.get<std::string>();
+    if (path.find('\0') != std::string::npos) return json::failure(json::invalid_value(json::unexpected_text(v), WITHOUT_NUL));
+    return path;
 }
 
 json::JsonResult<std::string> PathText::from_text(json::TextReader& r) {
     if (r.peek() != json::Next::string) return std::unexpected(r.invalid_type(expecting));
-    return r.string();
+    auto path = r.string();
+    if (path && path->find('\0') != std::string::npos)
+        return json::failure(json::invalid_value(json::unexpected_text(json::Value(*path)), WITHOUT_NUL));
+    return path;
 }
 
 json::JsonResult<UsizePair::Type> UsizePair::from_value(const json::Value& v) {

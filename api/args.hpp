@@ -56,7 +56,7 @@ ArgResult<typename K::Type> read_arg(const json::Value& args, std::string_view k
 
 // Kinds of the arguments beside the JSON layer's own.
 
-// A JSON string taken as a file path: "path string" in messages.
+// A JSON string taken as a file path: "path string" in messages. A NUL character in it is refused.
 struct PathText : json::String {
     static constexpr std::string_view expecting = "path string";
     static json::JsonResult<std::string> from_value(const json::Value& v);

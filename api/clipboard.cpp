@@ -89,7 +89,7 @@ CommandReply file_reply(const fs::path& path) {
         const auto size = fs::file_size(path, size_ec);
         if (size_ec) return CommandReply::fail(explain_missing_picture(path, size_ec.message()));
         if (size > MAX_PASTED_FILE_BYTES) return CommandReply::fail(fmt::format("{} is too big to open from the clipboard.", name));
-        const core::Result<std::string> bytes = platform::read_whole_file(path.string());
+        const core::Result<std::string> bytes = platform::read_whole_file(path.string(), MAX_PASTED_FILE_BYTES);
         if (!bytes) return CommandReply::fail(explain_missing_picture(path, bytes.error().display()));
         return CommandReply::success({{"name", name}}, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     }

@@ -2,10 +2,13 @@
 
 #include "api/app.hpp"
 #include "api/commands/project.hpp"
+#include "api/new_picture.hpp"
 #include "api/replies.hpp"
-#include "platform/atomic_file.hpp"
 #include "core/json/reader.hpp"
 #include "core/project/project.hpp"
+#include "core/project/project_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
@@ -42,6 +45,20 @@ bool same_resolved_path(const fs::path& a, const fs::path& b) {
 }
 
 std::string file_name_text(const fs::path& path) { return utf8_lossy(path.filename().native()); }
+
+// Whether a copy's project path may stay the document's, so that the next Save writes there: only
+// an absolute path that names a regular file, or nothing yet in an existing folder. A copy can be
+// planted, and a Save must never write over a folder, a device or through a link.
+bool is_project_path_to_keep(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return false;
+    const fs::path p(path);
+    if (!p.is_absolute() || !p.has_filename()) return false;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(p, ec);
+    if (status.type() == fs::file_type::regular) return true;
+    if (status.type() != fs::file_type::not_found) return false;
+    return fs::is_directory(p.parent_path(), ec);
+}
 
 }  // namespace
 
@@ -117,8 +134,16 @@ CommandReply recover_copy(App& app, std::string_view id) {
 
     const auto note = core::read_recovery_info(copy->string());
     restored.path.reset();
-    if (note && note->is_object() && note->contains("path") && (*note)["path"].is_string())
-        restored.path = (*note)["path"].get<std::string>();
+    std::optional<std::string> read_note = read->note;
+    if (note && note->is_object() && note->contains("path") && (*note)["path"].is_string()) {
+        std::string path = (*note)["path"].get<std::string>();
+        if (is_project_path_to_keep(path))
+            restored.path = std::move(path);
+        else
+            read_note = join_sentences(read_note, fmt::format("The unsaved work is recovered as Untitled: the file it "
+                                                              "came from, {}, isn't one it can safely be saved to.",
+                                                              shown_name(fs::path(path))));
+    }
     restored.dirty = true;
 
     const fs::path dead_png = recovery_png_path(app.recovery_dir(), id);
@@ -145,7 +170,6 @@ CommandReply recover_copy(App& app, std::string_view id) {
     }
 
     std::optional<std::string> missing = read->missing_source;
-    std::optional<std::string> read_note = read->note;
     *app.lock_document() = std::move(restored);
     remove_quietly(recovery_lock_path(app.recovery_dir(), id));
 
@@ -173,9 +197,8 @@ std::expected<void, core::IoError> lock_instance_file(App& app) {
     RecoverySlots& slots = app.recovery_slots();
     std::lock_guard guard(slots.lock_mutex);
     if (slots.instance_lock) return {};
-    std::error_code ec;
-    fs::create_directories(app.recovery_dir(), ec);
-    if (ec) return std::unexpected(io_error(ec));
+    if (auto made = platform::make_private_folder(app.recovery_dir().string()); !made)
+        return std::unexpected(core::IoError::from_system(made.error()));
     auto locked = platform::lock_file_exclusively(recovery_lock_path(app.recovery_dir(), app.instance_id()).string());
     if (!locked) return std::unexpected(core::IoError::from_system(locked.error()));
     slots.instance_lock.emplace(std::move(*locked));
@@ -222,7 +245,8 @@ std::expected<std::optional<std::string>, core::IoError> save_recovery_source(Ap
     if (slots.recovery_source.lock() == picture && fs::exists(png, ec)) return png.string();
     const auto bytes = picture->encode_png();
     if (!bytes) return std::unexpected(core::IoError::wrap(bytes.error()));
-    if (const auto written = platform::write_file_atomically(png.string(), *bytes); !written)
+    if (const auto written = platform::write_file_atomically(png.string(), *bytes, platform::FileAccess::owner);
+        !written)
         return std::unexpected(core::IoError::from_system(written.error()));
     slots.recovery_source = picture;
     return png.string();
@@ -254,7 +278,7 @@ std::optional<std::string> next_recovery_copy(fs::directory_iterator& entries) {
         if (ec) return std::nullopt;
         const fs::path path = entries->path();
         if (path.extension() != ".kelvorin") continue;
-        const auto text = platform::read_whole_file(path.string());
+        const auto text = platform::read_whole_file(path.string(), core::MAX_PROJECT_FILE_BYTES);
         if (!text) continue;
         const auto tree = core::json::parse(*text);
         if (!tree || !tree->is_object() || !tree->contains("source") || !(*tree)["source"].is_string()) continue;
@@ -273,7 +297,7 @@ std::string explain_project_read_error(const fs::path& path, std::string_view wh
     } else if (const auto* bad = std::get_if<core::JsonError>(&failure.value())) {
         const std::string text = failure.display();
         bool ours = false;
-        if (const auto again = platform::read_whole_file(path.string()))
+        if (const auto again = platform::read_whole_file(path.string(), core::MAX_PROJECT_FILE_BYTES))
             if (const auto tree = core::json::parse(*again)) ours = tree->is_object() && tree->contains("kelvorin");
         (void)bad;
         reason = ours ? fmt::format("it was saved by an older or different version of Kelvorin ({})", text)

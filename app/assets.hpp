@@ -2,6 +2,8 @@
 // or, for development only, read from the folder named by KELVORIN_UI_DIR.
 #pragma once
 
+#include "app/asset_path.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,10 +30,5 @@ struct Asset {
 // The file behind a request path ("/", "/index.html", "/assets/x.js"; a query or fragment is
 // ignored). Paths that climb out of the root or name a hidden file are not served.
 std::optional<Asset> find_asset(std::string_view request_path, const std::optional<std::string>& ui_dir);
-
-// The path without its query and fragment, "/" read as "/index.html"; empty when it may not be served.
-std::string asset_path(std::string_view request_path);
-
-std::string content_type_of(std::string_view path);
 
 }  // namespace kelvorin::app

@@ -1,11 +1,15 @@
-// The whole-file, non-blocking exclusive lock that marks a running instance, on POSIX systems.
+// The whole-file exclusive locks of the program's own files, on POSIX systems: the non-blocking one
+// that marks a running instance, and the short waiting one that serialises the instances' changes
+// of a shared file.
 //
 // flock locks belong to the open file, not to the process, so a second open of the same file in
 // this process is refused like any other holder; the system drops the lock when the holder dies.
+// Lock files are created 0600: they are the program's own.
 #pragma once
 
 #include "platform/system_error.hpp"
 
+#include <chrono>
 #include <string>
 
 namespace kelvorin::platform {
@@ -21,6 +25,7 @@ public:
 
 private:
     friend SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
+    friend SystemResult<LockedFile> lock_file_waiting(const std::string& path, std::chrono::milliseconds patience);
     explicit LockedFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
@@ -28,6 +33,10 @@ private:
 // Opens (creating when missing) and locks the file without waiting. A holder in the way fails with
 // the system's "would block" failure; on any failure the file is closed again.
 SystemResult<LockedFile> lock_file_exclusively(const std::string& path);
+
+// The same, waiting up to `patience` for another holder to let go; a holder that keeps it longer
+// fails with the system's "would block".
+SystemResult<LockedFile> lock_file_waiting(const std::string& path, std::chrono::milliseconds patience);
 
 // Whether another open file holds the lock on this existing file. A file that can't be opened, or
 // any failure other than a lock violation, counts as not held.

@@ -16,3 +16,14 @@ template <class T>
 using SystemResult = std::expected<T, SystemError>;
 
 }  // namespace kelvorin::platform
+
+namespace kelvorin::platform {
+
+// The system reads a path up to its first NUL byte, so a path holding one would name another file
+// than the caller means: it is refused before any call.
+inline SystemResult<void> refuse_cut_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::unexpected(SystemError{0, "the path holds a NUL character"});
+    return {};
+}
+
+}  // namespace kelvorin::platform

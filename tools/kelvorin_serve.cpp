@@ -11,6 +11,9 @@
 
 #include "api/app.hpp"
 #include "api/channel.hpp"
+#include "app/asset_path.hpp"
+#include "platform/whole_file.hpp"
+#include "tools/serve/request.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,12 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +45,7 @@ constexpr const char* HELP = R"(kelvorin-serve: a test tool that serves the inte
 its commands with the real engine, over HTTP on 127.0.0.1 only. Not for everyday use.
 
 usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N] [--ultimate-ftp-port N]
+                      [--max-connections N] [--request-seconds N]
 
   --ui DIR    the folder of interface files to serve (for instance ui/dist)
   --port N    the port to listen on; 0 (the default) takes any free port
@@ -52,15 +56,22 @@ usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
   --ultimate-ftp-port N
               runs on a C64 Ultimate upload the program to this FTP port (1-65535) in place
               of 21, so tests can answer with a fake device on 127.0.0.1
+  --max-connections N
+              at most N connections at once (default 32); more are answered 503
+  --request-seconds N
+              a request must be read and answered within N seconds (default 60)
   --help      this text
 
 It prints "port N" once it listens. Open http://127.0.0.1:N/index.html?api=N, or send
 POST /call with the headers x-cmd and x-args and the raw body, as the shell does.
 )";
 
-constexpr std::size_t MAX_HEAD = 8u << 20;   // request line and headers
-constexpr std::size_t MAX_BODY = 512u << 20;  // pictures and files travel in the body
-constexpr int READ_TIMEOUT_MS = 30'000;
+// At most this many connections at once; one more is answered 503 and closed at once.
+constexpr int DEFAULT_MAX_CONNECTIONS = 32;
+// Everything a request's connection takes, from the accept to the answer's last byte.
+constexpr int DEFAULT_REQUEST_SECONDS = 60;
+// Bodies of all connections together, so a few large ones can't take all the memory.
+constexpr std::uint64_t MAX_BODIES_IN_FLIGHT = 512u << 20;
 
 // The policy the program's window serves the page with.
 constexpr const char* POLICY =
@@ -75,23 +86,26 @@ void stop_on_signal(int) {
     if (listen_fd >= 0) ::shutdown(listen_fd, SHUT_RDWR);
 }
 
-struct Request {
-    std::string method;
-    std::string target;
-    std::map<std::string, std::string> headers;  // names lower-cased
-    std::string body;
+using Clock = std::chrono::steady_clock;
 
-    std::optional<std::string_view> header(const std::string& name) const {
-        const auto it = headers.find(name);
-        if (it == headers.end()) return std::nullopt;
-        return std::string_view(it->second);
-    }
+struct Request {
+    kelvorin::serve::RequestHead head;
+    std::string body;
+    std::optional<std::string_view> header(const std::string& name) const { return head.header(name); }
 };
 
-// Reads more bytes into `buffer`; false at the end, on an error or after the time limit.
-bool read_more(int fd, std::string& buffer) {
+// Why a request got no answer of the command layer: the status and its reason phrase.
+struct Refusal {
+    int status;
+    std::string_view reason;
+};
+
+// Reads more bytes into `buffer`; false at the end, on an error or at the deadline.
+bool read_more(int fd, std::string& buffer, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, READ_TIMEOUT_MS) <= 0) return false;
+    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000))) <= 0) return false;
     char chunk[65536];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0) return false;
@@ -99,95 +113,80 @@ bool read_more(int fd, std::string& buffer) {
     return true;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+// Keeps the bodies of all connections together within MAX_BODIES_IN_FLIGHT.
+class BodyBudget {
+public:
+    bool take(std::uint64_t bytes) {
+        std::uint64_t now = used_.load();
+        do {
+            if (bytes > MAX_BODIES_IN_FLIGHT - now) return false;
+        } while (!used_.compare_exchange_weak(now, now + bytes));
+        return true;
+    }
+    void give_back(std::uint64_t bytes) { used_ -= bytes; }
 
-// Only the white space after the colon goes: a trailing blank stays part of the value, since the
-// shell hands header values over exactly as sent ("undo " is not "undo").
-std::string_view trim_front(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return s;
-}
+private:
+    std::atomic<std::uint64_t> used_{0};
+};
 
-// One request, or none when it is malformed, too large or cut short.
-std::optional<Request> read_request(int fd) {
+// One request, or the answer that refuses it: malformed, too large, over the budget or too slow.
+// `taken` is what it holds of the budget until it has been answered.
+std::expected<Request, Refusal> read_request(int fd, Clock::time_point deadline, BodyBudget& budget,
+                                             std::uint64_t& taken) {
     std::string buffer;
     std::size_t head_end;
     while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (buffer.size() > MAX_HEAD || !read_more(fd, buffer)) return std::nullopt;
+        if (buffer.size() > kelvorin::serve::MAX_HEAD) return std::unexpected(Refusal{431, "Request Header Fields Too Large"});
+        if (!read_more(fd, buffer, deadline)) return std::unexpected(Refusal{408, "Request Timeout"});
     }
-    Request req;
-    std::string_view head(buffer.data(), head_end);
-    const auto first = head.find("\r\n");
-    const std::string_view line = head.substr(0, first);
-    const auto sp1 = line.find(' '), sp2 = line.rfind(' ');
-    if (sp1 == std::string_view::npos || sp2 == sp1) return std::nullopt;
-    req.method = std::string(line.substr(0, sp1));
-    req.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
-    std::size_t pos = first == std::string_view::npos ? head.size() : first + 2;
-    while (pos < head.size()) {
-        auto end = head.find("\r\n", pos);
-        if (end == std::string_view::npos) end = head.size();
-        const std::string_view h = head.substr(pos, end - pos);
-        const auto colon = h.find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
-        req.headers[lower(std::string(h.substr(0, colon)))] = std::string(trim_front(h.substr(colon + 1)));
-        pos = end + 2;
-    }
-    std::size_t length = 0;
-    if (const auto cl = req.header("content-length")) {
-        const std::string text(*cl);
-        char* stop = nullptr;
-        const unsigned long long n = std::strtoull(text.c_str(), &stop, 10);
-        if (text.empty() || *stop || n > MAX_BODY) return std::nullopt;
-        length = static_cast<std::size_t>(n);
-    } else if (req.header("transfer-encoding")) {
-        return std::nullopt;  // the interface and curl send a length
-    }
+    if (head_end > kelvorin::serve::MAX_HEAD) return std::unexpected(Refusal{431, "Request Header Fields Too Large"});
+    auto head = kelvorin::serve::parse_request_head(std::string_view(buffer.data(), head_end));
+    if (!head) return std::unexpected(Refusal{400, "Bad Request"});
+    Request req{std::move(*head), {}};
+    const std::uint64_t length = req.head.content_length;
+    if (length > kelvorin::serve::max_body_for(req.header("x-cmd").value_or("")))
+        return std::unexpected(Refusal{413, "Content Too Large"});
+    if (!budget.take(length)) return std::unexpected(Refusal{503, "Service Unavailable"});
+    taken = length;
     req.body = buffer.substr(head_end + 4);
     while (req.body.size() < length)
-        if (!read_more(fd, req.body)) return std::nullopt;
+        if (!read_more(fd, req.body, deadline)) return std::unexpected(Refusal{408, "Request Timeout"});
     req.body.resize(length);
     return req;
 }
 
-void send_all(int fd, std::string_view data) {
+// Gives up at the deadline: a client that takes no answer holds no thread for ever.
+void send_all(int fd, std::string_view data, Clock::time_point deadline) {
     while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, POLLOUT, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000))) <= 0) return;
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) return;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
-void respond(int fd, int status, std::string_view reason, std::string_view type, std::string_view body) {
+void respond(int fd, int status, std::string_view reason, std::string_view type, std::string_view body,
+             Clock::time_point deadline) {
     std::ostringstream head;
     head << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type
          << "\r\nContent-Length: " << body.size() << "\r\nContent-Security-Policy: " << POLICY
          << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-    send_all(fd, head.str());
-    send_all(fd, body);
-}
-
-std::string_view mime_type(const std::filesystem::path& path) {
-    static const std::map<std::string, std::string_view> types{
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},   {".svg", "image/svg+xml"},
-        {".png", "image/png"},                 {".json", "application/json"},
-        {".woff2", "font/woff2"},              {".ico", "image/x-icon"},
-    };
-    const auto it = types.find(path.extension().string());
-    return it == types.end() ? std::string_view("application/octet-stream") : it->second;
+    send_all(fd, head.str(), deadline);
+    send_all(fd, body, deadline);
 }
 
 struct Server {
     kelvorin::api::App& app;
     std::optional<std::filesystem::path> ui;
     int port = 0;
+    int request_seconds = DEFAULT_REQUEST_SECONDS;
     // The shell runs `call` commands one at a time on the window's thread; the two off-thread
     // commands run beside them on a thread of their own.
     std::mutex window_thread;
+    BodyBudget bodies;
 
     bool own_request(const Request& req) const {
         const std::string p = std::to_string(port);
@@ -198,26 +197,21 @@ struct Server {
         return own_host && own_origin;
     }
 
-    void serve_file(int fd, const Request& req) {
-        std::string path = req.target.substr(0, req.target.find_first_of("?#"));
-        if (!ui || path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
-            respond(fd, 404, "Not Found", "text/plain", "not found");
+    // Only regular files inside the folder, by the rule the program's own page origin serves by.
+    void serve_file(int fd, const Request& req, Clock::time_point deadline) {
+        const std::string path = kelvorin::app::asset_path(req.head.target);
+        const auto content = ui && !path.empty()
+                                 ? kelvorin::platform::read_whole_file((*ui / path).string(), MAX_BODIES_IN_FLIGHT)
+                                 : std::unexpected(kelvorin::platform::SystemError{ENOENT, {}});
+        if (!content) {
+            respond(fd, 404, "Not Found", "text/plain", "not found", deadline);
             return;
         }
-        if (path == "/") path = "/index.html";
-        const std::filesystem::path file = *ui / path.substr(1);
-        std::ifstream in(file, std::ios::binary);
-        std::error_code ec;
-        if (!in || !std::filesystem::is_regular_file(file, ec)) {
-            respond(fd, 404, "Not Found", "text/plain", "not found");
-            return;
-        }
-        std::ostringstream content;
-        content << in.rdbuf();
-        respond(fd, 200, "OK", mime_type(file), req.method == "HEAD" ? std::string() : content.str());
+        respond(fd, 200, "OK", kelvorin::app::content_type_of(path), req.head.method == "HEAD" ? std::string() : *content,
+                deadline);
     }
 
-    void serve_call(int fd, const Request& req) {
+    void serve_call(int fd, const Request& req, Clock::time_point deadline) {
         const kelvorin::api::RequestHeaders headers{req.header("x-cmd"), req.header("x-args")};
         const std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(req.body.data()),
                                                  req.body.size());
@@ -231,23 +225,28 @@ struct Server {
             reply = kelvorin::api::handle_call(app, headers, body);
         }
         respond(fd, 200, "OK", "application/octet-stream",
-                std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
+                std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()), deadline);
     }
 
+    // Answers one request; the caller closes the connection.
     void connection(int fd) {
-        if (const auto req = read_request(fd)) {
-            if (!own_request(*req))
-                respond(fd, 403, "Forbidden", "text/plain", "refused: not this server's own address or origin");
-            else if (req->method == "POST" && req->target == "/call")
-                serve_call(fd, *req);
-            else if (req->method == "GET" || req->method == "HEAD")
-                serve_file(fd, *req);
-            else
-                respond(fd, 405, "Method Not Allowed", "text/plain", "method not allowed");
+        const auto deadline = Clock::now() + std::chrono::seconds(request_seconds);
+        std::uint64_t taken = 0;
+        const auto req = read_request(fd, deadline, bodies, taken);
+        if (!req) {
+            // The request's own time may be up; its short refusal gets a moment of its own.
+            respond(fd, req.error().status, req.error().reason, "text/plain", req.error().reason,
+                    Clock::now() + std::chrono::seconds(1));
+        } else if (!own_request(*req)) {
+            respond(fd, 403, "Forbidden", "text/plain", "refused: not this server's own address or origin", deadline);
+        } else if (req->head.method == "POST" && req->head.target == "/call") {
+            serve_call(fd, *req, deadline);
+        } else if (req->head.method == "GET" || req->head.method == "HEAD") {
+            serve_file(fd, *req, deadline);
         } else {
-            respond(fd, 400, "Bad Request", "text/plain", "bad request");
+            respond(fd, 405, "Method Not Allowed", "text/plain", "method not allowed", deadline);
         }
-        ::close(fd);
+        bodies.give_back(taken);
     }
 };
 
@@ -259,6 +258,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> data;
     std::optional<std::uint16_t> vice_monitor_port;
     std::optional<std::uint16_t> ultimate_ftp_port;
+    int max_connections = DEFAULT_MAX_CONNECTIONS, request_seconds = DEFAULT_REQUEST_SECONDS;
     // A port number in [least, 65535], or none.
     const auto read_port = [](const std::string& text, long least) -> std::optional<std::uint16_t> {
         char* end = nullptr;
@@ -273,12 +273,19 @@ int main(int argc, char** argv) {
             return 0;
         }
         if ((a == "--ui" || a == "--port" || a == "--data" || a == "--vice-monitor-port" ||
-             a == "--ultimate-ftp-port") &&
+             a == "--ultimate-ftp-port" || a == "--max-connections" || a == "--request-seconds") &&
             i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--ui") ui = v;
             else if (a == "--data") data = v;
-            else {
+            else if (a == "--max-connections" || a == "--request-seconds") {
+                const auto n = read_port(v, 1);
+                if (!n) {
+                    std::fprintf(stderr, "kelvorin-serve: not a count: %s\n", v.c_str());
+                    return 2;
+                }
+                (a == "--max-connections" ? max_connections : request_seconds) = *n;
+            } else {
                 const auto p = read_port(v, a == "--port" ? 0 : 1);
                 if (!p) {
                     std::fprintf(stderr, "kelvorin-serve: not a port: %s\n", v.c_str());
@@ -339,27 +346,46 @@ int main(int argc, char** argv) {
             ultimate.ftp.control_port = *ultimate_ftp_port;
             app.set_ultimate_settings(ultimate);
         }
-        Server server{app, ui, ntohs(addr.sin_port), {}};
+        Server server{app, ui, ntohs(addr.sin_port), request_seconds, {}, {}};
         std::signal(SIGINT, stop_on_signal);
         std::signal(SIGTERM, stop_on_signal);
         std::printf("port %d\n", server.port);
         std::fflush(stdout);
 
-        // One thread a connection; the state outlives them all.
-        std::atomic<int> active{0};
+        // One thread a connection, at most `max_connections` of them; the state outlives them all.
+        std::mutex open_mutex;
+        std::set<int> open;
         while (!stopping) {
             const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 break;
             }
-            ++active;
-            std::thread([&server, &active, fd] {
+            std::lock_guard guard(open_mutex);
+            if (static_cast<int>(open.size()) >= max_connections) {
+                respond(fd, 503, "Service Unavailable", "text/plain", "too many connections",
+                        Clock::now() + std::chrono::milliseconds(100));
+                ::close(fd);
+                continue;
+            }
+            open.insert(fd);
+            std::thread([&server, &open_mutex, &open, fd] {
                 server.connection(fd);
-                --active;
+                // Closed under the lock, so its number is never reused while still listed.
+                std::lock_guard done(open_mutex);
+                open.erase(fd);
+                ::close(fd);
             }).detach();
         }
-        while (active > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Connections still waiting for their clients end now rather than at their deadlines.
+        for (;;) {
+            {
+                std::lock_guard guard(open_mutex);
+                if (open.empty()) break;
+                for (const int fd : open) ::shutdown(fd, SHUT_RDWR);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     ::close(listen_fd);
     if (own_data) std::filesystem::remove_all(*data, ec);

@@ -223,7 +223,7 @@ CommandReply handle_open_file(App& app, const json::Value& args, std::span<const
     const auto read = read_args<OpenFileArgs>(args);
     if (!read) return CommandReply::fail(read.error());
     const std::string& path = read->path;
-    const core::Result<std::string> bytes = platform::read_whole_file(path);
+    const core::Result<std::string> bytes = platform::read_whole_file(path, core::MAX_SOURCE_FILE_BYTES);
     if (!bytes) return CommandReply::fail(explain_missing_picture(path, bytes.error().display()));
     const std::string name = file_name_part(path).value_or("");
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());

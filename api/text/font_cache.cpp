@@ -12,6 +12,9 @@
 namespace kelvorin::api::text {
 namespace {
 
+// The largest font collections a system carries are some tens of MiB.
+constexpr std::uint64_t MAX_FONT_FILE_BYTES = 256ull << 20;
+
 struct FontCache {
     std::mutex mutex;
     std::string id;
@@ -43,7 +46,7 @@ FontSource split_font_id(std::string_view id) {
 }
 
 core::Result<std::shared_ptr<TextFont>> open_text_font(const FontSource& source) {
-    core::Result<std::string> bytes = platform::read_whole_file(source.path);
+    core::Result<std::string> bytes = platform::read_whole_file(source.path, MAX_FONT_FILE_BYTES);
     if (!bytes) return std::unexpected(core::EngineError::msg(fmt::format("{}: {}", source.path, bytes.error().display())));
     auto font = TextFont::parse(std::move(*bytes), source.index);
     if (!font) return std::unexpected(core::EngineError::msg(fmt::format("{}: not a font this can draw", source.path)));

@@ -1,6 +1,7 @@
 #include "core/preset/preset.hpp"
 
 #include "platform/atomic_file.hpp"
+#include "platform/data_folder.hpp"
 #include "core/json/writer.hpp"
 #include "core/layers/savedsel.hpp"
 #include "core/settings/json.hpp"
@@ -183,7 +184,7 @@ void Presets::remove(std::string_view name) {
 }
 
 Result<Presets> Presets::read_file(const std::string& path) {
-    const Result<std::string> text = platform::read_whole_file(path);
+    const Result<std::string> text = platform::read_whole_file(path, MAX_PRESETS_FILE_BYTES);
     if (!text) {
         const auto* io = std::get_if<IoError>(&text.error().value());
         if (io != nullptr && io->kind == IoErrorKind::not_found) return Presets{};
@@ -205,12 +206,9 @@ std::string Presets::to_text() const {
 
 Result<void> Presets::write_file(const std::string& path, const std::function<void()>& before_rename) const {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(folder, made);
-        if (made) return std::unexpected(EngineError(IoError::from_errno(made.value())));
-    }
-    return platform::write_file_atomically(path, to_text(), before_rename);
+    if (!folder.empty())
+        if (auto made = platform::make_private_folder(folder.string()); !made) return std::unexpected(EngineError(made.error()));
+    return platform::write_file_atomically(path, to_text(), platform::FileAccess::owner, before_rename);
 }
 
 }  // namespace kelvorin::core

@@ -61,6 +61,9 @@ struct Preset {
     friend bool operator==(const Preset&, const Preset&) = default;
 };
 
+// No presets file of a person's own comes near this.
+inline constexpr std::uint64_t MAX_PRESETS_FILE_BYTES = 64ull << 20;
+
 struct Presets {
     std::vector<Preset> presets;
     std::optional<std::string> for_new;
@@ -73,8 +76,8 @@ struct Presets {
 
     // A missing file is no presets; other failures are messages naming the path.
     static Result<Presets> read_file(const std::string& path);
-    // Indented text through "presets.json.tmp" and a rename; the folder is made when missing.
-    // `before_rename` is the atomic writer's hook, for tests.
+    // Indented text written atomically, readable by this user alone; the folder is made, private,
+    // when missing. `before_rename` is the atomic writer's hook, for tests.
     Result<void> write_file(const std::string& path, const std::function<void()>& before_rename = {}) const;
     std::string to_text() const;
 

@@ -1,8 +1,11 @@
 #include "core/preset/presets_cache.hpp"
 
 #include "core/layers/savedsel.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/instance_lock.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -17,6 +20,25 @@ bool anything_at(const std::string& path) {
 }
 
 std::string no_such_preset(std::string_view name) { return "There's no preset " + std::string(name) + "."; }
+
+// A change takes milliseconds; another instance that holds the lock longer has hung.
+constexpr std::chrono::milliseconds LOCK_PATIENCE{10'000};
+// A folder holding this many set-aside files is no place to look further.
+constexpr std::uint64_t MAX_SET_ASIDE_NAMES = 10'000;
+
+// Every instance sharing the data folder changes the file under the lock on "presets.json.lock"
+// beside it, from the read to the rename, so no change of one is lost to another's.
+Result<platform::LockedFile> lock_presets_file(const std::string& path, std::string_view failure) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty())
+        if (auto made = platform::make_private_folder(folder); !made)
+            return std::unexpected(EngineError::msg(std::string(failure) + EngineError(made.error()).display()));
+    auto held = platform::lock_file_waiting(path + ".lock", LOCK_PATIENCE);
+    if (!held && held.error().code == EWOULDBLOCK)
+        return std::unexpected(EngineError::msg(std::string(failure) + "another Kelvorin keeps them busy"));
+    if (!held) return std::unexpected(EngineError::msg(std::string(failure) + EngineError(held.error()).display()));
+    return std::move(*held);
+}
 
 }  // namespace
 
@@ -48,6 +70,8 @@ const PresetsContent& PresetsCache::current() {
 }
 
 Result<void> PresetsCache::change(const std::function<Result<void>(Presets&)>& edit) {
+    const auto held = lock_presets_file(path_, "The presets can't be changed: ");
+    if (!held) return std::unexpected(held.error());
     store(presets_file_stamp(path_), read_content(path_));
     if (!content_) return std::unexpected(EngineError::msg("The presets can't be changed: " + content_.error()));
     Presets changed = *content_;
@@ -60,8 +84,15 @@ Result<void> PresetsCache::change(const std::function<Result<void>(Presets&)>& e
 
 Result<std::string> PresetsCache::set_aside() {
     const std::string first = std::filesystem::path(path_).replace_extension("json.bad").string();
+    const auto held = lock_presets_file(path_, "The presets file couldn't be set aside: ");
+    if (!held) return std::unexpected(held.error());
     std::string candidate = first;
-    for (std::uint64_t n = 2; anything_at(candidate); ++n) candidate = first + std::to_string(n);
+    for (std::uint64_t n = 2; anything_at(candidate); ++n) {
+        if (n > MAX_SET_ASIDE_NAMES)
+            return std::unexpected(EngineError::msg("The presets file couldn't be set aside: " + first +
+                                                    " and the next 9,999 names are all taken"));
+        candidate = first + std::to_string(n);
+    }
     if (std::rename(path_.c_str(), candidate.c_str()) != 0) {
         const EngineError why = IoError::from_errno(errno);
         return std::unexpected(EngineError::msg("The presets file couldn't be set aside: " + why.display()));

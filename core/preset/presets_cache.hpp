@@ -3,8 +3,8 @@
 // The copy is refreshed whenever the file's stamp (its identity, modification time and length)
 // differs from the one it was read under, so an edit made outside the program shows at the next
 // command while a broken file that stays the same is read only once. Every change reads the file
-// again, makes its one change and writes it back at once. The owner keeps the cache behind a lock
-// of its own; nothing here locks.
+// again, makes its one change and writes it back at once, under a file lock that other instances
+// of the program take too. The owner keeps the cache behind a lock of its own.
 #pragma once
 
 #include "core/document/document.hpp"
@@ -44,8 +44,9 @@ public:
     const PresetsContent& current();
 
     // Reads the file again whatever the cache held, lets `edit` make its change and writes the
-    // result. Fails with "The presets can't be changed: {}" on an unreadable file, with edit's own
-    // failure (nothing is written), or with "The presets couldn't be saved: {}".
+    // result, all under the lock the instances sharing the data folder take on "presets.json.lock".
+    // Fails with "The presets can't be changed: {}" on an unreadable file or a lock that can't be
+    // had, with edit's own failure (nothing is written), or with "The presets couldn't be saved: {}".
     Result<void> change(const std::function<Result<void>(Presets&)>& edit);
 
     // `presets_set_aside`: the file renamed to "presets.json.bad" (or ".bad2", ".bad3" … when that

@@ -19,6 +19,8 @@
 namespace kelvorin::core {
 
 inline constexpr std::uint32_t PROJECT_FORMAT_VERSION = 1;
+// No project, however many layers and selections it keeps, comes near this.
+inline constexpr std::uint64_t MAX_PROJECT_FILE_BYTES = 256ull << 20;
 
 // The conversion quality the hand edits were painted on.
 struct PaintedQuality : Enumeration<PaintedQuality> {

@@ -98,7 +98,7 @@ struct Description<Info> {
 }  // namespace json
 
 Result<ProjectRead> read_project(const std::string& path, std::shared_ptr<const ConversionPipeline> pipeline) {
-    Result<std::string> text = platform::read_whole_file(path);
+    Result<std::string> text = platform::read_whole_file(path, MAX_PROJECT_FILE_BYTES);
     if (!text) return std::unexpected(std::move(text.error()));
     auto file = json::from_text<ProjectFile>(*text);
     if (!file) return std::unexpected(EngineError(std::move(file.error())));
@@ -170,7 +170,7 @@ Result<ProjectRead> read_project(const std::string& path, std::shared_ptr<const 
 }
 
 std::optional<json::Value> read_recovery_info(const std::string& path) {
-    Result<std::string> text = platform::read_whole_file(path);
+    Result<std::string> text = platform::read_whole_file(path, MAX_PROJECT_FILE_BYTES);
     if (!text) return std::nullopt;
     auto info = json::from_text<Info>(*text);
     if (!info) return std::nullopt;

@@ -43,15 +43,23 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A folder holding this many pictures of one stem is no place to look further.
+constexpr std::uint64_t MAX_SOURCE_PICTURE_NAMES = 10'000;
+
 // "{stem}-source.png", else "{stem}-source-2.png" and on: the first name nothing answers to.
-std::string free_source_picture_path(const std::string& project_path) {
+Result<std::string> free_source_picture_path(const std::string& project_path) {
     const std::string folder = folder_of(project_path).empty() ? "." : folder_of(project_path);
     std::string stem = file_name_of(project_path);
     if (stem.empty()) stem = "picture";
     else if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
     std::string candidate = join_path(folder, stem + "-source.png");
-    for (std::uint64_t n = 2; exists(candidate); ++n)
+    for (std::uint64_t n = 2; exists(candidate); ++n) {
+        if (n > MAX_SOURCE_PICTURE_NAMES)
+            return std::unexpected(EngineError::msg("There's no free name for the source picture beside " +
+                                                    file_name_of(project_path) + ": " + stem +
+                                                    "-source.png and the next 9,999 are all taken."));
         candidate = join_path(folder, stem + "-source-" + std::to_string(n) + ".png");
+    }
     return candidate;
 }
 
@@ -114,18 +122,22 @@ Result<void> write_project(const Document& d, const std::string& path, const std
                            const std::function<void()>& before_rename) {
     auto text = project_text(d, path, recovery, memory_source_path);
     if (!text) return std::unexpected(std::move(text.error()));
-    return platform::write_file_atomically(path, *text, before_rename);
+    // An autosave copy is unsaved work, for no one else's eyes; a project the user saves is theirs.
+    const auto access = recovery ? platform::FileAccess::owner : platform::FileAccess::user;
+    return platform::write_file_atomically(path, *text, access, before_rename);
 }
 
 Result<void> save_project(Document& d, const std::string& path) {
+    if (auto checked = platform::refuse_cut_path(path); !checked) return std::unexpected(EngineError(checked.error()));
     std::optional<std::string> saved_picture;
     if (d.source && !d.source->path) {
         ensure(d.source->picture != nullptr, "a source holds its picture");
         auto png = d.source->picture->encode_png();
         if (!png) return std::unexpected(std::move(png.error()));
-        const std::string picture_path = free_source_picture_path(path);
-        if (auto written = platform::write_file_atomically(picture_path, *png); !written) return written;
-        saved_picture = picture_path;
+        auto picture_path = free_source_picture_path(path);
+        if (!picture_path) return std::unexpected(std::move(picture_path.error()));
+        if (auto written = platform::write_file_atomically(*picture_path, *png); !written) return written;
+        saved_picture = std::move(*picture_path);
     }
     if (auto written = write_project(d, path, std::nullopt, saved_picture); !written) {
         if (saved_picture) ::unlink(saved_picture->c_str());

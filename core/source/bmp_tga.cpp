@@ -1,5 +1,6 @@
 // BMP and TGA through stb_image, with only those two loaders compiled in. The size is read from
-// the header first, so nothing is allocated for a picture over the limit.
+// the header first, so nothing is allocated for a picture over the limit, nor for one whose file is
+// too short for the size it claims: stb_image would decode all of it from zeros first.
 #include "core/source/codecs.hpp"
 
 #include <algorithm>
@@ -63,10 +64,40 @@ int at_end(void* user) {
 
 constexpr stbi_io_callbacks CALLBACKS{read_bytes, skip_bytes, at_end};
 
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | std::uint32_t{b[at + 1]} << 8; }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// The fewest bytes a w x h picture can take in this file, as far as its header says. stb_image
+// reads only uncompressed BMPs (any other compression it refuses, and one it can't name it reads
+// as none), so their rows are exact; a TGA's run-length packet holds at most 128 pixels and takes a
+// header byte and at least one pixel's bytes. A header cut short needs more than the file holds.
+std::uint64_t least_bytes(std::span<const std::uint8_t> bytes, bool bmp, std::uint64_t w, std::uint64_t h) {
+    constexpr std::uint64_t TGA_HEADER = 18, BMP_FILE_HEADER = 14;
+    if (bmp) {
+        if (bytes.size() < BMP_FILE_HEADER + 4) return BMP_FILE_HEADER + 4;
+        const std::uint32_t header = le32(bytes, 14);
+        const std::uint64_t bits_at = header == 12 ? 24 : 28;
+        if (header != 12 && header < 40) return 0;  // stb_image refuses it
+        if (bytes.size() < bits_at + 2) return bits_at + 2;
+        const std::uint32_t bits = le16(bytes, bits_at);
+        if (bits == 0 || bits > 32) return 0;
+        return BMP_FILE_HEADER + header + (w * bits + 31) / 32 * 4 * h;
+    }
+    if (bytes.size() < TGA_HEADER) return TGA_HEADER;
+    const std::uint64_t pixel = (bytes[16] + 7u) / 8, type = bytes[2];
+    if (type == 1 || type == 2 || type == 3) return TGA_HEADER + w * h * pixel;
+    if (type == 9 || type == 10 || type == 11) return TGA_HEADER + (w * h + 127) / 128 * (1 + pixel);
+    return 0;
+}
+
 Result<Decoded> decode_with_stb(std::span<const std::uint8_t> bytes, const char* format) {
     const auto damaged = [&](const char* reason) {
         return ImageError{std::string("damaged ") + format + ": " + (reason != nullptr ? reason : "unreadable")};
     };
+    // stb_image decodes whichever of the two it finds, and only a BMP begins with "BM": holding
+    // each decoder to its own kind keeps the bound below the one of the picture being decoded.
+    const bool bmp_bytes = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (bmp_bytes != (std::string_view(format) == "BMP")) return std::unexpected(damaged("not such a file"));
     StbSource header;
     header.bytes = bytes;
     int w = 0, h = 0, channels = 0;
@@ -75,6 +106,8 @@ Result<Decoded> decode_with_stb(std::span<const std::uint8_t> bytes, const char*
     if (w <= 0 || h <= 0) return std::unexpected(damaged("no pixels"));
     if (auto size = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !size)
         return std::unexpected(size.error());
+    if (least_bytes(bytes, bmp_bytes, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)) > bytes.size())
+        return std::unexpected(damaged("the data ends too early"));
 
     struct StbFree {
         void operator()(stbi_uc* p) const { stbi_image_free(p); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvorin::core::codec {
 namespace {
@@ -37,6 +38,14 @@ struct GifCloser {
         DGifCloseFile(gif, &ignored);
     }
 };
+
+// An LZW code takes at least 2 bits and stands for at most 4096 pixels, so a frame of more pixels
+// than this can't come out of what is left of the file.
+bool holds_enough_data(const GifFileType* gif, const GifImageDesc& frame) {
+    const auto* source = static_cast<const GifSource*>(gif->UserData);
+    const std::uint64_t left = source->bytes.size() - source->pos;
+    return std::uint64_t(frame.Width) * std::uint64_t(frame.Height) <= left * 8 / 2 * 4096;
+}
 
 Result<Decoded> read_first_frame(GifFileType* gif) {
     int transparent = NO_TRANSPARENT_COLOR;
@@ -67,33 +76,44 @@ Result<Decoded> read_first_frame(GifFileType* gif) {
     const std::uint64_t w = std::max<std::uint64_t>(gif->SWidth, std::uint64_t(frame.Left) + frame.Width);
     const std::uint64_t h = std::max<std::uint64_t>(gif->SHeight, std::uint64_t(frame.Top) + frame.Height);
     if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
+    if (!holds_enough_data(gif, frame)) return std::unexpected(ImageError{"damaged GIF: the data ends too early"});
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colors == nullptr || colors->Colors == nullptr)
         return std::unexpected(ImageError{"damaged GIF: it has no colour table"});
 
-    Decoded out;
-    out.w = static_cast<std::uint32_t>(w);
-    out.h = static_cast<std::uint32_t>(h);
-    if (!allocate_rgba(out.rgba, out.w, out.h)) return std::unexpected(ImageError{"not enough memory for the picture"});
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-
+    // The frame's rows first, so a file cut short fails before the screen, which may be far
+    // larger than the frame, is allocated.
+    std::vector<GifPixelType> indices;
+    try {
+        indices.resize(std::size_t(frame.Width) * std::size_t(frame.Height));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ImageError{"not enough memory for the picture"});
+    }
     // An interlaced frame sends every 8th row from 0, every 8th from 4, every 4th from 2, then the odd rows.
     static constexpr int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
     const int passes = frame.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const int start = frame.Interlace ? first[pass] : 0, stride = frame.Interlace ? step[pass] : 1;
-        for (int y = start; y < frame.Height; y += stride) {
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-            std::uint8_t* row = out.rgba.data() + ((std::size_t(frame.Top) + y) * out.w + frame.Left) * 4;
-            for (int x = 0; x < frame.Width; ++x) {
-                const int index = line[x];
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                if (index < colors->ColorCount) {
-                    const GifColorType& c = colors->Colors[index];
-                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
-                }
-                p[3] = index == transparent ? 0 : 255;
+        for (int y = start; y < frame.Height; y += stride)
+            if (DGifGetLine(gif, indices.data() + std::size_t(y) * std::size_t(frame.Width), frame.Width) == GIF_ERROR)
+                return std::unexpected(gif_error(gif->Error));
+    }
+
+    Decoded out;
+    out.w = static_cast<std::uint32_t>(w);
+    out.h = static_cast<std::uint32_t>(h);
+    if (!allocate_rgba(out.rgba, out.w, out.h)) return std::unexpected(ImageError{"not enough memory for the picture"});
+    for (int y = 0; y < frame.Height; ++y) {
+        const GifPixelType* line = indices.data() + std::size_t(y) * std::size_t(frame.Width);
+        std::uint8_t* row = out.rgba.data() + ((std::size_t(frame.Top) + y) * out.w + frame.Left) * 4;
+        for (int x = 0; x < frame.Width; ++x) {
+            const int index = line[x];
+            std::uint8_t* p = row + std::size_t(x) * 4;
+            if (index < colors->ColorCount) {
+                const GifColorType& c = colors->Colors[index];
+                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
             }
+            p[3] = index == transparent ? 0 : 255;
         }
     }
     return out;

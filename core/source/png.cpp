@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -120,15 +121,42 @@ bool write_png(PngWriter& writer, std::span<const std::uint8_t> pixels, std::siz
     return true;
 }
 
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+// Deflate gives at most 1032 bytes for one it reads (a 258-byte match in two bits).
+constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+
+// Whether the file's compressed pixels (its IDAT chunks, as far as they are there) could hold the
+// pixel bytes a w x h picture of the header's layout needs at the least, so that a tiny file that
+// claims a huge picture fails before the picture is allocated and decoded from nothing.
+bool holds_enough_data(std::span<const std::uint8_t> bytes, std::uint64_t w, std::uint64_t h) {
+    static constexpr std::uint8_t channels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+    const unsigned depth = bytes[24], type = bytes[25];
+    if (type > 6 || channels[type] == 0) return true;  // libpng refuses it with its own reason
+    std::uint64_t compressed = 0;
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::uint64_t length = be32(bytes, at);
+        const std::uint64_t present = std::min<std::uint64_t>(length, bytes.size() - at - 8);
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) compressed += present;
+        if (present < length) break;
+        at += 8 + length + 4;
+    }
+    const std::uint64_t least = (w * h * depth * channels[type] + 7) / 8;
+    return least <= compressed * MAX_INFLATE_RATIO + 4096;
+}
+
 }  // namespace
 
 Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
-    // The size stands in the first chunk; refuse a picture over the limit before libpng reads on.
-    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-        const auto be32 = [&](std::size_t at) {
-            return std::uint32_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-        };
-        if (auto size = check_size(be32(16), be32(20)); !size) return std::unexpected(size.error());
+    // The size stands in the first chunk; refuse a picture over the limit, or one the file can't
+    // hold the data of, before libpng reads on.
+    if (bytes.size() >= 29 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+        const std::uint32_t w = be32(bytes, 16), h = be32(bytes, 20);
+        if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
+        if (!holds_enough_data(bytes, w, h))
+            return std::unexpected(ImageError{"damaged PNG: the PNG data ends too early"});
     }
     PngState state;
     state.bytes = bytes;

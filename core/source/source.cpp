@@ -2,6 +2,7 @@
 
 #include "core/parallel.hpp"
 #include "core/source/codecs.hpp"
+#include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 
@@ -227,19 +228,9 @@ Result<SourcePicture> SourcePicture::decode(std::span<const std::uint8_t> bytes,
 }
 
 Result<SourcePicture> SourcePicture::load(const std::string& path) {
-    const auto closer = [](std::FILE* f) { std::fclose(f); };
-    std::unique_ptr<std::FILE, decltype(closer)> file(std::fopen(path.c_str(), "rb"), closer);
-    if (!file) return std::unexpected(IoError::from_errno(errno));
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 1 << 16> chunk;
-    for (;;) {
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-        if (n < chunk.size()) {
-            if (std::ferror(file.get())) return std::unexpected(IoError::from_errno(errno ? errno : EIO));
-            break;
-        }
-    }
+    const auto read = platform::read_whole_file(path, MAX_SOURCE_FILE_BYTES);
+    if (!read) return std::unexpected(EngineError(read.error()));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(read->data()), read->size());
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     std::string_view extension;

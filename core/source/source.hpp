@@ -23,6 +23,9 @@ using RgbTriple = std::uint32_t;
 
 // The most memory a decoded picture may take: 512 MiB of RGBA bytes.
 inline constexpr std::uint64_t MAX_DECODED_BYTES = 512ull << 20;
+// The largest picture file read: room for an uncompressed file of the largest picture, at 16 bits
+// a channel.
+inline constexpr std::uint64_t MAX_SOURCE_FILE_BYTES = 2 * MAX_DECODED_BYTES + (1ull << 20);
 
 // A source picture's width and height.
 struct SourceSize {

@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -155,6 +156,28 @@ Result<void> read_through_rgba(TIFF* tiff, const TiffSource& source, Decoded& ou
     return {};
 }
 
+// Whether an uncompressed picture's strips, as far as they lie inside the file, hold all its rows:
+// libtiff would otherwise be handed the whole picture's memory before finding its data missing.
+// Compressed and tiled data can't be judged so; their rows are read as they come.
+bool holds_enough_data(TIFF* tiff, const TiffSource& source, std::uint32_t h) {
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE || TIFFIsTiled(tiff)) return true;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t size = source.bytes.size();
+    std::uint64_t stored = 0;
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+    for (std::uint32_t i = 0; i < strips && stored < size; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i), count = TIFFGetStrileByteCount(tiff, i);
+        if (offset < size) stored += std::min(count, size - offset);
+    }
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t row = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
+    // In 128 bits, so no claimed size wraps round to one the file seems to hold.
+    return static_cast<unsigned __int128>(row) * h * planes <= stored;
+}
+
 }  // namespace
 
 Result<Decoded> decode_tiff(std::span<const std::uint8_t> bytes) {
@@ -184,6 +207,7 @@ Result<Decoded> decode_tiff(std::span<const std::uint8_t> bytes) {
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
     out.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    if (!holds_enough_data(tiff.get(), source, h)) return std::unexpected(ImageError{"damaged TIFF: the data ends too early"});
     if (!allocate_rgba(out.rgba, out.w, out.h)) return std::unexpected(ImageError{"not enough memory for the picture"});
 
     const PlainLayout layout = plain_layout(tiff.get());

@@ -3,11 +3,13 @@
 #include "api/recovery.hpp"
 
 #include "core/json/reader.hpp"
+#include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,6 +48,8 @@ struct Recovery : ::testing::Test {
         fs::remove_all(data);
     }
     fs::path folder() const { return data / "recovery"; }
+    // Where the user's project lies: nothing there yet, in a folder that exists once anything is saved.
+    std::string project_path() const { return (data / "work.kelvorin").string(); }
 
     CommandReply run(App& on, std::string_view name, std::string_view args = "{}") {
         return run_command_caught(on, name, parse(args), {});
@@ -53,7 +57,7 @@ struct Recovery : ::testing::Test {
     void make_dirty(App& on, std::optional<std::shared_ptr<const core::SourcePicture>> pasted = std::nullopt) {
         auto doc = on.lock_document();
         doc->dirty = true;
-        doc->path = "/somewhere/work.kelvorin";
+        doc->path = project_path();
         if (pasted) doc->source = core::Source{"clip.png", std::nullopt, *pasted};
     }
     json::Value copies(App& on) {
@@ -209,14 +213,14 @@ TEST_F(Recovery, ACrashedInstancesCopyIsOfferedAndRestored) {
     const json::Value listed = copies(*app);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["id"], id);
-    EXPECT_EQ(listed[0]["meta"],
-              parse(R"({"edits": 0, "imported": null, "path": "/somewhere/work.kelvorin", "source": "clip.png"})"));
+    EXPECT_EQ(listed[0]["meta"], json::Value({{"edits", 0}, {"imported", nullptr}, {"path", project_path()},
+                                              {"source", "clip.png"}}));
     EXPECT_EQ(listed[0]["minutes_ago"], 0);
 
     const auto restored = run(*app, "recover", fmt::format(R"({{"id": "{}"}})", id));
     ASSERT_TRUE(restored.ok()) << *restored.failure;
     EXPECT_EQ(restored.json["dirty"], true);
-    EXPECT_EQ(restored.json["path"], "/somewhere/work.kelvorin");
+    EXPECT_EQ(restored.json["path"], project_path());
     EXPECT_TRUE(restored.json.contains("missing_source"));
     EXPECT_TRUE(restored.json.contains("note"));
     {
@@ -240,6 +244,69 @@ TEST_F(Recovery, ADeadCopyCanBeDiscardedById) {
     write_text(folder() / "666-6-0.lock", "");
     EXPECT_EQ(run(*app, "discard_recovery", R"({"id": "666-6-0"})").json, json::Value::object());
     EXPECT_TRUE(fs::is_empty(folder()));
+}
+
+// A planted copy must not make the next Save write over a file of the system, a folder, a device or
+// through a link: such a path goes, and the work comes back as Untitled.
+TEST_F(Recovery, ACopysPathStaysOnlyWhenASaveThereWritesTheUsersOwnFile) {
+    fs::create_directories(folder());
+    write_text(data / "mine.kelvorin", "an older save");
+    fs::create_symlink("/etc/hostname", data / "link.kelvorin");
+    struct Case {
+        std::string path;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {(data / "mine.kelvorin").string(), true},       // the user's own project
+        {(data / "new.kelvorin").string(), true},        // not saved yet, in a folder that exists
+        {"/etc/hostname", true},                         // a regular file: only permissions can guard it
+        {(data / "link.kelvorin").string(), false},      // a link
+        {data.string(), false},                          // a folder
+        {"/dev/null", false},                            // a device
+        {"relative/work.kelvorin", false},               // relative to whatever folder the program runs in
+        {(data / "gone/work.kelvorin").string(), false}, // in no folder
+        {"/", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string id = fmt::format("{}-7-0", 700 + i);
+        write_text(folder() / (id + ".kelvorin"),
+                   json::Value({{"kelvorin", 1}, {"settings", json::Value::object()}, {"source", nullptr},
+                                {"recovery", {{"edits", 0}, {"imported", nullptr}, {"path", c.path}, {"source", nullptr}}}})
+                       .dump());
+        const auto reply = run(*app, "recover", fmt::format(R"({{"id": "{}"}})", id));
+        ASSERT_TRUE(reply.ok()) << c.path << ": " << *reply.failure;
+        EXPECT_EQ(reply.json["dirty"], true) << c.path;
+        if (c.kept) {
+            EXPECT_EQ(reply.json["path"], c.path);
+            EXPECT_EQ(reply.json["note"], nullptr) << c.path;
+        } else {
+            EXPECT_EQ(reply.json["path"], nullptr) << c.path;
+            EXPECT_EQ(reply.json["note"], fmt::format("The unsaved work is recovered as Untitled: the file it came from, "
+                                                      "{}, isn't one it can safely be saved to.",
+                                                      c.path == "/" ? "/" : fs::path(c.path).filename().string()))
+                << c.path;
+        }
+    }
+    EXPECT_EQ(core::testing::file_text((data / "mine.kelvorin").string()), "an older save");
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Unsaved work is the user's alone, whatever the umask lets others read.
+TEST_F(Recovery, TheFolderAndTheCopiesAreTheUsersAlone) {
+    const mode_t old = ::umask(022);
+    make_dirty(*app, tiny_picture(40));
+    ASSERT_EQ(run(*app, "autosave").json, parse(R"({"saved": true})"));
+    ::umask(old);
+    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    const std::string id = app->instance_id();
+    for (const char* ending : {".kelvorin", ".png", ".lock"}) EXPECT_EQ(mode_of(folder() / (id + ending)), 0600u) << ending;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/data_folder.hpp"
+#include "tests/core/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,35 @@ TEST(DataFolder, FollowsTheEnvironment) {
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
         EXPECT_EQ(data_folder(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
+}
+
+}  // namespace
+}  // namespace kelvorin::platform
+
+namespace kelvorin::platform {
+namespace {
+
+mode_t folder_mode(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(PrivateFolder, MadeWithItsParentsForTheUserAloneAndAnOpenOneIsClosed) {
+    const core::testing::TempFolder dir;
+    const mode_t old = ::umask(022);
+    ASSERT_TRUE(make_private_folder(dir / "share/Kelvorin/recovery"));
+    EXPECT_EQ(folder_mode(dir / "share"), 0700u);
+    EXPECT_EQ(folder_mode(dir / "share/Kelvorin"), 0700u);
+    EXPECT_EQ(folder_mode(dir / "share/Kelvorin/recovery"), 0700u);
+    // A folder an earlier version made readable to everyone.
+    std::filesystem::create_directory(dir / "old");
+    ::chmod((dir / "old").c_str(), 0755);
+    ASSERT_TRUE(make_private_folder(dir / "old"));
+    EXPECT_EQ(folder_mode(dir / "old"), 0700u);
+    ::umask(old);
+    core::testing::put_file(dir / "file", "");
+    EXPECT_EQ(make_private_folder(dir / "file").error().code, ENOTDIR);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvorin::api {
@@ -189,6 +191,21 @@ TEST_F(Opening, KeepReplacesTheSourceButNeverWithAC64File) {
     EXPECT_EQ(same.json["to_frame"], true);
     EXPECT_EQ(same.json["history"], parse(R"([{"done":true,"label":"Replace source"}])"));
     EXPECT_EQ(same.json["source"]["name"], "other.png");
+}
+
+// A pipe would hold the command (and the document) until some writer came; an endless device would
+// fill the memory. Both are refused at once.
+TEST_F(Opening, APipeOrAnEndlessDeviceIsRefusedAtOnce) {
+    const std::string fifo = (data / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(run("open_file", {{"path", path}}).failure, fmt::format("Couldn't read {}: it isn't a regular file", name));
+        EXPECT_EQ(run("open_source", {{"path", path}}).failure, "it isn't a regular file");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(state()["source"], nullptr);
 }
 
 TEST_F(Opening, OpenFileReadsThePathAndExplainsWhatItCannot) {

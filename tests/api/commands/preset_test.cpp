@@ -1,6 +1,7 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "api/commands/preset.hpp"
+#include "tests/core/writes_cut_short.hpp"
 
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
@@ -285,8 +286,8 @@ TEST_F(PresetCommands, AnUnreadableFileIsNeverChangedUntilItIsSetAside) {
 TEST_F(PresetCommands, AFailedWriteLeavesTheFileAsItWas) {
     ASSERT_TRUE(run("save_preset", {{"name", "Kept"}, {"groups", {"adjust"}}}).ok());
     const std::string before = file_text(presets_path);
-    // A folder where the writer's temporary file goes makes every write fail before the rename.
-    std::filesystem::create_directory(data + "/presets.json.tmp");
+    // Every write fails before the rename.
+    const core::testing::WritesCutShort cut(16);
     for (const auto& [command, args] : std::vector<std::pair<std::string_view, json::Value>>{
              {"save_preset", {{"name", "New"}, {"groups", {"dither"}}}},
              {"save_preset", {{"name", "kept"}, {"groups", {"dither"}}}},

@@ -310,6 +310,25 @@ TEST_F(ProjectCommands, OpeningAProjectWhoseSourceIsGone) {
     EXPECT_TRUE(opened.json["missing_source"].is_string());
 }
 
+// A path the system would cut at its NUL once named one existing folder for every "-source-N.png"
+// and saved the picture and the project into one file "x"; every path command refuses it at once.
+TEST_F(ProjectCommands, APathWithANulCharacterIsRefusedBeforeAnythingIsWritten) {
+    set_source(std::nullopt);
+    ASSERT_TRUE(fs::create_directory(folder / "dir"));
+    for (const std::string& path : {std::string("\0", 1), (folder / "dir").string() + std::string("/\0x", 3),
+                                    (folder / "x").string() + std::string("\0.kelvorin", 10)})
+        for (const char* command : {"save_project", "open_project", "open_file", "open_source"}) {
+            const auto r = run(command, {{"path", path}});
+            ASSERT_FALSE(r.ok()) << command;
+            EXPECT_TRUE(r.failure->starts_with("path: invalid value: string ")) << *r.failure;
+            EXPECT_TRUE(r.failure->ends_with(", expected a path without a NUL character")) << *r.failure;
+        }
+    EXPECT_EQ(state()["dirty"], true);
+    EXPECT_EQ(state()["path"], nullptr);
+    EXPECT_FALSE(fs::exists(folder / "x"));
+    EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
 // --- open_project ---
 
 TEST_F(ProjectCommands, OpeningADeletedFileNamesItOnly) {

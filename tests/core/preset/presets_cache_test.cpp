@@ -1,13 +1,18 @@
 #include "core/preset/presets_cache.hpp"
 
 #include "tests/core/temp_folder.hpp"
+#include "tests/core/writes_cut_short.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvorin::core {
 namespace {
@@ -106,12 +111,67 @@ TEST_F(PresetsCacheTest, ABrokenFileIsNeverChangedAndCanBeSetAside) {
 TEST_F(PresetsCacheTest, AFailedWriteKeepsTheFileAndSaysSo) {
     ASSERT_TRUE(update_presets_file(cache, Preset::from_settings("kept", Settings(), ADJUST)));
     const std::string before = file_text(path);
-    std::filesystem::create_directory(path + ".tmp");
-    auto failed = update_presets_file(cache, Preset::from_settings("new", Settings(), ADJUST));
+    auto failed = [&] {
+        const testing::WritesCutShort cut(16);
+        return update_presets_file(cache, Preset::from_settings("new", Settings(), ADJUST));
+    }();
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().display().starts_with("The presets couldn't be saved: ")) << failed.error().display();
     EXPECT_EQ(file_text(path), before);
     EXPECT_EQ(names(), std::vector<std::string>{"kept"});
+}
+
+// Instances that share the data folder each read, change and write the one file; none may lose
+// another's change or leave the file broken.
+TEST_F(PresetsCacheTest, TwoProcessesSavingAtOnceLoseNothing) {
+    constexpr int SAVES = 100;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int who = 0; who < 2; ++who) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go = 0;
+            (void)!::read(start[0], &go, 1);
+            PresetsCache own(path);
+            int failed = 0;
+            for (int i = 0; i < SAVES; ++i)
+                failed += !update_presets_file(own, Preset::from_settings(fmt::format("p{}-{}", who, i), Settings(), ADJUST));
+            ::_exit(failed > 100 ? 100 : failed);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // both go at once
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves reported as failed";
+    }
+    const auto read = Presets::read_file(path);
+    ASSERT_TRUE(read) << read.error().display();
+    EXPECT_EQ(read->presets.size(), 2u * SAVES);
+    for (int who = 0; who < 2; ++who)
+        for (int i = 0; i < SAVES; ++i) EXPECT_TRUE(read->find(fmt::format("p{}-{}", who, i))) << who << " " << i;
+}
+
+// Presets are the user's own, whatever the umask lets others read.
+TEST(PresetsFolder, TheFolderTheFileAndItsLockAreTheUsersAlone) {
+    TempFolder dir;
+    const std::string data = dir / "share/Kelvorin";
+    const mode_t old = ::umask(022);
+    PresetsCache cache(data + "/presets.json");
+    ASSERT_TRUE(update_presets_file(cache, Preset::from_settings("mine", Settings(), ADJUST)));
+    ::umask(old);
+    for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {dir / "share", 0700}, {data, 0700}, {data + "/presets.json", 0600}, {data + "/presets.json.lock", 0600}}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 07777, mode) << path;
+    }
 }
 
 TEST(PresetCommands, SavingChecksTheNameThenTheGroups) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,6 +341,44 @@ TEST(ProjectRead, AFoundSourceThatIsNoPictureSaysWhyAndTheSecondIsNotTried) {
     EXPECT_EQ(read->note, "The source picture photo.png couldn't be read: " + why +
                               ". The hand edits couldn't be read and were left out.");
     EXPECT_FALSE(read->missing_source);
+}
+
+// A source named by a pipe, a device or a folder is lost with its reason, at once: the reader
+// neither waits for a writer nor reads on without end.
+TEST(ProjectRead, ASourceThatIsNoRegularFileIsLostWithItsReason) {
+    TempFolder dir;
+    const std::string fifo = dir / "photo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+    const std::string path = dir / "work.kelvorin";
+    for (const auto& [source, why] : std::vector<std::pair<std::string, std::string>>{
+             {"photo.png", "it isn't a regular file"},
+             {"/dev/zero", "it isn't a regular file"},
+             {"folder.png", "Is a directory (os error 21)"}}) {
+        put_file(path, R"({"kelvorin": 1, "settings": {}, "source": ")" + source + "\"}");
+        const auto read = read_project(path);
+        ASSERT_TRUE(read) << source;
+        ASSERT_TRUE(read->document.lost_source) << source;
+        EXPECT_EQ(read->document.lost_source->why, why);
+        EXPECT_EQ(read->note, "The source picture " + source + " couldn't be read: " + why + ".");
+    }
+    // The project itself is read the same way.
+    EXPECT_EQ(read_project(fifo).error().display(), "it isn't a regular file");
+}
+
+TEST(ProjectSave, AFolderFullOfTakenNamesFailsInsteadOfSearchingOn) {
+    TempFolder dir;
+    Document d = Document::blank(Format::koala);
+    d.replace_source(Source{"pasted", std::nullopt, small_picture()}, "Paste");
+    put_file(dir / "work-source.png", "taken");
+    for (int n = 2; n <= 10'000; ++n) put_file(dir / ("work-source-" + std::to_string(n) + ".png"), "");
+    const auto saved = save_project(d, dir / "work.kelvorin");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().display(), "There's no free name for the source picture beside work.kelvorin: "
+                                       "work-source.png and the next 9,999 are all taken.");
+    EXPECT_FALSE(exists(dir / "work.kelvorin"));
+    EXPECT_TRUE(d.dirty);
+    EXPECT_FALSE(d.source->path);
 }
 
 TEST(ProjectSave, APastedPictureIsSavedBesideTheProjectUnderAFreeName) {

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -212,6 +217,126 @@ TEST(SourceRobustness, HugeClaimsAreRefusedBeforeAllocating) {
     EXPECT_EQ(near.error().display().find("512 MiB"), std::string::npos);
     EXPECT_NE(SourcePicture::decode(png_header(16384, 8193)).error().display().find("512 MiB"), std::string::npos);
     EXPECT_NE(SourcePicture::decode(png_header(0, 5)).error().display(), "");
+}
+
+// Files of a few dozen bytes whose headers claim a picture just inside the limit (16384 x 8192),
+// far more than their data can hold.
+std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
+    Bytes tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x20, 32, 8};
+    Bytes rle = tga;
+    rle[2] = 10;
+    tga.resize(21, 0x7f);
+    for (std::size_t i = 0; rle.size() < 63; ++i) rle.push_back(i % 5 == 0 ? 0xff : 0x40);  // 128-pixel runs
+    Bytes bmp{'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 1, 0, 32, 0};
+    bmp.resize(58, 0);
+    Bytes png = png_header(16384, 8192);
+    put_be32(png, 24);
+    const std::size_t type_at = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x9c});
+    png.resize(type_at + 4 + 24, 0);
+    put_be32(png, png_crc(png.data() + type_at, 28));
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+              ',', 0, 0, 0, 0, 0, 0x40, 0, 0x20, 0, 2, 2, 0x4c, 0x01, 0, ';'};
+    // A run-length TGA whose header stops a byte short; stb_image reads a zero in its place.
+    Bytes cut_tga = rle;
+    cut_tga.resize(17);
+    return {{"tga", tga}, {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga}};
+}
+
+// The most memory a child process took, in KiB, running `work`.
+long peak_kib_of(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+// Such a file once cost a decode of the whole claimed size from zeros, and 500-900 MiB, before it
+// failed; now it fails before the picture is allocated.
+TEST(SourceRobustness, TinyFilesOfHugePicturesFailBeforeTheBigAllocation) {
+    const long baseline = peak_kib_of([] {});
+    for (const auto& [format, bytes] : tiny_files_of_huge_pictures()) {
+        ASSERT_LT(bytes.size(), 70u) << format;
+        const auto start = std::chrono::steady_clock::now();
+        const long peak = peak_kib_of([&bytes = bytes] {
+            const auto got = SourcePicture::decode(bytes, "tga");
+            if (got || got.error().index() != 1) ::_exit(1);
+        });
+        EXPECT_LT(peak - baseline, 64 * 1024) << format << " took " << peak / 1024 << " MiB";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << format;
+        const auto got = SourcePicture::decode(bytes, "tga");
+        ASSERT_FALSE(got) << format;
+        EXPECT_TRUE(got.error().display().ends_with("the data ends too early") ||
+                    got.error().display().ends_with("the PNG data ends too early"))
+            << format << ": " << got.error().display();
+    }
+}
+
+// A small frame on a logical screen of 16384 x 8192, its data cut short: the screen was allocated
+// (512 MiB) before the frame's first row was read.
+TEST(SourceRobustness, AGifFrameCutShortFailsBeforeItsScreenIsAllocated) {
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+              ',', 0, 0, 0, 0, 0, 2, 0, 2, 0, 2, 2, 0x4c, 0x01};
+    gif.resize(64, 0);
+    gif.push_back(';');
+    const long baseline = peak_kib_of([] {});
+    const long peak = peak_kib_of([&gif] {
+        if (SourcePicture::decode(gif, "gif")) ::_exit(1);
+    });
+    EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
+    EXPECT_FALSE(SourcePicture::decode(gif, "gif"));
+}
+
+// An uncompressed grey TIFF of 16384 x 8192 whose one strip holds 16 bytes: the picture was
+// allocated (512 MiB) before its first row was found missing.
+TEST(SourceRobustness, AnUncompressedTiffTooShortForItsRowsFailsBeforeTheAllocation) {
+    Bytes tiff{'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        for (const std::uint32_t v : {std::uint32_t{tag} | std::uint32_t{type} << 16, 1u, value})
+            for (int k = 0; k < 4; ++k) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    entry(256, 4, 16384);  // width
+    entry(257, 4, 8192);   // height
+    entry(258, 3, 8);      // bits per sample
+    entry(259, 3, 1);      // no compression
+    entry(262, 3, 1);      // grey, black is 0
+    entry(273, 4, 8 + 2 + 9 * 12 + 4);  // the strip's offset: just after this directory
+    entry(277, 3, 1);      // one sample a pixel
+    entry(278, 4, 8192);   // one strip
+    entry(279, 4, 16);     // of 16 bytes
+    tiff.resize(tiff.size() + 4, 0);  // no next directory
+    tiff.resize(tiff.size() + 16, 0x80);
+    const long baseline = peak_kib_of([] {});
+    const long peak = peak_kib_of([&tiff] {
+        if (SourcePicture::decode(tiff, "tiff")) ::_exit(1);
+    });
+    EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
+    const auto got = SourcePicture::decode(tiff, "tiff");
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().display().ends_with("damaged TIFF: the data ends too early")) << got.error().display();
+}
+
+// stb_image decodes a BMP or a TGA whichever decoder it is called from, so a TGA handed to the
+// BMP decoder (or a BMP to the TGA one) was held to the other kind's bound and decoded whole.
+TEST(SourceRobustness, EachOfTheStbDecodersReadsOnlyItsOwnKind) {
+    for (const auto& [format, bytes] : tiny_files_of_huge_pictures()) {
+        const std::string_view kind = format;
+        if (kind == "bmp") {
+            const auto got = codec::decode_tga(bytes);
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().display(), "couldn't read the picture: damaged TGA: not such a file");
+        } else if (kind.ends_with("tga")) {
+            const auto got = codec::decode_bmp(bytes);
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().display(), "couldn't read the picture: damaged BMP: not such a file");
+        }
+    }
 }
 
 // A decoding either fails with a message or gives a picture whose size and bytes agree.

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t PAIRS = ColorPairTable::count;
 
-// The level penalty f(1 − f), raised for uneven mixes on wide pixels.
-float level_penalty(float f, float factor) {
-    float u = f * (1.0f - f);
-    if (factor > 0 && u > 0) u *= 1.0f + factor * (0.5f / std::min(f, 1.0f - f) - 1.0f);
-    return u;
-}
-
 // The hand-shaded distance: chroma counts twice.
 float hand_distance(const Lab& p, const Lab& q) {
     const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
@@ -34,7 +27,7 @@ float pair_level_cost(const PairMixTable& table, const Lab& p, std::size_t k, fl
     const float scaled = w * table.distances[k];
     for (std::size_t l = 1; l < levels; ++l) {
         const float f = static_cast<float>(l) / static_cast<float>(levels);
-        const float cost = squared_distance(p, mixes[l]) + scaled * level_penalty(f, table.wide_factor);
+        const float cost = squared_distance(p, mixes[l]) + scaled * pair_mix_level_penalty(f, table.wide_factor);
         if (cost < best) best = cost;
     }
     return best;
@@ -55,7 +48,7 @@ float hand_cost(const PairMixTable& table, float threshold, const Lab& p, const 
         const std::size_t last = middle_only ? levels / 2 : levels - 1;
         for (std::size_t l = first; l <= last; ++l) {
             const float f = static_cast<float>(l) / static_cast<float>(levels);
-            const float cost = hand_distance(p, mixes[l]) + w * distance * level_penalty(f, table.wide_factor);
+            const float cost = hand_distance(p, mixes[l]) + w * distance * pair_mix_level_penalty(f, table.wide_factor);
             if (cost < mixed) mixed = cost;
         }
     }

@@ -97,8 +97,7 @@ HandPlan plan_pixel(const Lab& lab, ColorMask mask, bool edge, const PairMixTabl
             const bool only_half = n == 4 && pair_distance > 1600.0f;
             for (std::size_t j = only_half ? 2 : 1; j <= (only_half ? 2 : n - 1); ++j) {
                 const float r = static_cast<float>(j) / static_cast<float>(n);
-                float s = r * (1.0f - r);
-                if (s > 0 && table.wide_factor > 0) s *= (0.5f / std::min(r, 1.0f - r) - 1.0f) * table.wide_factor + 1.0f;
+                const float s = pair_mix_level_penalty(r, table.wide_factor);
                 const float cost = weighted_distance(lab, table.mix(p, j)) + pair_distance * spread * s;
                 if (cost < best_cost) {
                     best_cost = cost;

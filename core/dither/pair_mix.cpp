@@ -50,10 +50,7 @@ PairMixPick pick_pair_mix(const PairMixTable& table, const Lab& target, ColorMas
             for (std::size_t l = 0; l <= last; ++l) {
                 const float t = static_cast<float>(l) / static_cast<float>(n);
                 const float d = squared_distance(target, table.mixes[p * (n + 1) + l]);
-                float u = t * (1.0f - t);
-                if (table.wide_factor > 0 && u > 0)
-                    u *= 1.0f + table.wide_factor * (0.5f / std::min(t, 1.0f - t) - 1.0f);
-                const float error = d + u * q;
+                const float error = d + pair_mix_level_penalty(t, table.wide_factor) * q;
                 if (error < best.error) best = {l, a, b, error};
             }
         }

@@ -10,6 +10,7 @@
 #include "core/image.hpp"
 #include "core/color/quantize.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,14 @@ PairMixPick pick_pair_mix(const PairMixTable& table, const Lab& target, ColorMas
 // The wide factor of a pixel shape.
 inline float pair_mix_wide_factor(std::size_t pixel_width, std::size_t pixel_height) {
     return pixel_width > pixel_height ? 0.3f : 0.0f;
+}
+
+// The level penalty f(1 − f) of a mix showing f of its second colour, raised for uneven mixes on
+// wide pixels (a factor above 0) so they don't stripe.
+inline float pair_mix_level_penalty(float f, float wide_factor) {
+    float u = f * (1.0f - f);
+    if (wide_factor > 0 && u > 0) u *= 1.0f + wide_factor * (0.5f / std::min(f, 1.0f - f) - 1.0f);
+    return u;
 }
 
 // Whether a pick shows its second colour at a threshold.

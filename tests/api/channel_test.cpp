@@ -60,9 +60,10 @@ TEST(Channel, RequestParsing) {
         EXPECT_EQ(r.body.data(), body.data());  // read in place
         EXPECT_EQ(r.body.size(), 3u);
     }
-    // A raw byte above 0x7E, a control byte, no header, not JSON, the empty text: null arguments.
+    // A raw byte above 0x7E, DEL, a control byte, no header, not JSON, the empty text: null arguments.
     for (const std::optional<std::string_view> args :
-         {std::optional<std::string_view>("{\"a\":\"\x80\"}"), std::optional<std::string_view>("{\"a\":\n1}"),
+         {std::optional<std::string_view>("{\"a\":\"\x80\"}"), std::optional<std::string_view>("{\"a\":\"\x7F\"}"),
+          std::optional<std::string_view>("{\"a\":\n1}"),
           std::optional<std::string_view>(), std::optional<std::string_view>("{"), std::optional<std::string_view>(""),
           std::optional<std::string_view>("1 2")})
         EXPECT_TRUE(parse_command_request({"undo", args}, {}).args.is_null());

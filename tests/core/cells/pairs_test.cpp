@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kelvorin::core {
@@ -38,15 +39,18 @@ TEST(MixPlan, PairCostRulesOfEachPlan) {
                     segment_cost(p, palette()[3], palette()[9], 0.15f));
 }
 
-TEST(MixPlan, PairLevelsWithoutFactorPayLOverLTimesOneMinus) {
-    const PairMixTable table = build_pair_mix_table(palette(), 4, 0.0f);
-    const MixPlan plan = MixPlan::pair(table);
-    const std::size_t k = ColorPairTable::index(0, 1);
-    // A pixel exactly on the quarter mix: its cost is that level's penalty alone (or an end's distance).
-    const Lab p = table.mix(k, 1);
-    const float penalty = 0.25f * 0.75f * 0.2f * table.distances[k];
-    const float expected = std::min({penalty, squared_distance(p, palette()[0]), squared_distance(p, palette()[1])});
-    EXPECT_FLOAT_EQ(plan.pair_cost(p, palette(), k, 0, 1, 0.2f), expected);
+TEST(MixPlan, PairLevelsPayLOverLTimesOneMinusRaisedOnWidePixels) {
+    // The quarter level's f(1 − f) is 0.1875; a wide factor of 0.3 raises it by 0.3 × (0.5 / 0.25 − 1).
+    for (const auto& [factor, level_penalty] : {std::pair{0.0f, 0.1875f}, std::pair{0.3f, 0.1875f * 1.3f}}) {
+        const PairMixTable table = build_pair_mix_table(palette(), 4, factor);
+        const MixPlan plan = MixPlan::pair(table);
+        const std::size_t k = ColorPairTable::index(0, 1);
+        // A pixel exactly on the quarter mix: its cost is that level's penalty alone, nearer than either end.
+        const Lab p = table.mix(k, 1);
+        const float penalty = level_penalty * 0.2f * table.distances[k];
+        ASSERT_LT(penalty, std::min(squared_distance(p, palette()[0]), squared_distance(p, palette()[1])));
+        EXPECT_FLOAT_EQ(plan.pair_cost(p, palette(), k, 0, 1, 0.2f), penalty) << factor;
+    }
 }
 
 TEST(MixPlan, HandThresholdAndDistantColours) {
@@ -91,11 +95,13 @@ TEST(MixPlan, ForWindowFlatnessAndItsWindow) {
     EXPECT_EQ(flat.for_window(uniform, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::flat_only);
     EXPECT_EQ(MixPlan::segment().for_window(uniform, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::segment);
 
-    // Half the window 1.5 above and half 1.5 below: variance exactly 2.25 is not flat.
-    std::vector<Lab> split(16 * 16, Lab{50, 0, 0});
-    for (std::size_t y = 0; y < 16; ++y)
-        for (std::size_t x = 0; x < 16; ++x) split[y * 16 + x].l = x % 2 ? 51.5f : 48.5f;
-    EXPECT_EQ(flat.for_window(split, 16, 4, 4, 4, 4).kind(), MixPlan::Kind::none);
+    // Half the window d above and half d below: variance d², flat only below 2.25.
+    for (const auto& [d, kind] : {std::pair{1.5f, MixPlan::Kind::none}, std::pair{1.49f, MixPlan::Kind::flat_only}}) {
+        std::vector<Lab> split(16 * 16, Lab{50, 0, 0});
+        for (std::size_t y = 0; y < 16; ++y)
+            for (std::size_t x = 0; x < 16; ++x) split[y * 16 + x].l = x % 2 ? 50 + d : 50 - d;
+        EXPECT_EQ(flat.for_window(split, 16, 4, 4, 4, 4).kind(), kind) << d;
+    }
 
     // The top-left cell's window is 2 x 2 cells: a busy pixel just outside it changes nothing.
     std::vector<Lab> busy(uniform);

@@ -239,6 +239,47 @@ TEST(RankBackgrounds, LinesAllOfOneColourCostWhatThatSharedBackgroundCosts) {
     }
 }
 
+TEST(RankBackgrounds, EachPixelSharesItsOwnLinesColourInCellsTallerThanWide) {
+    // 4 x 8 cells, two across and two down; every line has its own colour, so a pixel's line must
+    // come from its row in the cell (index / width), checked against the brute-force search.
+    constexpr std::size_t cw = 4, ch = 8, across = 2, down = 2;
+    const RgbImage picture = photo_like(cw * across, ch * down);
+    std::vector<Lab> lab;
+    for (const Rgb& c : picture.data) lab.push_back(rgb_to_lab(c));
+    const auto costs = compute_cell_pair_costs(lab, cw * across, ch * down, palette(), cw, ch, MixPlan::segment(), 0.15f);
+    auto lines_of = [](std::uint8_t g) {
+        std::vector<std::uint8_t> lines(ch * down);
+        for (std::size_t y = 0; y < lines.size(); ++y) lines[y] = static_cast<std::uint8_t>((g + 5 * y + 1) % 16);
+        return lines;
+    };
+    const std::vector<std::uint8_t> candidates{0, 6, 11};
+    const std::vector<std::uint8_t> reserve{1};
+    std::vector<std::uint8_t> own;
+    for (std::uint8_t c = 0; c < 16; ++c)
+        if (c != 1) own.push_back(c);
+    const auto trials =
+        rank_backgrounds_with_lines(costs, cw, ch, across, 3, reserve.front(), 0xFFFF, candidates, lines_of, 2);
+    ASSERT_EQ(trials.size(), candidates.size());
+    for (const auto& trial : trials) {
+        const std::vector<std::uint8_t> lines = lines_of(trial.background);
+        float total = 0;
+        for (std::size_t c = 0; c < across * down; ++c) {
+            const std::size_t slice = cw * ch * PAIRS;
+            const std::vector<float> cell(costs.begin() + static_cast<std::ptrdiff_t>(c * slice),
+                                          costs.begin() + static_cast<std::ptrdiff_t>((c + 1) * slice));
+            std::vector<std::uint8_t> extra(cw * ch);
+            for (std::size_t j = 0; j < extra.size(); ++j) extra[j] = lines[(c / across) * ch + j / cw];
+            const auto expected = search_by_enumeration(cell, reserve, extra, own, 2, 2);
+            ASSERT_FALSE(expected.empty());
+            total += expected.front().error;
+            std::vector<ColorMask> masks;
+            for (const ScoredMask& m : expected) masks.push_back(m.mask);
+            EXPECT_EQ(trial.lists[c], masks) << "background " << int(trial.background) << ", cell " << c;
+        }
+        EXPECT_FLOAT_EQ(trial.error, total) << "background " << int(trial.background);
+    }
+}
+
 TEST(ExpandCellMasks, LinesAddTheirColour) {
     const std::vector<ColorMask> cells{0x0006};
     std::vector<std::uint8_t> lines(8, 0);

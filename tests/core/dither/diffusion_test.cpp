@@ -110,8 +110,11 @@ TEST(DiffuseError, SerpentineRowsRunBack) {
     for (bool serpentine : {false, true}) {
         const DiffusionOutput out = diffuse_error(picture, colodore_lab(), masks, std::nullopt, ahead_kernel(), 1.0f,
                                                   serpentine, false, prepass);
-        const WorkColor source = out.work[0];
-        // The first pixel of a row receives nothing from its own row.
+        const Lab lab = rgb_to_lab(picture.data[0]);
+        const WorkColor source{lab.l, lab.a, lab.b};
+        // The first pixel of a row receives nothing from its own row; row 0 always runs left to right.
+        EXPECT_EQ(out.work[0], source);
+        EXPECT_NE(out.work[3], source);
         EXPECT_EQ(out.work[serpentine ? 7 : 4], source);
         EXPECT_NE(out.work[serpentine ? 4 : 7], source);
     }

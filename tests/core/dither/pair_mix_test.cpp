@@ -55,6 +55,16 @@ TEST(PickPairMix, SpreadChargesFarPairs) {
     EXPECT_FALSE(charged.first == 0 && charged.second == 1 && charged.level == 2);
 }
 
+TEST(PairMixLevelPenalty, FTimesOneMinusFRaisedByTheWideFactorForUnevenMixes) {
+    struct Case {
+        float f, factor, penalty;
+    };
+    for (const Case c : {Case{0.25f, 0.0f, 0.1875f}, Case{0.25f, 0.3f, 0.1875f * 1.3f}, Case{0.75f, 0.3f, 0.1875f * 1.3f},
+                         Case{0.125f, 0.3f, 0.109375f * 1.9f}, Case{0.5f, 0.3f, 0.25f}, Case{0.0f, 0.3f, 0.0f},
+                         Case{1.0f, 0.3f, 0.0f}})
+        EXPECT_FLOAT_EQ(pair_mix_level_penalty(c.f, c.factor), c.penalty) << c.f << " " << c.factor;
+}
+
 TEST(PickPairMix, WidePixelsChargeUnevenMixes) {
     const PairMixTable square = build_pair_mix_table(colodore_lab(), 8, 0.0f);
     const PairMixTable wide = build_pair_mix_table(colodore_lab(), 8, 0.3f);

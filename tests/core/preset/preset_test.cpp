@@ -7,6 +7,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,13 +57,21 @@ TEST(Preset, GroupsAreKeptOnceInGroupOrderAndTheNameTrimmed) {
 TEST(Preset, AFormatPresetLeavesThePicturesOwnSpritePlacesAlone) {
     const std::array groups{PresetGroup(PresetGroup::format)};
     const Preset p = Preset::from_settings("sprites", sprite_picture(), groups);
-    const auto& ks = p.values.at("ks");
-    EXPECT_FALSE(ks.contains("pins"));
-    EXPECT_FALSE(ks.contains("zones"));
-    EXPECT_FALSE(ks.contains("zone_dma"));
-    EXPECT_TRUE(ks.contains("blend"));
-    EXPECT_FALSE(p.values.at("sprites").contains("owns"));
-    EXPECT_FALSE(p.values.at("fli").contains("picked"));
+    // The eight paths that describe one picture: in the settings' form, never in the preset.
+    const auto form = sprite_picture().to_json_value();
+    for (const auto& [group, key] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"ks", "pins"},
+             {"ks", "zones"},
+             {"ks", "zone_dma"},
+             {"sprites", "owns"},
+             {"sprites", "matches"},
+             {"fli", "owns"},
+             {"fli", "picked"},
+             {"fli", "bg"}}) {
+        EXPECT_TRUE(form.at(group).contains(key)) << group << "." << key;
+        EXPECT_FALSE(p.values.at(group).contains(key)) << group << "." << key;
+    }
+    EXPECT_TRUE(p.values.at("ks").contains("blend"));
 
     Settings other;
     other.format = Format::koalaspr;

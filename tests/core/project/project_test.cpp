@@ -329,18 +329,22 @@ TEST(ProjectRead, AFoundSourceThatIsNoPictureSaysWhyAndTheSecondIsNotTried) {
     put_file(dir / "photo.png", "not a picture");
     put_png(dir / "fine.png", *small_picture());
     const std::string path = dir / "work.kelvorin";
-    put_file(path, R"({"kelvorin": 1, "settings": {}, "source": "photo.png", "source_abs": ")" + (dir / "fine.png") +
-                       R"(", "edits": "x"})");
-    auto read = read_project(path);
-    ASSERT_TRUE(read);
-    EXPECT_FALSE(read->document.source);
-    ASSERT_TRUE(read->document.lost_source);
-    ASSERT_TRUE(read->document.lost_source->why);
-    const std::string why = *read->document.lost_source->why;
-    EXPECT_FALSE(why.starts_with("couldn't read the picture: "));
-    EXPECT_EQ(read->note, "The source picture photo.png couldn't be read: " + why +
-                              ". The hand edits couldn't be read and were left out.");
-    EXPECT_FALSE(read->missing_source);
+    // With damaged edits too, and alone: an unreadable source is said but changes nothing to save.
+    for (const bool damaged_edits : {true, false}) {
+        put_file(path, R"({"kelvorin": 1, "settings": {}, "source": "photo.png", "source_abs": ")" +
+                           (dir / "fine.png") + (damaged_edits ? R"(", "edits": "x"})" : R"("})"));
+        auto read = read_project(path);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->document.source);
+        ASSERT_TRUE(read->document.lost_source);
+        ASSERT_TRUE(read->document.lost_source->why);
+        const std::string why = *read->document.lost_source->why;
+        EXPECT_FALSE(why.starts_with("couldn't read the picture: "));
+        EXPECT_EQ(read->note, "The source picture photo.png couldn't be read: " + why +
+                                  (damaged_edits ? ". The hand edits couldn't be read and were left out." : "."));
+        EXPECT_FALSE(read->missing_source);
+        EXPECT_EQ(read->document.dirty, damaged_edits);
+    }
 }
 
 // A source named by a pipe, a device or a folder is lost with its reason, at once: the reader

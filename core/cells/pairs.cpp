@@ -5,6 +5,7 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,34 @@ float hand_cost(const PairMixTable& table, float threshold, const Lab& p, const 
     }
     const float gain = std::sqrt(pure) - std::sqrt(mixed);
     return gain > threshold ? mixed : pure;
+}
+
+// What the segment cost of a pair needs of its colours, found once for all the pixels.
+struct Segment {
+    Segment() = default;
+    Segment(const Lab& from, const Lab& to)
+        : a(from), dl(to.l - from.l), da(to.a - from.a), db(to.b - from.b),
+          length(dl * dl + da * da + db * db), same(from == to) {}
+
+    float cost(const Lab& p, float w) const {
+        if (same) return squared_distance(p, a);
+        float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
+        return squared_distance(p, q) + w * length * t * (1.0f - t);
+    }
+
+    Lab a{};
+    float dl = 0, da = 0, db = 0, length = 0;
+    bool same = true;
+};
+
+// The segments of every pair of the palette, in pair-table order.
+std::array<Segment, PAIRS> palette_segments(const LabPalette& palette) {
+    const auto& pairs = ColorPairTable::pairs();
+    std::array<Segment, PAIRS> out;
+    for (std::size_t k = 0; k < PAIRS; ++k) out[k] = Segment(palette[pairs[k][0]], palette[pairs[k][1]]);
+    return out;
 }
 
 }  // namespace
@@ -118,15 +147,7 @@ const MixPlan& MixPlan::for_window(std::span<const Lab> pixels, std::size_t widt
     return variance < 2.25f ? *this : none_plan;
 }
 
-float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) {
-    if (a == b) return squared_distance(p, a);
-    const float dl = b.l - a.l, da = b.a - a.a, db = b.b - a.b;
-    const float length = dl * dl + da * da + db * db;
-    float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
-    return squared_distance(p, q) + w * length * t * (1.0f - t);
-}
+float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return Segment(a, b).cost(p, w); }
 
 float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                          float w) const {
@@ -150,6 +171,7 @@ float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k,
 
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w) {
     const auto& pairs = ColorPairTable::pairs();
+    const std::array<Segment, PAIRS> segments = palette_segments(palette);
     std::vector<float> costs(pixels.size() * PAIRS);
     parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -157,7 +179,7 @@ std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPale
             for (std::size_t k = 0; k < PAIRS; ++k) {
                 const Lab& a = palette[pairs[k][0]];
                 const Lab& b = palette[pairs[k][1]];
-                out[k] = mix && !(a == b) ? segment_cost(pixels[i], a, b, w)
+                out[k] = mix && !(a == b) ? segments[k].cost(pixels[i], w)
                                           : std::min(squared_distance(pixels[i], a), squared_distance(pixels[i], b));
             }
         }
@@ -175,6 +197,7 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
     const auto& pairs = ColorPairTable::pairs();
     const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
     std::vector<float> costs(across * down * per_cell);
+    const std::array<Segment, PAIRS> segments = palette_segments(palette);
     parallel_for(across * down, [&](std::size_t c) {
         const std::size_t column = c % across, row = c / across;
         const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
@@ -186,6 +209,10 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
                     continue;
                 }
                 const Lab& p = pixels[y * width + x];
+                if (local.kind() == MixPlan::Kind::segment) {
+                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments[k].cost(p, w);
+                    continue;
+                }
                 for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette, k, pairs[k][0], pairs[k][1], w);
             }
     });

@@ -86,6 +86,17 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
     return mask;
 }
 
+// The sum over pixels of the cheaper of two costs, added in pixel order; none once a partial sum
+// reaches the threshold. Kept apart from the search so the sum stays in a register.
+std::optional<float> completion_sum(const float* previous, const float* own, std::size_t count, float threshold) {
+    float sum = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        sum += std::min(previous[p], own[p]);
+        if (sum >= threshold) return std::nullopt;
+    }
+    return sum;
+}
+
 // Sorts trials by total error, stably, in the IEEE total order.
 template <class Trial>
 void sort_trials(std::vector<Trial>& trials) {
@@ -133,6 +144,26 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
         return {{sum, fixed_mask}};
     }
 
+    const std::size_t n = candidates.size();
+    const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
+    // For every depth, each candidate's cheapest pair per pixel with itself, the fixed colours, the
+    // pixel's extra colour and the colours picked above: a candidate's pairs are gathered from the
+    // strided rows once per depth, not once per completion, and the scans below read planes.
+    // Minima of the same values in another order are the same (NaN costs never win, as before).
+    std::vector<float> reach(depth_total * n * count);
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint8_t c = candidates[j];
+        float* own = reach.data() + j * count;
+        for (std::size_t p = 0; p < count; ++p) {
+            const float* row = costs.data() + p * PAIRS;
+            float m = INF;
+            m = std::min(m, row[ColorPairTable::index(c, c)]);
+            for (std::uint8_t f : fixed) m = std::min(m, row[ColorPairTable::index(c, f)]);
+            if (extra_colors) m = std::min(m, row[ColorPairTable::index(extra_colors[p], c)]);
+            own[p] = m;
+        }
+    }
+
     // One array of per-pixel minima for every depth but the last, reused by every completion.
     std::vector<float> stack((depth_total - 1) * count);
     std::array<std::uint8_t, 16> picked{};
@@ -144,55 +175,36 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     };
     std::vector<Held> held;
     held.reserve(keep + 1);
-    const std::size_t n = candidates.size();
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
+        const float* level = reach.data() + depth * n * count;
         for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
             const std::uint8_t c = candidates[i];
-            std::array<std::size_t, 17> added{};
-            std::size_t added_count = 0;
-            auto add = [&](std::uint8_t other) {
-                ensure(added_count < added.size(), "search_shared_colors: more than 17 pairs in one step");
-                added[added_count++] = ColorPairTable::index(c, other);
-            };
-            add(c);
-            for (std::uint8_t f : fixed) add(f);
-            for (std::size_t s = 0; s < depth; ++s) add(picked[s]);
-
-            // The pairs a pixel's extra colour forms with c, one index a pixel, found once a step.
-            const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
-            auto pixel_min = [&](std::size_t p) {
-                const float* row = costs.data() + p * PAIRS;
-                float m = previous[p];
-                for (std::size_t k = 0; k < added_count; ++k) m = std::min(m, row[added[k]]);
-                if (extra_colors) m = std::min(m, row[ColorPairTable::index(extra_colors[p], c)]);
-                return m;
-            };
-
+            const float* own = level + i * count;
             if (depth + 1 < depth_total) {
                 float* next = stack.data() + depth * count;
-                for (std::size_t p = 0; p < count; ++p) next[p] = pixel_min(p);
+                for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], own[p]);
+                float* deeper = reach.data() + (depth + 1) * n * count;
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    const std::size_t pair = ColorPairTable::index(candidates[j], c);
+                    const float* from = level + j * count;
+                    float* to = deeper + j * count;
+                    for (std::size_t p = 0; p < count; ++p) to[p] = std::min(from[p], costs[p * PAIRS + pair]);
+                }
                 picked[depth] = c;
                 self(self, depth + 1, i + 1, next);
                 continue;
             }
             const float threshold = held.size() < keep ? INF : held.back().error;
-            float sum = 0;
-            bool abandoned = false, lowers = false;
-            for (std::size_t p = 0; p < count; ++p) {
-                const float m = pixel_min(p);
-                lowers = lowers || m < previous[p];
-                sum += m;
-                if (sum >= threshold) {
-                    abandoned = true;
-                    break;
-                }
-            }
-            if (abandoned || !(sum < threshold)) continue;
+            const std::optional<float> sum = completion_sum(previous, own, count, threshold);
+            if (!sum || !(*sum < threshold)) continue;
+            // The minimum is below the previous one exactly where the candidate's own cost is.
+            bool lowers = false;
+            for (std::size_t p = 0; p < count; ++p) lowers = lowers || own[p] < previous[p];
             picked[depth] = c;
-            const auto at = std::upper_bound(held.begin(), held.end(), sum,
+            const auto at = std::upper_bound(held.begin(), held.end(), *sum,
                                              [](float value, const Held& r) { return value < r.error; });
-            held.insert(at, Held{sum, picked, lowers});
+            held.insert(at, Held{*sum, picked, lowers});
             if (held.size() > keep) held.pop_back();
         }
     };
@@ -200,7 +212,6 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
 
     // Only the sets held lose their idle colours, so the search prunes as it would without the
     // rule. Sets that differ only in a colour that lowers nothing are one set, with one sum.
-    const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
     std::vector<ScoredMask> found;
     found.reserve(held.size());
     for (const Held& h : held) {

@@ -25,7 +25,7 @@ TEST(OpenTool, PrintsWhatTheFileWasReadAsAndWritesThePicture) {
     ASSERT_GE(written.size(), 8u);
     EXPECT_EQ(written.substr(1, 3), "PNG");
 
-    testing::put_file(folder / "game.prg", "\x01\x08\x00");
+    testing::put_file(folder / "game.prg", "\x01\x08\x09");
     const auto refused = run_tool({KELVORIN_DEV, "open", folder / "game.prg"}, folder);
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.err.starts_with("This is a C64 program: ")) << refused.err;

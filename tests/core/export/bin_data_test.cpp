@@ -102,6 +102,7 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
         {"", 0, std::nullopt},
         {"", 12'345, std::nullopt},
         {"", 32'160, std::nullopt},
+        {"", 33'600, std::nullopt},  // 384 x 175, but also whole lines of 320 past 200 of them
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag + " with " + std::to_string(c.size) + " bytes");

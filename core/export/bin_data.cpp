@@ -184,7 +184,9 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
     default: break;
     }
     if (size % 160 == 0 && size <= 32'000) return generic_hires16(data, 320);
-    if (size % 192 == 0 && size % 160 != 0 && size <= 38'400) return generic_hires16(data, 384);
+    // Whole 384-pixel lines, where the 320-pixel rule above didn't take the size: 38,400 bytes (384 x
+    // 200, a multiple of 160 too) is the largest.
+    if (size % 192 == 0 && size <= 38'400) return generic_hires16(data, 384);
     return std::nullopt;
 }
 

@@ -102,7 +102,8 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
         {"", 0, std::nullopt},
         {"", 12'345, std::nullopt},
         {"", 32'160, std::nullopt},
-        {"", 33'600, std::nullopt},  // 384 x 175, but also whole lines of 320 past 200 of them
+        {"", 33'600, Expect{"hires-16 data (.bin)", Format::hires16, 384, 175, std::nullopt,
+                            "Read as a 384 × 175 hires-16 picture."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag + " with " + std::to_string(c.size) + " bytes");

@@ -32,6 +32,11 @@
 // the interface keeps (ui/src/patterns/blue_noise.json): {"square": {"h", "r", "w"}, "wide": {...}},
 // `r` holding every rank 0-4095 once, row by row.
 //
+//   kelvorin-dev open FILE [-o OUT.png]
+//
+// Opens an exported or C64 picture file as the program would and prints one JSON line: format, w,
+// h, read_as, note; -o writes the opened picture as the C64 shows it.
+//
 // A failure prints the message on standard error and exits 1.
 #include "api/args.hpp"
 #include "core/catalogue/catalogue.hpp"
@@ -39,6 +44,8 @@
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/dither/threshold.hpp"
+#include "core/document/document.hpp"
+#include "core/export/open.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
 #include "core/export/targets.hpp"
@@ -97,6 +104,7 @@ constexpr const char* USAGE =
     "[--target TARGET.png]\n"
     "       kelvorin-dev export SOURCE (--target ID -o FILE [--opts JSON] | --list) [convert's flags]\n"
     "       kelvorin-dev trace PRG [--ntsc] [--scpu] [--frames N] [--addr d011,d016,...]\n"
+    "       kelvorin-dev open FILE [-o OUT.png]\n"
     "       kelvorin-dev blue-noise";
 
 Result<Options> parse_args(int argc, char** argv) {
@@ -445,7 +453,59 @@ int blue_noise_main(int argc) {
 
 }  // namespace
 
+int open_main(int argc, char** argv) {
+    std::optional<std::string> out;
+    if (argc == 5 && std::string_view(argv[3]) == "-o") out = argv[4];
+    if (argc != 3 && !out) {
+        std::cerr << USAGE << '\n';
+        return 1;
+    }
+    const std::string path = argv[2];
+    const Result<std::string> bytes = read_file(path);
+    if (!bytes) {
+        std::cerr << bytes.error().display() << '\n';
+        return 1;
+    }
+    const auto opened =
+        open_picture_file(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), path);
+    if (!opened) {
+        std::cerr << opened.error().display() << '\n';
+        return 1;
+    }
+    if (out) {
+        const Settings settings = implied_settings(*opened).effective();
+        const FormatInfo& info = describe_format(opened->format);
+        const Result<std::vector<std::uint8_t>> png =
+            screen_picture(opened->picture, settings.palette_colors(), info.px.w, info.px.h).encode_png();
+        if (!png) {
+            std::cerr << png.error().display() << '\n';
+            return 1;
+        }
+        if (Result<void> written = write_file(*out, *png); !written) {
+            std::cerr << written.error().display() << '\n';
+            return 1;
+        }
+    }
+    json::TextWriter w;
+    w.begin_object();
+    w.key("format");
+    w.string(opened->format.name());
+    w.key("w");
+    w.unsigned_integer(opened->picture.w);
+    w.key("h");
+    w.unsigned_integer(opened->picture.h);
+    w.key("read_as");
+    w.string(opened->read_as);
+    w.key("note");
+    if (opened->note) w.string(*opened->note);
+    else w.null();
+    w.end_object();
+    std::cout << w.text() << '\n';
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "open") return open_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);
     Result<Options> options = parse_args(argc, argv);

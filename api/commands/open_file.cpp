@@ -5,6 +5,8 @@
 #include "api/new_picture.hpp"
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
+#include "core/document/document.hpp"
+#include "core/export/open.hpp"
 #include "core/source/source.hpp"
 #include "platform/whole_file.hpp"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <variant>
 
 namespace kelvorin::api {
@@ -153,6 +156,28 @@ std::optional<std::string> open_as_new_document(App& app, core::Source source, b
     return chosen.note;
 }
 
+// A C64 picture file as a document of its own; the carried pair is taken back into the settings the
+// next picture starts from, and the pair of these settings stored.
+CommandReply open_c64_file(App& app, const std::string& name, std::span<const std::uint8_t> bytes) {
+    auto opened = core::open_picture_file(bytes, name);
+    if (!opened) return CommandReply::fail(fmt::format("Couldn't open {}. {}", name, opened.error().display()));
+    {
+        auto doc = app.lock_document();
+        core::Settings kept = doc->settings;
+        auto carried = app.lock_carried();
+        if (const std::optional<CarriedPair> pair = std::exchange(*carried, std::nullopt))
+            merge_carried_settings(pair->kept, pair->baseline, kept);
+        core::Document fresh =
+            core::Document::from_imported_file(core::implied_settings(*opened), opened->picture, opened->read_as, app.pipeline());
+        if (fresh.imported) fresh.imported->name = name;
+        *doc = std::move(fresh);
+        *carried = CarriedPair{extract_carried_settings(kept), extract_carried_settings(doc->settings)};
+    }
+    std::string note = fmt::format("Opened {} ({}, {} × {}).", name, opened->read_as, opened->picture.w, opened->picture.h);
+    if (opened->note) note = join_sentences(note, *opened->note);
+    return state_reply_with(app, {{"note", note}, {"opened_as", opened->read_as}});
+}
+
 }  // namespace
 
 std::string default_pasted_name() { return "pasted"; }
@@ -191,8 +216,7 @@ CommandReply open_picture_bytes(App& app, const std::string& name, std::span<con
                 "{} is a C64 picture file: open it as a picture of its own (File ▸ Open picture), not as the source "
                 "of this one.",
                 name));
-        return CommandReply::fail(
-            fmt::format("{} is a C64 picture file, and opening those isn't in this build yet.", name));
+        return open_c64_file(app, name, bytes);
     }
     const auto dot = name.rfind('.');
     auto picture = core::SourcePicture::decode(bytes, dot == std::string::npos ? std::string_view{}
@@ -228,9 +252,15 @@ CommandReply handle_open_file(App& app, const json::Value& args, std::span<const
     const std::string name = file_name_part(path).value_or("");
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     CommandReply reply = open_picture_bytes(app, name, content, path, read->keep, read->auto_tone);
-    // Only a C64 picture file's document records the path it came from, and those aren't opened in
-    // this build: an ordinary picture's path is in its source already.
-    if (reply.ok() && !read->keep) discard_instance_recovery(app);
+    if (!reply.ok() || read->keep) return reply;
+    discard_instance_recovery(app);
+    // Only a C64 picture file's document records the path it came from: an ordinary picture's path
+    // is in its source already.
+    auto doc = app.lock_document();
+    if (doc->imported) {
+        doc->imported->path = path;
+        reply.json["imported"]["path"] = path;
+    }
     return reply;
 }
 

@@ -1,6 +1,8 @@
 // The conversion cache and the prepared-source cache, refinement, and replacing the source picture.
 #include "core/document/document.hpp"
 
+#include "core/export/open.hpp"
+
 #include "core/convert/preview.hpp"
 
 #include "core/frame/geometry.hpp"
@@ -204,6 +206,27 @@ void set_palette_from_file(Settings& settings, const PaletteColors& colours) {
         }
     settings.palette = "custom";
     settings.custom_palette = Palette{colours};
+}
+
+bool file_border_applies(Format format) { return format.index() < Format(Format::ecm).index() || format.index() > Format(Format::hires240).index(); }
+
+Settings implied_settings(const OpenedFile& file) {
+    Settings s;
+    s.format = file.format;
+    s.w = file.picture.w;
+    s.h = file.picture.h;
+    if (file.lines) s.lines = *file.lines;
+    if (file.sheet) s.sprites = *file.sheet;
+    if (file.ks) s.ks = *file.ks;
+    if (file.chars) s.chars = *file.chars;
+    if (file.ecm) s.ecm = *file.ecm;
+    if (file.mixed) s.mixed = *file.mixed;
+    s.cells.bg = file.bg;
+    if (file.border && file_border_applies(file.format)) s.border = file.border;
+    if (file.reserve) s.cells.reserve = file.reserve;
+    if (file.palette) set_palette_from_file(s, *file.palette);
+    if (file.clock) s.clock = *file.clock;
+    return s;
 }
 
 Document Document::from_imported_file(const Settings& implied, const IndexImage& pixels, std::string read_as,

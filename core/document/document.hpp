@@ -30,6 +30,8 @@
 
 namespace kelvorin::core {
 
+struct OpenedFile;
+
 struct Conversion;      // the conversion pipeline's result
 struct PreparedSource;  // the source prepared for a framing, with its key
 
@@ -184,6 +186,14 @@ std::vector<std::uint64_t> estimate_step_costs(const std::deque<UndoStep>& undo)
 // The palette setting of a C64 file's 16 colours: the built-in palette they equal byte for byte, else
 // "custom" with those colours.
 void set_palette_from_file(Settings& settings, const PaletteColors& colours);
+
+// Whether a C64 file's border colour is kept: not for the element, 16-colour, mixed and Hires 240
+// formats, whose viewers set their own.
+bool file_border_applies(Format format);
+
+// The settings an opened C64 file implies: the defaults with its format and size and the groups it
+// carries.
+Settings implied_settings(const OpenedFile& file);
 
 // A picture identical to `picture` that the step already holds (before side first).
 std::shared_ptr<const SourcePicture> find_shared_source_picture(const SourcePicture& picture, const UndoStep& step);

@@ -3,6 +3,7 @@
 #include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 
+#include "core/export/files.hpp"
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
 
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -168,9 +170,10 @@ TEST_F(Opening, TheExtensionTellsAC64PictureFile) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_c64_picture_file(c.name, *c.bytes), c.c64);
     }
-    // Through the command: the C64 reader isn't built, an ordinary picture opens whatever its name.
+    // Through the command: a C64 picture file goes to the file reader, an ordinary picture opens
+    // whatever its name.
     EXPECT_EQ(*open_bytes(photo, {{"name", "PICTURE.KOA"}}).failure,
-              "PICTURE.KOA is a C64 picture file, and opening those isn't in this build yet.");
+              "Couldn't open PICTURE.KOA. This kind of file can't be opened in this build yet.");
     EXPECT_EQ(open_bytes(photo, {{"name", "picture."}}).json["note"], "Opened picture. (8 × 8). Looks like pixel art: "
                                                                        "framed to fit, scaled by majority, no dither.");
 }
@@ -206,6 +209,68 @@ TEST_F(Opening, APipeOrAnEndlessDeviceIsRefusedAtOnce) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(state()["source"], nullptr);
+}
+
+// A Koala Painter file of a known picture: the left half colour 1, the right half the background 6.
+std::vector<std::uint8_t> koala_file() {
+    std::vector<std::uint8_t> data(10'001, 0);
+    for (std::size_t cell = 0; cell < 1'000; ++cell) {
+        const bool left = cell % 40 < 20;
+        for (std::size_t row = 0; row < 8; ++row) data[cell * 8 + row] = left ? 0x55 : 0x00;
+        data[8'000 + cell] = 0x10;
+    }
+    data.back() = 6;
+    return core::write_multicolor_standard_file(*core::StandardFile::by_id("koala"), data, 0);
+}
+
+TEST_F(Opening, AC64PictureFileBecomesADocumentOfItsOwn) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    const fs::path path = write("PIC.KOA", koala_file());
+    auto opened = run("open_file", {{"path", path.string()}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened PIC.KOA (Koala Painter, 160 × 200).");
+    EXPECT_EQ(opened.json["opened_as"], "Koala Painter");
+    EXPECT_EQ(opened.json["imported"]["name"], "PIC.KOA");
+    EXPECT_EQ(opened.json["imported"]["path"], path.string());
+    EXPECT_EQ(opened.json["history"], json::Value::array());
+    EXPECT_EQ(opened.json["settings"]["format"], "koala");
+    EXPECT_EQ(opened.json["settings"]["cells"]["bg"], 6);
+    {
+        auto doc = app.lock_document();
+        ASSERT_TRUE(doc->imported);
+        EXPECT_EQ(doc->imported->path, path.string());
+        // Every pixel is the file's own, held as a hand edit.
+        ASSERT_EQ(doc->edits.data.size(), 160u * 200u);
+        EXPECT_EQ(doc->edits.data[0], 1);
+        EXPECT_EQ(doc->edits.data[159], 6);
+        EXPECT_TRUE(std::ranges::none_of(doc->edits.data, [](std::uint8_t p) { return p == 0xFF; }));
+    }
+    EXPECT_TRUE(*app.lock_carried());
+
+    // Dropped, it has no path.
+    auto dropped = open_bytes(koala_file(), {{"name", "pic.koa"}});
+    ASSERT_TRUE(dropped.ok()) << *dropped.failure;
+    EXPECT_EQ(dropped.json["imported"]["path"], nullptr);
+
+    EXPECT_EQ(*open_bytes(koala_file(), {{"name", "pic.koa"}, {"keep", true}}).failure,
+              "pic.koa is a C64 picture file: open it as a picture of its own (File ▸ Open picture), not as the "
+              "source of this one.");
+}
+
+TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200, 3)), {{"name", "b.png"}, {"keep", true}}).ok());
+    const json::Value before = state();
+    std::vector<std::uint8_t> program(100, 0);
+    program[0] = 0x01;
+    program[1] = 0x08;
+    EXPECT_EQ(*open_bytes(program, {{"name", "game.prg"}}).failure,
+              "Couldn't open game.prg. This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, "
+              "Doodle..., .bin data, PNG), not programs. For one Kelvorin made, open the picture's project, PNG or "
+              "data instead.");
+    EXPECT_EQ(open_bytes(std::vector<std::uint8_t>(12'345, 1), {{"name", "x.bin"}}).failure.value().substr(0, 56),
+              "Couldn't open x.bin. Not a picture file Kelvorin knows (");
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(Opening, OpenFileReadsThePathAndExplainsWhatItCannot) {

@@ -1,0 +1,162 @@
+#include "core/export/open.hpp"
+
+#include "core/export/files.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace kelvorin::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view NOT_YET = "This kind of file can't be opened in this build yet.";
+
+Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+Bytes counting(std::size_t size, std::uint8_t first = 0) {
+    Bytes b(size);
+    std::iota(b.begin(), b.end(), first);
+    return b;
+}
+
+Bytes koala_file() {
+    Bytes data = counting(10'001);
+    data.back() = 0x06;
+    return write_multicolor_standard_file(*StandardFile::by_id("koala"), data, 0);
+}
+
+// `mark` written at `at` in a file of `size` spaces.
+Bytes marked(std::string_view mark, std::size_t at, std::size_t size) {
+    Bytes b(size, ' ');
+    std::copy(mark.begin(), mark.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+}
+
+std::string no_match(std::string_view size) {
+    return fmt::format(
+        "Not a picture file Kelvorin knows ({} bytes): it opens Koala Painter (.koa), Advanced Art Studio (.ocp), "
+        "Interpaint multicolor (.ipt), Art Studio (.art), Doodle! (.dd), Hi-Eddi (.hed), Interpaint hires (.iph), AFLI "
+        "(.afl), FLI Designer (.fli), Blackmail FLI (.bml), SpritePad (.spd) and CharPad (.ctm) projects, sprites (.spr) "
+        "and charsets (.chr), Kelvorin .bin data and assembly source, and PNGs.",
+        size);
+}
+
+TEST(FileName, IsLowerCasedAndSplitIntoExtensionAndTag) {
+    struct Case {
+        std::string_view name, file, extension, tag;
+    };
+    const Case cases[] = {
+        {"dir/PIC.KOA-5.MAP.BIN", "pic.koa-5.map.bin", "bin", "map"},
+        {"c:\\x\\pic.hires16-320x25.bin", "pic.hires16-320x25.bin", "bin", "hires16-320x25"},
+        {"pic.bin", "pic.bin", "bin", ""},
+        {"pic", "pic", "", ""},
+        {".bin", ".bin", "bin", ""},
+        {"a..bin", "a..bin", "bin", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileNameParts parts = split_file_name(c.name);
+        EXPECT_EQ(parts.file, c.file);
+        EXPECT_EQ(parts.extension, c.extension);
+        EXPECT_EQ(parts.tag, c.tag);
+    }
+    EXPECT_EQ(standard_file_labels().front(), "Koala Painter (.koa)");
+    EXPECT_EQ(standard_file_labels().back(), "Interpaint hires (.iph)");
+}
+
+// What each kind of file comes to: a picture read as some kind, or the sentence it fails with.
+TEST(OpenPictureFile, DispatchesInItsOrder) {
+    const Bytes png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    Bytes program = counting(100);
+    program[0] = 0x01;
+    program[1] = 0x08;
+    Bytes not_program = counting(100);
+    not_program[0] = 0x00;
+    not_program[1] = 0x20;
+    const Bytes hires_data = counting(9'000);
+    const std::string viewer = "Kelvorin viewer source";
+
+    struct Case {
+        std::string_view name;
+        Bytes bytes;
+        std::string read_as;  // empty: fails with `error`
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // The signature comes before anything that looks at the name.
+        {"pic.prg", png, "", std::string(NOT_YET)},
+        {"pic.prg", program, "", c64_program_error().display()},
+        {"pic.prg", Bytes{0x01, 0x08}, "", no_match("2")},
+        {"pic.prg", not_program, "", no_match("100")},
+        {"pic.map.bin", hires_data, "",
+         "This is a charset's screen map alone: open its CharPad file (.ctm), its data (.bin) or its project instead."},
+        {"pic.colors.bin", hires_data, "",
+         "This is a charset's colors alone: open its CharPad file (.ctm), its data (.bin) or its project instead."},
+        {"pic.map.txt", hires_data, "hires data (.bin)", ""},
+        {"notes.txt", marked(viewer, 178, 300), "",
+         "This is a viewer program's source (Kelvorin's Viewer source export): open the picture's project, its PNG or "
+         "its data instead."},
+        {"notes.txt", marked(viewer, 179, 300), "", no_match("300")},
+        {"x.dat", Bytes(12'345, 0x55), "", no_match("12,345")},
+        {"PIC.SPR", Bytes(64, 0), "", std::string(NOT_YET)},
+        {"pic.chr", Bytes(64, 0), "", std::string(NOT_YET)},
+        {"x.ctm", text_bytes("CTM\x05"), "", std::string(NOT_YET)},
+        {"pic.spd", Bytes(131, 0), "", std::string(NOT_YET)},
+        {"pic.spd", Bytes(130, 0), "", no_match("130")},
+        {"pic.fli", Bytes(17'409, 0), "", std::string(NOT_YET)},
+        {"pic.koa", koala_file(), "Koala Painter", ""},
+        {"PIC.BIN", koala_file(), "Koala Painter", ""},
+        {"pic.bin", counting(10'001), "Koala data (.bin)", ""},
+        {"pic.ks-3.bin", counting(10'001), "",
+         "This is a bitmap + sprites or FLI + sprites picture's data: it doesn't keep where the conversion put its "
+         "sprites, so it can't be opened again. Open its project or its PNG instead."},
+        {"pic.xyz", hires_data, "hires data (.bin)", ""},
+        {"empty.bin", Bytes{}, "", no_match("0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes");
+        const auto opened = open_picture_file(c.bytes, c.name);
+        if (c.read_as.empty()) {
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().display(), c.error);
+        } else {
+            ASSERT_TRUE(opened) << opened.error().display();
+            EXPECT_EQ(opened->read_as, c.read_as);
+        }
+    }
+}
+
+TEST(OpenPictureFile, AStandardFileBringsItsColours) {
+    const auto opened = open_picture_file(koala_file(), "pic.koa");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->format, Format::koala);
+    EXPECT_EQ(opened->picture.w, 160u);
+    EXPECT_EQ(opened->picture.h, 200u);
+    EXPECT_EQ(opened->bg, 6);
+    EXPECT_FALSE(opened->border);  // Koala Painter keeps none
+}
+
+TEST(OpenPictureFile, ADataSourceOpensAsItsData) {
+    std::string source = "; x\n; Kelvorin layout: plain\n";
+    for (int i = 0; i < 9'000; ++i) source += fmt::format(".byte {}\n", i % 256);
+    const auto opened = open_picture_file(text_bytes(source), "pic.asm");
+    ASSERT_TRUE(opened) << opened.error().display();
+    EXPECT_EQ(opened->read_as, "Kelvorin assembly source (hires data (.bin))");
+    EXPECT_EQ(opened->format, Format::hires);
+
+    const auto small = open_picture_file(text_bytes("; Kelvorin layout: plain\n!byte 1,2,3,4,5\n"), "pic.s");
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.error().display(), "The source's 5 bytes aren't a picture's data Kelvorin knows.");
+    // The mark past byte 400 isn't looked for.
+    const auto late = open_picture_file(marked("Kelvorin layout: plain", 385, 500), "pic.txt");
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().display(), no_match("500"));
+}
+
+}  // namespace
+}  // namespace kelvorin::core

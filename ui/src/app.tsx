@@ -156,6 +156,9 @@ function panelDeps(parts: PageParts): PanelDeps {
     store,
     send: parts.send,
     inTurn: parts.inTurn,
+    questions: parts.questions,
+    tools: parts.tools,
+    selections: parts.selections,
     adaptKeys: parts.adaptKeys,
     openSource(keep) {
       if (!keep) return void parts.files.openPicture();

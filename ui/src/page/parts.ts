@@ -20,6 +20,7 @@ import type { RunInTurn } from "../client/turn";
 import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
+import type { SavedSelections } from "../paint/saved_selections";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { ShellOps } from "../platform/shell_ops";
 import type { ToolRouter } from "../tools/registry";
@@ -56,6 +57,7 @@ export interface PageParts {
   modalOpen(): boolean;
 
   tools: ToolStateStore;
+  selections: SavedSelections;
   brush: BrushStateStore;
   reports: StrokeReports;
   /** What the tools work on. */

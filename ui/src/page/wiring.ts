@@ -33,6 +33,8 @@ import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edi
 import { deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
 import { createToolState } from "../paint/tool_state";
+import { createSavedSelections } from "../paint/saved_selections";
+import { watchModifiers } from "../keys/held_modifiers";
 import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
 import { createPatternGrid } from "../patterns/pattern_grid";
 import { emitEvent, inShell } from "../platform";
@@ -143,6 +145,9 @@ export function createPage(): PageParts {
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
+  const selections = createSavedSelections({ store, tools, questions, toasts, send, inTurn, showKeys: (text) => showKeys(text) });
+  const modifiers = watchModifiers(window);
+
   const actions = createActions({
     store,
     tools,
@@ -163,6 +168,8 @@ export function createPage(): PageParts {
     devicePixelRatio: () => window.devicePixelRatio || 1,
     showKeys: (text) => showKeys(text),
     removePref,
+    selections,
+    modifiers: () => modifiers.held(),
   });
 
   const editOperations: EditOperations = {
@@ -195,6 +202,7 @@ export function createPage(): PageParts {
     openLink: (address) => void openLink(address),
     modalOpen,
     tools,
+    selections,
     brush,
     reports,
     toolContext,

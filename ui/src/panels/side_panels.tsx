@@ -1,10 +1,14 @@
-// The conversion panels of the side panel, in their order: Format, Frame, Adjust, Colors & dither.
+// The side panels, in their order: Format, Frame, Presets, Adjust, Colors & dither, then the
+// Selections and the History at the foot.
 
 import { AdjustPanel } from "./adjust_panel";
 import { ColorsPanel } from "./colors_panel";
 import { FormatPanel } from "./format_panel";
 import { FramePanel } from "./frame_panel";
+import { HistoryPanel } from "./history_panel";
 import type { PanelDeps } from "./panel_deps";
+import { PresetsPanel } from "./presets_panel";
+import { SelectionsPanel } from "./selections_panel";
 import "./panels.css";
 
 export function ConversionPanels({ deps }: { deps: PanelDeps }) {
@@ -12,8 +16,11 @@ export function ConversionPanels({ deps }: { deps: PanelDeps }) {
     <>
       <FormatPanel deps={deps} />
       <FramePanel deps={deps} />
+      <PresetsPanel deps={deps} />
       <AdjustPanel deps={deps} />
       <ColorsPanel deps={deps} />
+      <SelectionsPanel deps={deps} />
+      <HistoryPanel deps={deps} />
     </>
   );
 }

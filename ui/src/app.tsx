@@ -159,6 +159,9 @@ function panelDeps(parts: PageParts): PanelDeps {
     questions: parts.questions,
     tools: parts.tools,
     selections: parts.selections,
+    sheetRoles: parts.sheetRoles,
+    views: parts.views,
+    sketch: parts.sketchLayer,
     adaptKeys: parts.adaptKeys,
     openSource(keep) {
       if (!keep) return void parts.files.openPicture();

@@ -34,6 +34,7 @@ import { deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
 import { createToolState } from "../paint/tool_state";
 import { createSavedSelections } from "../paint/saved_selections";
+import { createSheetRoleData } from "../paint/sheet_roles";
 import { watchModifiers } from "../keys/held_modifiers";
 import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
 import { createPatternGrid } from "../patterns/pattern_grid";
@@ -147,6 +148,7 @@ export function createPage(): PageParts {
 
   const selections = createSavedSelections({ store, tools, questions, toasts, send, inTurn, showKeys: (text) => showKeys(text) });
   const modifiers = watchModifiers(window);
+  const sheetRoles = createSheetRoleData(store, send);
 
   const actions = createActions({
     store,
@@ -203,6 +205,7 @@ export function createPage(): PageParts {
     modalOpen,
     tools,
     selections,
+    sheetRoles,
     brush,
     reports,
     toolContext,

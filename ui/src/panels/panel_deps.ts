@@ -6,6 +6,9 @@ import type { RunInTurn } from "../client/turn";
 import type { Questions } from "../client/question";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { SavedSelections } from "../paint/saved_selections";
+import type { SheetRoleData } from "../paint/sheet_roles";
+import type { ViewOptions } from "../canvas/view_options";
+import type { SketchLayer } from "../canvas/sketch_stroke";
 
 export interface PanelDeps {
   store: InterfaceStore;
@@ -15,6 +18,9 @@ export interface PanelDeps {
   questions: Questions;
   tools: ToolStateStore;
   selections: SavedSelections;
+  sheetRoles: SheetRoleData;
+  views: ViewOptions;
+  sketch: SketchLayer;
   /** Key names as the platform writes them. */
   adaptKeys(text: string): string;
   /** Opens a picture as the new source (keep) or as a new document. */

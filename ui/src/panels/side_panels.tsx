@@ -1,5 +1,5 @@
-// The side panels, in their order: Format, Frame, Presets, Adjust, Colors & dither, then the
-// Selections and the History at the foot.
+// The side panels, in their order: Format, Frame, Presets, Adjust, Colors & dither, the Paint
+// palette, then the Selections and the History at the foot.
 
 import { AdjustPanel } from "./adjust_panel";
 import { ColorsPanel } from "./colors_panel";
@@ -7,6 +7,7 @@ import { FormatPanel } from "./format_panel";
 import { FramePanel } from "./frame_panel";
 import { HistoryPanel } from "./history_panel";
 import type { PanelDeps } from "./panel_deps";
+import { PaintPalettePanel } from "./paint_palette_panel";
 import { PresetsPanel } from "./presets_panel";
 import { SelectionsPanel } from "./selections_panel";
 import "./panels.css";
@@ -19,6 +20,7 @@ export function ConversionPanels({ deps }: { deps: PanelDeps }) {
       <PresetsPanel deps={deps} />
       <AdjustPanel deps={deps} />
       <ColorsPanel deps={deps} />
+      <PaintPalettePanel deps={deps} />
       <SelectionsPanel deps={deps} />
       <HistoryPanel deps={deps} />
     </>

@@ -44,7 +44,8 @@ export function createSheetRoleData(store: InterfaceStore, send: SendCommand) {
       (reply) => {
         // An answer for an older picture is dropped: another render came meanwhile.
         if (store.get().pic !== pic) return;
-        const r = reply.json as SheetRolesReply;
+        const r = reply.json as Partial<SheetRolesReply>;
+        if (!Array.isArray(r.colors) || !Array.isArray(r.owns) || !Array.isArray(r.luts)) return;
         data = { pic, colors: [...r.colors], owns: [...r.owns], luts: r.luts.map((t) => [...t]) };
       },
       () => {

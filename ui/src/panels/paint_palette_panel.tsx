@@ -96,6 +96,8 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
   const marksOn = useStore(views, (v) => v.paletteMarks);
   const tool = useStore(tools, (t) => t.tool);
   const pencilMode = useStore(tools, (t) => t.pencilMode);
+  const shape = useStore(tools, (t) => t.shape);
+  const shapeFill = useStore(tools, (t) => t.fills.shapes?.kind ?? "");
   const hover = useHover();
   const marker = useMemo(createMarker, []);
   if (!init || !pic || !doc) return null;
@@ -112,7 +114,7 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
   }
 
   const info = store.formatInfo(doc.settings.format);
-  const applies = marksOn && hover !== null && marksApply(tool, pencilMode, deps.sketch.drawsWith(tool));
+  const applies = marksOn && hover !== null && marksApply(tool, pencilMode, deps.sketch.drawsWith(tool), shape, shapeFill);
   const place = applies ? marker(pic, doc.settings, info, hover[0], hover[1]) : null;
   const header = (
     <label class="check" title={MARKS_TITLE}>

@@ -21,10 +21,16 @@ export const MARK_KINDS: readonly MarkKind[] = [
   { kind: "never", label: "not here", tip: "can’t show here at all (Recolor cells paints the nearest color that can)" },
 ];
 
-/** The tools whose painting the marks speak of: the Pencil drawing or spraying, and Shapes. */
-export function marksApply(tool: string, pencilMode: string, sketching: boolean): boolean {
+const FILLED_SHAPES: ReadonlySet<string> = new Set(["box", "disc", "rbox", "polyfill"]);
+
+/**
+ * The tools whose painting the marks speak of: the Pencil drawing or spraying, and Shapes but for
+ * a filled shape with the shade fill, whose colours come from a ramp.
+ */
+export function marksApply(tool: string, pencilMode: string, sketching: boolean, shape = "", shapeFill = ""): boolean {
   if (sketching) return false;
-  return (tool === "pencil" && (pencilMode === "draw" || pencilMode === "spray")) || tool === "shapes";
+  if (tool === "shapes") return !(FILLED_SHAPES.has(shape) && shapeFill === "shade");
+  return tool === "pencil" && (pencilMode === "draw" || pencilMode === "spray");
 }
 
 export interface PlaceMarks {

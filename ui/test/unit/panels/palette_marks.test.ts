@@ -28,4 +28,11 @@ describe("the paint palette's marks", () => {
   ])("%s in %s mode, sketching %s: marks %s", (tool, mode, sketching, shown) => {
     expect(marksApply(tool, mode, sketching)).toBe(shown);
   });
+
+  it("Shapes marks but for a filled shape with the shade fill", () => {
+    expect(marksApply("shapes", "", false, "box", "shade")).toBe(false);
+    expect(marksApply("shapes", "", false, "polyfill", "shade")).toBe(false);
+    expect(marksApply("shapes", "", false, "rect", "shade")).toBe(true);
+    expect(marksApply("shapes", "", false, "box", "solid")).toBe(true);
+  });
 });

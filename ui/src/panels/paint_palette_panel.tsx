@@ -145,6 +145,18 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
       {place && (
         <div class="place-line">
           <span title={`The cell rule: ${place.rule.what}`}>{`At ${place.x}, ${place.y}`}</span>
+          {place.sprite && (
+            <span class="place-sprite">
+              {` · ${place.sprite.name}`}
+              {place.sprite.swatches.map((s) => (
+                <span
+                  class={`sprite-swatch${s.offHere ? " off-here" : ""}`}
+                  style={{ background: palette[s.color] }}
+                  title={`${s.label}: ${s.color} ${colorName(names, s.color)}${s.offHere ? " (not on this line here: sprite 6’s last line, x 304-311)" : ""}`}
+                />
+              ))}
+            </span>
+          )}
           <span class="legend" title="What painting each color here would cost its cell. The panel’s Marks option turns them off.">
             {MARK_KINDS.map((k) => (
               <span class="legend-kind">

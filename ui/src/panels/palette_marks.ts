@@ -5,7 +5,7 @@ import type { Pic } from "../client/picture";
 import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import { CellGuard } from "../paint/cell_guard";
-import { cellRule, currentColor, type CellRule } from "../paint/cell_rules";
+import { bandAt, cellRule, currentColor, type CellRule } from "../paint/cell_rules";
 import type { Cost } from "../paint/guard";
 
 export interface MarkKind {
@@ -38,6 +38,7 @@ export interface PlaceMarks {
   y: number;
   rule: CellRule;
   costs: Cost[];
+  sprite: PlaceSprite | null;
 }
 
 /** Keeps one guard per picture: its counts cover the whole picture. */
@@ -52,6 +53,53 @@ export function createMarker() {
     }
     const { guard } = cached;
     const from = currentColor(pic, y * pic.w + x);
-    return { x, y, rule: guard.rule, costs: Array.from({ length: 16 }, (_, c) => guard.cost(x, y, from, c)) };
+    const costs = Array.from({ length: 16 }, (_, c) => guard.cost(x, y, from, c));
+    return { x, y, rule: guard.rule, costs, sprite: spriteAt(pic, guard.rule, x, y) };
   };
+}
+
+export interface SpriteSwatch {
+  label: string;
+  color: number;
+  /** The own colour can't show on this line here. */
+  offHere: boolean;
+}
+
+export interface PlaceSprite {
+  name: string;
+  swatches: SpriteSwatch[];
+}
+
+const swatch = (label: string, color: number, offHere = false): SpriteSwatch => ({ label, color: color & 15, offHere });
+const sharedColor = (v: unknown) => (typeof v === "number" ? v : 0);
+
+/** The sprite that shows at a pixel, as the render report describes it, or null. */
+export function spriteAt(pic: Pic, rule: CellRule, x: number, y: number): PlaceSprite | null {
+  const ks = rule.ks;
+  if (ks) {
+    const s = ks.cover[y * pic.w + x] ?? -1;
+    if (s < 0) return null;
+    const colors = ks.colors[s] ?? [];
+    if (ks.kinds[s] === "hires") return { name: "hires sprite", swatches: [swatch("Its own color", colors[0] ?? 0)] };
+    return {
+      name: "multicolor sprite",
+      swatches: [swatch("Sprite color 1 ($D025)", colors[0] ?? 0), swatch("Its own color", colors[2] ?? 0), swatch("Sprite color 2 ($D026)", colors[1] ?? 0)],
+    };
+  }
+  if (rule.fs) {
+    const band = bandAt(pic, x, y);
+    if (!band) return null;
+    const c = band.carry;
+    const off = !!c && x >= c[0] && x < c[1] && y >= c[2] && y < c[3];
+    const shared = ((pic.report as { shared?: unknown[] } | null)?.shared ?? []).map(sharedColor);
+    return {
+      name: `sprite ${band.sprite}`,
+      swatches: [
+        swatch("Sprite color 1 ($D025)", shared[0] ?? 0),
+        swatch("The band’s own color", band.own, off),
+        swatch("Sprite color 2 ($D026)", shared[1] ?? 0),
+      ],
+    };
+  }
+  return null;
 }

@@ -1,19 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { createMarker, marksApply } from "../../../src/panels/palette_marks";
-import { KOALA, SPECIAL, picture, settingsFor, withReport } from "../paint/pictures";
+import { KOALA, SPECIAL, koalaspr, picture, settingsFor } from "../paint/pictures";
 
 // Two koala cells over background 0: the left shows 1 and 2 (room for one more), the right 1, 2 and 3 (full).
 const koala = () => picture(8, 8, (x) => [0, 1, 2, 0, 0, 1, 2, 3][x]!, { bg: 0 });
-
-// koalaspr: 16 × 24, the bitmap window lines 8-15; one multicolour sprite (shared 5, 6, own 7) over lines 0-20.
-const koalaspr = () =>
-  withReport(picture(16, 24, (x, y) => (y >= 8 && y < 16 ? [0, 1, 2, 3][Math.floor(x / 2) % 4]! : 0)), {
-    sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }],
-    dropped: [],
-    shared: [5, 6],
-    window: [8, 16],
-    columns: [0, 16],
-  });
 
 describe("the paint palette's marks", () => {
   it("over a sprite in the border: its colours are free, others can't show, and the place line names the sprite", () => {

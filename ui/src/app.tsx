@@ -159,6 +159,12 @@ function panelDeps(parts: PageParts): PanelDeps {
     store,
     send: parts.send,
     inTurn: parts.inTurn,
+    questions: parts.questions,
+    tools: parts.tools,
+    selections: parts.selections,
+    sheetRoles: parts.sheetRoles,
+    views: parts.views,
+    sketch: parts.sketchLayer,
     adaptKeys: parts.adaptKeys,
     openSource(keep) {
       if (!keep) return void parts.files.openPicture();

@@ -15,6 +15,7 @@ import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import { cellLimitNote, cellRule } from "../paint/cell_rules";
 import type { ToolStateStore } from "../paint/tool_state";
+import type { SavedSelections } from "../paint/saved_selections";
 import { NOT_YET } from "../tools/pencil";
 import type { ToolRouter } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
@@ -47,6 +48,9 @@ export interface ActionDeps {
   devicePixelRatio(): number;
   showKeys(text: string): string;
   removePref(key: string): void;
+  selections: SavedSelections;
+  /** Shift and Alt as held now, for the choices whose mode they pick. */
+  modifiers(): { shiftKey: boolean; altKey: boolean };
 }
 
 export function menuContext(deps: ActionDeps) {

@@ -2,6 +2,7 @@
 // selections and the floating piece.
 
 import { deselect, inverse, selectAll } from "../paint/selection";
+import { combineModeOf } from "../paint/saved_selection_rules";
 import { NOT_YET } from "../tools/pencil";
 import type { MenuEntry } from "./action";
 import { NO_FLOAT, NO_PICTURE, type MenuContext } from "./menu_context";
@@ -21,11 +22,24 @@ export function selectMenu(m: MenuContext): MenuEntry[] {
     later("selCells", "Grow to whole cells", { offWhy: () => (!hasSel() ? noSelection() : !cellLimits() ? limitNote() : null) }),
     laterSel("warpSel", "Warp…", { keys: "Ctrl+T" }),
     "-",
-    laterSel("saveSel", "Save selection…"),
+    {
+      id: "saveSel",
+      label: "Save selection…",
+      enabled: hasPic,
+      run: () => void deps.selections.save(),
+      why: () => (hasPic() ? null : NO_PICTURE),
+    },
     {
       label: "Load selection",
       empty: "No saved selections yet (Save selection… keeps one)",
-      items: () => (doc()?.selections ?? []).map((s) => later(`loadSel-${s.name}`, s.name)),
+      items: () =>
+        (doc()?.selections ?? []).map((s) => ({
+          id: `loadSel-${s.name}`,
+          label: s.name,
+          enabled: hasPic,
+          run: () => void deps.selections.load(s.name, combineModeOf(deps.modifiers())),
+          why: () => (hasPic() ? null : NO_PICTURE),
+        })),
     },
     "-",
     later("place", "Place the floating piece", { keys: "Enter", offWhy: () => (floating() ? null : NO_FLOAT) }),

@@ -27,6 +27,8 @@ export interface KeyHandlerDeps {
   actions(): Iterable<Action>;
   modalOpen(): boolean;
   inShell: boolean;
+  /** The sprite sheet's role keys 1-4: whether the key picked a role. */
+  roleKey?(e: KeyboardEvent): boolean;
 }
 
 /** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
@@ -80,6 +82,10 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
   if (toolTakes(text, deps)) {
     e.preventDefault();
     return "tool";
+  }
+  if (deps.roleKey?.(e)) {
+    e.preventDefault();
+    return "role";
   }
   const action = actionForKey(actions, normalKey(text));
   if (action) {

@@ -1,8 +1,9 @@
 // The page's key, paste and browser drop handling, over the page's parts.
 
 import { showsWelcome } from "../client/interface_store";
-import { attachKeyHandler, attachPasteHandler } from "../keys/key_handler";
+import { attachKeyHandler, attachPasteHandler, clickKeyButton, clickKeysOn } from "../keys/key_handler";
 import { NOT_YET } from "../tools/pencil";
+import { pickRole } from "../panels/sheet_role_keys";
 import type { PageParts } from "./parts";
 
 /** Installs the key, paste and browser drop handling; gives the function that removes them. */
@@ -17,6 +18,13 @@ export function attachPageKeys(parts: PageParts): () => void {
       actions: () => parts.orderedActions,
       modalOpen,
       inShell: parts.shell.inShell,
+      roleKey: (e) => {
+        // Over the canvas with click keys on, 1 is the right button's key.
+        if (clickKeyButton(e, clickKeysOn()) !== null && document.querySelector(".canvas-area:hover")) return false;
+        const notice = pickRole(e, parts.sheetRoles.roleColors(), (slot, color) => store.set(slot === "primary" ? { primary: color } : { secondary: color }));
+        if (notice !== null) parts.toasts.toast(notice);
+        return notice !== null;
+      },
     }),
     attachPasteHandler({
       store,

@@ -23,6 +23,8 @@ import type { RunInTurn } from "../client/turn";
 import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
+import type { SavedSelections } from "../paint/saved_selections";
+import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { ShellOps } from "../platform/shell_ops";
 import type { ToolRouter } from "../tools/registry";
@@ -59,6 +61,8 @@ export interface PageParts {
   modalOpen(): boolean;
 
   tools: ToolStateStore;
+  selections: SavedSelections;
+  sheetRoles: SheetRoleData;
   brush: BrushStateStore;
   reports: StrokeReports;
   /** What the tools work on. */

@@ -38,6 +38,9 @@ import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edi
 import { deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
 import { createToolState } from "../paint/tool_state";
+import { createSavedSelections } from "../paint/saved_selections";
+import { createSheetRoleData } from "../paint/sheet_roles";
+import { watchModifiers } from "../keys/held_modifiers";
 import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
 import { createPatternGrid } from "../patterns/pattern_grid";
 import { emitEvent, inShell } from "../platform";
@@ -174,6 +177,10 @@ export function createPage(): PageParts {
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
+  const selections = createSavedSelections({ store, tools, questions, toasts, send, inTurn, showKeys: (text) => showKeys(text) });
+  const modifiers = watchModifiers(window);
+  const sheetRoles = createSheetRoleData(store, send);
+
   const actions = createActions({
     store,
     tools,
@@ -196,6 +203,8 @@ export function createPage(): PageParts {
     devicePixelRatio: () => window.devicePixelRatio || 1,
     showKeys: (text) => showKeys(text),
     removePref,
+    selections,
+    modifiers: () => modifiers.held(),
   });
 
   const editOperations: EditOperations = {
@@ -228,6 +237,8 @@ export function createPage(): PageParts {
     openLink: (address) => void openLink(address),
     modalOpen,
     tools,
+    selections,
+    sheetRoles,
     brush,
     reports,
     toolContext,

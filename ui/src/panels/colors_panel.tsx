@@ -65,7 +65,7 @@ export function stepDitherMethod(store: InterfaceStore, step: 1 | -1): string | 
   return label;
 }
 
-export function chooseQuality(deps: PanelDeps, choice: QualityChoice): void {
+export function chooseQuality(deps: Pick<PanelDeps, "store" | "send" | "inTurn">, choice: QualityChoice): void {
   const { store } = deps;
   const state = store.get();
   if (!state.doc) return;

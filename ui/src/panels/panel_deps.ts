@@ -1,13 +1,26 @@
-// What every conversion panel is handed: the interface store and the roads to the engine.
+// What every side panel is handed: the interface store and the roads to the engine.
 
 import type { InterfaceStore } from "../client/interface_store";
 import type { SendCommand } from "../client/command";
 import type { RunInTurn } from "../client/turn";
+import type { Questions } from "../client/question";
+import type { ToolStateStore } from "../paint/tool_state";
+import type { SavedSelections } from "../paint/saved_selections";
+import type { SheetRoleData } from "../paint/sheet_roles";
+import type { ViewOptions } from "../canvas/view_options";
+import type { SketchLayer } from "../canvas/sketch_stroke";
 
 export interface PanelDeps {
   store: InterfaceStore;
   send: SendCommand;
   inTurn: RunInTurn;
+  /** The ask dialog, for the steps that confirm first. */
+  questions: Questions;
+  tools: ToolStateStore;
+  selections: SavedSelections;
+  sheetRoles: SheetRoleData;
+  views: ViewOptions;
+  sketch: SketchLayer;
   /** Key names as the platform writes them. */
   adaptKeys(text: string): string;
   /** Opens a picture as the new source (keep) or as a new document. */

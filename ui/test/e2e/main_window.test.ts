@@ -279,7 +279,7 @@ describe("dialogs", () => {
     const input = page.getByRole("textbox", { name: "Name" });
     await expect.poll(() => input.evaluate((n) => n === document.activeElement)).toBe(true);
     await page.keyboard.type("   ");
-    expect(await page.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    expect(await page.getByRole("alertdialog").getByRole("button", { name: "Save", exact: true }).isDisabled()).toBe(true);
     await page.keyboard.press("Enter");
     expect(await answer()).toBe("pending");
     await page.keyboard.type(" sky ");

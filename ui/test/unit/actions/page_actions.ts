@@ -17,6 +17,7 @@ import { createToasts } from "../../../src/client/toast";
 import type { FileRoads } from "../../../src/files/roads";
 import { createBrushState } from "../../../src/paint/brush";
 import { createToolState } from "../../../src/paint/tool_state";
+import { createSavedSelections } from "../../../src/paint/saved_selections";
 import { createToolRouter } from "../../../src/tools/registry";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow } from "../client/flow_harness";
@@ -33,6 +34,7 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const router = createToolRouter(ctx);
   const toasts = createToasts({ now: () => 0, setTimer: () => 0, clearTimer: () => undefined, adaptKeys: (t) => t, settingsText: () => null });
   const emitted: string[] = [];
+  const held = { shiftKey: false, altKey: false };
   const views = createViewOptions(null);
   const questions = createQuestions();
   const crt = createCrtSettings(null);
@@ -44,6 +46,8 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
     sketch, guides: createGuideList(flow.store, views), checks, crt, preview,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
+    selections: createSavedSelections({ store: flow.store, tools, questions, toasts, send: flow.engine.send, inTurn: flow.inTurn, showKeys: (t) => t }),
+    modifiers: () => held,
   });
-  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview };
+  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview, held };
 }

@@ -5,7 +5,7 @@ import type { FormatInfo } from "../../../src/engine/shell";
 import { CellGuard } from "../../../src/paint/cell_guard";
 import type { Cost } from "../../../src/paint/guard";
 import { cellLimitNote, cellRule, lineValues } from "../../../src/paint/cell_rules";
-import { AFLI, HIRES, KOALA, SPECIAL, drawn, info, picture, settingsFor, withReport } from "./pictures";
+import { AFLI, HIRES, KOALA, SPECIAL, drawn, info, koalaspr, picture, settingsFor, withReport } from "./pictures";
 
 // A koala cell: background 0 and three more colours.
 const koalaFull = () => picture(4, 8, (x) => [0, 1, 2, 3][x]!);
@@ -22,15 +22,6 @@ const scpu = (w: number) => picture(w, 8, (x, y) => (y === 0 ? [1, 2, 3, 4] : [1
 const SCPU = SPECIAL("koalascpu");
 const scpuGroup = () => picture(4, 8, (x, y) => (y === 0 ? [1, 2, 3, 4] : y === 1 ? [1, 2, 3, 6] : [1, 2, 3, 7])[x]!);
 
-// koalaspr: 16 × 24, the bitmap window lines 8-15; one multicolour sprite (shared 5, 6, own 7) over lines 0-20.
-const koalaspr = () =>
-  withReport(picture(16, 24, (x, y) => (y >= 8 && y < 16 ? [0, 1, 2, 3][Math.floor(x / 2) % 4]! : 0)), {
-    sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }],
-    dropped: [],
-    shared: [5, 6],
-    window: [8, 16],
-    columns: [0, 16],
-  });
 const hiresspr = () =>
   withReport(picture(16, 8, (x) => (x < 4 ? 1 : 2)), {
     sprites: [{ x: 0, y: 0, kind: "hires", own: 7, pin: null, slot: 0 }],

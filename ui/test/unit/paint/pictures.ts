@@ -44,3 +44,13 @@ export const KOALA = info("koala", { kind: "background", cw: 4, ch: 8, colors: 3
 export const HIRES = info("hires", { kind: "free", cw: 8, ch: 8, colors: 2 });
 export const AFLI = info("afli", { kind: "free", cw: 8, ch: 1, colors: 2 });
 export const SPECIAL = (id: string) => info(id, { kind: "special" });
+
+// koalaspr: 16 × 24, the bitmap window lines 8-15; one multicolour sprite (shared 5, 6, own 7) over lines 0-20.
+export const koalaspr = () =>
+  withReport(picture(16, 24, (x, y) => (y >= 8 && y < 16 ? [0, 1, 2, 3][Math.floor(x / 2) % 4]! : 0)), {
+    sprites: [{ x: 0, y: 0, kind: "mc", own: 7, pin: null, slot: 0 }],
+    dropped: [],
+    shared: [5, 6],
+    window: [8, 16],
+    columns: [0, 16],
+  });

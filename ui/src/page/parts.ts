@@ -20,6 +20,7 @@ import type { Messages } from "../client/messages";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
 import type { RunInTurn } from "../client/turn";
+import type { Updates } from "../client/update";
 import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
@@ -74,6 +75,7 @@ export interface PageParts {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  updates: Updates;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };
   /** The CRT view while it is open, for inspection. */

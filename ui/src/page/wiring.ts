@@ -23,6 +23,9 @@ import { createMainWindow } from "../client/main_window";
 import { createMessages } from "../client/messages";
 import { openLink } from "../client/open_link";
 import { autoRefineOn, readPrefText, writePrefText } from "../client/prefs";
+import { createRunner } from "../client/run";
+import { MAKER_PAGE } from "../client/site";
+import { createUpdatePrefs, createUpdates } from "../client/update";
 import { createQuestions } from "../client/question";
 import { createToasts } from "../client/toast";
 import { createTurnChain } from "../client/turn";
@@ -174,6 +177,16 @@ export function createPage(): PageParts {
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
+  const updates = createUpdates({
+    send,
+    prefs: createUpdatePrefs(() => globalThis.localStorage ?? null),
+    now: () => Date.now(),
+    ...timers,
+    timersOn: shell.inShell || new URLSearchParams(globalThis.location?.search ?? "").has("updates"),
+    openLink,
+    makerPage: MAKER_PAGE,
+  });
+
   const actions = createActions({
     store,
     tools,
@@ -189,6 +202,15 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    runner: createRunner({
+      store,
+      send,
+      inTurn,
+      confirm: (question) => questions.confirm(question),
+      runPrefs: () => readPreferences().run,
+      emit: (name) => window.dispatchEvent(new CustomEvent(name)),
+    }),
+    updates,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -241,6 +263,7 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    updates,
     canvas: { current: null },
     crtView: { current: null },
     actions,
@@ -271,6 +294,7 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCrt: parts.crt,
     __kelvorinPreview: parts.preview.settings,
     __kelvorinPanels: parts.preview.panels,
+    __kelvorinUpdates: parts.updates,
   });
   Object.defineProperty(globalThis, "__kelvorinCrtView", { configurable: true, get: () => parts.crtView.current ?? undefined });
   Object.defineProperty(globalThis, "__kelvorinCanvas", { configurable: true, get: () => parts.canvas.current ?? undefined });

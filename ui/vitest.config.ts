@@ -1,5 +1,5 @@
 import { defineConfig } from "vitest/config";
-import { siteHostDefine } from "./site_host";
+import { siteHostDefine } from "./site_host.ts";
 
 export default defineConfig({
   define: siteHostDefine(),

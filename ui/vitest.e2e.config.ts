@@ -1,5 +1,5 @@
 import { defineConfig } from "vitest/config";
-import { siteHostDefine } from "./site_host";
+import { siteHostDefine } from "./site_host.ts";
 
 // One browser at a time: the machine is shared, and each file starts its own.
 export default defineConfig({

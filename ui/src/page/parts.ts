@@ -19,6 +19,7 @@ import type { MainWindow } from "../client/main_window";
 import type { Messages } from "../client/messages";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
+import type { Runner } from "../client/run";
 import type { RunInTurn } from "../client/turn";
 import type { Updates } from "../client/update";
 import type { FileRoads } from "../files/roads";
@@ -75,6 +76,7 @@ export interface PageParts {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  runner: Runner;
   updates: Updates;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };

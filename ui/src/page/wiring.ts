@@ -177,6 +177,14 @@ export function createPage(): PageParts {
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 
+  const runner = createRunner({
+    store,
+    send,
+    inTurn,
+    confirm: (question) => questions.confirm(question),
+    runPrefs: () => readPreferences().run,
+    emit: (name) => window.dispatchEvent(new CustomEvent(name)),
+  });
   const updates = createUpdates({
     send,
     prefs: createUpdatePrefs(() => globalThis.localStorage ?? null),
@@ -202,14 +210,7 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
-    runner: createRunner({
-      store,
-      send,
-      inTurn,
-      confirm: (question) => questions.confirm(question),
-      runPrefs: () => readPreferences().run,
-      emit: (name) => window.dispatchEvent(new CustomEvent(name)),
-    }),
+    runner,
     updates,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
@@ -263,6 +264,7 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    runner,
     updates,
     canvas: { current: null },
     crtView: { current: null },
@@ -294,6 +296,7 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCrt: parts.crt,
     __kelvorinPreview: parts.preview.settings,
     __kelvorinPanels: parts.preview.panels,
+    __kelvorinRunner: parts.runner,
     __kelvorinUpdates: parts.updates,
   });
   Object.defineProperty(globalThis, "__kelvorinCrtView", { configurable: true, get: () => parts.crtView.current ?? undefined });

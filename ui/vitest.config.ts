@@ -1,6 +1,8 @@
 import { defineConfig } from "vitest/config";
+import { siteHostDefine } from "./site_host.ts";
 
 export default defineConfig({
+  define: siteHostDefine(),
   test: {
     include: ["test/unit/**/*.test.ts"],
     environment: "node",

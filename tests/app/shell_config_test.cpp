@@ -1,7 +1,10 @@
 #include "app/shell_config.hpp"
 
+#include "app/assets.hpp"
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace kelvorin::app {
@@ -67,6 +70,27 @@ TEST(LinkOpener, OnlyTheMakersPagesUnderKelvorin) {
           std::string("HTTPS://") + KELVORIN_SITE_HOST + "/kelvorin", site + "/kelvorin/a b",
           site + "/kelvorin/\n", std::string("javascript:alert(1)"), std::string()})
         EXPECT_FALSE(link_allowed(refused)) << refused;
+}
+
+// Every address of the maker's site in the page as built (the help page, the maker's page, the
+// fallback download page) must be one the shell's opener opens.
+TEST(LinkOpener, ThePagesOwnLinksOpen) {
+    const std::string site = std::string("https://") + KELVORIN_SITE_HOST + "/";
+    std::set<std::string> found;
+    for (const auto& file : embedded_assets()) {
+        if (!file.path.ends_with(".js")) continue;
+        const auto asset = find_asset("/" + std::string(file.path), std::nullopt);
+        ASSERT_TRUE(asset.has_value()) << file.path;
+        const std::string text(asset->bytes.begin(), asset->bytes.end());
+        for (auto at = text.find(site); at != std::string::npos; at = text.find(site, at + 1)) {
+            const auto end = text.find_first_of("\"'`", at);
+            found.insert(text.substr(at, end - at));
+        }
+    }
+    if (found.empty()) GTEST_SKIP() << "the program was built without its interface";
+    EXPECT_TRUE(found.contains(site + "kelvorin/"));
+    EXPECT_TRUE(found.contains(site + "kelvorin/help/"));
+    for (const auto& address : found) EXPECT_TRUE(link_allowed(address)) << address;
 }
 
 TEST(LinkOpener, ClickedLinksOnlyToTheFourSchemes) {

@@ -29,6 +29,7 @@ import { ModalDrag } from "./view/modal";
 import { StatusBar } from "./view/status_bar";
 import { ownFrame, TitleBar } from "./view/title_bar";
 import { ToastView } from "./view/toast_view";
+import { UpdateNotice } from "./view/update_notice";
 import { OptionsBar } from "./view/options_bar";
 import { ToolBar } from "./view/toolbar";
 import { useStore } from "./view/use_store";
@@ -260,7 +261,7 @@ export function App({ parts }: { parts: PageParts }) {
   const failure = useStore(win.state, (s) => s.failure);
 
   useEffect(() => {
-    const stops = [win.start(), watchPointer(store), attachPageKeys(parts)];
+    const stops = [win.start(), watchPointer(store), attachPageKeys(parts), parts.updates.startUpdateTimers()];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
     stops.push(parts.reports.connect({ toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
@@ -324,6 +325,7 @@ export function App({ parts }: { parts: PageParts }) {
           <DropZone store={store} inShell={shell.inShell} />
           <BusyDot store={store} />
           <ToastView toasts={toasts} />
+          <UpdateNotice updates={parts.updates} panels={parts.preview.panels} />
           <PreviewPanel
             store={store}
             settings={parts.preview.settings}

@@ -8,6 +8,8 @@ import type { Checks } from "../canvas/checks";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { CrtSettings } from "../crt/crt_settings";
+import type { Runner } from "../client/run";
+import type { Updates } from "../client/update";
 import type { PreviewWindow } from "../preview/preview_window";
 import type { ViewOptions, ViewOptionFields } from "../canvas/view_options";
 import { spritesOverBitmap as spritesOver } from "../engine/format_family";
@@ -40,6 +42,8 @@ export interface ActionDeps {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  runner: Runner;
+  updates: Updates;
   inShell: boolean;
   requestClose(): void;
   openLink(address: string): void;

@@ -1,8 +1,7 @@
 // The about box.
 
+import { MAKER_PAGE } from "../client/site";
 import { Modal } from "../view/modal";
-
-export const MAKER_PAGE = "https://kelvorin.app/";
 
 export function AboutBox({ version, palettes, onClose, openLink }: { version: string; palettes: string[]; onClose(): void; openLink(url: string): void }) {
   return (

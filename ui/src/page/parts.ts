@@ -19,7 +19,9 @@ import type { MainWindow } from "../client/main_window";
 import type { Messages } from "../client/messages";
 import type { Questions } from "../client/question";
 import type { Toasts } from "../client/toast";
+import type { Runner } from "../client/run";
 import type { RunInTurn } from "../client/turn";
+import type { Updates } from "../client/update";
 import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
@@ -78,6 +80,8 @@ export interface PageParts {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  runner: Runner;
+  updates: Updates;
   /** The canvas while it is attached, for inspection. */
   canvas: { current: CanvasHandle | null };
   /** The CRT view while it is open, for inspection. */

@@ -23,6 +23,9 @@ import { createMainWindow } from "../client/main_window";
 import { createMessages } from "../client/messages";
 import { openLink } from "../client/open_link";
 import { autoRefineOn, readPrefText, writePrefText } from "../client/prefs";
+import { createRunner } from "../client/run";
+import { MAKER_PAGE } from "../client/site";
+import { createUpdatePrefs, createUpdates } from "../client/update";
 import { createQuestions } from "../client/question";
 import { createToasts } from "../client/toast";
 import { createTurnChain } from "../client/turn";
@@ -180,6 +183,23 @@ export function createPage(): PageParts {
   const selections = createSavedSelections({ store, tools, questions, toasts, send, inTurn, showKeys: (text) => showKeys(text) });
   const modifiers = watchModifiers(window);
   const sheetRoles = createSheetRoleData(store, send);
+  const runner = createRunner({
+    store,
+    send,
+    inTurn,
+    confirm: (question) => questions.confirm(question),
+    runPrefs: () => readPreferences().run,
+    emit: (name) => window.dispatchEvent(new CustomEvent(name)),
+  });
+  const updates = createUpdates({
+    send,
+    prefs: createUpdatePrefs(() => globalThis.localStorage ?? null),
+    now: () => Date.now(),
+    ...timers,
+    timersOn: shell.inShell || new URLSearchParams(globalThis.location?.search ?? "").has("updates"),
+    openLink,
+    makerPage: MAKER_PAGE,
+  });
 
   const actions = createActions({
     store,
@@ -196,6 +216,8 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    runner,
+    updates,
     inShell: shell.inShell,
     requestClose: () => void shell.requestClose().catch(() => undefined),
     openLink: (address) => void openLink(address),
@@ -252,6 +274,8 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    runner,
+    updates,
     canvas: { current: null },
     crtView: { current: null },
     actions,
@@ -282,6 +306,8 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCrt: parts.crt,
     __kelvorinPreview: parts.preview.settings,
     __kelvorinPanels: parts.preview.panels,
+    __kelvorinRunner: parts.runner,
+    __kelvorinUpdates: parts.updates,
   });
   Object.defineProperty(globalThis, "__kelvorinCrtView", { configurable: true, get: () => parts.crtView.current ?? undefined });
   Object.defineProperty(globalThis, "__kelvorinCanvas", { configurable: true, get: () => parts.canvas.current ?? undefined });

@@ -50,6 +50,10 @@ export class FakeEngine {
   readonly events: string[] = [];
   /** The window operations the page asked of the shell, in order. */
   readonly shellOps: { op: string; args: Record<string, unknown> }[] = [];
+  /** The addresses the page asked the shell's opener to open. */
+  readonly opened: string[] = [];
+  /** The opener's refusal, or null: it opens every address. */
+  openRefusal: string | null = null;
   private scripts = new Map<string, Script>();
   private shellScripts = new Map<string, (args: Record<string, unknown>) => unknown>();
   private server: Server | null = null;
@@ -107,6 +111,12 @@ export class FakeEngine {
     if (request.method === "POST" && url.pathname === "/ipc/emit") {
       this.events.push(String(request.headers["x-event"] ?? ""));
       return { status: 204, type: "text/plain", body: Buffer.alloc(0) };
+    }
+    if (request.method === "POST" && url.pathname === "/ipc/open_url") {
+      this.opened.push((await bodyOf(request)).toString());
+      return this.openRefusal === null
+        ? { status: 204, type: "text/plain", body: Buffer.alloc(0) }
+        : { status: 403, type: "text/plain", body: Buffer.from(this.openRefusal) };
     }
     if (request.method === "POST" && url.pathname === "/ipc/shell") {
       const { op, args } = JSON.parse((await bodyOf(request)).toString() || "{}");

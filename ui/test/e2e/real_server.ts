@@ -18,10 +18,11 @@ export interface RealServer {
   stop(): Promise<void>;
 }
 
-export async function startServer(): Promise<RealServer> {
+/** Starts the server; `extra` adds its test-only options ("--vice-monitor-port", "--ultimate-ftp-port"). */
+export async function startServer(extra: string[] = []): Promise<RealServer> {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
   const data = mkdtempSync(join(tmpdir(), "kelvorin-real-engine-"));
-  const server: ChildProcess = spawn(serve, ["--ui", dist, "--port", "0", "--data", data], { stdio: ["ignore", "pipe", "inherit"] });
+  const server: ChildProcess = spawn(serve, ["--ui", dist, "--port", "0", "--data", data, ...extra], { stdio: ["ignore", "pipe", "inherit"] });
   const lines = createInterface({ input: server.stdout! });
   const port = await new Promise<number>((resolve, reject) => {
     lines.once("line", (line) => resolve(Number(line.split(" ")[1])));

@@ -12,6 +12,10 @@ import { createGuideList } from "../../../src/canvas/guide_drag";
 import { createSketchSettings } from "../../../src/canvas/sketch_layer";
 import { createSketchLayer } from "../../../src/canvas/sketch_stroke";
 import { createViewOptions } from "../../../src/canvas/view_options";
+import { createRunner } from "../../../src/client/run";
+import { MAKER_PAGE } from "../../../src/client/site";
+import { createUpdatePrefs, createUpdates } from "../../../src/client/update";
+import { readPreferences } from "../../../src/dialogs/preferences";
 import { createQuestions } from "../../../src/client/question";
 import { createToasts } from "../../../src/client/toast";
 import type { FileRoads } from "../../../src/files/roads";
@@ -43,6 +47,11 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const checks = createChecks({ store: flow.store, tools, views, reports: ctx.reports, toasts, questions, canvas });
   const a = createActions({
     store: flow.store, tools, brush, router, ctx, toasts, questions, files: {} as FileRoads, views, inShell: false,
+    runner: createRunner({ store: flow.store, send: flow.engine.send, inTurn: flow.inTurn, confirm: (q) => questions.confirm(q), runPrefs: () => readPreferences().run, emit: (name) => void emitted.push(name) }),
+    updates: createUpdates({
+      send: flow.engine.send, prefs: createUpdatePrefs(() => null), now: () => flow.timers.now, setTimer: flow.timers.setTimer,
+      clearTimer: flow.timers.clearTimer, timersOn: false, openLink: async () => undefined, makerPage: MAKER_PAGE,
+    }),
     sketch, guides: createGuideList(flow.store, views), checks, crt, preview,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,

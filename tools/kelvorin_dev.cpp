@@ -227,6 +227,12 @@ SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::
     return out;
 }
 
+// An indexed picture in a palette, as screen_picture above draws it.
+SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palette, std::size_t pw, std::size_t ph) {
+    return screen_picture(shown.w, shown.h, pw, ph,
+                          [&](std::size_t x, std::size_t y) { return palette[shown.at(x, y) & 15]; });
+}
+
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
 
 // Encodes a picture as PNG and writes it.
@@ -288,8 +294,7 @@ Result<std::string> run(const Options& o) {
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
     const PaletteColors& palette = conversion->palette;
-    const SourcePicture png = screen_picture(view.shown.w, view.shown.h, info.px.w, info.px.h,
-                                             [&](std::size_t x, std::size_t y) { return palette[view.shown.at(x, y) & 15]; });
+    const SourcePicture png = screen_picture(view.shown, palette, info.px.w, info.px.h);
     if (Result<void> written = write_png(o.out, png); !written) return std::unexpected(written.error());
     if (o.aimed) {
         const RgbImage& t = conversion->target;

@@ -2,6 +2,8 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/export/bitmap.hpp"
+#include "core/export/elements/charsets.hpp"
+#include "core/export/elements/spd.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
 
@@ -93,7 +95,7 @@ Opened open_mixed(std::span<const std::uint8_t> data, const MixedTag& tag) {
         for (const MixedPart& part : plan.parts) total += part.size;
         if (total != data.size()) continue;
         OpenedFile opened =
-            OpenedFile::of(Format::mixed, decode_mixed_data(data, h, mixed, w, tag.clock48), "mixed data (.bin)");
+            OpenedFile(Format::mixed, decode_mixed_data(data, h, mixed, w, tag.clock48), "mixed data (.bin)");
         opened.mixed = mixed;
         opened.clock = tag.clock48 ? Clock::mhz48 : Clock::mhz64;
         return opened;
@@ -105,26 +107,26 @@ Opened open_hires240(std::span<const std::uint8_t> data, std::string_view rest) 
     const auto size = read_pair(rest);
     if (size && size->a % 8 == 0 && size->a >= 1 && size->a <= 384 && size->b >= 1 && size->b <= 200 &&
         data.size() == size->b * ((size->a - size->a / 4) / 2))
-        return OpenedFile::of(Format::hires240, decode_hires240_data(data, size->a, size->b), "Hires 240 data (.bin)");
+        return OpenedFile(Format::hires240, decode_hires240_data(data, size->a, size->b), "Hires 240 data (.bin)");
     return std::unexpected(failure("the Hires 240 data isn't the size its name says"));
 }
 
 OpenedFile open_hires16_full(std::span<const std::uint8_t> data, Format format) {
-    return OpenedFile::of(format, unpack_nybble_columns(data, 384, data.size() / 192), "full-screen hires-16 data (.bin)");
+    return OpenedFile(format, unpack_nybble_columns(data, 384, data.size() / 192), "full-screen hires-16 data (.bin)");
 }
 
 Opened open_hires16_by_name(std::span<const std::uint8_t> data, std::string_view rest) {
     const auto size = read_pair(rest);
     if (size && size->a >= 1 && size->a <= 384 && size->b >= 1 && size->b <= 200 &&
         data.size() == size->b * ((size->a + 1) / 2))
-        return OpenedFile::of(Format::hires16, unpack_nybble_columns(data, size->a, size->b), "hires-16 data (.bin)");
+        return OpenedFile(Format::hires16, unpack_nybble_columns(data, size->a, size->b), "hires-16 data (.bin)");
     return std::unexpected(failure("the hires-16 data isn't the size its name says"));
 }
 
 // The 16-colour reading of a size that is whole lines of 320 or 384 pixels.
 OpenedFile generic_hires16(std::span<const std::uint8_t> data, std::size_t w) {
     const std::size_t h = data.size() / (w / 2);
-    OpenedFile opened = OpenedFile::of(Format::hires16, unpack_nybble_columns(data, w, h), "hires-16 data (.bin)");
+    OpenedFile opened = OpenedFile(Format::hires16, unpack_nybble_columns(data, w, h), "hires-16 data (.bin)");
     opened.note = fmt::format(
         "Read as a {} × {} hires-16 picture{}.", w, h,
         data.size() == 32'000
@@ -148,7 +150,7 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
     switch (size) {
     case 0: return std::nullopt;
     case 4'000: {
-        OpenedFile opened = OpenedFile::of(Format::chunky80, chunky_from_columns(data, 80, 50), "chunky 80 × 50 data (.bin)");
+        OpenedFile opened = OpenedFile(Format::chunky80, chunky_from_columns(data, 80, 50), "chunky 80 × 50 data (.bin)");
         opened.clock = clock;
         if (!chunky80)
             opened.note =
@@ -157,10 +159,10 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
         return opened;
     }
     case 9'000:
-        return OpenedFile::of(Format::hires, decode_hires_bitmap(data.first(8'000), data.subspan(8'000)),
+        return OpenedFile(Format::hires, decode_hires_bitmap(data.first(8'000), data.subspan(8'000)),
                               "hires data (.bin)");
     case 10'001: {
-        OpenedFile opened = OpenedFile::of(Format::koala, decode_koala_data(data), "Koala data (.bin)");
+        OpenedFile opened = OpenedFile(Format::koala, decode_koala_data(data), "Koala data (.bin)");
         opened.bg = static_cast<ColorNumber>(data.back() & 0x0F);
         return opened;
     }
@@ -174,7 +176,7 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
     case 32'000:
         if (chunky160) {
             OpenedFile opened =
-                OpenedFile::of(Format::chunky160, chunky_from_columns(data, 160, 200), "chunky 160 × 200 data (.bin)");
+                OpenedFile(Format::chunky160, chunky_from_columns(data, 160, 200), "chunky 160 × 200 data (.bin)");
             opened.clock = clock;
             return opened;
         }
@@ -223,10 +225,25 @@ Opened open_bin_data(std::span<const std::uint8_t> data, std::string_view tag) {
         return open_hires16_full(data, pal ? Format::hires16pal : Format::hires16full);
     }
     if (tag.size() >= 8 && tag.starts_with("hires16-")) return open_hires16_by_name(data, tag.substr(8));
-    // The sprite sheet, ECM logo and character readers aren't in this build yet.
-    if (pair_after(tag, "spr-") || pair_after(tag, "ecm-")) return std::unexpected(not_yet_openable());
-    if (tag.size() >= 7 && (pair_after(tag, "hchars-") || pair_after(tag, "mchars-") || pair_after(tag, "echars-")))
-        return std::unexpected(not_yet_openable());
+    // The element formats' data: the grid (across x down) follows the kind.
+    const auto found = [](Result<OpenedFile> opened) -> Opened {
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        return std::optional<OpenedFile>(std::move(*opened));
+    };
+    if (pair_after(tag, "spr-")) {
+        const Size2 grid = *read_pair(tag.substr(4));
+        return found(open_sheet_data(data, grid.a, grid.b));
+    }
+    if (pair_after(tag, "ecm-")) {
+        const Size2 grid = *read_pair(tag.substr(4));
+        return found(open_logo_data(data, grid.a, grid.b));
+    }
+    constexpr std::array<std::string_view, 3> CHARS_PREFIXES{"hchars-", "mchars-", "echars-"};
+    for (std::uint8_t mode = 0; mode < CHARS_PREFIXES.size(); ++mode)
+        if (pair_after(tag, CHARS_PREFIXES[mode])) {
+            const Size2 grid = *read_pair(tag.substr(CHARS_PREFIXES[mode].size()));
+            return found(open_chars_data(data, mode, grid.a, grid.b));
+        }
     for (const std::string_view prefix : PLACED_SPRITE_PREFIXES)
         if (tag.starts_with(prefix))
             return std::unexpected(failure(

@@ -1,7 +1,10 @@
 #include "core/export/open.hpp"
 
 #include "core/export/bin_data.hpp"
+#include "core/export/elements/charsets.hpp"
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
+#include "core/export/png/reader.hpp"
 #include "core/export/source.hpp"
 
 #include <fmt/format.h>
@@ -36,10 +39,6 @@ bool marked_within(std::span<const std::uint8_t> bytes, std::string_view mark, s
     return as_text(bytes.first(std::min(bytes.size(), limit))).find(mark) != std::string_view::npos;
 }
 
-// An exported PNG and the settings its note carries. The reader of that note isn't in this build
-// yet; once it is, this returns its record with `read_as` "PNG", the palette always present and the
-// note's `ecm` group kept.
-Result<OpenedFile> open_png_file(std::span<const std::uint8_t>) { return std::unexpected(not_yet_openable()); }
 
 EngineError no_match(std::size_t size) {
     return failure(fmt::format(
@@ -62,14 +61,6 @@ Result<OpenedFile> open_data_source(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-OpenedFile OpenedFile::of(Format format, IndexImage picture, std::string read_as) {
-    OpenedFile file;
-    file.picture = std::move(picture);
-    file.read_as = std::move(read_as);
-    file.format = format;
-    return file;
-}
 
 FileNameParts split_file_name(std::string_view name) {
     const auto slash = name.find_last_of("/\\");
@@ -101,7 +92,7 @@ Result<std::optional<OpenedFile>> open_standard_file(std::span<const std::uint8_
     if (!row) return std::nullopt;
     auto read = read_standard_file(*row, bytes);
     if (!read) return std::unexpected(read.error());
-    OpenedFile file = OpenedFile::of(row->multicolor ? Format::koala : Format::hires, std::move(read->picture),
+    OpenedFile file = OpenedFile(row->multicolor ? Format::koala : Format::hires, std::move(read->picture),
                                      std::string(row->title));
     file.bg = read->background;
     file.border = read->border;
@@ -117,15 +108,19 @@ EngineError c64_program_error() {
 EngineError not_yet_openable() { return failure("This kind of file can't be opened in this build yet."); }
 
 Result<OpenedFile> open_picture_file(std::span<const std::uint8_t> bytes, std::string_view name) {
-    if (bytes.size() >= PNG_SIGNATURE.size() && std::ranges::equal(bytes.first(PNG_SIGNATURE.size()), PNG_SIGNATURE))
-        return open_png_file(bytes);
+    if (bytes.size() >= PNG_SIGNATURE.size() && std::ranges::equal(bytes.first(PNG_SIGNATURE.size()), PNG_SIGNATURE)) {
+        auto png = read_png_picture(bytes);
+        if (png) png->read_as = "PNG";
+        return png;
+    }
     const FileNameParts parts = split_file_name(name);
     const std::string& extension = parts.extension;
-    // CharPad and SpritePad projects, .spr sprites and .chr charsets: their readers come later.
-    if (bytes.size() >= 3 && (starts_with(bytes, "CTM") || starts_with(bytes, "SPD")))
-        return std::unexpected(not_yet_openable());
-    if ((extension == "spd" && bytes.size() >= 67 && bytes.size() % 64 == 3) || extension == "spr" || extension == "chr")
-        return std::unexpected(not_yet_openable());
+    if (bytes.size() >= 3 && starts_with(bytes, "CTM")) return open_charpad(bytes);
+    if (bytes.size() >= 3 && starts_with(bytes, "SPD")) return open_spritepad(bytes, parts.tag);
+    // A SpritePad file without its "SPD" header: 3 colour bytes and whole sprites.
+    if (extension == "spd" && bytes.size() >= 67 && bytes.size() % 64 == 3) return open_spritepad(bytes, parts.tag);
+    if (extension == "spr") return open_spr(bytes, parts.tag);
+    if (extension == "chr") return open_chr(bytes);
     if (marked_within(bytes, VIEWER_SOURCE_MARK, 200))
         return std::unexpected(failure(
             "This is a viewer program's source (Kelvorin's Viewer source export): open the picture's project, its PNG "

@@ -8,6 +8,7 @@
 #include "core/catalogue/format.hpp"
 #include "core/color/palette.hpp"
 #include "core/error.hpp"
+#include "core/export/opened_file.hpp"
 #include "core/image.hpp"
 #include "core/settings/settings.hpp"
 
@@ -19,27 +20,6 @@
 #include <vector>
 
 namespace kelvorin::core {
-
-struct OpenedFile {
-    IndexImage picture;  // a colour 0-15 a pixel
-    std::string read_as;
-    std::optional<LineColors> lines;
-    std::optional<SpriteSheet> sheet;
-    std::optional<KoalaSprites> ks;
-    std::optional<std::string> note;
-    std::optional<Chars> chars;
-    std::optional<Ecm> ecm;
-    std::optional<Mixed> mixed;
-    OptionalColor bg;
-    OptionalColor border;
-    OptionalColor reserve;
-    std::optional<PaletteColors> palette;
-    std::optional<Clock> clock;
-    Format format = Format::koala;
-
-    // Every optional field absent. (`OpenedFile::new`.)
-    static OpenedFile of(Format format, IndexImage picture, std::string read_as);
-};
 
 // The file name lower-cased (ASCII letters only) and split: after the last "/" or "\", its
 // extension after the last ".", its tag between the second-last and the last ".".

@@ -9,6 +9,7 @@
 #include "core/export/files.hpp"
 #include "core/export/pictures.hpp"
 #include "core/export/program.hpp"
+#include "core/export/source.hpp"
 #include "core/export/targets.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
 #include "core/prg/program.hpp"
@@ -142,6 +143,11 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
     const ExportTarget& target = *found;
 
     if (id == "bin") return native_data(c, shown);
+    if (id == "asm") {
+        auto data = native_data(c, shown);
+        if (!data) return std::unexpected(std::move(data.error()));
+        return write_data_source(c, *data, bin_file_tag(c, *data), options.asm_);
+    }
     if (id == "png" || id == "png-screen" || id == "png-display" || id == "gif-display")
         return picture_file(c, shown, id, options);
     if (id == "prg") return program_file(c, shown);
@@ -161,7 +167,7 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
         return ecm_piece(c, shown, target);
     if (s.format == Format::sprites && (id == "spritepad" || id == "sprite-blocks"))
         return sprite_sheet_piece(c, shown, target);
-    // "asm", the FLI files and the character pictures' pieces.
+    // The FLI files and the character pictures' pieces.
     return std::unexpected(not_yet(target));
 }
 

@@ -172,8 +172,9 @@ TEST_F(Opening, TheExtensionTellsAC64PictureFile) {
     }
     // Through the command: a C64 picture file goes to the file reader, an ordinary picture opens
     // whatever its name.
-    EXPECT_EQ(*open_bytes(photo, {{"name", "PICTURE.KOA"}}).failure,
-              "Couldn't open PICTURE.KOA. This kind of file can't be opened in this build yet.");
+    const auto as_file = open_bytes(photo, {{"name", "PICTURE.KOA"}});
+    ASSERT_TRUE(as_file.ok()) << *as_file.failure;
+    EXPECT_EQ(as_file.json["note"], "Opened PICTURE.KOA (PNG, 8 × 8). A 8 × 8 picture: opened as hires-16.");
     EXPECT_EQ(open_bytes(photo, {{"name", "picture."}}).json["note"], "Opened picture. (8 × 8). Looks like pixel art: "
                                                                        "framed to fit, scaled by majority, no dither.");
 }
@@ -357,6 +358,34 @@ TEST_F(Opening, ANewPictureDeletesTheAutosaveCopyOfTheOldOne) {
     EXPECT_TRUE(fs::exists(copy));
     ASSERT_TRUE(open_bytes(png_of(noise(32, 20, 3))).ok());
     EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST(OpeningWithTheConverter, AnExportedPngOpensAgainFromItsNote) {
+    const core::testing::TempFolder data;
+    App app{default_pipeline(), data.path()};
+    const auto run = [&](std::string_view name, const json::Value& args, std::span<const std::uint8_t> body = {}) {
+        return run_command_caught(app, name, args, body);
+    };
+    ASSERT_TRUE(run("open_file_bytes", json::Value::object(), png_of(noise(320, 200))).ok());
+    json::Value settings = run("state", json::Value::object()).json["settings"];
+    settings["format"] = "koala";
+    ASSERT_TRUE(run("set_settings", {{"settings", settings}}).ok());
+    const auto exported = run("export", {{"target", "png"}});
+    ASSERT_TRUE(exported.ok()) << *exported.failure;
+    const auto shown = run("render", json::Value::object());
+    ASSERT_TRUE(shown.ok()) << *shown.failure;
+
+    auto opened = run("open_file_bytes", {{"name", "pic.png"}}, exported.bytes);
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["note"], "Opened pic.png (PNG, 160 × 200).");
+    EXPECT_EQ(opened.json["settings"]["format"], "koala");
+    // The picture comes back pixel for pixel.
+    const auto again = run("render", json::Value::object());
+    ASSERT_TRUE(again.ok()) << *again.failure;
+    const std::size_t n = 160 * 200;
+    ASSERT_GE(again.bytes.size(), n);
+    ASSERT_GE(shown.bytes.size(), n);
+    EXPECT_TRUE(std::equal(again.bytes.begin(), again.bytes.begin() + n, shown.bytes.begin()));
 }
 
 TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {

@@ -89,7 +89,8 @@ TEST(OpenPictureFile, DispatchesInItsOrder) {
     };
     const std::vector<Case> cases = {
         // The signature comes before anything that looks at the name.
-        {"pic.prg", png, "", std::string(NOT_YET)},
+        // A PNG goes to the PNG reader whatever its name says.
+        {"pic.prg", png, "", "couldn't read the picture: damaged PNG: the PNG data ends too early"},
         {"pic.prg", program, "", c64_program_error().display()},
         {"pic.prg", Bytes{0x01, 0x08}, "", no_match("2")},
         {"pic.prg", not_program, "", no_match("100")},
@@ -103,10 +104,10 @@ TEST(OpenPictureFile, DispatchesInItsOrder) {
          "its data instead."},
         {"notes.txt", marked(viewer, 179, 300), "", no_match("300")},
         {"x.dat", Bytes(12'345, 0x55), "", no_match("12,345")},
-        {"PIC.SPR", Bytes(64, 0), "", std::string(NOT_YET)},
-        {"pic.chr", Bytes(64, 0), "", std::string(NOT_YET)},
-        {"x.ctm", text_bytes("CTM\x05"), "", std::string(NOT_YET)},
-        {"pic.spd", Bytes(131, 0), "", std::string(NOT_YET)},
+        {"PIC.SPR", Bytes(64, 0), "sprites (.spr)", ""},
+        {"pic.chr", Bytes(64, 0), "a charset (.chr)", ""},
+        {"x.ctm", text_bytes("CTM\x05"), "", "This CharPad file ends too soon."},
+        {"pic.spd", Bytes(131, 0), "SpritePad", ""},
         {"pic.spd", Bytes(130, 0), "", no_match("130")},
         {"pic.fli", Bytes(17'409, 0), "", std::string(NOT_YET)},
         {"pic.koa", koala_file(), "Koala Painter", ""},

@@ -134,8 +134,10 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     auto source = export_picture(hires, hires.pixels, "viewer-asm", acme);
     ASSERT_TRUE(source.has_value()) << source.error().display();
     EXPECT_NE(std::string(source->begin(), source->end()).find("My pic.viewer.asm"), std::string::npos);
-    EXPECT_EQ(failure(export_picture(hires, hires.pixels, "asm", ca65)),
-              "Assembly source export isn't available in this build yet.");
+    // The data source: the data as assembly source, here for 64tass / ca65.
+    auto data_source = export_picture(hires, hires.pixels, "asm", ca65);
+    ASSERT_TRUE(data_source.has_value()) << data_source.error().display();
+    EXPECT_NE(std::string(data_source->begin(), data_source->end()).find("Kelvorin layout:"), std::string::npos);
     const Conversion fli = fake(Format::fli, 160, 200, Bytes(5, 0));
     EXPECT_EQ(failure(export_picture(fli, IndexImage(fli.settings.w, fli.settings.h), "bml", {})),
               "Blackmail FLI export isn't available in this build yet.");

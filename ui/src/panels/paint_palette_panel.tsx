@@ -99,15 +99,21 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
   const shape = useStore(tools, (t) => t.shape);
   const shapeFill = useStore(tools, (t) => t.fills.shapes?.kind ?? "");
   const hover = useHover();
+  const rampsOpen = useStore(deps.rampsWindow, (w) => w.open);
   const marker = useMemo(createMarker, []);
   if (!init || !pic || !doc) return null;
   const names = init.color_names;
   const palette = pic.palette.map(rgbCss);
+  const rampsButton = (
+    <button type="button" class={`btn small${rampsOpen ? " on" : ""}`} aria-pressed={rampsOpen} title="Ramps window (F4)" onClick={deps.toggleRamps}>
+      Ramps
+    </button>
+  );
 
   if (doc.settings.format === "sprites") {
     const colors = deps.sheetRoles.roleColors();
     return (
-      <CollapsiblePanel title="Paint palette">
+      <CollapsiblePanel title="Paint palette" extra={rampsButton}>
         {colors && <RoleList deps={deps} colors={colors} names={names} palette={palette} />}
       </CollapsiblePanel>
     );
@@ -117,10 +123,13 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
   const applies = marksOn && hover !== null && marksApply(tool, pencilMode, deps.sketch.drawsWith(tool), shape, shapeFill);
   const place = applies ? marker(pic, doc.settings, info, hover[0], hover[1]) : null;
   const header = (
-    <label class="check" title={MARKS_TITLE}>
-      <CheckBox checked={marksOn} onChange={(on) => views.set({ paletteMarks: on })} />
-      Marks
-    </label>
+    <>
+      <label class="check" title={MARKS_TITLE}>
+        <CheckBox checked={marksOn} onChange={(on) => views.set({ paletteMarks: on })} />
+        Marks
+      </label>
+      {rampsButton}
+    </>
   );
   return (
     <CollapsiblePanel title="Paint palette" extra={header}>

@@ -9,6 +9,7 @@ import type { SavedSelections } from "../paint/saved_selections";
 import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ViewOptions } from "../canvas/view_options";
 import type { SketchLayer } from "../canvas/sketch_stroke";
+import type { RampsWindow } from "./ramps/window_state";
 
 export interface PanelDeps {
   store: InterfaceStore;
@@ -23,6 +24,9 @@ export interface PanelDeps {
   sketch: SketchLayer;
   /** Key names as the platform writes them. */
   adaptKeys(text: string): string;
+  /** The Ramps window, which the paint palette's button opens and closes. */
+  rampsWindow: RampsWindow;
+  toggleRamps(): void;
   /** Opens a picture as the new source (keep) or as a new document. */
   openSource(keep: boolean): void;
 }

@@ -164,6 +164,7 @@ function panelDeps(parts: PageParts): PanelDeps {
     inTurn: parts.inTurn,
     questions: parts.questions,
     tools: parts.tools,
+    brush: parts.brush,
     selections: parts.selections,
     sheetRoles: parts.sheetRoles,
     views: parts.views,

@@ -5,6 +5,7 @@ import type { SendCommand } from "../client/command";
 import type { RunInTurn } from "../client/turn";
 import type { Questions } from "../client/question";
 import type { ToolStateStore } from "../paint/tool_state";
+import type { BrushStateStore } from "../paint/brush";
 import type { SavedSelections } from "../paint/saved_selections";
 import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ViewOptions } from "../canvas/view_options";
@@ -18,6 +19,7 @@ export interface PanelDeps {
   /** The ask dialog, for the steps that confirm first. */
   questions: Questions;
   tools: ToolStateStore;
+  brush: BrushStateStore;
   selections: SavedSelections;
   sheetRoles: SheetRoleData;
   views: ViewOptions;

@@ -94,6 +94,17 @@ describe("the Ramps window", () => {
     await ramps().locator(".ramp-name", { hasText: /^Fire$/ }).click();
     expect(await editorRamp()).toEqual([0, 9, 2, 8, 10, 7, 1]);
     expect(await ramps().locator(".ramps-from").innerText()).toBe("A copy of Fire");
+    // Dragged onto the last swatch, the first goes there; Reverse turns the ramp round.
+    const swatches = ramps().locator(".ramp-editor .ramp .ramp-swatch");
+    await swatches.first().dragTo(swatches.last());
+    expect(await editorRamp()).toEqual([9, 2, 8, 10, 7, 1, 0]);
+    await ramps().locator(".ramp-buttons button", { hasText: "Reverse" }).click();
+    expect(await editorRamp()).toEqual([0, 1, 7, 10, 8, 2, 9]);
+    // Ramps… loads a copy and names it.
+    await ramps().locator(".ramp-buttons .pop-btn").click();
+    await page.locator(".ramp-list .rs-opt", { hasText: /^Night/ }).click();
+    expect(await editorRamp()).toEqual([0, 6, 11, 4, 14]);
+    expect(await ramps().locator(".ramps-from").innerText()).toBe("A copy of Night");
   });
 
   it("a stored ramp of [20, −1] shows the default ramp; the last colour can't be removed; + Primary is off at 32", async () => {

@@ -8,6 +8,8 @@ import { PictureCanvas } from "./canvas/picture_canvas_view";
 import { CrtPanels } from "./crt/crt_panels";
 import { CrtView } from "./crt/crt_view_box";
 import { PreviewPanel } from "./preview/preview_panel";
+import { RampsWindowPanel } from "./panels/ramps/ramps_window";
+import { toggleRampsWindow } from "./panels/ramps/window_state";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
@@ -162,11 +164,14 @@ function panelDeps(parts: PageParts): PanelDeps {
     inTurn: parts.inTurn,
     questions: parts.questions,
     tools: parts.tools,
+    brush: parts.brush,
     selections: parts.selections,
     sheetRoles: parts.sheetRoles,
     views: parts.views,
     sketch: parts.sketchLayer,
     adaptKeys: parts.adaptKeys,
+    rampsWindow: parts.rampsWindow,
+    toggleRamps: () => toggleRampsWindow(parts.preview.panels, parts.rampsWindow),
     openSource(keep) {
       if (!keep) return void parts.files.openPicture();
       // A replaced source keeps the document, its hand edits and its history.
@@ -339,6 +344,13 @@ export function App({ parts }: { parts: PageParts }) {
               store.set({ view: "crt" });
               views.set({ sidePanels: true });
             }}
+          />
+          <RampsWindowPanel
+            store={store}
+            window={parts.rampsWindow}
+            panels={parts.preview.panels}
+            ramps={parts.toolContext.ramps}
+            sheetRoles={parts.sheetRoles}
           />
           {!sidePanels && (
             <button type="button" class="side-show" title={"Show the side panels (Ctrl+\\)"} onClick={() => views.set({ sidePanels: true })}>

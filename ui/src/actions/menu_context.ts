@@ -11,6 +11,7 @@ import type { CrtSettings } from "../crt/crt_settings";
 import type { Runner } from "../client/run";
 import type { Updates } from "../client/update";
 import type { PreviewWindow } from "../preview/preview_window";
+import type { RampsWindow } from "../panels/ramps/window_state";
 import type { ViewOptions, ViewOptionFields } from "../canvas/view_options";
 import { spritesOverBitmap as spritesOver } from "../engine/format_family";
 import type { FileRoads } from "../files/roads";
@@ -42,6 +43,7 @@ export interface ActionDeps {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  rampsWindow: RampsWindow;
   runner: Runner;
   updates: Updates;
   inShell: boolean;

@@ -6,6 +6,7 @@ import { hasSprites } from "../engine/format_family";
 import { DRAWING_ON_PICTURE, DRAWING_ON_SKETCH } from "../canvas/sketch_stroke";
 import type { Action, MenuEntry } from "./action";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
+import { NO_PAINTING, toggleRampsWindow } from "../panels/ramps/window_state";
 
 const ASPECTS = [
   { id: "aspectSquare", label: "Square pixels", value: "square" },
@@ -47,7 +48,15 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
       checked: () => preview.settings.get().poppedOut,
       run: () => preview.openOwn(),
     },
-    later("ramps", "Ramps window", { keys: "F4", offWhy: () => (hasPic() ? null : "Open a picture or start painting first") }),
+    {
+      id: "ramps",
+      label: "Ramps window",
+      keys: "F4",
+      checked: () => deps.rampsWindow.get().open && hasPic(),
+      enabled: hasPic,
+      why: () => (hasPic() ? null : NO_PAINTING),
+      run: () => toggleRampsWindow(preview.panels, deps.rampsWindow),
+    },
     viewToggle("sidePanels", "Side panels", "sidePanels", {
       keys: "Ctrl+\\",
       why: () => "Hidden, the canvas takes their room: a bigger Fit on a small screen",

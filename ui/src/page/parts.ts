@@ -9,6 +9,7 @@ import type { Checks } from "../canvas/checks";
 import type { CrtSettings } from "../crt/crt_settings";
 import type { CrtViewHandle } from "../crt/crt_view";
 import type { PreviewWindow } from "../preview/preview_window";
+import type { RampsWindow } from "../panels/ramps/window_state";
 import type { GuideList } from "../canvas/guide_drag";
 import type { SketchSettings } from "../canvas/sketch_layer";
 import type { SketchLayer } from "../canvas/sketch_stroke";
@@ -80,6 +81,7 @@ export interface PageParts {
   checks: Checks;
   crt: CrtSettings;
   preview: PreviewWindow;
+  rampsWindow: RampsWindow;
   runner: Runner;
   updates: Updates;
   /** The canvas while it is attached, for inspection. */

@@ -11,6 +11,7 @@ import { createFloatingPanels } from "../preview/floating";
 import { createPopOut } from "../preview/pop_out";
 import { createPreviewSettings } from "../preview/preview_settings";
 import { createPreviewWindow } from "../preview/preview_window";
+import { createRampsWindow } from "../panels/ramps/window_state";
 import { createGuideList } from "../canvas/guide_drag";
 import { createSketchLayer } from "../canvas/sketch_stroke";
 import { createSketchSettings } from "../canvas/sketch_layer";
@@ -169,11 +170,14 @@ export function createPage(): PageParts {
 
   const crt = createCrtSettings(localStore(), watchStorage);
   const previewSettings = createPreviewSettings(localStore(), watchStorage);
+  // The Preview and the Ramps window share one store of floating panels: which is in front, where each lies.
+  const panels = createFloatingPanels();
+  const rampsWindow = createRampsWindow(localStore());
   const preview = createPreviewWindow({
     store,
     crt,
     settings: previewSettings,
-    panels: createFloatingPanels(),
+    panels,
     popOut: createPopOut(previewSettings, globalThis.location?.search ?? ""),
   });
 
@@ -216,6 +220,7 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    rampsWindow,
     runner,
     updates,
     inShell: shell.inShell,
@@ -274,6 +279,7 @@ export function createPage(): PageParts {
     checks,
     crt,
     preview,
+    rampsWindow,
     runner,
     updates,
     canvas: { current: null },
@@ -306,6 +312,8 @@ export function inspectPage(parts: PageParts): void {
     __kelvorinCrt: parts.crt,
     __kelvorinPreview: parts.preview.settings,
     __kelvorinPanels: parts.preview.panels,
+    __kelvorinRampsWindow: parts.rampsWindow,
+    __kelvorinRamps: parts.toolContext.ramps,
     __kelvorinRunner: parts.runner,
     __kelvorinUpdates: parts.updates,
   });

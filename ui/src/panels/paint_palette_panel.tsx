@@ -2,13 +2,13 @@
 // what painting it under the pointer would cost its cell; for the sprite sheet its four roles.
 
 import { useEffect, useMemo, useState } from "preact/hooks";
-import type { Cost } from "../paint/guard";
+import { modeInForce } from "../paint/cell_limit_model";
 import { CollapsiblePanel } from "../view/controls";
 import { useStore } from "../view/use_store";
 import { colorName, rgbCss } from "./color_text";
 import { CheckBox, Hint } from "./panel_controls";
 import type { PanelDeps } from "./panel_deps";
-import { createMarker, MARK_KINDS, marksApply } from "./palette_marks";
+import { createMarker, legendTitle, MARK_KINDS, marksApply, snapApplies, type Mark } from "./palette_marks";
 import { OWN_ROLE, SHEET_ROLES } from "./sheet_role_keys";
 
 const MARKS_TITLE =
@@ -16,14 +16,15 @@ const MARKS_TITLE =
 const ROLE_HINT = "A sprite sheet paints in four roles; keys 1–4 pick the primary, Shift+1–4 the secondary.";
 const CLICKS = "Click: primary · right-click: secondary";
 
-const ICON_PATHS: Record<Cost, string> = {
+const ICON_PATHS: Record<Mark, string> = {
   free: "M2 6 L4.5 8.5 L9 3",
   room: "M5.5 2 V9 M2 5.5 H9",
   full: "M2.5 2.5 L8.5 8.5 M8.5 2.5 L2.5 8.5",
   never: "M8.5 2.5 L2.5 8.5",
+  band: "M5.5 1.5 L9.5 5.5 L5.5 9.5 L1.5 5.5 Z",
 };
 
-export function MarkIcon({ kind }: { kind: Cost }) {
+export function MarkIcon({ kind }: { kind: Mark }) {
   const d = ICON_PATHS[kind];
   return (
     <svg class={`mark ${kind}`} viewBox="0 0 11 11" width="11" height="11" aria-hidden="true">
@@ -98,16 +99,26 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
   const pencilMode = useStore(tools, (t) => t.pencilMode);
   const shape = useStore(tools, (t) => t.shape);
   const shapeFill = useStore(tools, (t) => t.fills.shapes?.kind ?? "");
+  const spriteSnap = useStore(tools, (t) => t.spriteSnap && !(t.wholeCells && t.pencilMode !== "spray"));
+  const pattern = useStore(tools, (t) => t.pencilPattern);
+  const cellMode = useStore(tools, (t) => t.cellMode);
+  const customBrush = useStore(deps.brush, (b) => b.custom !== null);
   const hover = useHover();
+  const rampsOpen = useStore(deps.rampsWindow, (w) => w.open);
   const marker = useMemo(createMarker, []);
   if (!init || !pic || !doc) return null;
   const names = init.color_names;
   const palette = pic.palette.map(rgbCss);
+  const rampsButton = (
+    <button type="button" class={`btn small${rampsOpen ? " on" : ""}`} aria-pressed={rampsOpen} title="Ramps window (F4)" onClick={deps.toggleRamps}>
+      Ramps
+    </button>
+  );
 
   if (doc.settings.format === "sprites") {
     const colors = deps.sheetRoles.roleColors();
     return (
-      <CollapsiblePanel title="Paint palette">
+      <CollapsiblePanel title="Paint palette" extra={rampsButton}>
         {colors && <RoleList deps={deps} colors={colors} names={names} palette={palette} />}
       </CollapsiblePanel>
     );
@@ -115,12 +126,16 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
 
   const info = store.formatInfo(doc.settings.format);
   const applies = marksOn && hover !== null && marksApply(tool, pencilMode, deps.sketch.drawsWith(tool), shape, shapeFill);
-  const place = applies ? marker(pic, doc.settings, info, hover[0], hover[1]) : null;
+  const snap = snapApplies({ tool, pencilMode, spriteSnap, pattern, customBrush, shape });
+  const place = applies ? marker(pic, doc.settings, info, hover[0], hover[1], { snap, mode: modeInForce(cellMode, info) }) : null;
   const header = (
-    <label class="check" title={MARKS_TITLE}>
-      <CheckBox checked={marksOn} onChange={(on) => views.set({ paletteMarks: on })} />
-      Marks
-    </label>
+    <>
+      <label class="check" title={MARKS_TITLE}>
+        <CheckBox checked={marksOn} onChange={(on) => views.set({ paletteMarks: on })} />
+        Marks
+      </label>
+      {rampsButton}
+    </>
   );
   return (
     <CollapsiblePanel title="Paint palette" extra={header}>
@@ -157,8 +172,8 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
               ))}
             </span>
           )}
-          <span class="legend" title="What painting each color here would cost its cell. The panel’s Marks option turns them off.">
-            {MARK_KINDS.map((k) => (
+          <span class="legend" title={legendTitle(snap && !!place.rule.fs)}>
+            {MARK_KINDS.filter((k) => k.kind !== "band" || place.costs.includes("band")).map((k) => (
               <span class="legend-kind">
                 <MarkIcon kind={k.kind} />
                 {k.label}

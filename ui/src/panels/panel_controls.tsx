@@ -2,7 +2,8 @@
 // hints, which hand the keys back to the picture after a pointer change.
 
 import type { ComponentChildren } from "preact";
-import { useRef } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { saveRowView } from "./save_row_rules";
 
 /**
  * After a change made with the pointer, the control gives up the focus so that the next key goes
@@ -108,6 +109,67 @@ export function Hint({ children, title }: { children: ComponentChildren; title?:
   return (
     <div class="hint" title={title}>
       {children}
+    </div>
+  );
+}
+
+export interface SaveRowProps {
+  /** "ramp" or "pattern". */
+  what: string;
+  /** The name it was loaded as, when it was loaded from a saved one: the field starts with it and keeps it. */
+  loadedAs: string | null;
+  /** The typed text as it will be kept. */
+  keptName(typed: string): string;
+  refusal(name: string): string | null;
+  exists(name: string): boolean;
+  /** The store's last write was refused by the storage. */
+  notKept: boolean;
+  onSave(name: string): void;
+}
+
+/** A name and "Save" (Enter saves too), with what the name would refuse or replace said under it. */
+export function SaveRow(props: SaveRowProps) {
+  const [typed, setTyped] = useState(props.loadedAs ?? "");
+  useEffect(() => setTyped(props.loadedAs ?? ""), [props.loadedAs]);
+  const name = props.keptName(typed);
+  const view = saveRowView({
+    what: props.what,
+    name,
+    loadedAs: props.loadedAs,
+    refusal: props.refusal(name),
+    exists: props.exists(name),
+    notKept: props.notKept,
+  });
+  const save = () => {
+    if (!view.canSave) return;
+    const keep = props.loadedAs !== null;
+    props.onSave(name);
+    setTyped(keep ? name : "");
+  };
+  return (
+    <div class="save-row">
+      <div class="save-line">
+        <input
+          type="text"
+          class="save-name"
+          placeholder={`A name for this ${props.what}`}
+          aria-label={`A name for this ${props.what}`}
+          value={typed}
+          onInput={(e) => setTyped((e.target as HTMLInputElement).value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") {
+              e.preventDefault();
+              save();
+            }
+          }}
+        />
+        <button type="button" class="btn small" disabled={!view.canSave} title={view.title} onClick={save}>
+          Save
+        </button>
+      </div>
+      {view.refusal && <div class="save-note warn">{view.refusal}</div>}
+      {view.note && <div class="save-note">{view.note}</div>}
+      {view.notKept && <div class="save-note warn">{view.notKept}</div>}
     </div>
   );
 }

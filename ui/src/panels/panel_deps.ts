@@ -5,10 +5,12 @@ import type { SendCommand } from "../client/command";
 import type { RunInTurn } from "../client/turn";
 import type { Questions } from "../client/question";
 import type { ToolStateStore } from "../paint/tool_state";
+import type { BrushStateStore } from "../paint/brush";
 import type { SavedSelections } from "../paint/saved_selections";
 import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ViewOptions } from "../canvas/view_options";
 import type { SketchLayer } from "../canvas/sketch_stroke";
+import type { RampsWindow } from "./ramps/window_state";
 
 export interface PanelDeps {
   store: InterfaceStore;
@@ -17,12 +19,16 @@ export interface PanelDeps {
   /** The ask dialog, for the steps that confirm first. */
   questions: Questions;
   tools: ToolStateStore;
+  brush: BrushStateStore;
   selections: SavedSelections;
   sheetRoles: SheetRoleData;
   views: ViewOptions;
   sketch: SketchLayer;
   /** Key names as the platform writes them. */
   adaptKeys(text: string): string;
+  /** The Ramps window, which the paint palette's button opens and closes. */
+  rampsWindow: RampsWindow;
+  toggleRamps(): void;
   /** Opens a picture as the new source (keep) or as a new document. */
   openSource(keep: boolean): void;
 }

@@ -12,6 +12,8 @@ export interface FloatingPanelProps {
   anchor: "left" | "right";
   className: string;
   label: string;
+  /** Classes of the title bar beside its own. */
+  titleClass?: string;
   /** The stored place, and where a drag stores a new one. */
   x: number;
   y: number;
@@ -77,7 +79,7 @@ export function FloatingPanel(props: FloatingPanelProps) {
       onPointerDown={() => panels.set({ front: id, presses: panels.get().presses + 1 })}
     >
       <div
-        class="float-title"
+        class={`float-title${props.titleClass ? ` ${props.titleClass}` : ""}`}
         onPointerDown={(e) => {
           if (e.button !== 0 || (e.target as HTMLElement).closest("button")) return;
           (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);

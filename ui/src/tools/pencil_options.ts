@@ -4,8 +4,8 @@
 
 import { stepLevel } from "../paint/fills/fill_color";
 import { defaultFillStyle, type FillKind } from "../paint/fills/fill_style";
-import { ReadyRamps } from "../paint/ramps/catalogue";
-import { LIGHTNESS_CHOICE } from "../paint/ramps/ramps";
+import { shadeRampChoice } from "../paint/ramps/ramp_choices";
+import type { Rgb } from "../engine/settings";
 import type { ToolOptions, ToolStateStore } from "../paint/tool_state";
 import { FillDithers } from "../patterns/fill_dithers";
 import { NOT_YET } from "./pencil";
@@ -51,6 +51,9 @@ export interface PencilEnv {
   round: boolean;
   /** The saved ramps, for the shade mode's ramp choice. */
   savedRamps?: Readonly<Record<string, readonly number[]>>;
+  /** The palette and the allowed colours, for the ramps' strips as shading uses them. */
+  palette?: readonly Rgb[];
+  allowed?: readonly boolean[];
 }
 
 const FLI_SNAP: Record<string, string> = {
@@ -139,26 +142,13 @@ function softDitherRow(o: ToolOptions): OptionRow {
 
 /** The ramp the shade mode steps along: the colour's own family, the lightness order, a ready-made or a saved ramp. */
 function shadeRampRow(o: ToolOptions, env: PencilEnv): OptionRow {
-  const saved = Object.entries(env.savedRamps ?? {}).filter(([name]) => !ReadyRamps.some((r) => r.name === name));
-  const choices: OptionChoice[] = [
-    { value: "", label: "Auto: its own family", title: "The classic C64 ramp of the color a stroke starts on (a shade fill: each pixel's own)", disabled: null },
-    { value: LIGHTNESS_CHOICE, label: "All 16 by lightness", title: "Every color, darkest to lightest as the palette shows them", disabled: null },
-    ...ReadyRamps.filter((r) => r.colors && r.name !== "All 16 by brightness").map((r) => ({
-      value: r.name, label: r.name, title: "", disabled: null, colors: [...r.colors!],
-    })),
-    ...saved.map(([name, colors]) => ({
-      value: name, label: `★ ${name}`, title: "Your own, saved in a gradient editor or the Ramps window", disabled: null, colors: [...colors],
-    })),
-  ];
+  const shade = shadeRampChoice(o.shadeRamp, "the color a stroke starts on", env.palette ?? [], env.allowed, env.savedRamps ?? {});
   return {
     kind: "choice",
     key: "shadeRamp",
-    title:
-      "The colors shading steps through, darkest to lightest. Auto: the classic C64 ramp of the color a stroke starts on (grays, blues, purple, reds, browns to yellow, greens). " +
-      "A color not on the ramp joins it first, at its nearest step that way. Keeping the cell limits, a step goes on to the next color that way its cell can take.",
-    // A stored ramp that is no longer offered shows as the automatic choice.
-    value: choices.some((c) => c.value === o.shadeRamp) ? o.shadeRamp : "",
-    choices,
+    title: shade.title,
+    value: shade.value,
+    choices: shade.choices.map((c) => ({ value: c.value, label: c.label, title: c.title ?? "", disabled: null, ...(c.colors.length > 0 ? { colors: c.colors } : {}) })),
     list: true,
   };
 }

@@ -254,9 +254,14 @@ export interface DropOption<T> {
   colors?: number[];
 }
 
-function Strip({ colors, width, palette }: { colors: number[]; width: number; palette: string[] }) {
+/**
+ * A ramp's colours as a row of small blocks, each `cell` pixels wide unless a total width is
+ * given; nothing for an empty ramp or palette.
+ */
+export function RampStrip({ colors, palette, cell = 10, width }: { colors: readonly number[]; palette: readonly string[]; cell?: number; width?: number }) {
+  if (colors.length === 0 || palette.length === 0) return null;
   return (
-    <span class="strip" style={{ width: `${width}px` }}>
+    <span class="ramp-strip" style={{ width: `${width ?? cell * colors.length}px` }}>
       {colors.map((c) => (
         <span style={{ background: palette[c & 15] ?? "#000", flex: 1 }} />
       ))}
@@ -385,7 +390,7 @@ export function DropDown<T>(props: {
         onKeyDown={keyDown}
       >
         <span class="label">{label}</span>
-        {chosen?.colors && <Strip colors={chosen.colors} width={44} palette={palette} />}
+        {chosen?.colors && <RampStrip colors={chosen.colors} width={44} palette={palette} />}
         <span class="caret">▾</span>
       </button>
       {open && (
@@ -400,7 +405,7 @@ export function DropDown<T>(props: {
               onClick={() => choose(at)}
             >
               <span class="label">{o.label}</span>
-              {o.colors && <Strip colors={o.colors} width={Math.min(160, 10 * o.colors.length)} palette={palette} />}
+              {o.colors && <RampStrip colors={o.colors} width={Math.min(160, 10 * o.colors.length)} palette={palette} />}
             </div>
           ))}
         </div>

@@ -231,6 +231,8 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
     hasSelection: o.sel.mask !== null || o.sel.float != null,
     round: b.round,
     savedRamps: saved,
+    palette: useStore(ctx.store, (s) => currentPalette(s)),
+    allowed: doc?.settings.allowed,
   };
   return <OptionRows rows={eraser ? eraserOptionRows(o, env) : pencilOptionRows(o, env)} ctx={ctx} />;
 }

@@ -143,7 +143,7 @@ describe("fills against the fake engine on koala", () => {
       const ramp = page.locator(".tool-opts .pop-btn.ramp-select", { hasText: "Auto: its own family" });
       await ramp.click();
       const night = page.getByRole("option", { name: "Night" });
-      expect(await night.locator(".strip > span").count()).toBe(5);
+      expect(await night.locator(".ramp-strip > span").count()).toBe(5);
       await night.click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().shadeRamp)).toBe("Night");
       await expect.poll(() => page.locator(".tool-opts .pop-btn.ramp-select", { hasText: "Night" }).count()).toBe(1);

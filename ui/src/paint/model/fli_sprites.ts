@@ -6,8 +6,11 @@ import type { CellGuard } from "../cell_guard";
 import { bit, currentColor as currentColorOf } from "../cell_rules";
 import type { ModelSteps, RecolorUndo } from "./steps";
 
+/** What the sprite-pixel rules read of a model: the picture, its rule and its pixels' colours. */
+export type SnapSite = Pick<ModelSteps, "pic" | "rule" | "colorAt">;
+
 /** The sprite pixel of an FLI-with-sprites picture holding (x, y): 2 × 2 or 1 × 2 at the left, 4 × 2 or 2 × 2 beyond. */
-export function spritePixel(m: ModelSteps, x: number, y: number): [number, number][] | null {
+export function spritePixel(m: Pick<SnapSite, "pic" | "rule">, x: number, y: number): [number, number][] | null {
   const fs = m.rule?.fs;
   if (!fs) return null;
   const hx = x * (fs.hires ? 1 : 2);
@@ -22,7 +25,7 @@ export function spritePixel(m: ModelSteps, x: number, y: number): [number, numbe
   return out;
 }
 
-function spriteColorsHere(m: ModelSteps, x: number, y: number): number {
+function spriteColorsHere(m: Pick<SnapSite, "rule">, x: number, y: number): number {
   const fs = m.rule!.fs!;
   const hx = x * (fs.hires ? 1 : 2);
   if (hx < 24) return fs.s0[Math.floor(y / 2)] ?? 0;
@@ -30,27 +33,34 @@ function spriteColorsHere(m: ModelSteps, x: number, y: number): number {
   return fs.blk[Math.floor(y / 2) * 72 + Math.floor((hx - 24) / 4)] ?? 0;
 }
 
+/**
+ * Whether "Sprite pixels" paints the colour as the whole sprite pixel at (x, y): a colour of the
+ * sprite there, and outside sprite 0 not one the bitmap cell shows anyway.
+ */
+export function snapsWhole(m: SnapSite, x: number, y: number, value: number): boolean {
+  if (!m.rule?.fs || !spritePixel(m, x, y) || !(spriteColorsHere(m, x, y) & bit(value))) return false;
+  const fs = m.rule.fs;
+  const w = m.pic.w;
+  const left = x * (fs.hires ? 1 : 2) < 24;
+  return left || !fliCell(m, x, y).some(([px, py]) => m.colorAt(py * w + px) === value);
+}
+
 /** "Sprite pixels": a colour of the sprite there paints the whole sprite pixel; null when it doesn't snap. */
 export function snapSet(m: ModelSteps, x: number, y: number, value: number): boolean | null {
   const pixels = spritePixel(m, x, y);
   if (!pixels) return null;
   const w = m.pic.w;
-  const i = y * w + x;
   if (value === NO_EDIT) {
-    const c = m.colorAt(i);
+    const c = m.colorAt(y * w + x);
     if (!pixels.every(([px, py]) => m.colorAt(py * w + px) === c)) return null;
     return m.paintBlock(pixels, pixels.map(() => NO_EDIT));
   }
-  if (!(spriteColorsHere(m, x, y) & bit(value))) return null;
-  const fs = m.rule!.fs!;
-  const left = x * (fs.hires ? 1 : 2) < 24;
-  // Outside sprite 0 a colour the bitmap cell shows anyway paints pixel by pixel.
-  if (!left && fliCell(m, x, y).some(([px, py]) => m.colorAt(py * w + px) === value)) return null;
+  if (!snapsWhole(m, x, y, value)) return null;
   return m.paintBlock(pixels, pixels.map(() => value));
 }
 
 /** The bitmap cell of an FLI-with-sprites pixel: 8 × 2 (lines 196-199 one) or the 4 × 8 character. */
-function fliCell(m: ModelSteps, x: number, y: number): [number, number][] {
+function fliCell(m: Pick<SnapSite, "pic" | "rule">, x: number, y: number): [number, number][] {
   const hires = m.rule!.fs!.hires;
   const x0 = x - (x % (hires ? 8 : 4));
   const y0 = hires ? Math.min(196, y - (y % 2)) : y - (y % 8);

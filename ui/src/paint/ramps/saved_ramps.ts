@@ -50,26 +50,25 @@ export interface RampStorage {
   write(text: string): boolean;
 }
 
-/** What a save or forget came to: kept (and written), or the sentence saying why not. */
+/** What a save or forget came to: kept in memory, and whether the storage took the write. */
 export interface RampOutcome {
   kept: boolean;
-  /** The storage refused the write: the change lasts this session only. */
-  notWritten: string | null;
+  written: boolean;
 }
+
+/** Said where a save row's "(in this browser)" would be when the storage refused the last write. */
+export const NOT_KEPT = "Not kept: the browser's storage refused it (it stays until Kelvorin closes).";
 
 export type SavedRamps = ReturnType<typeof createSavedRamps>;
 
 export function createSavedRamps(storage: RampStorage) {
-  const store = createStore({ saved: readSavedRamps(storage.read()) as SavedRampMap });
+  // `refused`: the storage refused the last write, so the map lasts only as long as this page.
+  const store = createStore({ saved: readSavedRamps(storage.read()) as SavedRampMap, refused: false });
 
-  const write = (saved: SavedRampMap, what: string): RampOutcome => {
-    store.set({ saved });
-    return {
-      kept: true,
-      notWritten: storage.write(JSON.stringify(saved))
-        ? null
-        : `${what}, but the browser's storage refused it: it lasts only until the program closes.`,
-    };
+  const write = (saved: SavedRampMap): RampOutcome => {
+    const written = storage.write(JSON.stringify(saved));
+    store.set({ saved, refused: !written });
+    return { kept: true, written };
   };
 
   return {
@@ -80,15 +79,15 @@ export function createSavedRamps(storage: RampStorage) {
     save(typed: string, ramp: readonly number[]): RampOutcome {
       const name = rampName(typed);
       const kept = rampOf(ramp);
-      if (!name || !kept || rampNameRefusal(name)) return { kept: false, notWritten: null };
-      return write({ ...store.get().saved, [name]: kept }, `★ ${name} is saved`);
+      if (!name || !kept || rampNameRefusal(name)) return { kept: false, written: false };
+      return write({ ...store.get().saved, [name]: kept });
     },
     forget(name: string): RampOutcome {
       const saved = store.get().saved;
-      if (!Object.hasOwn(saved, name)) return { kept: false, notWritten: null };
+      if (!Object.hasOwn(saved, name)) return { kept: false, written: false };
       const rest = { ...saved };
       delete rest[name];
-      return write(rest, `★ ${name} is forgotten`);
+      return write(rest);
     },
     /** Another window changed the stored ramps. */
     reload(): void {

@@ -8,6 +8,7 @@ import { createFloatingPanels } from "../../../src/preview/floating";
 import { createPopOut } from "../../../src/preview/pop_out";
 import { createPreviewSettings } from "../../../src/preview/preview_settings";
 import { createPreviewWindow } from "../../../src/preview/preview_window";
+import { createRampsWindow } from "../../../src/panels/ramps/window_state";
 import { createGuideList } from "../../../src/canvas/guide_drag";
 import { createSketchSettings } from "../../../src/canvas/sketch_layer";
 import { createSketchLayer } from "../../../src/canvas/sketch_stroke";
@@ -44,6 +45,7 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
   const crt = createCrtSettings(null);
   const previewSettings = createPreviewSettings(null);
   const preview = createPreviewWindow({ store: flow.store, crt, settings: previewSettings, panels: createFloatingPanels(), popOut: createPopOut(previewSettings, "") });
+  const rampsWindow = createRampsWindow(null);
   const checks = createChecks({ store: flow.store, tools, views, reports: ctx.reports, toasts, questions, canvas });
   const a = createActions({
     store: flow.store, tools, brush, router, ctx, toasts, questions, files: {} as FileRoads, views, inShell: false,
@@ -52,11 +54,11 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
       send: flow.engine.send, prefs: createUpdatePrefs(() => null), now: () => flow.timers.now, setTimer: flow.timers.setTimer,
       clearTimer: flow.timers.clearTimer, timersOn: false, openLink: async () => undefined, makerPage: MAKER_PAGE,
     }),
-    sketch, guides: createGuideList(flow.store, views), checks, crt, preview,
+    sketch, guides: createGuideList(flow.store, views), checks, crt, preview, rampsWindow,
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
     selections: createSavedSelections({ store: flow.store, tools, questions, toasts, send: flow.engine.send, inTurn: flow.inTurn, showKeys: (t) => t }),
     modifiers: () => held,
   });
-  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview, held };
+  return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview, rampsWindow, held };
 }

@@ -40,6 +40,21 @@ describe("the actions table", () => {
     expect(a.table.get("redo")!.why!()).toBe("Nothing to redo");
   });
 
+  it("View ▸ Ramps window (F4) needs a picture; with one it opens and closes the window", async () => {
+    const { flow, a, rampsWindow } = pageActions();
+    const ramps = a.table.get("ramps")!;
+    expect(ramps.keys).toBe("F4");
+    expect(ramps.enabled!()).toBe(false);
+    expect(ramps.why!()).toBe("Open a picture or start painting first");
+    await flow.store.boot();
+    await settle();
+    expect(ramps.enabled!()).toBe(true);
+    ramps.run();
+    expect([rampsWindow.get().open, ramps.checked!()]).toEqual([true, true]);
+    ramps.run();
+    expect(rampsWindow.get().open).toBe(false);
+  });
+
   it("Clear to ▸ The background color without line backgrounds stores lines and shows it checked", async () => {
     // Hires pictures have no background of their own on each line.
     const { flow, a, tools } = pageActions({ settings: settings({ format: "hires" }) });

@@ -9,7 +9,7 @@ import { CellGuard } from "../../../src/paint/cell_guard";
 import { cellRule } from "../../../src/paint/cell_rules";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
-import { KOALA, SPECIAL, picture, settingsFor, withReport } from "./pictures";
+import { KOALA, SPECIAL, hiresfli, picture, settingsFor, withReport } from "./pictures";
 
 // Each test's flow has its page's one set of stroke reports.
 const reportsOf = new WeakMap<object, StrokeReports>();
@@ -216,10 +216,6 @@ describe("the Cells control", () => {
 });
 
 describe("the sprite formats and the other geometries in the model", () => {
-  // hiresfli: sprite 0's band shows 3 (own), 5 and 6; sprite 1's band 4, 5 and 6. The left 24
-  // pixels show sprite 0's colour 3, the rest is colour 1.
-  const hiresfli = () =>
-    withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1)), { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] });
   const fliModel = (pic: Pic, mode: CellMode, snap = false) =>
     new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: SPECIAL("hiresfli") }, { mode, snap });
 

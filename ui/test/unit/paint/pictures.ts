@@ -54,3 +54,10 @@ export const koalaspr = () =>
     window: [8, 16],
     columns: [0, 16],
   });
+
+/**
+ * hiresfli: sprite 0's band shows 3 (own), 5 and 6; sprite 1's band 4, 5 and 6. The left 24
+ * pixels show sprite 0's colour 3, the rest is colour 1.
+ */
+export const hiresfli = () =>
+  withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1)), { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] });

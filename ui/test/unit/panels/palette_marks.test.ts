@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { createMarker, marksApply } from "../../../src/panels/palette_marks";
-import { KOALA, SPECIAL, koalaspr, picture, settingsFor } from "../paint/pictures";
+import { createMarker, legendTitle, marksApply, snapApplies } from "../../../src/panels/palette_marks";
+import { KOALA, SPECIAL, hiresfli, koalaspr, picture, settingsFor } from "../paint/pictures";
 
 // Two koala cells over background 0: the left shows 1 and 2 (room for one more), the right 1, 2 and 3 (full).
 const koala = () => picture(8, 8, (x) => [0, 1, 2, 0, 0, 1, 2, 3][x]!, { bg: 0 });
@@ -47,5 +47,37 @@ describe("the paint palette's marks", () => {
     expect(marksApply("shapes", "", false, "polyfill", "shade")).toBe(false);
     expect(marksApply("shapes", "", false, "rect", "shade")).toBe(true);
     expect(marksApply("shapes", "", false, "box", "solid")).toBe(true);
+  });
+
+  it("FLI with sprites: with Sprite pixels a sprite's colour is costed as its whole sprite pixel, as the brush paints it", () => {
+    const mark = (x: number, o: { snap: boolean; mode: string }) => createMarker()(hiresfli(), settingsFor("hiresfli"), SPECIAL("hiresfli"), x, 0, o)!.costs;
+    // In sprite 0's strip half a sprite pixel in a shared colour can't go in alone; the whole one can.
+    expect(mark(2, { snap: false, mode: "keep" }).slice(3, 7)).toEqual(["free", "never", "full", "full"]);
+    expect(mark(2, { snap: true, mode: "keep" }).slice(3, 7)).toEqual(["free", "never", "free", "free"]);
+    // Recolor + sprites: what can't show there the band sprite could take as its own colour.
+    const band = mark(2, { snap: false, mode: "sprites" });
+    expect(band[3]).toBe("free");
+    expect(band.filter((m) => m === "band")).toHaveLength(15);
+    // Beyond sprite 0 the bitmap cell has room: nothing for the band to do.
+    expect(mark(30, { snap: false, mode: "sprites" })).not.toContain("band");
+  });
+
+  it.each([
+    [{ tool: "pencil", pencilMode: "draw", spriteSnap: true, pattern: false, customBrush: false, shape: "" }, true],
+    [{ tool: "pencil", pencilMode: "draw", spriteSnap: false, pattern: false, customBrush: false, shape: "" }, false],
+    [{ tool: "pencil", pencilMode: "draw", spriteSnap: true, pattern: true, customBrush: false, shape: "" }, false],
+    [{ tool: "pencil", pencilMode: "draw", spriteSnap: true, pattern: false, customBrush: true, shape: "" }, false],
+    [{ tool: "pencil", pencilMode: "spray", spriteSnap: true, pattern: false, customBrush: true, shape: "" }, true],
+    [{ tool: "shapes", pencilMode: "draw", spriteSnap: true, pattern: false, customBrush: false, shape: "rect" }, true],
+    [{ tool: "shapes", pencilMode: "draw", spriteSnap: true, pattern: false, customBrush: false, shape: "disc" }, false],
+  ])("whole sprite pixels count for %j: %s", (use, snaps) => {
+    expect(snapApplies(use)).toBe(snaps);
+  });
+
+  it("the legend names the sprite pixels when they count", () => {
+    expect(legendTitle(false)).toBe("What painting each color here would cost its cell. The panel’s Marks option turns them off.");
+    expect(legendTitle(true)).toBe(
+      "What painting each color here would cost its cell (a sprite’s color painted as its whole sprite pixel, as the brush’s Sprite pixels option paints it). The panel’s Marks option turns them off.",
+    );
   });
 });

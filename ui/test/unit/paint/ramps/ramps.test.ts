@@ -109,7 +109,7 @@ describe("saved ramps", () => {
     expect(rampNameRefusal("Sky")).toBeNull();
     const s = storage();
     const ramps = createSavedRamps(s);
-    expect(ramps.save(" gray ", [1, 2])).toEqual({ kept: false, notWritten: null });
+    expect(ramps.save(" gray ", [1, 2])).toEqual({ kept: false, written: false });
     expect(ramps.save("", [1, 2]).kept).toBe(false);
     expect(ramps.save("Empty", []).kept).toBe(false);
     expect(s.held.writes).toBe(0);
@@ -118,7 +118,7 @@ describe("saved ramps", () => {
   it("saving writes the map; the same name replaces; forgetting removes; another window's change reloads", () => {
     const s = storage();
     const ramps = createSavedRamps(s);
-    expect(ramps.save("Sky", [6, 14, 3])).toEqual({ kept: true, notWritten: null });
+    expect(ramps.save("Sky", [6, 14, 3])).toEqual({ kept: true, written: true });
     ramps.save("Sky", [0, 1]);
     ramps.save("y".repeat(45), [2]);
     expect(JSON.parse(s.held.text!)).toEqual({ Sky: [0, 1], ["y".repeat(40)]: [2] });
@@ -133,8 +133,9 @@ describe("saved ramps", () => {
     const ramps = createSavedRamps(storage(false));
     const outcome = ramps.save("Sky", [6, 14]);
     expect(outcome.kept).toBe(true);
-    expect(outcome.notWritten).toBe("★ Sky is saved, but the browser's storage refused it: it lasts only until the program closes.");
+    expect(outcome.written).toBe(false);
     expect(ramps.saved()).toEqual({ Sky: [6, 14] });
+    expect(ramps.get().refused).toBe(true);
   });
 
   it("unreadable or wrongly typed storage reads as none; bad entries are left out", () => {

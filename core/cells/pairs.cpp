@@ -1,5 +1,6 @@
 #include "core/cells/pairs.hpp"
 
+#include "core/dither/linear_light.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
@@ -87,6 +88,54 @@ std::array<Segment, PAIRS> palette_segments(const LabPalette& palette) {
 
 }  // namespace
 
+DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
+    const auto& table = ColorPairTable::pairs();
+    const LinearPalette linear = linear_palette(palette);
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        Pair& pair = pairs_[k];
+        pair.a = palette[table[k][0]];
+        pair.b = palette[table[k][1]];
+        pair.length = squared_distance(pair.a, pair.b);
+        pair.from = linear[table[k][0]];
+        const LinearRgb& to = linear[table[k][1]];
+        LinearRgb d{};
+        float n = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            d[c] = to[c] - pair.from[c];
+            n += d[c] * d[c];
+        }
+        if (n > 0 && !(pair.a == pair.b))
+            for (std::size_t c = 0; c < 3; ++c) pair.along[c] = d[c] / n;
+        for (std::size_t s = 0; s <= STEPS; ++s) {
+            const float t = static_cast<float>(s) / static_cast<float>(STEPS);
+            pair.drawn[s] = linear_to_lab({pair.from[0] + t * d[0], pair.from[1] + t * d[1], pair.from[2] + t * d[2]});
+        }
+        // The ends are the palette's own colours, exactly.
+        pair.drawn[0] = pair.a;
+        pair.drawn[STEPS] = pair.b;
+    }
+}
+
+float DrawnPairs::cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const {
+    const Pair& pair = pairs_[k];
+    float t = (linear[0] - pair.from[0]) * pair.along[0] + (linear[1] - pair.from[1]) * pair.along[1] +
+              (linear[2] - pair.from[2]) * pair.along[2];
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float at = t * static_cast<float>(STEPS);
+    const std::size_t s = std::min(static_cast<std::size_t>(at), STEPS - 1);
+    const float f = at - static_cast<float>(s);
+    const Lab& q0 = pair.drawn[s];
+    const Lab& q1 = pair.drawn[s + 1];
+    const Lab q{q0.l + f * (q1.l - q0.l), q0.a + f * (q1.a - q0.a), q0.b + f * (q1.b - q0.b)};
+    return squared_distance(p, q) + w * pair.length * t * (1.0f - t);
+}
+
+MixPlan MixPlan::drawn_in_linear_light(const LabPalette& palette) const {
+    MixPlan plan = *this;
+    if (kind_ == Kind::segment) plan.drawn_ = std::make_shared<const DrawnPairs>(palette);
+    return plan;
+}
+
 MixPlan MixPlan::pair(PairMixTable table) {
     MixPlan plan(Kind::pair);
     plan.table_ = std::move(table);
@@ -151,6 +200,11 @@ float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return S
 
 float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                          float w) const {
+    return pair_cost(p, drawn_ ? lab_to_linear(p) : LinearRgb{}, palette, k, a, b, w);
+}
+
+float MixPlan::pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette& palette, std::size_t k,
+                         std::uint8_t a, std::uint8_t b, float w) const {
     ensure(a < 16 && b < 16, "pair_cost: a colour number above 15");
     const Lab& ca = palette[a];
     const Lab& cb = palette[b];
@@ -158,6 +212,10 @@ float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k,
         case Kind::none:
             return std::min(squared_distance(p, ca), squared_distance(p, cb));
         case Kind::segment:
+            if (drawn_) {
+                ensure(k < PAIRS && drawn_->holds(k, ca, cb), "pair_cost: the plan was drawn for another palette");
+                return std::max(segment_cost(p, ca, cb, w), drawn_->cost(p, linear, k, w));
+            }
             return segment_cost(p, ca, cb, w);
         case Kind::flat_only:
             return std::min(squared_distance(p, ca), squared_distance(p, cb)) + 0.001f * segment_cost(p, ca, cb, w);
@@ -198,6 +256,11 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
     const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
     std::vector<float> costs(across * down * per_cell);
     const std::array<Segment, PAIRS> segments = palette_segments(palette);
+    const DrawnPairs* drawn = plan.drawn();
+    if (drawn)
+        for (std::size_t k = 0; k < PAIRS; ++k)
+            ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
+                   "compute_cell_pair_costs: the plan was drawn for another palette");
     parallel_for(across * down, [&](std::size_t c) {
         const std::size_t column = c % across, row = c / across;
         const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
@@ -209,6 +272,12 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
                     continue;
                 }
                 const Lab& p = pixels[y * width + x];
+                if (local.kind() == MixPlan::Kind::segment && drawn) {
+                    const LinearRgb linear = lab_to_linear(p);
+                    for (std::size_t k = 0; k < PAIRS; ++k)
+                        *out++ = std::max(segments[k].cost(p, w), drawn->cost(p, linear, k, w));
+                    continue;
+                }
                 if (local.kind() == MixPlan::Kind::segment) {
                     for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments[k].cost(p, w);
                     continue;

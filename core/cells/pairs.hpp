@@ -12,13 +12,41 @@
 #include "core/color/quantize.hpp"
 #include "core/settings/enums.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace kelvorin::core {
+
+// How the dithers that mix in linear light draw each pair: a share t of the second colour's light
+// added to the first's. A pixel is drawn as the point of that mix nearest its own linear colour,
+// which in Lab lies on a curve, not on the straight segment between the pair's colours.
+class DrawnPairs {
+public:
+    explicit DrawnPairs(const LabPalette& palette);
+
+    // The squared Lab distance from p to the mix pair k draws for it, plus w · |B − A|² · t(1 − t)
+    // for its share t; `linear` is p in linear light.
+    float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
+
+    // Whether pair k was drawn from these two colours.
+    bool holds(std::size_t k, const Lab& a, const Lab& b) const { return pairs_[k].a == a && pairs_[k].b == b; }
+
+private:
+    static constexpr std::size_t STEPS = 32;
+    struct Pair {
+        Lab a{}, b{};
+        LinearRgb from{};
+        LinearRgb along{};  // B − A in linear light over its squared length; zero for one colour
+        float length = 0;   // |B − A|² in Lab
+        std::array<Lab, STEPS + 1> drawn{};
+    };
+    std::vector<Pair> pairs_;
+};
 
 class MixPlan {
 public:
@@ -44,9 +72,18 @@ public:
     const MixPlan& for_window(std::span<const Lab> pixels, std::size_t width, std::size_t x0, std::size_t y0,
                               std::size_t rx, std::size_t ry) const;
 
+    // The segment plan of a dither that mixes in linear light: a pair then costs the worse of its
+    // straight Lab segment and the mix the dither really draws, so a pair is chosen only when both
+    // promise the pixel. Other plans are returned unchanged.
+    MixPlan drawn_in_linear_light(const LabPalette& palette) const;
+    const DrawnPairs* drawn() const { return drawn_.get(); }
+
     // The cost of pixel p under pair k = (a, b); symmetric in a and b; never allocates.
     float pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                     float w) const;
+    // The same with p's linear-light colour at hand.
+    float pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette& palette, std::size_t k, std::uint8_t a,
+                    std::uint8_t b, float w) const;
 
     Kind kind() const { return kind_; }
     const PairMixTable& table() const { return table_; }
@@ -59,6 +96,7 @@ private:
     Kind kind_;
     PairMixTable table_;
     float gain_threshold_ = 0;
+    std::shared_ptr<const DrawnPairs> drawn_;
 };
 
 // The squared distance from p to the nearest point of the segment A-B, plus w · |B − A|² · t(1 − t)

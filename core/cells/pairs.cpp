@@ -58,31 +58,11 @@ float hand_cost(const PairMixTable& table, float threshold, const Lab& p, const 
     return gain > threshold ? mixed : pure;
 }
 
-// What the segment cost of a pair needs of its colours, found once for all the pixels.
-struct Segment {
-    Segment() = default;
-    Segment(const Lab& from, const Lab& to)
-        : a(from), dl(to.l - from.l), da(to.a - from.a), db(to.b - from.b),
-          length(dl * dl + da * da + db * db), same(from == to) {}
-
-    float cost(const Lab& p, float w) const {
-        if (same) return squared_distance(p, a);
-        float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
-        t = std::clamp(t, 0.0f, 1.0f);
-        const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
-        return squared_distance(p, q) + w * length * t * (1.0f - t);
-    }
-
-    Lab a{};
-    float dl = 0, da = 0, db = 0, length = 0;
-    bool same = true;
-};
-
 // The segments of every pair of the palette, in pair-table order.
-std::array<Segment, PAIRS> palette_segments(const LabPalette& palette) {
+std::array<LabSegment, PAIRS> palette_segments(const LabPalette& palette) {
     const auto& pairs = ColorPairTable::pairs();
-    std::array<Segment, PAIRS> out;
-    for (std::size_t k = 0; k < PAIRS; ++k) out[k] = Segment(palette[pairs[k][0]], palette[pairs[k][1]]);
+    std::array<LabSegment, PAIRS> out;
+    for (std::size_t k = 0; k < PAIRS; ++k) out[k] = LabSegment(palette[pairs[k][0]], palette[pairs[k][1]]);
     return out;
 }
 
@@ -95,7 +75,7 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         Pair& pair = pairs_[k];
         pair.a = palette[table[k][0]];
         pair.b = palette[table[k][1]];
-        pair.length = squared_distance(pair.a, pair.b);
+        pair.segment = LabSegment(pair.a, pair.b);
         pair.from = linear[table[k][0]];
         const LinearRgb& to = linear[table[k][1]];
         LinearRgb d{};
@@ -127,7 +107,7 @@ float DrawnPairs::cost(const Lab& p, const LinearRgb& linear, std::size_t k, flo
     const Lab& q0 = pair.drawn[s];
     const Lab& q1 = pair.drawn[s + 1];
     const Lab q{q0.l + f * (q1.l - q0.l), q0.a + f * (q1.a - q0.a), q0.b + f * (q1.b - q0.b)};
-    return squared_distance(p, q) + w * pair.length * t * (1.0f - t);
+    return std::max(pair.segment.cost(p, w), squared_distance(p, q) + w * pair.segment.length * t * (1.0f - t));
 }
 
 MixPlan MixPlan::drawn_in_linear_light(const LabPalette& palette) const {
@@ -196,15 +176,10 @@ const MixPlan& MixPlan::for_window(std::span<const Lab> pixels, std::size_t widt
     return variance < 2.25f ? *this : none_plan;
 }
 
-float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return Segment(a, b).cost(p, w); }
+float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return LabSegment(a, b).cost(p, w); }
 
 float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                          float w) const {
-    return pair_cost(p, drawn_ ? lab_to_linear(p) : LinearRgb{}, palette, k, a, b, w);
-}
-
-float MixPlan::pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette& palette, std::size_t k,
-                         std::uint8_t a, std::uint8_t b, float w) const {
     ensure(a < 16 && b < 16, "pair_cost: a colour number above 15");
     const Lab& ca = palette[a];
     const Lab& cb = palette[b];
@@ -214,7 +189,7 @@ float MixPlan::pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette
         case Kind::segment:
             if (drawn_) {
                 ensure(k < PAIRS && drawn_->holds(k, ca, cb), "pair_cost: the plan was drawn for another palette");
-                return std::max(segment_cost(p, ca, cb, w), drawn_->cost(p, linear, k, w));
+                return drawn_->cost(p, lab_to_linear(p), k, w);
             }
             return segment_cost(p, ca, cb, w);
         case Kind::flat_only:
@@ -229,7 +204,7 @@ float MixPlan::pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette
 
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w) {
     const auto& pairs = ColorPairTable::pairs();
-    const std::array<Segment, PAIRS> segments = palette_segments(palette);
+    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
     std::vector<float> costs(pixels.size() * PAIRS);
     parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -255,7 +230,7 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
     const auto& pairs = ColorPairTable::pairs();
     const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
     std::vector<float> costs(across * down * per_cell);
-    const std::array<Segment, PAIRS> segments = palette_segments(palette);
+    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
     const DrawnPairs* drawn = plan.drawn();
     if (drawn)
         for (std::size_t k = 0; k < PAIRS; ++k)
@@ -274,8 +249,7 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
                 const Lab& p = pixels[y * width + x];
                 if (local.kind() == MixPlan::Kind::segment && drawn) {
                     const LinearRgb linear = lab_to_linear(p);
-                    for (std::size_t k = 0; k < PAIRS; ++k)
-                        *out++ = std::max(segments[k].cost(p, w), drawn->cost(p, linear, k, w));
+                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = drawn->cost(p, linear, k, w);
                     continue;
                 }
                 if (local.kind() == MixPlan::Kind::segment) {

@@ -12,6 +12,7 @@
 #include "core/color/quantize.hpp"
 #include "core/settings/enums.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,26 @@
 
 namespace kelvorin::core {
 
+// What the segment cost of a pair needs of its colours, found once for all the pixels.
+struct LabSegment {
+    LabSegment() = default;
+    LabSegment(const Lab& from, const Lab& to)
+        : a(from), dl(to.l - from.l), da(to.a - from.a), db(to.b - from.b),
+          length(dl * dl + da * da + db * db), same(from == to) {}
+
+    float cost(const Lab& p, float w) const {
+        if (same) return squared_distance(p, a);
+        float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
+        return squared_distance(p, q) + w * length * t * (1.0f - t);
+    }
+
+    Lab a{};
+    float dl = 0, da = 0, db = 0, length = 0;
+    bool same = true;
+};
+
 // How the dithers that mix in linear light draw each pair: a share t of the second colour's light
 // added to the first's. A pixel is drawn as the point of that mix nearest its own linear colour,
 // which in Lab lies on a curve, not on the straight segment between the pair's colours.
@@ -29,8 +50,9 @@ class DrawnPairs {
 public:
     explicit DrawnPairs(const LabPalette& palette);
 
-    // The squared Lab distance from p to the mix pair k draws for it, plus w · |B − A|² · t(1 − t)
-    // for its share t; `linear` is p in linear light.
+    // The cost of p under pair k as drawn: the worse of its segment cost and the squared Lab
+    // distance to the mix the pair draws for it, plus w · |B − A|² · t(1 − t) for its share t;
+    // `linear` is p in linear light.
     float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
 
     // Whether pair k was drawn from these two colours.
@@ -40,9 +62,9 @@ private:
     static constexpr std::size_t STEPS = 32;
     struct Pair {
         Lab a{}, b{};
+        LabSegment segment;
         LinearRgb from{};
         LinearRgb along{};  // B − A in linear light over its squared length; zero for one colour
-        float length = 0;   // |B − A|² in Lab
         std::array<Lab, STEPS + 1> drawn{};
     };
     std::vector<Pair> pairs_;
@@ -81,9 +103,6 @@ public:
     // The cost of pixel p under pair k = (a, b); symmetric in a and b; never allocates.
     float pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                     float w) const;
-    // The same with p's linear-light colour at hand.
-    float pair_cost(const Lab& p, const LinearRgb& linear, const LabPalette& palette, std::size_t k, std::uint8_t a,
-                    std::uint8_t b, float w) const;
 
     Kind kind() const { return kind_; }
     const PairMixTable& table() const { return table_; }

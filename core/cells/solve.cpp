@@ -368,12 +368,18 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
         if ((allowed >> table[k][0] & 1) && (allowed >> table[k][1] & 1)) allowed_pairs.push_back({k, table[k][0], table[k][1]});
 
     const std::size_t across = width / cw, down = height / ch;
+    // A drawn segment plan is checked against the palette once, not at every pixel.
+    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
+    if (drawn)
+        for (const PairChoice& pair : allowed_pairs)
+            ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
+                   "rank_cell_pairs: the plan was drawn for another palette");
     std::vector<std::vector<ColorPair>> result(across * down);
     parallel_for(across * down, [&](std::size_t c) {
         const std::size_t x0 = (c % across) * cw, y0 = (c / across) * ch;
         const MixPlan& local = plan.for_window(pixels, width, x0, y0, cw, ch);
         std::vector<LinearRgb> linear;
-        if (local.drawn()) {
+        if (drawn) {
             linear.reserve(cw * ch);
             for (std::size_t y = y0; y < y0 + ch; ++y)
                 for (std::size_t x = x0; x < x0 + cw; ++x) linear.push_back(lab_to_linear(pixels[y * width + x]));
@@ -391,10 +397,8 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
             for (std::size_t y = y0; y < y0 + ch && !abandoned; ++y) {
                 for (std::size_t x = x0; x < x0 + cw; ++x) {
                     const Lab& p = pixels[y * width + x];
-                    sum += linear.empty()
-                               ? local.pair_cost(p, palette, pair.pair, pair.a, pair.b, w)
-                               : local.pair_cost(p, linear[(y - y0) * cw + (x - x0)], palette, pair.pair, pair.a,
-                                                 pair.b, w);
+                    sum += drawn ? drawn->cost(p, linear[(y - y0) * cw + (x - x0)], pair.pair, w)
+                                 : local.pair_cost(p, palette, pair.pair, pair.a, pair.b, w);
                 }
                 abandoned = !single && sum >= threshold;
             }

@@ -145,20 +145,31 @@ TEST(MixPlan, DrawnInLinearLightCostsTheWorseOfTheSegmentAndTheDrawnMix) {
 
     // Half of blue's light and half of light blue's, as the dither draws it: on the drawn curve,
     // so it pays the drawn mix's penalty for an even share, or the segment's cost where that is more.
-    const std::size_t k = ColorPairTable::index(6, 14);
-    LinearRgb half{};
-    for (std::size_t c = 0; c < 3; ++c) half[c] = (linear[6][c] + linear[14][c]) / 2;
-    const Lab p = linear_to_lab(half);
-    const float penalty = 0.15f * squared_distance(palette()[6], palette()[14]) / 4;
-    EXPECT_NEAR(drawn.drawn()->cost(p, half, k, 0.15f), penalty, 0.01f);
-    EXPECT_FLOAT_EQ(drawn.pair_cost(p, palette(), k, 6, 14, 0.15f),
-                    std::max(segment_cost(p, palette()[6], palette()[14], 0.15f), penalty));
+    for (const auto [a, b] : {std::pair{6, 14}, std::pair{0, 1}}) {
+        const std::size_t k = ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+        LinearRgb half{};
+        for (std::size_t c = 0; c < 3; ++c) half[c] = (linear[a][c] + linear[b][c]) / 2;
+        const Lab p = linear_to_lab(half);
+        const float penalty = 0.15f * squared_distance(palette()[a], palette()[b]) / 4;
+        const float segment = segment_cost(p, palette()[a], palette()[b], 0.15f);
+        EXPECT_NEAR(drawn.drawn()->cost(p, half, k, 0.15f), std::max(segment, penalty), 0.01f) << a << " " << b;
+        EXPECT_NEAR(drawn.pair_cost(p, palette(), k, a, b, 0.15f), drawn.drawn()->cost(p, half, k, 0.15f), 0.01f);
+    }
+    // Black and white mixed half and half in light is a grey of L* 76, three quarters along their
+    // segment: the segment charges less penalty there than the drawn even mix does.
+    LinearRgb grey{0.5f, 0.5f, 0.5f};
+    const Lab g = linear_to_lab(grey);
+    EXPECT_NEAR(g.l, 76.07f, 0.01f);
+    EXPECT_LT(segment_cost(g, palette()[0], palette()[1], 0.15f), 0.15f * 10000.0f / 4);
+    EXPECT_NEAR(drawn.drawn()->cost(g, grey, ColorPairTable::index(0, 1), 0.15f), 0.15f * 10000.0f / 4, 0.01f);
     // A pair of one colour is that colour's distance under both.
     const Lab q{40, 10, -30};
     const std::size_t kk = ColorPairTable::index(11, 11);
     EXPECT_FLOAT_EQ(drawn.pair_cost(q, palette(), kk, 11, 11, 0.15f), squared_distance(q, palette()[11]));
 
     // The bulk routine gives what the plan gives, and refuses a plan drawn for another palette.
+    const Lab p = rgb_to_lab(Rgb{75, 90, 190});
+    const std::size_t k = ColorPairTable::index(6, 14);
     const std::vector<Lab> pixels(4 * 8, p);
     const std::vector<float> costs = compute_cell_pair_costs(pixels, 4, 8, palette(), 4, 8, drawn, 0.15f);
     EXPECT_FLOAT_EQ(costs[5 * 136 + k], drawn.pair_cost(p, palette(), k, 6, 14, 0.15f));

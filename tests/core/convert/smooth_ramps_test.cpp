@@ -191,7 +191,9 @@ TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
 // drawn with cyan dots. Edge lines: bayer4 puts a different share of the lighter colour in each
 // column of its 4 x 4 pattern, so column means step by the pattern itself; with the diffusion,
 // the first column of a cell whose pair changes still overshoots by up to 10 L* (hires) and 5 L*
-// (koala), as the error carried in from the cell before is clamped to that cell's colours; and
+// (koala), as the error carried in from the cell before is clamped to that cell's colours; down
+// the ramp, where a cell wants a little of its lighter colour, Floyd-Steinberg's serpentine rows
+// take turns without and with it (rows 9 L* apart, inside cells as at their edges); and
 // best brings black into the hires cells of the blue ramps (the perceptual error rates black
 // beside light blue, which blurs to a blue of light blue's hue, as the better mix). Prints its
 // figures, one line a conversion.

@@ -1,5 +1,6 @@
 #include "core/cells/pairs.hpp"
 
+#include "core/dither/linear_light.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
@@ -57,35 +58,63 @@ float hand_cost(const PairMixTable& table, float threshold, const Lab& p, const 
     return gain > threshold ? mixed : pure;
 }
 
-// What the segment cost of a pair needs of its colours, found once for all the pixels.
-struct Segment {
-    Segment() = default;
-    Segment(const Lab& from, const Lab& to)
-        : a(from), dl(to.l - from.l), da(to.a - from.a), db(to.b - from.b),
-          length(dl * dl + da * da + db * db), same(from == to) {}
-
-    float cost(const Lab& p, float w) const {
-        if (same) return squared_distance(p, a);
-        float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
-        t = std::clamp(t, 0.0f, 1.0f);
-        const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
-        return squared_distance(p, q) + w * length * t * (1.0f - t);
-    }
-
-    Lab a{};
-    float dl = 0, da = 0, db = 0, length = 0;
-    bool same = true;
-};
-
 // The segments of every pair of the palette, in pair-table order.
-std::array<Segment, PAIRS> palette_segments(const LabPalette& palette) {
+std::array<LabSegment, PAIRS> palette_segments(const LabPalette& palette) {
     const auto& pairs = ColorPairTable::pairs();
-    std::array<Segment, PAIRS> out;
-    for (std::size_t k = 0; k < PAIRS; ++k) out[k] = Segment(palette[pairs[k][0]], palette[pairs[k][1]]);
+    std::array<LabSegment, PAIRS> out;
+    for (std::size_t k = 0; k < PAIRS; ++k) out[k] = LabSegment(palette[pairs[k][0]], palette[pairs[k][1]]);
     return out;
 }
 
 }  // namespace
+
+DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
+    const auto& table = ColorPairTable::pairs();
+    const LinearPalette linear = linear_palette(palette);
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        Pair& pair = pairs_[k];
+        pair.a = palette[table[k][0]];
+        pair.b = palette[table[k][1]];
+        pair.segment = LabSegment(pair.a, pair.b);
+        pair.from = linear[table[k][0]];
+        const LinearRgb& to = linear[table[k][1]];
+        LinearRgb d{};
+        float n = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            d[c] = to[c] - pair.from[c];
+            n += d[c] * d[c];
+        }
+        if (n > 0 && !(pair.a == pair.b))
+            for (std::size_t c = 0; c < 3; ++c) pair.along[c] = d[c] / n;
+        for (std::size_t s = 0; s <= STEPS; ++s) {
+            const float t = static_cast<float>(s) / static_cast<float>(STEPS);
+            pair.drawn[s] = linear_to_lab({pair.from[0] + t * d[0], pair.from[1] + t * d[1], pair.from[2] + t * d[2]});
+        }
+        // The ends are the palette's own colours, exactly.
+        pair.drawn[0] = pair.a;
+        pair.drawn[STEPS] = pair.b;
+    }
+}
+
+float DrawnPairs::cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const {
+    const Pair& pair = pairs_[k];
+    float t = (linear[0] - pair.from[0]) * pair.along[0] + (linear[1] - pair.from[1]) * pair.along[1] +
+              (linear[2] - pair.from[2]) * pair.along[2];
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float at = t * static_cast<float>(STEPS);
+    const std::size_t s = std::min(static_cast<std::size_t>(at), STEPS - 1);
+    const float f = at - static_cast<float>(s);
+    const Lab& q0 = pair.drawn[s];
+    const Lab& q1 = pair.drawn[s + 1];
+    const Lab q{q0.l + f * (q1.l - q0.l), q0.a + f * (q1.a - q0.a), q0.b + f * (q1.b - q0.b)};
+    return std::max(pair.segment.cost(p, w), squared_distance(p, q) + w * pair.segment.length * t * (1.0f - t));
+}
+
+MixPlan MixPlan::drawn_in_linear_light(const LabPalette& palette) const {
+    MixPlan plan = *this;
+    if (kind_ == Kind::segment) plan.drawn_ = std::make_shared<const DrawnPairs>(palette);
+    return plan;
+}
 
 MixPlan MixPlan::pair(PairMixTable table) {
     MixPlan plan(Kind::pair);
@@ -147,7 +176,7 @@ const MixPlan& MixPlan::for_window(std::span<const Lab> pixels, std::size_t widt
     return variance < 2.25f ? *this : none_plan;
 }
 
-float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return Segment(a, b).cost(p, w); }
+float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w) { return LabSegment(a, b).cost(p, w); }
 
 float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                          float w) const {
@@ -158,6 +187,10 @@ float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k,
         case Kind::none:
             return std::min(squared_distance(p, ca), squared_distance(p, cb));
         case Kind::segment:
+            if (drawn_) {
+                ensure(k < PAIRS && drawn_->holds(k, ca, cb), "pair_cost: the plan was drawn for another palette");
+                return drawn_->cost(p, lab_to_linear(p), k, w);
+            }
             return segment_cost(p, ca, cb, w);
         case Kind::flat_only:
             return std::min(squared_distance(p, ca), squared_distance(p, cb)) + 0.001f * segment_cost(p, ca, cb, w);
@@ -171,7 +204,7 @@ float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k,
 
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w) {
     const auto& pairs = ColorPairTable::pairs();
-    const std::array<Segment, PAIRS> segments = palette_segments(palette);
+    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
     std::vector<float> costs(pixels.size() * PAIRS);
     parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -197,7 +230,12 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
     const auto& pairs = ColorPairTable::pairs();
     const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
     std::vector<float> costs(across * down * per_cell);
-    const std::array<Segment, PAIRS> segments = palette_segments(palette);
+    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
+    const DrawnPairs* drawn = plan.drawn();
+    if (drawn)
+        for (std::size_t k = 0; k < PAIRS; ++k)
+            ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
+                   "compute_cell_pair_costs: the plan was drawn for another palette");
     parallel_for(across * down, [&](std::size_t c) {
         const std::size_t column = c % across, row = c / across;
         const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
@@ -209,6 +247,11 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
                     continue;
                 }
                 const Lab& p = pixels[y * width + x];
+                if (local.kind() == MixPlan::Kind::segment && drawn) {
+                    const LinearRgb linear = lab_to_linear(p);
+                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = drawn->cost(p, linear, k, w);
+                    continue;
+                }
                 if (local.kind() == MixPlan::Kind::segment) {
                     for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments[k].cost(p, w);
                     continue;

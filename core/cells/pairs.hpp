@@ -12,13 +12,63 @@
 #include "core/color/quantize.hpp"
 #include "core/settings/enums.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace kelvorin::core {
+
+// What the segment cost of a pair needs of its colours, found once for all the pixels.
+struct LabSegment {
+    LabSegment() = default;
+    LabSegment(const Lab& from, const Lab& to)
+        : a(from), dl(to.l - from.l), da(to.a - from.a), db(to.b - from.b),
+          length(dl * dl + da * da + db * db), same(from == to) {}
+
+    float cost(const Lab& p, float w) const {
+        if (same) return squared_distance(p, a);
+        float t = ((p.l - a.l) * dl + (p.a - a.a) * da + (p.b - a.b) * db) / length;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const Lab q{a.l + t * dl, a.a + t * da, a.b + t * db};
+        return squared_distance(p, q) + w * length * t * (1.0f - t);
+    }
+
+    Lab a{};
+    float dl = 0, da = 0, db = 0, length = 0;
+    bool same = true;
+};
+
+// How the dithers that mix in linear light draw each pair: a share t of the second colour's light
+// added to the first's. A pixel is drawn as the point of that mix nearest its own linear colour,
+// which in Lab lies on a curve, not on the straight segment between the pair's colours.
+class DrawnPairs {
+public:
+    explicit DrawnPairs(const LabPalette& palette);
+
+    // The cost of p under pair k as drawn: the worse of its segment cost and the squared Lab
+    // distance to the mix the pair draws for it, plus w · |B − A|² · t(1 − t) for its share t;
+    // `linear` is p in linear light.
+    float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
+
+    // Whether pair k was drawn from these two colours.
+    bool holds(std::size_t k, const Lab& a, const Lab& b) const { return pairs_[k].a == a && pairs_[k].b == b; }
+
+private:
+    static constexpr std::size_t STEPS = 32;
+    struct Pair {
+        Lab a{}, b{};
+        LabSegment segment;
+        LinearRgb from{};
+        LinearRgb along{};  // B − A in linear light over its squared length; zero for one colour
+        std::array<Lab, STEPS + 1> drawn{};
+    };
+    std::vector<Pair> pairs_;
+};
 
 class MixPlan {
 public:
@@ -44,6 +94,12 @@ public:
     const MixPlan& for_window(std::span<const Lab> pixels, std::size_t width, std::size_t x0, std::size_t y0,
                               std::size_t rx, std::size_t ry) const;
 
+    // The segment plan of a dither that mixes in linear light: a pair then costs the worse of its
+    // straight Lab segment and the mix the dither really draws, so a pair is chosen only when both
+    // promise the pixel. Other plans are returned unchanged.
+    MixPlan drawn_in_linear_light(const LabPalette& palette) const;
+    const DrawnPairs* drawn() const { return drawn_.get(); }
+
     // The cost of pixel p under pair k = (a, b); symmetric in a and b; never allocates.
     float pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                     float w) const;
@@ -59,6 +115,7 @@ private:
     Kind kind_;
     PairMixTable table_;
     float gain_threshold_ = 0;
+    std::shared_ptr<const DrawnPairs> drawn_;
 };
 
 // The squared distance from p to the nearest point of the segment A-B, plus w · |B − A|² · t(1 − t)

@@ -368,21 +368,41 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
         if ((allowed >> table[k][0] & 1) && (allowed >> table[k][1] & 1)) allowed_pairs.push_back({k, table[k][0], table[k][1]});
 
     const std::size_t across = width / cw, down = height / ch;
+    // A drawn segment plan is checked against the palette once, not at every pixel.
+    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
+    if (drawn)
+        for (const PairChoice& pair : allowed_pairs)
+            ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
+                   "rank_cell_pairs: the plan was drawn for another palette");
     std::vector<std::vector<ColorPair>> result(across * down);
     parallel_for(across * down, [&](std::size_t c) {
         const std::size_t x0 = (c % across) * cw, y0 = (c / across) * ch;
         const MixPlan& local = plan.for_window(pixels, width, x0, y0, cw, ch);
+        std::vector<LinearRgb> linear;
+        if (drawn) {
+            linear.reserve(cw * ch);
+            for (std::size_t y = y0; y < y0 + ch; ++y)
+                for (std::size_t x = x0; x < x0 + cw; ++x) linear.push_back(lab_to_linear(pixels[y * width + x]));
+        }
         std::vector<std::pair<float, PairChoice>> held;
         held.reserve(n + 1);
+        // Each colour's sum alone, summed in full, to tell a pair whose second colour lowers nothing.
+        std::array<float, 16> alone;
+        alone.fill(INF);
         for (const PairChoice& pair : allowed_pairs) {
+            const bool single = pair.a == pair.b;
             const float threshold = held.size() < n ? INF : held.back().first;
             float sum = 0;
             bool abandoned = false;
             for (std::size_t y = y0; y < y0 + ch && !abandoned; ++y) {
-                for (std::size_t x = x0; x < x0 + cw; ++x)
-                    sum += local.pair_cost(pixels[y * width + x], palette, pair.pair, pair.a, pair.b, w);
-                abandoned = sum >= threshold;
+                for (std::size_t x = x0; x < x0 + cw; ++x) {
+                    const Lab& p = pixels[y * width + x];
+                    sum += drawn ? drawn->cost(p, linear[(y - y0) * cw + (x - x0)], pair.pair, w)
+                                 : local.pair_cost(p, palette, pair.pair, pair.a, pair.b, w);
+                }
+                abandoned = !single && sum >= threshold;
             }
+            if (single) alone[pair.a] = sum;
             if (abandoned || !(sum < threshold)) continue;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
                                              [](float value, const auto& h) { return value < h.first; });
@@ -393,7 +413,20 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
             result[c] = {ColorPair{0, 0}};
             return;
         }
-        for (const auto& [sum, pair] : held) result[c].push_back(ColorPair{pair.a, pair.b});
+        // A pair that does no better than one of its colours alone is that colour alone: the
+        // other would only fill the cell's second place (with the lower-numbered colour, as pairs
+        // run in table order), and the dither would then use it.
+        for (const auto& [sum, pair] : held) {
+            ColorPair chosen{pair.a, pair.b};
+            if (pair.a != pair.b) {
+                const float least = std::min(alone[pair.a], alone[pair.b]);
+                if (least <= sum) {
+                    const std::uint8_t keep_color = alone[pair.a] <= alone[pair.b] ? pair.a : pair.b;
+                    chosen = ColorPair{keep_color, keep_color};
+                }
+            }
+            if (std::find(result[c].begin(), result[c].end(), chosen) == result[c].end()) result[c].push_back(chosen);
+        }
     });
     return result;
 }
@@ -438,7 +471,8 @@ MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMet
                       std::size_t pixel_height) {
     // The none candidate beside an ordered method may still mix where the picture is flat.
     if (kind == DitherMethod::none && is_ordered(dither.method)) return MixPlan::flat_only();
-    MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, dither.wide);
+    // The generic road's diffusion and ordered mixes both mix in linear light.
+    MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, dither.wide).drawn_in_linear_light(palette);
     if (plan.kind() == MixPlan::Kind::hand) {
         const float strength = dither.strength;
         plan.set_gain_threshold(strength > 0 ? 6.0f / strength : INF);

@@ -1,5 +1,8 @@
 #include "core/cells/pairs.hpp"
 
+#include "core/cells/solve.hpp"
+#include "core/dither/linear_light.hpp"
+
 #include "tests/core/cells/photo.hpp"
 
 #include <gtest/gtest.h>
@@ -128,6 +131,63 @@ TEST(PairCosts, LayoutsOfBothBulkRoutines) {
     // Cell 1's pixel (1, 2) of the cell is picture pixel (5, 2).
     const std::size_t k = ColorPairTable::index(4, 11);
     EXPECT_FLOAT_EQ(cells[(32 + 2 * 4 + 1) * 136 + k], plan.pair_cost(lab[2 * 10 + 5], palette(), k, 4, 11, 0.15f));
+}
+
+
+// The dithers of the generic road mix a pair in linear light: the colour drawn for a share t of
+// the second colour lies on a curve in Lab, and a pair costs the worse of that and its straight
+// segment.
+TEST(MixPlan, DrawnInLinearLightCostsTheWorseOfTheSegmentAndTheDrawnMix) {
+    const MixPlan drawn = MixPlan::segment().drawn_in_linear_light(palette());
+    ASSERT_NE(drawn.drawn(), nullptr);
+    EXPECT_EQ(MixPlan::none().drawn_in_linear_light(palette()).drawn(), nullptr);
+    const LinearPalette linear = linear_palette(palette());
+
+    // Half of blue's light and half of light blue's, as the dither draws it: on the drawn curve,
+    // so it pays the drawn mix's penalty for an even share, or the segment's cost where that is more.
+    for (const auto [a, b] : {std::pair{6, 14}, std::pair{0, 1}}) {
+        const std::size_t k = ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+        LinearRgb half{};
+        for (std::size_t c = 0; c < 3; ++c) half[c] = (linear[a][c] + linear[b][c]) / 2;
+        const Lab p = linear_to_lab(half);
+        const float penalty = 0.15f * squared_distance(palette()[a], palette()[b]) / 4;
+        const float segment = segment_cost(p, palette()[a], palette()[b], 0.15f);
+        EXPECT_NEAR(drawn.drawn()->cost(p, half, k, 0.15f), std::max(segment, penalty), 0.01f) << a << " " << b;
+        EXPECT_NEAR(drawn.pair_cost(p, palette(), k, a, b, 0.15f), drawn.drawn()->cost(p, half, k, 0.15f), 0.01f);
+    }
+    // Black and white mixed half and half in light is a grey of L* 76, three quarters along their
+    // segment: the segment charges less penalty there than the drawn even mix does.
+    LinearRgb grey{0.5f, 0.5f, 0.5f};
+    const Lab g = linear_to_lab(grey);
+    EXPECT_NEAR(g.l, 76.07f, 0.01f);
+    EXPECT_LT(segment_cost(g, palette()[0], palette()[1], 0.15f), 0.15f * 10000.0f / 4);
+    EXPECT_NEAR(drawn.drawn()->cost(g, grey, ColorPairTable::index(0, 1), 0.15f), 0.15f * 10000.0f / 4, 0.01f);
+    // A pair of one colour is that colour's distance under both.
+    const Lab q{40, 10, -30};
+    const std::size_t kk = ColorPairTable::index(11, 11);
+    EXPECT_FLOAT_EQ(drawn.pair_cost(q, palette(), kk, 11, 11, 0.15f), squared_distance(q, palette()[11]));
+
+    // The bulk routine gives what the plan gives, and refuses a plan drawn for another palette.
+    const Lab p = rgb_to_lab(Rgb{75, 90, 190});
+    const std::size_t k = ColorPairTable::index(6, 14);
+    const std::vector<Lab> pixels(4 * 8, p);
+    const std::vector<float> costs = compute_cell_pair_costs(pixels, 4, 8, palette(), 4, 8, drawn, 0.15f);
+    EXPECT_FLOAT_EQ(costs[5 * 136 + k], drawn.pair_cost(p, palette(), k, 6, 14, 0.15f));
+    LabPalette other = palette();
+    other[14].l += 1;
+    EXPECT_THROW(compute_cell_pair_costs(pixels, 4, 8, other, 4, 8, drawn, 0.15f), Panic);
+}
+
+// A saturated blue between blue and light blue: on the straight Lab segments dark grey and light
+// blue seem the better pair (most of light blue, a little dark grey), but a linear-light dither
+// draws that pair as a greyed blue, lighter or duller than the pixel; blue and light blue draw it.
+TEST(MixPlan, TheDrawnMixChoosesThePairTheDitherCanShow) {
+    const std::vector<Lab> cell(8 * 8, rgb_to_lab(Rgb{75, 90, 190}));
+    const auto first = [&](const MixPlan& plan) {
+        return rank_cell_pairs(cell, 8, 8, palette(), 0xFFFF, plan, 0.15f, 8, 8, 1).front().front();
+    };
+    EXPECT_EQ(first(MixPlan::segment()), (ColorPair{11, 14}));
+    EXPECT_EQ(first(MixPlan::segment().drawn_in_linear_light(palette())), (ColorPair{6, 14}));
 }
 
 }  // namespace

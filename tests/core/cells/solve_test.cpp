@@ -166,8 +166,22 @@ std::vector<std::vector<ColorPair>> rank_by_enumeration(const std::vector<Lab>& 
                 if (sum < std::numeric_limits<float>::infinity()) sums.push_back({sum, ColorPair{a, b}});
             }
             std::stable_sort(sums.begin(), sums.end(), [](auto& x, auto& y) { return x.first < y.first; });
+            // A pair no better than one of its colours alone stands as that colour alone (the
+            // better of the two, the first on a tie), once.
+            const auto alone = [&](std::uint8_t c) {
+                for (const auto& [sum, pair] : sums)
+                    if (pair == ColorPair{c, c}) return sum;
+                return std::numeric_limits<float>::infinity();
+            };
             std::vector<ColorPair> best;
-            for (std::size_t i = 0; i < std::min(n, sums.size()); ++i) best.push_back(sums[i].second);
+            for (std::size_t i = 0; i < std::min(n, sums.size()); ++i) {
+                ColorPair p = sums[i].second;
+                if (alone(p[0]) <= sums[i].first || alone(p[1]) <= sums[i].first) {
+                    const std::uint8_t c = alone(p[0]) <= alone(p[1]) ? p[0] : p[1];
+                    p = ColorPair{c, c};
+                }
+                if (std::find(best.begin(), best.end(), p) == best.end()) best.push_back(p);
+            }
             if (best.empty()) best.push_back(ColorPair{0, 0});
             out.push_back(best);
         }
@@ -200,6 +214,24 @@ TEST(RankCellPairs, OneColourAndFewPairs) {
     for (const auto& list : single) EXPECT_EQ(list, (std::vector<ColorPair>{{6, 6}}));
     const auto three = rank_cell_pairs(pixels, 8, 8, palette(), 0x0007, MixPlan::segment(), 0.15f, 4, 4, 32);
     for (const auto& list : three) EXPECT_EQ(list.size(), 6u);
+}
+
+// Pixels of exactly one palette colour cost nothing under that colour alone and nothing under any
+// pair holding it: the cell then holds that colour alone, not the lowest-numbered partner the
+// table order would give it (black, whose dots the dither would then scatter).
+TEST(RankCellPairs, APairNoBetterThanOneOfItsColoursIsThatColourAlone) {
+    std::vector<Lab> pixels(8 * 8, palette()[12]);
+    for (const MixPlan& plan : {MixPlan::none(), MixPlan::segment(), MixPlan::segment().drawn_in_linear_light(palette())}) {
+        const auto pairs = rank_cell_pairs(pixels, 8, 8, palette(), 0xFFFF, plan, 0.15f, 8, 8, 3);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs[0].front(), (ColorPair{12, 12}));
+        // Every tied pair becomes the same single colour, held once.
+        for (std::size_t i = 1; i < pairs[0].size(); ++i) EXPECT_NE(pairs[0][i], (ColorPair{12, 12}));
+    }
+    // Grey 12 with some pixels darker: black and dark grey lower their cost, so a pair stays.
+    for (std::size_t i = 0; i < 32; ++i) pixels[i] = Lab{45, 0, 0};
+    const auto mixed = rank_cell_pairs(pixels, 8, 8, palette(), 0xFFFF, MixPlan::segment(), 0.15f, 8, 8, 1);
+    EXPECT_EQ(mixed[0].front(), (ColorPair{11, 12}));
 }
 
 TEST(BackgroundCandidates, MostCommonNearestFirstThenAscending) {

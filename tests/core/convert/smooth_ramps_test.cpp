@@ -41,11 +41,12 @@ constexpr ColorMask mask_of(std::initializer_list<int> colours) {
 }
 
 // Blue ramp: blue (6) to light blue (14), the greys between them in lightness (dark grey 11,
-// medium grey 12), and the ramp-coloured neighbours beyond its ends (black 0, cyan 3). Grey ramp:
-// the three greys (11, 12, 15) with black (0) and white (1) beyond its ends.
+// medium grey 12), and the neighbours beyond its ends (black 0; cyan 3 and light grey 15, the
+// colours next above light blue, which the ramp's light end outgrows by 12 L*). Grey ramp: the
+// three greys (11, 12, 15) with black (0) and white (1) beyond its ends.
 const Ramp RAMPS[] = {
-    {"blue across", {30, 40, 140}, {130, 150, 250}, false, mask_of({0, 6, 11, 12, 14, 3})},
-    {"blue down", {30, 40, 140}, {130, 150, 250}, true, mask_of({0, 6, 11, 12, 14, 3})},
+    {"blue across", {30, 40, 140}, {130, 150, 250}, false, mask_of({0, 6, 11, 12, 14, 3, 15})},
+    {"blue down", {30, 40, 140}, {130, 150, 250}, true, mask_of({0, 6, 11, 12, 14, 3, 15})},
     {"grey", {40, 40, 40}, {220, 220, 220}, false, mask_of({0, 11, 12, 15, 1})},
 };
 
@@ -164,29 +165,49 @@ TEST_P(SmoothRamps, NoColourEntersToFillASlotOrWinsATieByItsNumber) {
         }
 }
 
-// What a smooth ramp must show on the plain formats: no colour outside its stated set, at most
-// 0.5 % isolated pixels of any colour far from the ramp, and no line at a cell edge stepping in
-// lightness beyond the ramp's own steps. Not met yet, so not run: the light end of the blue ramps
-// takes cyan dots (the ramp is lighter than light blue there), the grey ramp black and white dots
-// at its ends, where a hires cell's pair changes a dark and a bright line meet (ordered dithering
-// too, so the pair choice rather than the diffusion's edge rule draws them), and best brings black
-// into the hires cells of the blue ramps (the perceptual error rates black beside light blue as
-// the better mix). Prints its figures, one line a conversion.
-TEST_P(SmoothRamps, DISABLED_ShowNoStrayColoursDotsOrCellEdgeLines) {
+// No colour outside the ramp's stated set, whatever the method. Kept out: best on hires, where
+// the refinement by the perceptual error takes in colours the ramp doesn't ask for (a few white
+// pixels in the blue ramps with atkinson; cyan and light red, which blur to grey, on the grey ramp
+// with bayer4), because the blurred error rates those mixes lower.
+TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
+    const auto [format, quality] = GetParam();
+    if (format == "hires" && quality == "best") GTEST_SKIP() << "the perceptual error prefers mixes of other colours";
+    for (const Ramp& ramp : RAMPS)
+        for (const std::string_view method : METHODS) {
+            SCOPED_TRACE(fmt::format("{} {} {} {}", ramp.name, format, quality, method));
+            const Measured m = convert_ramp(ramp, format, quality, method);
+            ASSERT_GT(m.pixels, 0u);
+            for (std::size_t v = 0; v < 16; ++v)
+                if (!(ramp.allowed >> v & 1)) {
+                    EXPECT_EQ(m.used[v], 0u) << "colour " << v;
+                }
+        }
+}
+
+// What else a smooth ramp must show: at most 0.5 % isolated pixels of any colour far from the
+// ramp, and no line at a cell edge stepping in lightness beyond the ramp's own steps. Not met yet,
+// so not run. Far dots: the grey ramp's ends lie 16 and 12 L* beyond dark grey and light grey, so
+// only black and white dots draw them; the blue ramp's light end is 12 L* above light blue and is
+// drawn with cyan dots. Edge lines: bayer4 puts a different share of the lighter colour in each
+// column of its 4 x 4 pattern, so column means step by the pattern itself; with the diffusion,
+// the first column of a cell whose pair changes still overshoots by up to 10 L* (hires) and 5 L*
+// (koala), as the error carried in from the cell before is clamped to that cell's colours; down
+// the ramp, where a cell wants a little of its lighter colour, Floyd-Steinberg's serpentine rows
+// take turns without and with it (rows 9 L* apart, inside cells as at their edges); and
+// best brings black into the hires cells of the blue ramps (the perceptual error rates black
+// beside light blue, which blurs to a blue of light blue's hue, as the better mix). Prints its
+// figures, one line a conversion.
+TEST_P(SmoothRamps, DISABLED_ShowNoDotsFarFromTheRampOrCellEdgeLines) {
     const auto [format, quality] = GetParam();
     for (const Ramp& ramp : RAMPS)
         for (const std::string_view method : METHODS) {
             SCOPED_TRACE(fmt::format("{} {} {} {}", ramp.name, format, quality, method));
             const Measured m = convert_ramp(ramp, format, quality, method);
             ASSERT_GT(m.pixels, 0u);
-            for (std::size_t v = 0; v < 16; ++v) {
-                if (!(ramp.allowed >> v & 1)) {
-                    EXPECT_EQ(m.used[v], 0u) << "colour " << v;
-                }
+            for (std::size_t v = 0; v < 16; ++v)
                 if (m.far[v]) {
                     EXPECT_LE(m.isolated[v], m.pixels / 200) << "isolated pixels of colour " << v;
                 }
-            }
             EXPECT_LE(m.worst_edge_step, m.edge_limit);
             std::size_t far_dots = 0;
             std::string colours;

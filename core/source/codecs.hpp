@@ -30,6 +30,8 @@ bool allocate_rgba(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32
 unsigned exif_orientation(std::span<const std::uint8_t> exif) noexcept;
 
 Result<Decoded> decode_png(std::span<const std::uint8_t> bytes);
+// As decode_png with every row read by libpng itself: the road the direct one is checked against.
+Result<Decoded> decode_png_by_libpng(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_gif(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_webp(std::span<const std::uint8_t> bytes);

@@ -24,6 +24,9 @@ Result<void> check_size(std::uint64_t w, std::uint64_t h);
 // Sizes `rgba` for w x h pixels; false when memory runs out. Never throws, so decoders that leave
 // by longjmp can call it.
 bool allocate_rgba(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) noexcept;
+// Sizes `bytes` to `size` zero bytes, a new buffer on large pages where the system has them; false
+// when memory runs out.
+bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept;
 
 // The orientation tag (0x0112) of an EXIF block (a TIFF header, with or without "Exif\0\0" before
 // it); 1 when there is none or it cannot be read.

@@ -6,6 +6,8 @@
 // too much data, an unknown filter) sends the file back to libpng, whose answer then holds.
 #include "core/source/png_rows.hpp"
 
+#include "core/source/codecs.hpp"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -227,7 +229,7 @@ bool read_png_rows(std::span<const std::uint8_t> bytes, std::size_t idat_at, std
         if (chunks.empty()) return false;
         const std::size_t picture = std::size_t{w} * h * 4;
         const std::size_t stored = std::size_t{h} * (std::size_t{w} * channels + 1);
-        rgba.assign(std::max(picture, stored), 0);
+        if (!allocate_bytes(rgba, std::max(picture, stored))) return false;
         const std::span<std::uint8_t> buffer(rgba);
         const std::span<std::uint8_t> rows = buffer.last(stored);
         if (!inflate_stream(chunks, rows, buffer.first(buffer.size() - stored))) return false;

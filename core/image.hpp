@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/color/palette.hpp"
 #include "core/settings/enums.hpp"
+#include "platform/large_pages.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,12 @@ struct Image {
     std::size_t h = 0;
 
     Image() = default;
-    Image(std::size_t width, std::size_t height, T fill = T{}) : data(width * height, fill), w(width), h(height) {}
+    // A picture of tens of megapixels is laid on large pages before it is filled.
+    Image(std::size_t width, std::size_t height, T fill = T{}) : w(width), h(height) {
+        data.reserve(width * height);
+        platform::prefer_large_pages(data.data(), data.capacity() * sizeof(T));
+        data.assign(width * height, fill);
+    }
     Image(std::vector<T> pixels, std::size_t width, std::size_t height)
         : data(std::move(pixels)), w(width), h(height) {
         ensure(data.size() == w * h, "Image: pixel count differs from width times height");

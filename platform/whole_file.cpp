@@ -1,5 +1,7 @@
 #include "platform/whole_file.hpp"
 
+#include "platform/large_pages.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,18 +33,28 @@ SystemResult<std::string> read_whole_file(const std::string& path, std::uint64_t
     if (!S_ISREG(info.st_mode)) return fail(SystemError{0, "it isn't a regular file"});
     if (static_cast<std::uint64_t>(info.st_size) > limit) return fail(too_large(limit));
 
+    // Read straight into a string of the file's size; a file that grows on the way goes through
+    // the chunk.
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
+    prefer_large_pages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t have = 0;
     char chunk[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const bool inside = have < bytes.size();
+        char* into = inside ? bytes.data() + have : chunk;
+        const std::size_t room = inside ? bytes.size() - have : sizeof chunk;
+        const ssize_t n = ::read(fd, into, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(SystemError{errno, {}});
         if (n == 0) break;
         // A file that grows while it is read stops at the limit all the same.
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) return fail(too_large(limit));
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (have + static_cast<std::size_t>(n) > limit) return fail(too_large(limit));
+        if (!inside) bytes.append(chunk, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
+    bytes.resize(have);
     ::close(fd);
     return bytes;
 }

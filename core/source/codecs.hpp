@@ -24,12 +24,17 @@ Result<void> check_size(std::uint64_t w, std::uint64_t h);
 // Sizes `rgba` for w x h pixels; false when memory runs out. Never throws, so decoders that leave
 // by longjmp can call it.
 bool allocate_rgba(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) noexcept;
+// Sizes `bytes` to `size` zero bytes, a new buffer on large pages where the system has them; false
+// when memory runs out.
+bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept;
 
 // The orientation tag (0x0112) of an EXIF block (a TIFF header, with or without "Exif\0\0" before
 // it); 1 when there is none or it cannot be read.
 unsigned exif_orientation(std::span<const std::uint8_t> exif) noexcept;
 
 Result<Decoded> decode_png(std::span<const std::uint8_t> bytes);
+// As decode_png with every row read by libpng itself: the road the direct one is checked against.
+Result<Decoded> decode_png_by_libpng(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_gif(std::span<const std::uint8_t> bytes);
 Result<Decoded> decode_webp(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,7 @@
 // PNG through libpng, both ways. libpng reports failures by longjmp, so the functions that call it
 // after setjmp hold nothing with a destructor of their own; the output lives in the caller's frame.
 #include "core/source/codecs.hpp"
+#include "core/source/png_rows.hpp"
 
 #include <png.h>
 
@@ -19,6 +20,7 @@ struct PngState {
     png_infop info = nullptr;
     char message[256] = "";
     bool too_large = false;
+    bool direct = true;  // whether the direct road may read the rows
 };
 
 void fail(png_structp png, png_const_charp text) {
@@ -60,6 +62,15 @@ bool read_png(PngState& state, Decoded& out) {
     png_uint_32 exif_size = 0;
     if (png_get_eXIf_1(state.png, state.info, &exif_size, &exif) != 0 && exif != nullptr)
         out.orientation = exif_orientation(std::span<const std::uint8_t>(exif, exif_size));
+
+    // libpng has read up to the first IDAT chunk's header: the direct road reads on from there.
+    const int type = png_get_color_type(state.png, state.info);
+    const unsigned channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 0;
+    if (state.direct && channels != 0 && png_get_bit_depth(state.png, state.info) == 8 &&
+        png_get_interlace_type(state.png, state.info) == PNG_INTERLACE_NONE &&
+        png_get_valid(state.png, state.info, PNG_INFO_tRNS) == 0 &&
+        read_png_rows(state.bytes, state.pos - 8, out.w, out.h, channels, out.rgba))
+        return true;
 
     png_set_expand(state.png);    // palette to RGB, small greys to 8 bits, tRNS to alpha
     png_set_strip_16(state.png);  // 16-bit samples keep their high byte
@@ -149,7 +160,9 @@ bool holds_enough_data(std::span<const std::uint8_t> bytes, std::uint64_t w, std
 
 }  // namespace
 
-Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
+namespace {
+
+Result<Decoded> decode(std::span<const std::uint8_t> bytes, bool direct) {
     // The size stands in the first chunk; refuse a picture over the limit, or one the file can't
     // hold the data of, before libpng reads on.
     if (bytes.size() >= 29 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
@@ -160,6 +173,7 @@ Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
     }
     PngState state;
     state.bytes = bytes;
+    state.direct = direct;
     Decoded out;
     const bool ok = read_png(state, out);
     png_destroy_read_struct(&state.png, &state.info, nullptr);
@@ -170,6 +184,12 @@ Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
     }
     return out;
 }
+
+}  // namespace
+
+Result<Decoded> decode_png(std::span<const std::uint8_t> bytes) { return decode(bytes, true); }
+
+Result<Decoded> decode_png_by_libpng(std::span<const std::uint8_t> bytes) { return decode(bytes, false); }
 
 namespace {
 

@@ -2,11 +2,13 @@
 
 #include "core/parallel.hpp"
 #include "core/source/codecs.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/whole_file.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +29,17 @@ Result<void> check_size(std::uint64_t w, std::uint64_t h) {
 }
 
 bool allocate_rgba(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) noexcept {
+    return allocate_bytes(rgba, std::size_t{w} * h * 4);
+}
+
+bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept {
     try {
-        rgba.assign(std::size_t{w} * h * 4, 0);
+        if (bytes.capacity() < size) {
+            bytes = {};
+            bytes.reserve(size);
+            platform::prefer_large_pages(bytes.data(), size);
+        }
+        bytes.assign(size, 0);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -137,6 +148,19 @@ Result<void> apply_orientation(codec::Decoded& picture) {
     return {};
 }
 
+// Whether some pixel's alpha is not 255; an opaque picture is read to its end, so in slices.
+bool any_transparent(std::span<const std::uint8_t> rgba) {
+    std::atomic<bool> found = false;
+    parallel_for_ranges(rgba.size() / 4, 1 << 18, [&](std::size_t begin, std::size_t end) {
+        if (found.load(std::memory_order_relaxed)) return;
+        for (std::size_t i = begin; i < end; ++i)
+            if (rgba[i * 4 + 3] != 255) {
+                found.store(true, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return found.load();
+}
 
 // The length of the Unicode white-space character that starts `text`, 0 when there is none.
 std::size_t leading_space(std::string_view text) {
@@ -219,11 +243,7 @@ Result<SourcePicture> SourcePicture::decode(std::span<const std::uint8_t> bytes,
     picture.rgba = std::move(decoded->rgba);
     picture.w = decoded->w;
     picture.h = decoded->h;
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
-        if (picture.rgba[i] != 255) {
-            picture.has_alpha = true;
-            break;
-        }
+    picture.has_alpha = any_transparent(picture.rgba);
     return picture;
 }
 

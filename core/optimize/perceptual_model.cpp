@@ -190,15 +190,30 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
                     for (std::size_t l = lo; l < hi; ++l)
                         row[l - patch.x0] += comp.kernel_x[rx + px - l] * dv * comp.norm_x[l];
                 }
-            for (std::size_t j = 0; j < ch; ++j) {
-                const std::size_t py = y + j;
-                const std::size_t lo = std::max(patch.y0, py > ry ? py - ry : 0), hi = std::min(y1, py + ry + 1);
-                const float* row = scratch.data() + j * ww;
-                for (std::size_t m = lo; m < hi; ++m) {
-                    const float factor = comp.weight * comp.kernel_y[ry + py - m] * comp.norm_y[m];
-                    float* out = delta.data() + (m - patch.y0) * ww;
-                    for (std::size_t l = 0; l < ww; ++l) out[l] += factor * row[l];
+            // Each output row takes the cell's rows in ascending order, as a pass row by row would
+            // add them, but in blocks held in registers.
+            for (std::size_t m = patch.y0; m < y1; ++m) {
+                if (m + ry + 1 <= y) continue;
+                const std::size_t j_lo = m > y + ry ? m - ry - y : 0, j_hi = std::min(ch, m + ry + 1 - y);
+                if (j_lo >= j_hi) continue;
+                const auto factor_of = [&](std::size_t j) {
+                    return comp.weight * comp.kernel_y[ry + y + j - m] * comp.norm_y[m];
+                };
+                float* out = delta.data() + (m - patch.y0) * ww;
+                constexpr std::size_t block = 8;
+                std::size_t l = 0;
+                for (; l + block <= ww; l += block) {
+                    std::array<float, block> sum;
+                    for (std::size_t q = 0; q < block; ++q) sum[q] = out[l + q];
+                    for (std::size_t j = j_lo; j < j_hi; ++j) {
+                        const float factor = factor_of(j);
+                        const float* row = scratch.data() + j * ww + l;
+                        for (std::size_t q = 0; q < block; ++q) sum[q] += factor * row[q];
+                    }
+                    for (std::size_t q = 0; q < block; ++q) out[l + q] = sum[q];
                 }
+                for (; l < ww; ++l)
+                    for (std::size_t j = j_lo; j < j_hi; ++j) out[l] += factor_of(j) * scratch[j * ww + l];
             }
         }
     }

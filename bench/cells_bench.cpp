@@ -106,10 +106,11 @@ void BM_KoalaFast(benchmark::State& s) { convert(s, koala(), false); }
 void BM_KoalaBest(benchmark::State& s) { convert(s, koala(), true); }
 void BM_HiresFast(benchmark::State& s) { convert(s, hires(), false); }
 void BM_HiresBest(benchmark::State& s) { convert(s, hires(), true); }
-BENCHMARK(BM_KoalaFast)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KoalaBest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiresFast)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiresBest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// One worker, eight (the speed goals are set there) and all of them.
+BENCHMARK(BM_KoalaFast)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KoalaBest)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiresFast)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiresBest)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Phases, with all workers.
 void BM_Phase_KoalaPairCosts(benchmark::State& state) {

@@ -31,7 +31,8 @@ Result<Conversion> convert_picture(const Settings& settings, const PreparedSourc
                                  frame,
                                  palette_to_lab(palette),
                                  eff.allowed_mask(),
-                                 source == nullptr};
+                                 source == nullptr,
+                                 source ? source->memo.get() : nullptr};
 
     const FormatCode& code = format_code(eff.format);
     if (!code.solve) return std::unexpected(not_built(Work::convert, eff.format));

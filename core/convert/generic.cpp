@@ -4,6 +4,7 @@
 
 #include "core/color/metric.hpp"
 #include "core/color/to_lab.hpp"
+#include "core/convert/memo.hpp"
 #include "core/convert/plain_picture.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
@@ -15,6 +16,8 @@
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <utility>
 
 namespace kelvorin::core {
@@ -58,15 +61,31 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     return out;
 }
 
+// The target, the dither's input and the cell solutions of each kind in `kinds`, from the memo when
+// it holds them for these settings.
+std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context, const FormatInfo& info,
+                                                  std::span<const DitherMethod> kinds, std::size_t keep) {
+    const Settings& eff = context.settings;
+    if (context.memo)
+        if (auto kept = context.memo->find(eff)) return kept;
+    const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
+    auto steps = std::make_shared<GenericSteps>();
+    steps->target = build_target_picture(context, w, h);
+    steps->input = dither_input(context, steps->target, pw, ph);
+    if (!kinds.empty()) {
+        const std::vector<Lab> lab = to_lab(steps->input.picture);
+        const CellOptions options = CellOptions::of(eff);
+        for (const DitherMethod kind : kinds)
+            steps->solutions.push_back(
+                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
+    }
+    if (context.memo) context.memo->keep(eff, steps);
+    return steps;
+}
+
 GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& info) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
-    GenericResult out;
-    out.target = build_target_picture(context, w, h);
-    DitherInput input = dither_input(context, out.target, pw, ph);
-    const RgbImage& picture = input.picture;
-    const OptionalEdges edges = input.edge_view();
-
     const DitherMethod method = eff.dither.method;
     const bool refine = !is_hand(method) && eff.quality == Quality::best;
     const std::size_t keep = refine ? 32 : 1;
@@ -76,25 +95,26 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         if (is_ordered(method)) kinds.push_back(DitherMethod::none);
     }
 
+    const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep);
+    GenericResult out;
+    out.target = steps->target;
+    const DitherInput& input = steps->input;
+    const RgbImage& picture = input.picture;
+    const OptionalEdges edges = input.edge_view();
+
     std::optional<CellSolution> best;
     std::vector<std::uint8_t> best_rendering;
-    if (!kinds.empty()) {
-        const std::vector<Lab> lab = to_lab(picture);
-        const CellOptions options = CellOptions::of(eff);
-        for (const DitherMethod kind : kinds) {
-            std::optional<CellSolution> s =
-                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
-            if (!s) continue;
-            std::vector<std::uint8_t> r =
-                render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s);
-            float e = 0;
-            if (kinds.size() == 2)
-                e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
-            if (!best || e < out.error) {
-                best = std::move(s);
-                best_rendering = std::move(r);
-                out.error = e;
-            }
+    for (const std::optional<CellSolution>& s : steps->solutions) {
+        if (!s) continue;
+        std::vector<std::uint8_t> r =
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s);
+        float e = 0;
+        if (kinds.size() == 2)
+            e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
+        if (!best || e < out.error) {
+            best = s;
+            best_rendering = std::move(r);
+            out.error = e;
         }
     }
 
@@ -124,7 +144,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                                       mask_view, edges, out.note);
     }
     out.pixels = std::move(pixels);
-    out.edges = std::move(input.edges);
+    out.edges = input.edges;
     return out;
 }
 

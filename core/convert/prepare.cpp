@@ -1,6 +1,7 @@
 #include "core/convert/prepare.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/convert/memo.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
 #include "core/color/palette.hpp"
@@ -111,6 +112,7 @@ PreparedSource build(const SourcePicture& source, const Settings& eff, std::opti
     out.source_h = H;
     out.shrunk_cache = std::move(shrunk);
     out.turned_cache = std::move(turned);
+    out.memo = std::make_shared<ConversionMemo>();
     return out;
 }
 

@@ -20,6 +20,8 @@
 
 namespace kelvorin::core {
 
+class ConversionMemo;  // core/convert/memo.hpp
+
 using SharedRgbImage = std::shared_ptr<const RgbImage>;
 
 // The source on one matte, shrunk by one factor; not mirrored or turned.
@@ -60,6 +62,8 @@ struct PreparedSource {
     std::size_t shrunk_w = 0, shrunk_h = 0;    // after pre-shrinking, before turning
     std::size_t rotated_w = 0, rotated_h = 0;  // the full-size source after the turn
     std::size_t source_w = 0, source_h = 0;    // as decoded
+    // What conversions of this picture made for the next one to reuse; null when none is kept.
+    std::shared_ptr<ConversionMemo> memo;
 
     // Whether this picture still serves `settings` (the document's stored settings).
     bool is_current(const Settings& settings) const;

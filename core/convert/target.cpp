@@ -118,7 +118,8 @@ ConvertContext prepared_context(const PreparedSource& prepared, const Settings& 
             prepared_crop_rect(prepared, eff),
             palette_to_lab(palette),
             eff.allowed_mask(),
-            false};
+            false,
+            prepared.memo.get()};
 }
 
 RgbImage finish_target_picture(const ConvertContext& context, RgbImage picture) {

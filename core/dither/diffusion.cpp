@@ -284,13 +284,21 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     return out;
 }
 
+float source_lightness(const DiffusionPalette& palette, const WorkColor& source) {
+    return palette.linear ? lightness_of_luminance(0.2126f * source[0] + 0.7152f * source[1] + 0.0722f * source[2])
+                          : source[0];
+}
+
 DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                 ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
                                 const WorkColor& source) {
-    const float source_l =
-        palette.linear
-            ? lightness_of_luminance(0.2126f * source[0] + 0.7152f * source[1] + 0.0722f * source[2])
-            : source[0];
+    return clamp_color_lab_at(palette, color, box, allowed, choose, pattern_offset, pair,
+                              source_lightness(palette, source));
+}
+
+DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
+                                   ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
+                                   float source_l) {
     const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
     const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
                      clamp_to(c.b, box.min_b, box.max_b)};

@@ -100,4 +100,13 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
                                 ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
                                 const WorkColor& source);
 
+// The source's lightness as clamp_color_lab reads it from `source`: its own L, or in linear light the
+// lightness of its luminance.
+float source_lightness(const DiffusionPalette& palette, const WorkColor& source);
+
+// clamp_color_lab with the source's lightness found beforehand, for callers that clamp one pixel twice.
+DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
+                                   ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
+                                   float source_l);
+
 }  // namespace kelvorin::core

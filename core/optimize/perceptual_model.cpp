@@ -26,6 +26,32 @@ float cube_root(float t) {
 
 float model_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 16.0f / 116.0f; }
 
+// model_f of many values at once, element for element the same operations as model_f: the cube
+// root's seed, its Halley steps and the choice of branch each run as a loop of their own over plain
+// arrays, which the compiler can do several values at a time.
+void model_f_all(std::span<const float> t, std::span<float> out, std::vector<double>& scratch) {
+    const std::size_t n = t.size();
+    scratch.resize(n);
+    double* y = scratch.data();
+    for (std::size_t k = 0; k < n; ++k)
+        y[k] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(t[k])) / 3 +
+                                     0x2A9F7893782DA1CEull);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double x = t[k];
+        double v = y[k];
+        for (int step = 0; step < 2; ++step) {
+            const double v3 = v * v * v;
+            v = v * (v3 + 2.0 * x) / (2.0 * v3 + x);
+        }
+        y[k] = v;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = t[k] > 0.008856f ? static_cast<float>(y[k]) : 7.787f * t[k] + 16.0f / 116.0f;
+    // Past the Halley steps' range (huge or infinite) the cube root is std::cbrt's, as in cube_root.
+    for (std::size_t k = 0; k < n; ++k)
+        if (t[k] > 0.008856f && !(t[k] < 1e30f)) out[k] = std::cbrt(t[k]);
+}
+
 void check_pixels(std::span<const std::uint8_t> pixels) {
     for (std::uint8_t v : pixels) ensure(v < 16, "perceptual model: a colour index above 15");
 }
@@ -96,6 +122,36 @@ float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) 
     return std::sqrt((l - t.l) * (l - t.l) + (a - t.a) * (a - t.a) + (b - t.b) * (b - t.b));
 }
 
+// The same operations as pixel_error, in passes over the whole window.
+void PerceptualModel::window_errors(const ErrorPatch& patch, std::vector<float>& out) const {
+    const std::size_t ww = patch.width, n = ww * patch.height;
+    std::vector<float> t(3 * n), f(3 * n);
+    std::vector<double> scratch;
+    const auto& m = inverse_opponent;
+    for (std::size_t r = 0; r < patch.height; ++r)
+        for (std::size_t l = 0; l < ww; ++l) {
+            const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
+            const float o1 = planes[0][p] + patch.delta[0][k], o2 = planes[1][p] + patch.delta[1][k],
+                        o3 = planes[2][p] + patch.delta[2][k];
+            const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3;
+            const float y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3;
+            const float z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
+            t[k] = x / 0.9505f;
+            t[n + k] = y;
+            t[2 * n + k] = z / 1.089f;
+        }
+    model_f_all(t, f, scratch);
+    out.resize(n);
+    for (std::size_t r = 0; r < patch.height; ++r)
+        for (std::size_t l = 0; l < ww; ++l) {
+            const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
+            const float fx = f[k], fy = f[n + k], fz = f[2 * n + k];
+            const float lv = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
+            const Lab& tl = target_lab[p];
+            out[k] = std::sqrt((lv - tl.l) * (lv - tl.l) + (a - tl.a) * (a - tl.a) + (b - tl.b) * (b - tl.b));
+        }
+}
+
 std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std::size_t y, std::size_t cw,
                                                              std::size_t ch, std::span<const std::uint8_t> old_pixels,
                                                              std::span<const std::uint8_t> new_pixels) const {
@@ -134,23 +190,40 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
                     for (std::size_t l = lo; l < hi; ++l)
                         row[l - patch.x0] += comp.kernel_x[rx + px - l] * dv * comp.norm_x[l];
                 }
-            for (std::size_t j = 0; j < ch; ++j) {
-                const std::size_t py = y + j;
-                const std::size_t lo = std::max(patch.y0, py > ry ? py - ry : 0), hi = std::min(y1, py + ry + 1);
-                const float* row = scratch.data() + j * ww;
-                for (std::size_t m = lo; m < hi; ++m) {
-                    const float factor = comp.weight * comp.kernel_y[ry + py - m] * comp.norm_y[m];
-                    float* out = delta.data() + (m - patch.y0) * ww;
-                    for (std::size_t l = 0; l < ww; ++l) out[l] += factor * row[l];
+            // Each output row takes the cell's rows in ascending order, as a pass row by row would
+            // add them, but in blocks held in registers.
+            for (std::size_t m = patch.y0; m < y1; ++m) {
+                if (m + ry + 1 <= y) continue;
+                const std::size_t j_lo = m > y + ry ? m - ry - y : 0, j_hi = std::min(ch, m + ry + 1 - y);
+                if (j_lo >= j_hi) continue;
+                const auto factor_of = [&](std::size_t j) {
+                    return comp.weight * comp.kernel_y[ry + y + j - m] * comp.norm_y[m];
+                };
+                float* out = delta.data() + (m - patch.y0) * ww;
+                constexpr std::size_t block = 8;
+                std::size_t l = 0;
+                for (; l + block <= ww; l += block) {
+                    std::array<float, block> sum;
+                    for (std::size_t q = 0; q < block; ++q) sum[q] = out[l + q];
+                    for (std::size_t j = j_lo; j < j_hi; ++j) {
+                        const float factor = factor_of(j);
+                        const float* row = scratch.data() + j * ww + l;
+                        for (std::size_t q = 0; q < block; ++q) sum[q] += factor * row[q];
+                    }
+                    for (std::size_t q = 0; q < block; ++q) out[l + q] = sum[q];
                 }
+                for (; l < ww; ++l)
+                    for (std::size_t j = j_lo; j < j_hi; ++j) out[l] += factor_of(j) * scratch[j * ww + l];
             }
         }
     }
+    std::vector<float> window;
+    window_errors(patch, window);
     float change = 0;
     for (std::size_t r = 0; r < patch.height; ++r)
         for (std::size_t l = 0; l < ww; ++l) {
             const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
-            change += pixel_error(p, patch.delta[0][k], patch.delta[1][k], patch.delta[2][k]) - errors[p];
+            change += window[k] - errors[p];
         }
     patch.change = change;
     return patch;

@@ -54,6 +54,10 @@ public:
                                                 std::span<const std::uint8_t> old_pixels,
                                                 std::span<const std::uint8_t> new_pixels) const;
 
+    // pixel_error of every pixel of the patch's window with the patch's deltas added, in window
+    // order, into `out`.
+    void window_errors(const ErrorPatch& patch, std::vector<float>& out) const;
+
     // Applies a patch computed against the current state.
     void update_errors(const ErrorPatch& patch);
 

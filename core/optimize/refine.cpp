@@ -120,9 +120,10 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
                     }
                 }
             });
-            for (std::size_t m = 0; m < members.size(); ++m) {
+            // A phase's windows never overlap, so its changes are applied in parallel too.
+            parallel_for(members.size(), [&](std::size_t m) {
                 const Result& result = results[m];
-                if (!result.found) continue;
+                if (!result.found) return;
                 const std::size_t n = members[m], column = n % across, row = n / across;
                 for (std::size_t j = 0; j < ch; ++j) {
                     auto dst = rendering.row(row * ch + j).subspan(column * cw, cw);
@@ -130,8 +131,9 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
                 }
                 choices.masks[n] = result.mask;
                 model.update_errors(result.patch);
-                ++changed;
-            }
+            });
+            changed += static_cast<std::size_t>(
+                std::count_if(results.begin(), results.end(), [](const Result& r) { return r.found; }));
         }
     return changed;
 }

@@ -86,6 +86,9 @@ void DiffusedCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
     const std::span<const DiffusionTap> taps =
         setup_.kernel.taps ? std::span<const DiffusionTap>(*setup_.kernel.taps) : std::span<const DiffusionTap>();
     std::vector<WorkColor> local(cw * ch, WorkColor{0, 0, 0});
+    // A cell's pixels mostly share their two masks, so each box is kept until its mask changes.
+    ColorMask mask1 = 0, mask2 = 0;
+    LabBox box1 = LabBox::of_mask(mask1, lab), box2 = box1;
 
     for (std::size_t j = 0; j < ch; ++j) {
         const std::size_t y = row * ch + j;
@@ -105,7 +108,8 @@ void DiffusedCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
             }
             m1 = narrowed(m1, setup_.prepass[p]);
             m2 = narrowed(m2, setup_.prepass[p]);
-            const LabBox box1 = LabBox::of_mask(m1, lab), box2 = LabBox::of_mask(m2, lab);
+            if (m1 != mask1) box1 = LabBox::of_mask(mask1 = m1, lab);
+            if (m2 != mask2) box2 = LabBox::of_mask(mask2 = m2, lab);
             float g = 0;
             if (pattern_) {
                 g = (pattern_->threshold(x, y) - 0.5f) * setup_.kernel.pattern_weight;
@@ -116,10 +120,11 @@ void DiffusedCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
                 pair1 = pattern_pair(m1, target_lab_[p], lab);
                 pair2 = pattern_pair(m2, target_lab_[p], lab);
             }
-            const DiffusionChoice q1 = clamp_color_lab(setup_.palette, c, box1, m1, lab, g, pair1, target_linear_[p]);
+            const float source_l = source_lightness(setup_.palette, target_linear_[p]);
+            const DiffusionChoice q1 = clamp_color_lab_at(setup_.palette, c, box1, m1, lab, g, pair1, source_l);
             out[j * cw + i] = q1.index;
             if (edges_ && (*edges_)[p] != 0) continue;
-            const DiffusionChoice q2 = clamp_color_lab(setup_.palette, c0, box2, m2, lab, g, pair2, target_linear_[p]);
+            const DiffusionChoice q2 = clamp_color_lab_at(setup_.palette, c0, box2, m2, lab, g, pair2, source_l);
             WorkColor e{};
             for (std::size_t k = 0; k < 3; ++k)
                 e[k] = setup_.kernel.wide ? q1.strict_error[k] - q2.strict_error[k]

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace kelvorin::core {
@@ -96,6 +100,66 @@ TEST(PerceptualModel, TwoHundredChangesEqualAFreshRendering) {
         model.set_rendering(rendering);
         EXPECT_EQ(model.errors, fresh.errors);
     }
+}
+
+// The window's errors are pixel_error's to the bit wherever the planes put the Lab function: both
+// of its branches and the boundary between them, the cube root's fast range and past it (huge and
+// infinite values), and values that are not numbers; and a patch's change is their in-order sum.
+TEST(PerceptualModel, TheWindowsErrorsArePixelErrorsToTheBit) {
+    std::mt19937 random(23);
+    const std::size_t w = 40, h = 32, cw = 8, ch = 8;
+    const RgbImage target = photo_like(w, h);
+    const IndexImage rendering = random_rendering(w, h, random);
+    PerceptualModel model(target, rendering, palette(), 1, 1);
+    const auto same = [](float a, float b) {
+        return std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    const auto check = [&](const char* planes) {
+        SCOPED_TRACE(planes);
+        for (int trial = 0; trial < 60; ++trial) {
+            const std::size_t x = random() % (w - cw + 1), y = random() % (h - ch + 1);
+            std::vector<std::uint8_t> old(cw * ch), next(cw * ch);
+            for (std::size_t j = 0; j < ch; ++j)
+                for (std::size_t i = 0; i < cw; ++i) {
+                    old[j * cw + i] = rendering.at(x + i, y + j);
+                    next[j * cw + i] = static_cast<std::uint8_t>(random() % 16);
+                }
+            const auto patch = model.cell_error_change(x, y, cw, ch, old, next);
+            if (!patch) continue;
+            std::vector<float> window;
+            model.window_errors(*patch, window);
+            ASSERT_EQ(window.size(), patch->width * patch->height);
+            float expected = 0;
+            for (std::size_t r = 0; r < patch->height; ++r)
+                for (std::size_t l = 0; l < patch->width; ++l) {
+                    const std::size_t k = r * patch->width + l, p = (patch->y0 + r) * w + patch->x0 + l;
+                    const float e = model.pixel_error(p, patch->delta[0][k], patch->delta[1][k], patch->delta[2][k]);
+                    ASSERT_TRUE(same(window[k], e)) << trial << " " << k << ": " << window[k] << " " << e;
+                    expected += e - model.errors[p];
+                }
+            EXPECT_TRUE(same(patch->change, expected)) << trial;
+        }
+    };
+    check("the picture's own");
+    const float specials[] = {0.008856f, std::nextafter(0.008856f, 0.0f), std::nextafter(0.008856f, 1.0f),
+                              0.0f,      -0.0f,                           -0.5f,
+                              1e29f,     1e30f,                           std::nextafter(1e30f, 0.0f),
+                              3e38f,     std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    const auto& m = model.inverse_opponent;
+    std::size_t next_special = 0;
+    for (std::size_t i = 0; i < w * h; ++i) {
+        if (random() % 3 != 0) continue;
+        // Three equal planes that put one of x / 0.9505, y and z / 1.089 on the special value.
+        const float v = specials[next_special++ % std::size(specials)];
+        const std::size_t row = (i / 7) % 3;
+        const float scale = row == 0 ? 0.9505f : row == 2 ? 1.089f : 1.0f;
+        model.planes[0][i] = v * scale / (m[row][0] + m[row][1] + m[row][2]);
+        model.planes[1][i] = model.planes[0][i];
+        model.planes[2][i] = model.planes[0][i];
+    }
+    for (std::size_t i = 0; i < w * h; ++i) model.errors[i] = model.pixel_error(i, 0, 0, 0);
+    check("special values");
 }
 
 TEST(PerceptualModel, WindowsStayInsideThePictureAndCellsUnchangedGiveNoPatch) {

@@ -45,8 +45,10 @@ std::vector<std::uint64_t> row_ranks(std::size_t columns, std::size_t rows);
 std::vector<std::uint64_t> build_diagonal_ranks(std::size_t width, std::size_t height, float horizontal_scale,
                                                 float sigma);
 
-// A 64 x 64 blue-noise matrix by void and cluster, a horizontal step counting `horizontal_scale`
-// vertical ones.
+// A 64 x 64 blue-noise ranking by void and cluster, a horizontal step counting `horizontal_scale`
+// vertical ones, and its matrix. The engine's two tables are this ranking worked out when the engine
+// is built (tools/blue_noise_ranks.cpp), so no picture waits for it.
+std::vector<std::uint64_t> blue_noise_ranks(float horizontal_scale);
 ThresholdMatrix build_blue_noise(float horizontal_scale);
 
 struct EnergyTap {

@@ -77,16 +77,22 @@ TEST(DitherPieceCells, NoOwnColoursLeaveTheFreeOnesAndTheRowsOwn) {
         PieceRequest request = noisy(m);
         request.with("cells", koala(free, 0));
         const auto out = dithered(request);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            if (request.states[i] == 1) EXPECT_TRUE(free >> out[i] & 1) << i << ": " << int(out[i]);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (request.states[i] == 1) {
+                EXPECT_TRUE(free >> out[i] & 1) << i << ": " << int(out[i]);
+            }
+        }
 
         // With no free colour either, a row shows only its line colour (the low four bits).
         json::Value only_lines = koala(0, 0);
         only_lines["lines"] = row_colors({17, 33, 2});
         request.with("cells", only_lines);
         const auto lined = dithered(request);
-        for (std::size_t i = 0; i < lined.size(); ++i)
-            if (request.states[i] == 1) EXPECT_EQ(lined[i], only_lines["lines"][i / W].get<int>() & 15) << i;
+        for (std::size_t i = 0; i < lined.size(); ++i) {
+            if (request.states[i] == 1) {
+                EXPECT_EQ(lined[i], only_lines["lines"][i / W].get<int>() & 15) << i;
+            }
+        }
     }
 }
 

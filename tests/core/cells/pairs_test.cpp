@@ -145,7 +145,7 @@ TEST(MixPlan, DrawnInLinearLightCostsTheWorseOfTheSegmentAndTheDrawnMix) {
 
     // Half of blue's light and half of light blue's, as the dither draws it: on the drawn curve,
     // so it pays the drawn mix's penalty for an even share, or the segment's cost where that is more.
-    for (const auto [a, b] : {std::pair{6, 14}, std::pair{0, 1}}) {
+    for (const auto& [a, b] : {std::pair{6, 14}, std::pair{0, 1}}) {
         const std::size_t k = ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
         LinearRgb half{};
         for (std::size_t c = 0; c < 3; ++c) half[c] = (linear[a][c] + linear[b][c]) / 2;

@@ -38,7 +38,7 @@ TEST(WholeFile, APipeADeviceAndAFolderAreRefusedAtOnce) {
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string path : {fifo, std::string("/dev/zero")}) {
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         const auto read = read_whole_file(path, 1u << 30);
         ASSERT_FALSE(read) << path;
         EXPECT_EQ(read.error().text, "it isn't a regular file") << path;

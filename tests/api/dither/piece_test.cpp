@@ -92,8 +92,12 @@ TEST(DitherPiece, EquivalentRequests) {
         };
         const auto a = with(c.method, c.a);
         EXPECT_EQ(a, with(c.method, c.b));
-        if (c.method == "hand") EXPECT_EQ(a, with("nearest", none));
-        if (!c.different.empty()) EXPECT_NE(a, with(c.method, c.different));
+        if (c.method == "hand") {
+            EXPECT_EQ(a, with("nearest", none));
+        }
+        if (!c.different.empty()) {
+            EXPECT_NE(a, with(c.method, c.different));
+        }
     }
 }
 

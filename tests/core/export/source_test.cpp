@@ -238,7 +238,9 @@ TEST(DataSource, BinAndSourceExportsOpenAgainToTheSamePicture) {
             const Bytes source = write_data_source(e.conversion, e.data, e.tag, assembler);
             const auto opened = open_picture_file(source, "pic.asm");
             expect_same_picture(opened, e);
-            if (opened) EXPECT_TRUE(opened->read_as.starts_with("Kelvorin assembly source ("));
+            if (opened) {
+                EXPECT_TRUE(opened->read_as.starts_with("Kelvorin assembly source ("));
+            }
         }
     }
 }

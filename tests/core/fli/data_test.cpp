@@ -31,7 +31,7 @@ TEST(FliMemory, MulticolourLayout) {
     d.line_backgrounds = LineList(150);
     for (std::size_t y = 0; y < 150; ++y) (*d.line_backgrounds)[y] = static_cast<std::uint8_t>(y + 16);
     // Line 9 (character row 1, line 1 of it), cell 2: wide pixels 8-11 = 3, 0, 1, 2 (7 counts as 3).
-    for (const auto [x, v] : {std::pair{8, 7}, {9, 0}, {10, 1}, {11, 2}})
+    for (const auto& [x, v] : {std::pair{8, 7}, {9, 0}, {10, 1}, {11, 2}})
         d.bitmap[9 * 160 + x] = static_cast<std::uint8_t>(v);
 
     const std::vector<std::uint8_t> m = build_fli_memory(d);

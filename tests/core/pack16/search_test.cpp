@@ -34,7 +34,9 @@ TEST(Pack16Candidates, SeventeenByEstimateAndAlwaysTheSame) {
         EXPECT_EQ(pack16_candidates(p), list);
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].codes, IDENTITY_CODES);
-            if (i > 0) EXPECT_LE(pack16_cost(p, list[i - 1]), pack16_cost(p, list[i])) << i;
+            if (i > 0) {
+                EXPECT_LE(pack16_cost(p, list[i - 1]), pack16_cost(p, list[i])) << i;
+            }
         }
         // Twelve neighbour pairs share one aux pair; the best of them comes with all six.
         std::map<std::pair<int, int>, std::set<int>> aux_of;

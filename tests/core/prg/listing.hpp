@@ -82,7 +82,7 @@ struct ImmediateStore {
 inline std::vector<ImmediateStore> immediate_stores(const Asm& a) {
     std::vector<ImmediateStore> out;
     std::string label;
-    std::optional<std::uint8_t> value;
+    int value = -1;  // the immediate A holds, or -1
     for (const AsmItem& item : a.items()) {
         if (const auto* l = std::get_if<AsmItem::Label>(&item.value)) label = l->name;
         const auto* instr = std::get_if<AsmItem::Instr>(&item.value);
@@ -91,11 +91,9 @@ inline std::vector<ImmediateStore> immediate_stores(const Asm& a) {
         constexpr std::array<std::string_view, 9> loads_a{"lda", "ora", "and", "eor", "adc",
                                                           "sbc", "pla", "txa", "tya"};
         if (std::ranges::find(loads_a, m) != loads_a.end() || instr->mode == AddrMode::Acc)
-            value = m == "lda" && instr->mode == AddrMode::Imm
-                        ? std::optional(static_cast<std::uint8_t>(*a.resolve(instr->operand)))
-                        : std::nullopt;
-        if (m == "sta" && instr->mode == AddrMode::Abs && value)
-            out.push_back({label, static_cast<std::uint16_t>(*a.resolve(instr->operand)), *value});
+            value = m == "lda" && instr->mode == AddrMode::Imm ? static_cast<std::uint8_t>(*a.resolve(instr->operand)) : -1;
+        if (m == "sta" && instr->mode == AddrMode::Abs && value >= 0)
+            out.push_back({label, static_cast<std::uint16_t>(*a.resolve(instr->operand)), static_cast<std::uint8_t>(value)});
     }
     return out;
 }

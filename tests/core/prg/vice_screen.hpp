@@ -129,6 +129,14 @@ private:
                         "when ../shared/tools/vice-shot exists)";                                          \
     const ::kelvorin::core::testing::Vice& vice = *vice##_found
 
+// A placement at raster line `top`, `left` hires pixels right of the window's left edge, and nothing else.
+inline ScreenPlacement placed_at(std::uint32_t top, std::int32_t left) {
+    ScreenPlacement placed;
+    placed.top = top;
+    placed.left = left;
+    return placed;
+}
+
 // The screen a picture should give: the border colour everywhere, and `shown` (one colour index a
 // pixel of the format, each pixel.w x pixel.h screen pixels) with its first pixel where `placed`
 // says: raster line placed.top, placed.left hires pixels right of the 320-pixel window's left edge.

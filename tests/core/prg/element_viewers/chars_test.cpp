@@ -270,7 +270,7 @@ TEST(CharsViewer, TheC64ShowsThePicturePixelForPixel) {
         const auto shot = vice.run(program->prg);
         ASSERT_TRUE(shot) << shot.error();
         EXPECT_EQ(testing::screen_diff(
-                      testing::expected_screen(window, {1, 1}, {.top = 51, .left = 0}, picture.shared[0]), *shot),
+                      testing::expected_screen(window, {1, 1}, testing::placed_at(51, 0), picture.shared[0]), *shot),
                   "");
     }
 }

@@ -82,7 +82,9 @@ void expect_same_code_but_immediates(const Program& a, const Program& b) {
         if (const auto* instr = std::get_if<AsmItem::Instr>(&item.value); instr && instr->mode == AddrMode::Imm)
             immediate[instr->offset + 1] = true;
     for (std::size_t i = 0; i < 154; ++i)
-        if (!immediate[i]) EXPECT_EQ(x.bytes[i], y.bytes[i]) << "code byte " << i;
+        if (!immediate[i]) {
+            EXPECT_EQ(x.bytes[i], y.bytes[i]) << "code byte " << i;
+        }
 }
 
 TEST(CharsetLogoViewer, TheCodeIsTheSameForEveryLogoButItsImmediates) {
@@ -249,7 +251,7 @@ TEST(CharsetLogoViewer, TheC64ShowsTheLogoPixelForPixel) {
             const auto shot = vice.run(program->prg, model);
             ASSERT_TRUE(shot) << shot.error();
             EXPECT_EQ(testing::screen_diff(
-                          testing::expected_screen(window, {1, 1}, {.top = 51, .left = 0}, 0x0B, model), *shot),
+                          testing::expected_screen(window, {1, 1}, testing::placed_at(51, 0), 0x0B, model), *shot),
                       "");
         }
     }

@@ -165,7 +165,9 @@ TEST(SpriteSheetViewer, GeometryOfEveryGrid) {
                     {"start", static_cast<std::uint16_t>(0xD001 + 2 * s), static_cast<std::uint8_t>(rows.first_y)});
                 want.push_back({"start", static_cast<std::uint16_t>(0xD027 + s),
                                 static_cast<std::uint8_t>(sheet.colors[s] & 0x0F)});
-                if (s + 1 == across) EXPECT_EQ(x, columns.last_x);
+                if (s + 1 == across) {
+                    EXPECT_EQ(x, columns.last_x);
+                }
             }
             want.insert(want.end(), {{"start", 0xD010, columns.d010},
                                      {"start", 0xD015, columns.mask},
@@ -460,8 +462,8 @@ TEST(SpriteSheetViewer, TheC64ShowsTheSheetPixelForPixel) {
             const Program program = built(sheet);
             const auto shot = vice.run(program.prg, model);
             ASSERT_TRUE(shot) << shot.error();
-            const ScreenPlacement placed{.top = static_cast<std::uint32_t>(ROWS[down - 1].first_y + 1),
-                                         .left = static_cast<std::int32_t>(COLUMNS[across - 1].left - 24)};
+            const ScreenPlacement placed = testing::placed_at(static_cast<std::uint32_t>(ROWS[down - 1].first_y + 1),
+                                                               static_cast<std::int32_t>(COLUMNS[across - 1].left - 24));
             EXPECT_EQ(testing::screen_diff(testing::expected_screen(testing::sheet_picture(sheet.input()), {1, 1},
                                                                     placed, sheet.background, model),
                                            *shot),

@@ -60,7 +60,9 @@ TEST(FullracedTiming, PassesAreRasterLinesAndWritesFallOnTheBeam) {
                 EXPECT_EQ(pass.writes.front().cycle - pass.start, 809u) << y;
                 EXPECT_EQ(pass.call, 3379u) << y;
                 EXPECT_EQ(pass.frame_line, (s.first + y) % frame_lines) << y;
-                if (y > 0) EXPECT_EQ(pass.start - frame[y - 1].start, s.line) << y;
+                if (y > 0) {
+                    EXPECT_EQ(pass.start - frame[y - 1].start, s.line) << y;
+                }
                 std::vector<std::uint64_t> got;
                 std::vector<std::uint8_t> shown;
                 for (std::size_t k = 0; k < pass.writes.size(); ++k) {
@@ -147,7 +149,9 @@ TEST(FullracedTiming, TheLineRoutinesAreWrittenTheSameForAnyPicture) {
             written.emplace_back(m.ram.begin() + 0xEC00, m.ram.begin() + 0xFF8C);
         }
         // Routine 1's bytes stand beyond a 240-line picture's routine 0 only where it has one.
-        if (rows > 256) EXPECT_EQ(written[0], written[1]);
+        if (rows > 256) {
+            EXPECT_EQ(written[0], written[1]);
+        }
     }
 }
 

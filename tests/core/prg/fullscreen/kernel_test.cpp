@@ -71,7 +71,9 @@ TEST(KernelDelay, TheListedCases) {
     for (const auto& [n, want] : rows) {
         const auto ops = kernel_delay(n);
         ASSERT_EQ(ops.has_value(), want.has_value()) << n;
-        if (ops) EXPECT_EQ(names(*ops), *want) << n;
+        if (ops) {
+            EXPECT_EQ(names(*ops), *want) << n;
+        }
     }
     EXPECT_EQ(names(*kernel_delay(1282)), "ldy #255, loop, nop, nop, nop");
     EXPECT_THROW((void)kernel_delay(1281), Panic);  // 256 passes

@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type BrowserContext } from "playwright-core";
+import { afterAll, afterEach, beforeAll } from "vitest";
 
 function chromiumPath(): string {
   const path = execFileSync("which", ["chromium"], { encoding: "utf8" }).trim();
@@ -36,5 +37,25 @@ export async function launchBrowser(): Promise<Browser> {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+/**
+ * The browser a test file's tests share: launched before its first test and closed after its last;
+ * `afterEachTest` runs after every test (to close what the test opened and stop its engine). A getter,
+ * as the browser exists only once the file's tests begin.
+ */
+export function browserForFile(afterEachTest?: () => Promise<void>): () => Browser {
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  if (afterEachTest) afterEach(afterEachTest);
+  return () => {
+    if (!browser) throw new Error("the browser is launched when the file's tests begin");
+    return browser;
   };
 }

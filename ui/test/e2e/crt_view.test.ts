@@ -2,11 +2,11 @@
 // each setting shows, the sets, zooming, the info line, and settings shared between pages.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { crtBytes, crtReply } from "../fixtures/crt_signal";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { NO_WEBGL2 } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
@@ -16,7 +16,10 @@ const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 /** The software renderer can hold the page for a second or more at a draw. */
 const PATIENT = { timeout: 10_000 };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 let webgl2 = false;
@@ -39,7 +42,7 @@ function fakeEngine(border: number | null = 0): FakeEngine {
 async function open(e: FakeEngine, stored?: object, init?: string): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   if (init) await page.addInitScript(init);
   await page.addInitScript((crt) => {
     localStorage.clear();
@@ -76,19 +79,9 @@ const slide = (title: string, label: string, values: string[]) =>
     }, values);
 
 beforeAll(async () => {
-  browser = await launchBrowser();
-  const probe = await browser.context.newPage();
+  const probe = await browser().context.newPage();
   webgl2 = await probe.evaluate(() => document.createElement("canvas").getContext("webgl2") !== null);
   await probe.close();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
 });
 
 describe("the CRT view", () => {
@@ -188,7 +181,7 @@ describe("the CRT view", () => {
   it("takes a change made in another page from the storage event", async (ctx) => {
     if (!webgl2) ctx.skip(NEEDS_GPU);
     await openCrt();
-    const other = await browser.context.newPage();
+    const other = await browser().context.newPage();
     await other.goto(page.url());
     await other.evaluate(() => localStorage.setItem("kelvorin.crt", JSON.stringify({ vic: "6567r8" })));
     await expect.poll(() => signals().length, PATIENT).toBe(2);

@@ -3,10 +3,10 @@
 
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
@@ -32,15 +32,10 @@ function planes(picture: Uint8Array): Uint8Array {
   return out;
 }
 
-let browser: Browser;
+const browser = browserForFile();
 
 beforeAll(async () => {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
 });
 
 async function opened(picture: Uint8Array): Promise<{ page: Page; paints: Paint[]; errors: string[]; stop: () => Promise<void> }> {
@@ -56,7 +51,7 @@ async function opened(picture: Uint8Array): Promise<{ page: Page; paints: Paint[
     return { json: { ...stateReply({ edits: pixels.size, can_undo: true }), step: paints.length } };
   });
   const port = await engine.start();
-  const page = await browser.context.newPage();
+  const page = await browser().context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);

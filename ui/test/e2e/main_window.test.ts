@@ -2,11 +2,11 @@
 
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, stateReply } from "../fixtures/records";
 import type { FormatInfo } from "../../src/engine/shell";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -15,7 +15,12 @@ const shots = process.env.KELVORIN_SCREENSHOTS;
 
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  // The clock belongs to the browser context: one a test paused would hold the next page still.
+  if (page && !page.isClosed()) await page.clock.resume();
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 
@@ -41,7 +46,7 @@ function fakeEngine(state: Parameters<typeof stateReply>[0] = {}): FakeEngine {
 async function open(e: FakeEngine, size = { width: 1440, height: 900 }): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   await page.setViewportSize(size);
   await page.clock.install({ time: new Date("2026-03-01T10:00:00Z") });
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
@@ -49,21 +54,6 @@ async function open(e: FakeEngine, size = { width: 1440, height: 900 }): Promise
 }
 
 const sent = (name: string) => engine.received.filter((r) => r.name === name).map((r) => r.args as any);
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  // The clock belongs to the browser context: one a test paused would hold the next page still.
-  if (page && !page.isClosed()) await page.clock.resume();
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("start-up", () => {
   it("offers two recovery copies in turn; Restore sends recover with the copy's id", async () => {
@@ -349,7 +339,7 @@ describe("dialogs", () => {
     const e = fakeEngine();
     engine = e;
     const port = await e.start();
-    page = await browser.context.newPage();
+    page = await browser().context.newPage();
     const paths = ["/home/u/a.png", "/home/u/pics/b.kla", "/c.kelvorin", "/d.png", "/e.png", "/f.png"];
     await page.addInitScript((list) => localStorage.setItem("kelvorin.recent", JSON.stringify(list)), paths);
     await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);

@@ -2,10 +2,10 @@
 // shell through a fake bridge set up by an init script.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -14,7 +14,10 @@ const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 /** A text field of the side panel: the Brightness slider's number (it needs a source). */
 const textField = (p: Page) => p.locator(".slider", { has: p.getByRole("slider", { name: "Brightness" }) }).locator("input.val");
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 
@@ -35,7 +38,7 @@ function fakeEngine(state: Parameters<typeof stateReply>[0] = {}): FakeEngine {
 async function open(e: FakeEngine, opts: { shell?: boolean; recent?: string[]; query?: string; windows?: boolean } = {}): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   // What the shell's user script does before the page's own scripts run.
   if (opts.shell) await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
   if (opts.recent) await page.addInitScript((list) => localStorage.setItem("kelvorin.recent", JSON.stringify(list)), opts.recent);
@@ -50,19 +53,6 @@ async function open(e: FakeEngine, opts: { shell?: boolean; recent?: string[]; q
 const sent = (name: string) => engine.received.filter((r) => r.name === name).map((r) => r.args as any);
 const message = () => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? null);
 const recent = () => page.evaluate(() => JSON.parse(localStorage.getItem("kelvorin.recent") ?? "[]"));
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("keys", () => {
   it("Ctrl+S in a text field saves (in a browser it says why not); Ctrl+Z there is the field's", async () => {

@@ -1,16 +1,19 @@
 import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 40;
 const H = 25;
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 let pageErrors: string[];
@@ -37,7 +40,7 @@ function names(): string[] {
 async function open(e: FakeEngine, inShell = false): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   // What the shell's user script does before the page's own scripts run.
   if (inShell) await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
   pageErrors = [];
@@ -55,16 +58,6 @@ async function booted(): Promise<void> {
 
 beforeAll(async () => {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
 });
 
 describe("the built page", () => {

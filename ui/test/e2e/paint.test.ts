@@ -3,9 +3,9 @@
 
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { pixelPoint, settle, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
@@ -31,15 +31,10 @@ interface Paint {
   body: Buffer;
 }
 
-let browser: Browser;
+const browser = browserForFile();
 
 beforeAll(async () => {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
 });
 
 /** A fake engine that keeps every `paint` it hears and answers it, and `undo`, with a state. */
@@ -61,7 +56,7 @@ describe("painting against the fake engine", () => {
   it("a pencil stroke that would break a koala cell is kept legal under Recolor cells, sent as one paint; Ctrl+Z undoes", async () => {
     const { engine, paints } = paintingEngine();
     const port = await engine.start();
-    const page = await browser.context.newPage();
+    const page = await browser().context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
     try {
@@ -131,7 +126,7 @@ describe("painting against the fake engine", () => {
   it("the Eraser's brush outline follows the pointer through a drag and stays where the stroke ended", async () => {
     const { engine } = paintingEngine();
     const port = await engine.start();
-    const page = await browser.context.newPage();
+    const page = await browser().context.newPage();
     try {
       await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
@@ -176,7 +171,7 @@ describe("painting against the fake engine", () => {
   it("the colour pop-up holds its whole swatch grid, each number readable on its swatch", async () => {
     const { engine } = paintingEngine();
     const port = await engine.start();
-    const page = await browser.context.newPage();
+    const page = await browser().context.newPage();
     try {
       await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
@@ -217,7 +212,7 @@ describe("painting against the fake engine", () => {
   it("Select ▸ All and Edit ▸ Fill with secondary, through the edit operations: one paint of every pixel", async () => {
     const { engine, paints } = paintingEngine();
     const port = await engine.start();
-    const page = await browser.context.newPage();
+    const page = await browser().context.newPage();
     try {
       await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);

@@ -2,16 +2,19 @@
 // the role data it asks for, and the marks under the pointer.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 
@@ -24,7 +27,7 @@ async function open(format: "hires" | "koala" | "sprites", report: unknown = nul
   engine.on("recovery", () => ({ json: { copies: [] } }));
   engine.on("autosave", () => ({ json: { saved: true } }));
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   page.setDefaultTimeout(10_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
@@ -37,19 +40,6 @@ const paint = () => page.evaluate(() => {
 });
 const toast = () => page.locator(".toast .text").innerText();
 const palette = () => page.locator("section.panel", { has: page.locator(".panel-toggle", { hasText: "Paint palette" }) });
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("the Paint palette", () => {
   it("on a sprite sheet 2 picks $D025 as primary, Shift+3 the own colour as secondary", async () => {

@@ -1,18 +1,21 @@
 // The conversion panels in Chromium against the fake engine: what each choice sends.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { familyFacts } from "../fixtures/formats";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 import type { FormatInfo } from "../../src/engine/shell";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 let pageErrors: string[];
@@ -32,7 +35,7 @@ function fakeEngine(start = settings({ format: "hires", w: 320, h: 200 })): Fake
 async function open(e: FakeEngine): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
   await page.setViewportSize({ width: 1440, height: 900 });
@@ -46,19 +49,6 @@ const edits = () =>
     .map((r) => r.args as { settings: any; label: string; merge: boolean; settle: boolean });
 
 const settled = () => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("the Format and Colors & dither panels", () => {
   it("koala, then hires, then floyd: three settings edits with their undo labels", async () => {

@@ -2,11 +2,11 @@
 // (Shift+F3) with its requests, the frames it gets and the keys it sends back, and the TV mode.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { crtBytes, crtReply } from "../fixtures/crt_signal";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -15,7 +15,10 @@ const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 /** The software renderer can hold the page for a second or more at a draw. */
 const PATIENT = { timeout: 10_000 };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  for (const p of browser().context.pages()) await p.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 let port: number;
@@ -39,7 +42,7 @@ function fakeEngine(): FakeEngine {
 async function open(): Promise<void> {
   engine = fakeEngine();
   port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   await page.addInitScript(() => localStorage.clear());
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
@@ -47,19 +50,6 @@ async function open(): Promise<void> {
 }
 
 const preview = (p: Page = page) => p.evaluate(() => (globalThis as any).__kelvorinPreview.get());
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  for (const p of browser.context.pages()) await p.close();
-  await engine?.stop();
-});
 
 describe("the preview", () => {
   it("F3 opens and closes the floating panel, which shows the picture", async () => {
@@ -76,7 +66,7 @@ describe("the preview", () => {
 
   it("Shift+F3 opens the own window, which asks for the picture, gets frames at most every 100 ms and sends Undo back", async () => {
     await open();
-    const opened = browser.context.waitForEvent("page");
+    const opened = browser().context.waitForEvent("page");
     await page.keyboard.press("Shift+F3");
     const own = await opened;
     await own.waitForLoadState();

@@ -3,16 +3,19 @@
 // browser's storage refuses.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 
@@ -25,7 +28,7 @@ async function open(stored: Record<string, unknown> = {}, format: "koala" | "spr
   engine.on("recovery", () => ({ json: { copies: [] } }));
   engine.on("autosave", () => ({ json: { saved: true } }));
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   page.setDefaultTimeout(10_000);
   await page.addInitScript((entries) => {
     localStorage.clear();
@@ -41,19 +44,6 @@ const editorRamp = () => ramps().locator(".ramp-editor .ramp .ramp-swatch").eval
 const front = () => page.evaluate(() => (globalThis as any).__kelvorinPanels.get().front);
 const paint = () => page.evaluate(() => [(globalThis as any).__kelvorin.get().primary, (globalThis as any).__kelvorin.get().secondary]);
 const saveButton = () => ramps().locator(".save-row button", { hasText: "Save" });
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("the Ramps window", () => {
   it("F4 opens it; over an overlapping Preview in front it comes forward; then it closes", async () => {

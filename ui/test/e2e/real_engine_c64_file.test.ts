@@ -2,8 +2,7 @@
 // own, and the status bar says what it was read as.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./browser";
-import { serve, startServer, type RealServer } from "./real_server";
+import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
 let server: RealServer | null = null;
 
@@ -27,14 +26,7 @@ function koalaFile(): number[] {
 describe("a C64 picture file against the real engine", () => {
   it("a dropped .koa opens as a document of its own with the Opened note", async (context) => {
     if (!serve) context.skip();
-    const port = server!.port;
-    const browser: Browser = await launchBrowser();
-    try {
-      const page = await browser.context.newPage();
-      await page.setViewportSize({ width: 1440, height: 900 });
-      const errors: string[] = [];
-      page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+    await onRealPage(server!, async (page, errors) => {
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
       await page.evaluate((bytes) => {
         const data = new DataTransfer();
@@ -48,8 +40,6 @@ describe("a C64 picture file against the real engine", () => {
       expect([state.settings.format, state.settings.w, state.settings.h, state.settings.cells.bg]).toEqual(["koala", 160, 200, 6]);
       expect(state.history).toEqual([]);
       expect(errors).toEqual([]);
-    } finally {
-      await browser.close();
-    }
+    });
   });
 });

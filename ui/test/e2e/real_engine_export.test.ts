@@ -5,9 +5,8 @@ import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./browser";
 import { photoPng } from "./photo_png";
-import { serve, startServer, type RealServer } from "./real_server";
+import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
 let server: RealServer | null = null;
 let converts = false;
@@ -29,14 +28,7 @@ afterAll(async () => {
 describe("export against the real engine", () => {
   it("lists a Koala picture's targets by kind and writes its Koala Painter file", async (context) => {
     if (!serve || !converts) context.skip();
-    const port = server!.port;
-    const browser: Browser = await launchBrowser();
-    try {
-      const page = await browser.context.newPage();
-      await page.setViewportSize({ width: 1440, height: 900 });
-      const errors: string[] = [];
-      page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+    await onRealPage(server!, async (page, errors) => {
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
       await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
       await page.keyboard.press("Control+e");
@@ -57,8 +49,6 @@ describe("export against the real engine", () => {
       await file.saveAs(saved);
       expect(statSync(saved).size).toBe(10_003);
       expect(errors).toEqual([]);
-    } finally {
-      await browser.close();
-    }
+    });
   });
 });

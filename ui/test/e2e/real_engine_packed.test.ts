@@ -3,9 +3,8 @@
 // the picture takes.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./browser";
 import { photoPng } from "./photo_png";
-import { serve, startServer, type RealServer } from "./real_server";
+import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
 let server: RealServer | null = null;
 let packed: { bytes: number; room: number; fits: boolean } | null = null;
@@ -31,14 +30,7 @@ describe("the packed item against the real engine", () => {
     expect(packed!.fits).toBe(true);
     expect(packed!.room).toBe(45808);
     expect(packed!.bytes).toBeGreaterThan(0);
-    const port = server!.port;
-    const browser: Browser = await launchBrowser();
-    try {
-      const page = await browser.context.newPage();
-      await page.setViewportSize({ width: 1440, height: 900 });
-      const errors: string[] = [];
-      page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+    await onRealPage(server!, async (page, errors) => {
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic?.packed != null, null, { timeout: 60_000 });
       const shown = await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.packed);
       expect(shown).toEqual(packed);
@@ -50,8 +42,6 @@ describe("the packed item against the real engine", () => {
       const title = (await item.getAttribute("title")) ?? "";
       expect(title).toContain(`bytes of the 45,808 its C64 program has room for (${percent}%)`);
       expect(errors).toEqual([]);
-    } finally {
-      await browser.close();
-    }
+    });
   });
 });

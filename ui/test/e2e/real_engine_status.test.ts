@@ -3,8 +3,7 @@
 // shows it.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./browser";
-import { serve, startServer, type RealServer } from "./real_server";
+import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
 let server: RealServer | null = null;
 let converts = false;
@@ -26,14 +25,7 @@ afterAll(async () => {
 describe("the status bar against the real engine", () => {
   it("shows the per-line colour viewer's raster time at 1 MHz", async (context) => {
     if (!serve || !converts) context.skip();
-    const port = server!.port;
-    const browser: Browser = await launchBrowser();
-    try {
-      const page = await browser.context.newPage();
-      await page.setViewportSize({ width: 1440, height: 900 });
-      const errors: string[] = [];
-      page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+    await onRealPage(server!, async (page, errors) => {
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
       const usage = await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.usage);
       expect(usage.frame.clock).toBe("1 MHz");
@@ -45,8 +37,6 @@ describe("the status bar against the real engine", () => {
       expect(title).toContain("1 MHz");
       expect(title).toContain("stable raster");
       expect(errors).toEqual([]);
-    } finally {
-      await browser.close();
-    }
+    });
   });
 });

@@ -7,6 +7,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
+import type { Page } from "playwright-core";
+import { launchBrowser } from "./browser";
 
 export const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 export const serve = process.env.KELVORIN_SERVE ?? "";
@@ -46,4 +48,22 @@ export async function startServer(extra: string[] = []): Promise<RealServer> {
     rmSync(data, { recursive: true, force: true });
   };
   return { port, call, stop };
+}
+
+/**
+ * Opens the built page against `server` in a browser of its own at 1440 × 900 and hands `test` the page
+ * and the page's errors as they come; the browser is closed whatever `test` does.
+ */
+export async function onRealPage(server: RealServer, test: (page: Page, errors: string[]) => Promise<void>): Promise<void> {
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
+    await test(page, errors);
+  } finally {
+    await browser.close();
+  }
 }

@@ -2,11 +2,11 @@
 // the fake bridge, with the page's clock held by the test.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FormatInfo } from "../../src/engine/shell";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine, type Script } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -14,7 +14,11 @@ const START = new Date("2026-03-01T10:00:00Z").getTime();
 const HOUR = 3_600_000;
 const DAY = 86_400_000;
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  if (page && !page.isClosed()) await page.clock.resume();
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 
@@ -41,7 +45,7 @@ function fakeEngine(format = "koala"): FakeEngine {
 async function open(e: FakeEngine, opts: { run?: object; update?: object } = {}): Promise<void> {
   engine = e;
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   await page.clock.install({ time: START });
   await page.addInitScript(() => ((globalThis as any).__KELVORIN_SHELL__ = { label: "main" }));
   await page.addInitScript(
@@ -64,20 +68,6 @@ const sent = (name: string) => engine.received.filter((r) => r.name === name).ma
 const message = () => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? null);
 const notice = () => page.evaluate(() => document.querySelector(".update-notice .text")?.textContent ?? null);
 const updatePrefs = () => page.evaluate(() => JSON.parse(localStorage.getItem("kelvorin.update") ?? "null"));
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  if (page && !page.isClosed()) await page.clock.resume();
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("Run ▸ In VICE (F5)", () => {
   it.each([
@@ -292,7 +282,7 @@ describe("Help ▸ Check for updates…", () => {
     e.on("check_update", () => newer("1.6.0"));
     engine = e;
     const port = await e.start();
-    page = await browser.context.newPage();
+    page = await browser().context.newPage();
     await page.clock.install({ time: START });
     await page.addInitScript(() => {
       (globalThis as any).__KELVORIN_SHELL__ = { label: "main" };

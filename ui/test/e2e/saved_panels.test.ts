@@ -2,11 +2,11 @@
 // click sends and what the questions say.
 
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import type { HistoryEntry, PresetInfo, PresetsState, SelectionInfo, StateReply } from "../../src/engine/shell";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { launchBrowser, type Browser } from "./browser";
+import { browserForFile } from "./browser";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -21,7 +21,10 @@ interface Doc {
   source: StateReply["source"];
 }
 
-let browser: Browser;
+const browser = browserForFile(async () => {
+  await page?.close();
+  await engine?.stop();
+});
 let engine: FakeEngine;
 let page: Page;
 let doc: Doc;
@@ -49,7 +52,7 @@ async function open(start: Partial<Doc> = {}, scripts: (e: FakeEngine) => void =
   }
   scripts(engine);
   const port = await engine.start();
-  page = await browser.context.newPage();
+  page = await browser().context.newPage();
   page.setDefaultTimeout(10_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
@@ -64,19 +67,6 @@ const selected = () => page.evaluate(() => {
   return mask ? Array.from(mask).filter((v) => v !== 0).length : null;
 });
 const message = () => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? null);
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  await engine?.stop();
-});
 
 describe("the Selections panel", () => {
   it("proposes the first free number from the count plus one, and asks before replacing a name that differs in case and spaces", async () => {

@@ -188,13 +188,29 @@ TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
 // ramp, and no line at a cell edge stepping in lightness beyond the ramp's own steps. Not met yet,
 // so not run. Far dots: the grey ramp's ends lie 16 and 12 L* beyond dark grey and light grey, so
 // only black and white dots draw them; the blue ramp's light end is 12 L* above light blue and is
-// drawn with cyan dots. Edge lines: bayer4 puts a different share of the lighter colour in each
-// column of its 4 x 4 pattern, so column means step by the pattern itself; with the diffusion,
-// the first column of a cell whose pair changes still overshoots by up to 10 L* (hires) and 5 L*
-// (koala), as the error carried in from the cell before is clamped to that cell's colours; down
-// the ramp, where a cell wants a little of its lighter colour, Floyd-Steinberg's serpentine rows
-// take turns without and with it (rows 9 L* apart, inside cells as at their edges); and
-// best brings black into the hires cells of the blue ramps (the perceptual error rates black
+// drawn with cyan dots. Edge lines, by what draws them:
+// - bayer4 puts a different share of the lighter colour in each column of its 4 x 4 pattern, so
+//   column means step by the pattern itself.
+// - Where a hires cell's pair changes to colours far apart in chroma but near in lightness (dark
+//   grey beside light blue, under the blue ramp), a pixel takes the Lab-nearer colour, which the
+//   chroma decides: the cell runs with a standing error in linear light that its first column has
+//   not built up yet, so that column overshoots (9-10 L*) and hands the debt back to the last
+//   column of the cell before. How the error crosses the edge is not the cause: handing it
+//   clamped to the receiving cell's colours, unclamped, or not at all moves the line without
+//   removing it; choosing between the two colours by lightness removes it, but makes photos worse.
+// - Light blue with light grey, or with cyan, at about a quarter share: Floyd-Steinberg's own
+//   texture (every other pixel of every other row), its phase set again where each cell starts,
+//   so the columns alternate by about 10 L*; down the ramp, where a cell wants a little of its
+//   lighter colour, its serpentine rows take turns without and with it (rows 9 L* apart, inside
+//   cells as at their edges).
+// - Light blue with grey (L* 52.3 and 51.6) shows no change of lightness: those cells stay at
+//   L* 52 while the ramp climbs from 48 to 54 (the Lab cost weighs that lightness error no more
+//   than the chroma error the other pairs would make), so the ramp steps where the pair changes.
+// - Koala, grey ramp: cells at x 64-71 hold dark grey without grey (a mix costs them more than the
+//   1-2 L* they miss), their other colour lies 41 L* away and is almost never taken, so the error
+//   they cannot spend is carried on and spent at once by the first column that holds grey (8 L*
+//   too light at x 72).
+// And best brings black into the hires cells of the blue ramps (the perceptual error rates black
 // beside light blue, which blurs to a blue of light blue's hue, as the better mix). Prints its
 // figures, one line a conversion.
 TEST_P(SmoothRamps, DISABLED_ShowNoDotsFarFromTheRampOrCellEdgeLines) {

@@ -167,8 +167,11 @@ TEST_P(SmoothRamps, NoColourEntersToFillASlotOrWinsATieByItsNumber) {
 
 // No colour outside the ramp's stated set, whatever the method. Kept out: best on hires, where
 // the refinement by the perceptual error takes in colours the ramp doesn't ask for (a few white
-// pixels in the blue ramps with atkinson; cyan and light red, which blur to grey, on the grey ramp
-// with bayer4), because the blurred error rates those mixes lower.
+// pixels in the blue ramps with atkinson; cyan and light red on the grey ramp with bayer4),
+// because the blurred error rates those mixes lower. A dither of two greys reads in that error as
+// tinted (light grey beside grey, column by column, shows a* of +4 and -4): its colour channels
+// carry part of the lightness and are blurred wider than the lightness is, and a pattern of cyan
+// beside light red cancels the tint.
 TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
     const auto [format, quality] = GetParam();
     if (format == "hires" && quality == "best") GTEST_SKIP() << "the perceptual error prefers mixes of other colours";
@@ -211,7 +214,9 @@ TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
 //   they cannot spend is carried on and spent at once by the first column that holds grey (8 L*
 //   too light at x 72).
 // And best brings black into the hires cells of the blue ramps (the perceptual error rates black
-// beside light blue, which blurs to a blue of light blue's hue, as the better mix). Prints its
+// beside light blue as the better mix: where the ramp is (61, 74, 174), blue and light blue mixed
+// to its lightness are 8.5 from it in Lab, too purple, black and light blue 6.8, too pale, and the
+// error's lightness blur hides most of black's contrast). Prints its
 // figures, one line a conversion.
 TEST_P(SmoothRamps, DISABLED_ShowNoDotsFarFromTheRampOrCellEdgeLines) {
     const auto [format, quality] = GetParam();

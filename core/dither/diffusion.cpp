@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -98,6 +99,43 @@ std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
         for (std::size_t i = begin; i < end; ++i)
             out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
     });
+    return out;
+}
+
+// What a pixel hands into another cell that would spend it at once. A cell whose colours lie far
+// apart around its source (its error there was accepted as its cost when its colours were chosen)
+// runs up error it never spends; a neighbour holding a colour between the pixel's and the cell's
+// next one in that direction would spend it all in its first column, a line far lighter or
+// darker than the picture. Towards such a cell the carried colour keeps within twice the pixel's
+// own lightness error of its source.
+struct EdgeCarry {
+    ColorMask spenders = 0;  // the colours that make a receiving cell such a neighbour
+    WorkColor error{};
+};
+
+EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& choice, ColorMask allowed,
+                     float source_l) {
+    const WorkColor& own = palette.work[choice.index];
+    WorkColor strict{};
+    for (std::size_t k = 0; k < 3; ++k) strict[k] = choice.strict_error[k] + own[k];
+    Lab carried = palette.linear ? linear_to_lab(strict) : work_lab(strict);
+    const float chosen = palette.lab[choice.index].l;
+    const bool up = carried.l > chosen;
+    float next = up ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    for (std::size_t c = 0; c < 16; ++c)
+        if (allowed >> c & 1) {
+            const float l = palette.lab[c].l;
+            if (up ? l > chosen && l < next : l < chosen && l > next) next = l;
+        }
+    EdgeCarry out;
+    for (std::size_t c = 0; c < 16; ++c) {
+        const float l = palette.lab[c].l;
+        if (up ? l > chosen && l < next : l < chosen && l > next) out.spenders = static_cast<ColorMask>(out.spenders | 1u << c);
+    }
+    const float reach = 2 * std::abs(source_l - chosen);
+    carried.l = clamp_to(carried.l, source_l - reach, source_l + reach);
+    const WorkColor back = palette.linear ? lab_to_linear(carried) : to_work(carried);
+    for (std::size_t k = 0; k < 3; ++k) out.error[k] = back[k] - own[k];
     return out;
 }
 
@@ -268,6 +306,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             out.indices[i] = choice.index;
 
             if (lists.edge(i)) continue;
+            std::optional<EdgeCarry> carry;
             for (const DiffusionTap& tap : taps) {
                 const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= h) continue;
@@ -275,9 +314,13 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                 if (tx < 0 || tx >= static_cast<std::int64_t>(w)) continue;
                 const std::size_t t = ty * w + static_cast<std::size_t>(tx);
                 if (lists.edge(t)) continue;
-                const bool strict = lists.mask(t) != m0 || kernel.wide;
-                const WorkColor& error = strict ? choice.strict_error : choice.relaxed_error;
-                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += error[c] * strength * tap.weight;
+                const ColorMask there = lists.mask(t);
+                const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
+                if (there != m0) {
+                    if (!carry) carry = edge_carry(work_palette, choice, m, source_lightness(work_palette, source[i]));
+                    if ((there & carry->spenders) != 0) error = &carry->error;
+                }
+                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * strength * tap.weight;
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -98,6 +99,50 @@ std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
         for (std::size_t i = begin; i < end; ++i)
             out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
     });
+    return out;
+}
+
+// What a pixel hands into another cell that would spend it at once. A cell whose colours lie far
+// apart around its source (its error there was accepted as its cost when its colours were chosen)
+// runs up error it never spends; a neighbour holding a colour between the pixel's and the cell's
+// next one in that direction would spend it all in its first column, a line far lighter or
+// darker than the picture. Towards such a cell the carried colour keeps within twice the pixel's
+// own lightness error of its source.
+struct EdgeCarry {
+    float lightness = 0;     // of the strict-clamped colour the error is measured from
+    ColorMask spenders = 0;  // the colours that make a receiving cell such a neighbour
+};
+
+EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& choice, ColorMask allowed) {
+    const WorkColor& e = choice.strict_error;
+    const WorkColor& own = palette.work[choice.index];
+    EdgeCarry out;
+    out.lightness = palette.linear ? lightness_of_luminance(0.2126f * (e[0] + own[0]) + 0.7152f * (e[1] + own[1]) +
+                                                            0.0722f * (e[2] + own[2]))
+                                   : e[0] + own[0];
+    const float chosen = palette.lab[choice.index].l;
+    const bool up = out.lightness > chosen;
+    const auto beyond = [&](float l, float limit) { return up ? l > chosen && l < limit : l < chosen && l > limit; };
+    float next = up ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    for (std::size_t c = 0; c < 16; ++c)
+        if ((allowed >> c & 1) && beyond(palette.lab[c].l, next)) next = palette.lab[c].l;
+    for (std::size_t c = 0; c < 16; ++c)
+        if (beyond(palette.lab[c].l, next)) out.spenders = static_cast<ColorMask>(out.spenders | 1u << c);
+    return out;
+}
+
+WorkColor error_bounded_by_source(const DiffusionPalette& palette, const DiffusionChoice& choice, float carried_l,
+                                  float source_l) {
+    const float reach = 2 * std::abs(source_l - palette.lab[choice.index].l);
+    if (std::abs(carried_l - source_l) <= reach) return choice.strict_error;
+    const WorkColor& own = palette.work[choice.index];
+    WorkColor strict{};
+    for (std::size_t k = 0; k < 3; ++k) strict[k] = choice.strict_error[k] + own[k];
+    Lab carried = palette.linear ? linear_to_lab(strict) : work_lab(strict);
+    carried.l = clamp_to(carried.l, source_l - reach, source_l + reach);
+    const WorkColor back = palette.linear ? lab_to_linear(carried) : to_work(carried);
+    WorkColor out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = back[k] - own[k];
     return out;
 }
 
@@ -268,6 +313,8 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             out.indices[i] = choice.index;
 
             if (lists.edge(i)) continue;
+            std::optional<EdgeCarry> carry;
+            std::optional<WorkColor> bounded;
             for (const DiffusionTap& tap : taps) {
                 const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= h) continue;
@@ -275,9 +322,18 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                 if (tx < 0 || tx >= static_cast<std::int64_t>(w)) continue;
                 const std::size_t t = ty * w + static_cast<std::size_t>(tx);
                 if (lists.edge(t)) continue;
-                const bool strict = lists.mask(t) != m0 || kernel.wide;
-                const WorkColor& error = strict ? choice.strict_error : choice.relaxed_error;
-                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += error[c] * strength * tap.weight;
+                const ColorMask there = lists.mask(t);
+                const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
+                if (there != m0) {
+                    if (!carry) carry = edge_carry(work_palette, choice, m);
+                    if ((there & carry->spenders) != 0) {
+                        if (!bounded)
+                            bounded = error_bounded_by_source(work_palette, choice, carry->lightness,
+                                                              source_lightness(work_palette, source[i]));
+                        error = &*bounded;
+                    }
+                }
+                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * strength * tap.weight;
             }
         }
     }

@@ -187,11 +187,23 @@ TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
         }
 }
 
+// Koala cells on the grey ramp at x 56-71 hold dark grey and light grey only, 2 L* from one and
+// 40 from the other: they never spend their error, and the first cell beyond that holds grey
+// must not take it all at once (it drew a line 8 L* too light at x 72).
+TEST_P(SmoothRamps, NoCellEdgeLineWhereACellCannotSpendItsError) {
+    const auto [format, quality] = GetParam();
+    if (format != "koala") GTEST_SKIP() << "seen on koala cells";
+    const Measured m = convert_ramp(RAMPS[2], format, quality, "floyd");
+    ASSERT_GT(m.pixels, 0u);
+    EXPECT_LE(m.worst_edge_step, m.edge_limit);
+}
+
 // What else a smooth ramp must show: at most 0.5 % isolated pixels of any colour far from the
 // ramp, and no line at a cell edge stepping in lightness beyond the ramp's own steps. Not met yet,
 // so not run. Far dots: the grey ramp's ends lie 16 and 12 L* beyond dark grey and light grey, so
 // only black and white dots draw them; the blue ramp's light end is 12 L* above light blue and is
-// drawn with cyan dots. Edge lines, by what draws them:
+// drawn with cyan dots. Edge lines (the koala grey ramp with floyd meets their limit, above), by
+// what draws them:
 // - bayer4 puts a different share of the lighter colour in each column of its 4 x 4 pattern, so
 //   column means step by the pattern itself.
 // - Where a hires cell's pair changes to colours far apart in chroma but near in lightness (dark
@@ -209,10 +221,6 @@ TEST_P(SmoothRamps, ShowNoColourOutsideTheRampsSet) {
 // - Light blue with grey (L* 52.3 and 51.6) shows no change of lightness: those cells stay at
 //   L* 52 while the ramp climbs from 48 to 54 (the Lab cost weighs that lightness error no more
 //   than the chroma error the other pairs would make), so the ramp steps where the pair changes.
-// - Koala, grey ramp: cells at x 64-71 hold dark grey without grey (a mix costs them more than the
-//   1-2 L* they miss), their other colour lies 41 L* away and is almost never taken, so the error
-//   they cannot spend is carried on and spent at once by the first column that holds grey (8 L*
-//   too light at x 72).
 // And best brings black into the hires cells of the blue ramps (the perceptual error rates black
 // beside light blue as the better mix: where the ramp is (61, 74, 174), blue and light blue mixed
 // to its lightness are 8.5 from it in Lab, too purple, black and light blue 6.8, too pale, and the

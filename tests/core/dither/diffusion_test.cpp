@@ -160,6 +160,38 @@ TEST(DiffuseError, SameCellGetsTheRelaxedErrorOthersTheStrict) {
     EXPECT_TRUE(near(received({cell, cell}, true), choice.strict_error));
 }
 
+// A row of eight pixels in a cell of dark and light grey, 2 L* from one of them, runs up the error
+// it never spends (all eight take the nearer grey); what the next cell receives depends on whether
+// it holds a colour between the two greys, which would spend it all at once.
+TEST(DiffuseError, ErrorACellCannotSpendIsNotDumpedIntoACellThatWould) {
+    const LabPalette& lab = colodore_lab();
+    const ColorMask greys = 1 << 11 | 1 << 15;
+    const std::vector<ColorMask> prepass(9, 0);
+    const struct {
+        const char* name;
+        float source_l;
+        std::uint8_t taken;
+        ColorMask next_cell;
+        float carried;  // the lightness error the next cell's first pixel receives, in own errors
+    } cases[] = {
+        {"above dark grey, grey between", lab[11].l + 2, 11, 1 << 11 | 1 << 12 | 1 << 15, 3},
+        {"below light grey, grey between", lab[15].l - 2, 15, 1 << 12 | 1 << 15, 3},
+        {"above dark grey, only white added", lab[11].l + 2, 11, greys | 1 << 1, 8},
+        {"above dark grey, the same cell", lab[11].l + 2, 11, greys, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbImage picture(9, 1, lab_to_rgb(Lab{c.source_l, 0, 0}));
+        std::vector<ColorMask> masks(9, greys);
+        masks[8] = c.next_cell;
+        const DiffusionOutput out =
+            diffuse_error(picture, lab, masks, std::nullopt, ahead_kernel(), 1.0f, false, false, prepass);
+        const float source = rgb_to_lab(picture.data[0]).l, own = source - lab[c.taken].l;
+        for (std::size_t x = 0; x < 8; ++x) EXPECT_EQ(out.indices[x], c.taken) << x;
+        EXPECT_NEAR(out.work[8][0] - source, c.carried * own, 1e-3f);
+    }
+}
+
 TEST(ClampColorLab, ErrorIsMeasuredFromTheBoxEdge) {
     const ColorMask greys = 1 << 11 | 1 << 12;  // L* about 31 and 51
     const LabBox box = LabBox::of_mask(greys, colodore_lab());

@@ -117,9 +117,7 @@ EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& cho
     const WorkColor& e = choice.strict_error;
     const WorkColor& own = palette.work[choice.index];
     EdgeCarry out;
-    out.lightness = palette.linear ? lightness_of_luminance(0.2126f * (e[0] + own[0]) + 0.7152f * (e[1] + own[1]) +
-                                                            0.0722f * (e[2] + own[2]))
-                                   : e[0] + own[0];
+    out.lightness = source_lightness(palette, WorkColor{e[0] + own[0], e[1] + own[1], e[2] + own[2]});
     const float chosen = palette.lab[choice.index].l;
     const bool up = out.lightness > chosen;
     const auto beyond = [&](float l, float limit) { return up ? l > chosen && l < limit : l < chosen && l > limit; };

@@ -1,5 +1,6 @@
 #include "core/cells/pairs.hpp"
 
+#include "core/cells/lanes.hpp"
 #include "core/dither/linear_light.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/error.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kelvorin::core {
@@ -93,6 +95,68 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         // The ends are the palette's own colours, exactly.
         pair.drawn[0] = pair.a;
         pair.drawn[STEPS] = pair.b;
+    }
+    columns_ = std::make_unique<Columns>();
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        const Pair& pair = pairs_[k];
+        const LabSegment& segment = pair.segment;
+        for (std::size_t c = 0; c < 3; ++c) {
+            columns_->from[c][k] = pair.from[c];
+            columns_->along[c][k] = pair.along[c];
+        }
+        columns_->a[0][k] = segment.a.l;
+        columns_->a[1][k] = segment.a.a;
+        columns_->a[2][k] = segment.a.b;
+        columns_->d[0][k] = segment.dl;
+        columns_->d[1][k] = segment.da;
+        columns_->d[2][k] = segment.db;
+        columns_->length[k] = segment.length;
+        columns_->same[k] = segment.same ? -1 : 0;
+    }
+}
+
+void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* out) const {
+    using lanes::Lanes;
+    static_assert(PAIRS % lanes::LANES == 0);
+    const Columns& c = *columns_;
+    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
+    const Lanes x0 = lanes::broadcast(linear[0]), x1 = lanes::broadcast(linear[1]), x2 = lanes::broadcast(linear[2]);
+    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
+        // As `cost`: the share the mix draws, between two of the drawn steps.
+        Lanes t = (x0 - lanes::load(&c.from[0][k])) * lanes::load(&c.along[0][k]) +
+                  (x1 - lanes::load(&c.from[1][k])) * lanes::load(&c.along[1][k]) +
+                  (x2 - lanes::load(&c.from[2][k])) * lanes::load(&c.along[2][k]);
+        t = lanes::clamp(t, 0.0f, 1.0f);
+        const Lanes at = t * lanes::broadcast(static_cast<float>(STEPS));
+        // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
+        lanes::Counts s = reinterpret_cast<lanes::Counts>(__builtin_convertvector(at, lanes::Ints));
+        s = s < lanes::Counts{} + (STEPS - 1) ? s : lanes::Counts{} + (STEPS - 1);
+        const Lanes f = at - __builtin_convertvector(s, Lanes);
+        Lanes q0l, q0a, q0b, q1l, q1a, q1b;
+        for (std::size_t j = 0; j < lanes::LANES; ++j) {
+            const Lab& q0 = pairs_[k + j].drawn[s[j]];
+            const Lab& q1 = pairs_[k + j].drawn[s[j] + 1];
+            q0l[j] = q0.l, q0a[j] = q0.a, q0b[j] = q0.b;
+            q1l[j] = q1.l, q1a[j] = q1.a, q1b[j] = q1.b;
+        }
+        const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
+        const Lanes length = lanes::load(&c.length[k]);
+        const Lanes el = pl - ql, ea = pa - qa, eb = pb - qb;
+        const Lanes drawn = el * el + ea * ea + eb * eb + wide * length * t * (one - t);
+
+        // As LabSegment::cost.
+        const Lanes al = lanes::load(&c.a[0][k]), aa = lanes::load(&c.a[1][k]), ab = lanes::load(&c.a[2][k]);
+        const Lanes dl = lanes::load(&c.d[0][k]), da = lanes::load(&c.d[1][k]), db = lanes::load(&c.d[2][k]);
+        const Lanes nl = pl - al, na = pa - aa, nb = pb - ab;
+        const Lanes alone = nl * nl + na * na + nb * nb;
+        Lanes u = (nl * dl + na * da + nb * db) / length;
+        u = lanes::clamp(u, 0.0f, 1.0f);
+        const Lanes sl = pl - (al + u * dl), sa = pa - (aa + u * da), sb = pb - (ab + u * db);
+        const Lanes mixed = sl * sl + sa * sa + sb * sb + wide * length * u * (one - u);
+        lanes::Ints same;
+        std::memcpy(&same, &c.same[k], sizeof same);
+        lanes::store(out + k, lanes::max(same ? alone : mixed, drawn));
     }
 }
 
@@ -248,8 +312,8 @@ std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::siz
                 }
                 const Lab& p = pixels[y * width + x];
                 if (local.kind() == MixPlan::Kind::segment && drawn) {
-                    const LinearRgb linear = lab_to_linear(p);
-                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = drawn->cost(p, linear, k, w);
+                    drawn->costs(p, lab_to_linear(p), w, out);
+                    out += PAIRS;
                     continue;
                 }
                 if (local.kind() == MixPlan::Kind::segment) {

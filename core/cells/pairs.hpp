@@ -54,6 +54,8 @@ public:
     // distance to the mix the pair draws for it, plus w · |B − A|² · t(1 − t) for its share t;
     // `linear` is p in linear light.
     float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
+    // `cost` under every pair at once, into out[0..136) in pair-table order.
+    void costs(const Lab& p, const LinearRgb& linear, float w, float* out) const;
 
     // Whether pair k was drawn from these two colours.
     bool holds(std::size_t k, const Lab& a, const Lab& b) const { return pairs_[k].a == a && pairs_[k].b == b; }
@@ -68,6 +70,13 @@ private:
         std::array<Lab, STEPS + 1> drawn{};
     };
     std::vector<Pair> pairs_;
+    // The same pairs, one array a quantity, so `costs` reads four pairs with one load.
+    struct Columns {
+        std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
+        std::array<float, ColorPairTable::count> length;
+        std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
+    };
+    std::unique_ptr<Columns> columns_;
 };
 
 class MixPlan {

@@ -1,5 +1,6 @@
 #include "core/cells/solve.hpp"
 
+#include "core/cells/lanes.hpp"
 #include "core/dither/total_order.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <limits>
 
 namespace kelvorin::core {
@@ -87,20 +87,9 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
     return mask;
 }
 
-// Four colours side by side in an SSE register. Each lane does the scalar code's IEEE operations
-// in the scalar code's order, so every value is the same bits.
-using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
-constexpr std::size_t LANES = 4, BLOCKS = 16 / LANES;
-
-Lanes load_lanes(const float* from) {
-    Lanes v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-void store_lanes(float* to, Lanes v) { std::memcpy(to, &v, sizeof v); }
-Lanes broadcast(float x) { return Lanes{x, x, x, x}; }
-// std::min(a, b) lane by lane: b only where it is below a.
-Lanes min_lanes(Lanes a, Lanes b) { return b < a ? b : a; }
+using lanes::Lanes;
+using lanes::LANES;
+constexpr std::size_t BLOCKS = 16 / LANES;
 
 // A cell's pair costs as a full 16 x 16 matrix a pixel: row a of pixel p holds the cost of a with
 // each colour, so the pairs of one colour with every other are one run of lanes, whatever the
@@ -138,16 +127,16 @@ void completion_block(const float* previous, const float* level, const PairMatri
                       std::size_t first, float* sums) {
     std::array<Lanes, M> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const Lanes before = broadcast(previous[p]);
+        const Lanes before = lanes::broadcast(previous[p]);
         const float* own = level + p * 16 + first * LANES;
         const float* pair = WITH_PAIR ? pairs.with(p, with) + first * LANES : nullptr;
         for (std::size_t k = 0; k < M; ++k) {
-            Lanes o = load_lanes(own + k * LANES);
-            if constexpr (WITH_PAIR) o = min_lanes(o, load_lanes(pair + k * LANES));
-            s[k] += min_lanes(before, o);
+            Lanes o = lanes::load(own + k * LANES);
+            if constexpr (WITH_PAIR) o = lanes::min(o, lanes::load(pair + k * LANES));
+            s[k] += lanes::min(before, o);
         }
     }
-    for (std::size_t k = 0; k < M; ++k) store_lanes(sums + (first + k) * LANES, s[k]);
+    for (std::size_t k = 0; k < M; ++k) lanes::store(sums + (first + k) * LANES, s[k]);
 }
 
 template <bool WITH_PAIR>
@@ -227,16 +216,16 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     std::vector<float> reach(depth_total * count * 16, INF);
     for (std::size_t p = 0; p < count; ++p) {
         for (std::size_t b = 0; b < BLOCKS; ++b) {
-            Lanes m = broadcast(INF);
+            Lanes m = lanes::broadcast(INF);
             Lanes self{};
             for (std::size_t k = 0; k < LANES; ++k) {
                 const auto c = static_cast<std::uint8_t>(b * LANES + k);
                 self[k] = pairs.with(p, c)[c];
             }
-            m = min_lanes(m, self);
-            for (std::uint8_t f : fixed) m = min_lanes(m, load_lanes(pairs.with(p, f) + b * LANES));
-            if (extra_colors) m = min_lanes(m, load_lanes(pairs.with(p, extra_colors[p]) + b * LANES));
-            store_lanes(reach.data() + p * 16 + b * LANES, m);
+            m = lanes::min(m, self);
+            for (std::uint8_t f : fixed) m = lanes::min(m, lanes::load(pairs.with(p, f) + b * LANES));
+            if (extra_colors) m = lanes::min(m, lanes::load(pairs.with(p, extra_colors[p]) + b * LANES));
+            lanes::store(reach.data() + p * 16 + b * LANES, m);
         }
     }
 
@@ -299,8 +288,8 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             for (std::size_t p = 0; p < count; ++p)
                 for (std::size_t b = first; b < BLOCKS; ++b) {
                     const std::size_t at = p * 16 + b * LANES;
-                    store_lanes(deeper + at,
-                                min_lanes(load_lanes(level + at), load_lanes(pairs.with(p, c) + b * LANES)));
+                    lanes::store(deeper + at,
+                                lanes::min(lanes::load(level + at), lanes::load(pairs.with(p, c) + b * LANES)));
                 }
             self(self, depth + 1, i + 1, next);
         }

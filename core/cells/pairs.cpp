@@ -284,45 +284,55 @@ std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPale
     return costs;
 }
 
-std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
-                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
-                                           const MixPlan& plan, float w,
-                                           std::optional<std::span<const std::uint8_t>> counted) {
+CellPairCosts::CellPairCosts(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                             const LabPalette& palette, std::size_t cw, std::size_t ch, const MixPlan& plan, float w,
+                             std::optional<std::span<const std::uint8_t>> counted)
+    : pixels_(pixels), width_(width), palette_(palette), cw_(cw), ch_(ch), across_(cw > 0 ? width / cw : 0),
+      down_(ch > 0 ? height / ch : 0), plan_(plan), w_(w), counted_(counted), segments_(palette_segments(palette)) {
     ensure(cw > 0 && ch > 0, "compute_cell_pair_costs: a cell of no pixels");
     ensure(pixels.size() >= width * height, "compute_cell_pair_costs: the picture is not width x height");
     ensure(!counted || counted->size() >= width * height, "compute_cell_pair_costs: a pixel has no counted entry");
     const auto& pairs = ColorPairTable::pairs();
-    const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
-    std::vector<float> costs(across * down * per_cell);
-    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
-    const DrawnPairs* drawn = plan.drawn();
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.drawn())
         for (std::size_t k = 0; k < PAIRS; ++k)
             ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
                    "compute_cell_pair_costs: the plan was drawn for another palette");
-    parallel_for(across * down, [&](std::size_t c) {
-        const std::size_t column = c % across, row = c / across;
-        const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
-        float* out = costs.data() + c * per_cell;
-        for (std::size_t y = row * ch; y < (row + 1) * ch; ++y)
-            for (std::size_t x = column * cw; x < (column + 1) * cw; ++x) {
-                if (counted && (*counted)[y * width + x] == 0) {
-                    out += PAIRS;
-                    continue;
-                }
-                const Lab& p = pixels[y * width + x];
-                if (local.kind() == MixPlan::Kind::segment && drawn) {
-                    drawn->costs(p, lab_to_linear(p), w, out);
-                    out += PAIRS;
-                    continue;
-                }
-                if (local.kind() == MixPlan::Kind::segment) {
-                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments[k].cost(p, w);
-                    continue;
-                }
-                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette, k, pairs[k][0], pairs[k][1], w);
+}
+
+void CellPairCosts::fill(std::size_t c, float* out) const {
+    ensure(c < cells(), "CellPairCosts: a cell outside the picture");
+    const auto& pairs = ColorPairTable::pairs();
+    const DrawnPairs* drawn = plan_.drawn();
+    const std::size_t column = c % across_, row = c / across_;
+    const MixPlan& local = plan_.for_window(pixels_, width_, column * cw_, row * ch_, cw_, ch_);
+    for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
+        for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x) {
+            if (counted_ && (*counted_)[y * width_ + x] == 0) {
+                out = std::fill_n(out, PAIRS, 0.0f);
+                continue;
             }
-    });
+            const Lab& p = pixels_[y * width_ + x];
+            if (local.kind() == MixPlan::Kind::segment && drawn) {
+                drawn->costs(p, lab_to_linear(p), w_, out);
+                out += PAIRS;
+                continue;
+            }
+            if (local.kind() == MixPlan::Kind::segment) {
+                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments_[k].cost(p, w_);
+                continue;
+            }
+            for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette_, k, pairs[k][0], pairs[k][1], w_);
+        }
+}
+
+std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
+                                           const MixPlan& plan, float w,
+                                           std::optional<std::span<const std::uint8_t>> counted) {
+    const CellPairCosts cells(pixels, width, height, palette, cw, ch, plan, w, counted);
+    const std::size_t per_cell = cells.values_per_cell();
+    std::vector<float> costs(cells.cells() * per_cell);
+    parallel_for(cells.cells(), [&](std::size_t c) { cells.fill(c, costs.data() + c * per_cell); });
     return costs;
 }
 

@@ -135,6 +135,32 @@ float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w);
 // its colours differ, otherwise the nearer colour's distance.
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w);
 
+// The 136 costs a pixel of one whole cw x ch cell at a time, laid out as compute_cell_pair_costs
+// lays out each cell: for solvers that read each cell's costs once and need not keep them all.
+// Holds the pixels, palette, plan and counted bytes by reference.
+class CellPairCosts {
+public:
+    CellPairCosts(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+                  std::size_t cw, std::size_t ch, const MixPlan& plan, float w,
+                  std::optional<std::span<const std::uint8_t>> counted = std::nullopt);
+
+    // The whole cells, row-major.
+    std::size_t cells() const { return across_ * down_; }
+    std::size_t values_per_cell() const { return cw_ * ch_ * ColorPairTable::count; }
+    // Cell c's costs into out[0, values_per_cell()).
+    void fill(std::size_t c, float* out) const;
+
+private:
+    std::span<const Lab> pixels_;
+    std::size_t width_;
+    const LabPalette& palette_;
+    std::size_t cw_, ch_, across_, down_;
+    const MixPlan& plan_;
+    float w_;
+    std::optional<std::span<const std::uint8_t>> counted_;
+    std::array<LabSegment, ColorPairTable::count> segments_;
+};
+
 // 136 costs a pixel of every whole cw x ch cell, cells row-major and each cell's pixels row by row,
 // under the plan each cell's window gives; a partial cell at the right or bottom edge is left out.
 // With `counted`, a pixel whose byte is 0 costs 0 for every pair, so it never sways its cell.

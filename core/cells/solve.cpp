@@ -405,21 +405,30 @@ std::vector<std::uint8_t> list_background_candidates(std::span<const Lab> pixels
     return colors;
 }
 
-std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
-                                              std::size_t own, std::optional<std::uint8_t> reserve,
-                                              ColorMask allowed, std::span<const std::uint8_t> candidates) {
+namespace {
+
+// A cell's costs: a slice of costs kept for every cell, or worked out into the scratch buffer.
+using CellCostsOf = std::function<std::span<const float>(std::size_t cell, std::vector<float>& scratch)>;
+
+CellCostsOf slices_of(std::span<const float> costs, std::size_t slice) {
+    return [costs, slice](std::size_t c, std::vector<float>&) { return slice_at(costs, slice, c); };
+}
+
+// rank_backgrounds over `cells` cells whose costs come from costs_of.
+std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCostsOf& costs_of, std::size_t own,
+                                                 std::optional<std::uint8_t> reserve, ColorMask allowed,
+                                                 std::span<const std::uint8_t> candidates) {
     ensure(!candidates.empty(), "a background to try");
     const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
     std::vector<SharedTrial> tried;
     tried.reserve(candidates.size());
     for (std::uint8_t g : candidates) tried.push_back(shared_trial(g, reserve, allowed));
-    const std::size_t slice = pixels_per_cell * PAIRS;
-    const std::size_t cells = slice_count(costs.size(), slice);
     // Cell by cell, every background in turn, so a cell's matrix is built once for all of them.
     std::vector<std::vector<ColorMask>> masks(tried.size(), std::vector<ColorMask>(cells));
     std::vector<std::vector<float>> errors(tried.size(), std::vector<float>(cells));
     parallel_for(cells, [&](std::size_t c) {
-        const std::span<const float> cell = slice_at(costs, slice, c);
+        std::vector<float> scratch;
+        const std::span<const float> cell = costs_of(c, scratch);
         const PairMatrix pairs(cell);
         for (std::size_t t = 0; t < tried.size(); ++t) {
             const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left);
@@ -438,6 +447,16 @@ std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std:
     return trials;
 }
 
+}  // namespace
+
+std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
+                                              std::size_t own, std::optional<std::uint8_t> reserve,
+                                              ColorMask allowed, std::span<const std::uint8_t> candidates) {
+    const std::size_t slice = pixels_per_cell * PAIRS;
+    return rank_backgrounds_of(slice_count(costs.size(), slice), slices_of(costs, slice), own, reserve, allowed,
+                               candidates);
+}
+
 std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<const float> costs,
                                                                   std::size_t pixels_per_cell, std::size_t own,
                                                                   std::optional<std::uint8_t> reserve,
@@ -447,20 +466,23 @@ std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<cons
     return {trials.front().background, std::move(trials.front().masks)};
 }
 
-std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
-                                                                  std::size_t ch, std::size_t cells_across,
-                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
-                                                                  ColorMask allowed,
-                                                                  std::span<const std::uint8_t> candidates,
-                                                                  const LineColorsOf& line_colors, std::size_t keep) {
+namespace {
+
+// rank_backgrounds_with_lines over `cells` cells whose costs come from costs_of.
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines_of(std::size_t cells, const CellCostsOf& costs_of,
+                                                                     std::size_t cw, std::size_t ch,
+                                                                     std::size_t cells_across, std::size_t own,
+                                                                     std::optional<std::uint8_t> reserve,
+                                                                     ColorMask allowed,
+                                                                     std::span<const std::uint8_t> candidates,
+                                                                     const LineColorsOf& line_colors,
+                                                                     std::size_t keep) {
     ensure(!candidates.empty(), "a background to try");
     ensure(cw > 0 && ch > 0 && cells_across > 0, "rank_backgrounds_with_lines: a cell of no pixels");
     std::vector<std::uint8_t> fixed;
     if (reserve) fixed.push_back(*reserve);
     const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
     const std::vector<std::uint8_t> own_candidates = colors_of(without(allowed, fixed));
-    const std::size_t slice = cw * ch * PAIRS;
-    const std::size_t cells = slice_count(costs.size(), slice);
     const std::size_t rows = (cells + cells_across - 1) / cells_across;
 
     std::vector<std::vector<std::uint8_t>> lines;
@@ -474,7 +496,8 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
     std::vector<std::vector<std::vector<ColorMask>>> lists(candidates.size(), std::vector<std::vector<ColorMask>>(cells));
     std::vector<std::vector<float>> errors(candidates.size(), std::vector<float>(cells, 0.0f));
     parallel_for(cells, [&](std::size_t c) {
-        const std::span<const float> cell = slice_at(costs, slice, c);
+        std::vector<float> scratch;
+        const std::span<const float> cell = costs_of(c, scratch);
         const PairMatrix pairs(cell);
         const std::size_t r = c / cells_across;
         std::vector<std::uint8_t> extra(cell.size() / PAIRS);
@@ -495,6 +518,19 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
     }
     sort_trials(trials);
     return trials;
+}
+
+}  // namespace
+
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
+                                                                  std::size_t ch, std::size_t cells_across,
+                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates,
+                                                                  const LineColorsOf& line_colors, std::size_t keep) {
+    const std::size_t slice = cw * ch * PAIRS;
+    return rank_backgrounds_with_lines_of(slice_count(costs.size(), slice), slices_of(costs, slice), cw, ch,
+                                          cells_across, own, reserve, allowed, candidates, line_colors, keep);
 }
 
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
@@ -647,7 +683,16 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     }
 
     const std::size_t own = cells.colors;
-    const std::vector<float> costs = compute_cell_pair_costs(pixels, width, height, palette, cw, ch, plan, w);
+    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    const std::size_t cells_total = cell_costs.cells(), per_cell = cell_costs.values_per_cell();
+    // The first ranking works each cell's costs out as it goes; they are kept for every cell only
+    // when a second ranking reads them again.
+    std::vector<float> costs(keep > 1 ? cells_total * per_cell : 0);
+    const CellCostsOf costs_of = [&](std::size_t c, std::vector<float>& scratch) -> std::span<const float> {
+        float* out = costs.empty() ? (scratch.resize(per_cell), scratch.data()) : costs.data() + c * per_cell;
+        cell_costs.fill(c, out);
+        return {out, per_cell};
+    };
     const std::optional<std::uint8_t> reserve = options.reserve;
 
     std::vector<std::uint8_t> candidates;
@@ -669,7 +714,8 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         ensure(static_cast<bool>(options.lines), "solve_cells: lines set their backgrounds without the lines' colours");
         const LineColorsOf& lines_of = options.lines;
         const std::size_t across = width / cw;
-        auto trials = rank_backgrounds_with_lines(costs, cw, ch, across, own, reserve, allowed, candidates, lines_of, 1);
+        auto trials = rank_backgrounds_with_lines_of(cells_total, costs_of, cw, ch, across, own, reserve, allowed,
+                                                     candidates, lines_of, 1);
         g = trials.front().background;
         std::vector<std::vector<ColorMask>> lists = std::move(trials.front().lists);
         if (keep > 1) {
@@ -685,9 +731,9 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         }
         solution.lines = lines_of(g);
     } else {
-        auto [background, masks] = choose_background(costs, cw * ch, own, reserve, allowed, candidates);
-        g = background;
-        solution.masks = std::move(masks);
+        std::vector<BackgroundTrial> trials = rank_backgrounds_of(cells_total, costs_of, own, reserve, allowed, candidates);
+        g = trials.front().background;
+        solution.masks = std::move(trials.front().masks);
         if (keep > 1) {
             std::vector<std::uint8_t> shared{g};
             if (reserve && *reserve != g) shared.push_back(*reserve);

@@ -50,6 +50,7 @@
 #include "core/export/program.hpp"
 #include "core/export/targets.hpp"
 #include "core/json/reader.hpp"
+#include "core/parallel.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
 #include "core/prg/program.hpp"
@@ -295,7 +296,15 @@ Result<std::string> run(const Options& o) {
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
     const PaletteColors& palette = conversion->palette;
     const SourcePicture png = screen_picture(view.shown, palette, info.px.w, info.px.h);
-    if (Result<void> written = write_png(o.out, png, PngContent::flat_colors); !written) return std::unexpected(written.error());
+    // The error figure is worked out while the picture is encoded and written.
+    Result<void> written = Result<void>();
+    float error = 0;
+    parallel_invoke([&] { written = write_png(o.out, png, PngContent::flat_colors); },
+                    [&] {
+                        error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
+                                                   PixelShape{info.px.w, info.px.h});
+                    });
+    if (!written) return std::unexpected(written.error());
     if (o.aimed) {
         const RgbImage& t = conversion->target;
         const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
@@ -325,8 +334,6 @@ Result<std::string> run(const Options& o) {
             return std::unexpected(written.error());
     }
 
-    const float error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
-                                           PixelShape{info.px.w, info.px.h});
     json::TextWriter w;
     w.begin_object();
     w.key("format");

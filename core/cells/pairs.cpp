@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace kelvorin::core {
@@ -112,10 +113,90 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         columns_->d[2][k] = segment.db;
         columns_->length[k] = segment.length;
         columns_->same[k] = segment.same ? -1 : 0;
+        for (std::size_t step = 0; step <= STEPS; ++step) {
+            columns_->drawn[0][k * (STEPS + 1) + step] = pair.drawn[step].l;
+            columns_->drawn[1][k * (STEPS + 1) + step] = pair.drawn[step].a;
+            columns_->drawn[2][k * (STEPS + 1) + step] = pair.drawn[step].b;
+        }
+    }
+    avx2_ = __builtin_cpu_supports("avx2");
+}
+
+void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* out, bool sse_only) const {
+    if (avx2_ && !sse_only) costs_in_avx2(p, linear, w, out);
+    else costs_in_sse(p, linear, w, out);
+}
+
+namespace {
+
+// std::clamp(v, 0, 1) in eight lanes: 0 below, 1 above, v otherwise (a NaN too).
+__attribute__((target("avx2"))) __m256 clamp01_avx2(__m256 v) {
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 high = _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OQ));
+    return _mm256_blendv_ps(high, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+}
+
+}  // namespace
+
+// Eight pairs a step; each intrinsic is the IEEE operation the scalar code does, in its order.
+__attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, const LinearRgb& linear, float w,
+                                                             float* out) const {
+    static_assert(PAIRS % 8 == 0);
+    const Columns& c = *columns_;
+    const __m256 pl = _mm256_set1_ps(p.l), pa = _mm256_set1_ps(p.a), pb = _mm256_set1_ps(p.b);
+    const __m256 x0 = _mm256_set1_ps(linear[0]), x1 = _mm256_set1_ps(linear[1]), x2 = _mm256_set1_ps(linear[2]);
+    const __m256 wide = _mm256_set1_ps(w), one = _mm256_set1_ps(1.0f);
+    const __m256i last = _mm256_set1_epi32(STEPS - 1);
+    const __m256i runs = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(STEPS + 1));
+    for (std::size_t k = 0; k < PAIRS; k += 8) {
+        const __m256 d0 = _mm256_sub_ps(x0, _mm256_loadu_ps(&c.from[0][k]));
+        const __m256 d1 = _mm256_sub_ps(x1, _mm256_loadu_ps(&c.from[1][k]));
+        const __m256 d2 = _mm256_sub_ps(x2, _mm256_loadu_ps(&c.from[2][k]));
+        __m256 t = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(d0, _mm256_loadu_ps(&c.along[0][k])),
+                                               _mm256_mul_ps(d1, _mm256_loadu_ps(&c.along[1][k]))),
+                                 _mm256_mul_ps(d2, _mm256_loadu_ps(&c.along[2][k])));
+        t = clamp01_avx2(t);
+        const __m256 at = _mm256_mul_ps(t, _mm256_set1_ps(static_cast<float>(STEPS)));
+        // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
+        const __m256i s = _mm256_min_epu32(_mm256_cvttps_epi32(at), last);
+        const __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(s));
+        const __m256i at_step = _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        __m256 q[3];
+        for (std::size_t j = 0; j < 3; ++j) {
+            const __m256 q0 = _mm256_i32gather_ps(c.drawn[j].data(), at_step, 4);
+            const __m256 q1 = _mm256_i32gather_ps(c.drawn[j].data() + 1, at_step, 4);
+            q[j] = _mm256_add_ps(q0, _mm256_mul_ps(f, _mm256_sub_ps(q1, q0)));
+        }
+        const __m256 length = _mm256_loadu_ps(&c.length[k]);
+        const __m256 el = _mm256_sub_ps(pl, q[0]), ea = _mm256_sub_ps(pa, q[1]), eb = _mm256_sub_ps(pb, q[2]);
+        const __m256 drawn_distance =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(el, el), _mm256_mul_ps(ea, ea)), _mm256_mul_ps(eb, eb));
+        const __m256 drawn = _mm256_add_ps(
+            drawn_distance, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(wide, length), t), _mm256_sub_ps(one, t)));
+
+        const __m256 al = _mm256_loadu_ps(&c.a[0][k]), aa = _mm256_loadu_ps(&c.a[1][k]), ab = _mm256_loadu_ps(&c.a[2][k]);
+        const __m256 dl = _mm256_loadu_ps(&c.d[0][k]), da = _mm256_loadu_ps(&c.d[1][k]), db = _mm256_loadu_ps(&c.d[2][k]);
+        const __m256 nl = _mm256_sub_ps(pl, al), na = _mm256_sub_ps(pa, aa), nb = _mm256_sub_ps(pb, ab);
+        const __m256 alone =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nl, nl), _mm256_mul_ps(na, na)), _mm256_mul_ps(nb, nb));
+        __m256 u = _mm256_div_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nl, dl), _mm256_mul_ps(na, da)), _mm256_mul_ps(nb, db)), length);
+        u = clamp01_avx2(u);
+        const __m256 sl = _mm256_sub_ps(pl, _mm256_add_ps(al, _mm256_mul_ps(u, dl)));
+        const __m256 sa = _mm256_sub_ps(pa, _mm256_add_ps(aa, _mm256_mul_ps(u, da)));
+        const __m256 sb = _mm256_sub_ps(pb, _mm256_add_ps(ab, _mm256_mul_ps(u, db)));
+        const __m256 mixed_distance =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sl, sl), _mm256_mul_ps(sa, sa)), _mm256_mul_ps(sb, sb));
+        const __m256 mixed = _mm256_add_ps(
+            mixed_distance, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(wide, length), u), _mm256_sub_ps(one, u)));
+        const __m256 same = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.same[k])));
+        const __m256 segment = _mm256_blendv_ps(mixed, alone, same);
+        // std::max(segment, drawn): drawn only where segment is below it.
+        _mm256_storeu_ps(out + k, _mm256_blendv_ps(segment, drawn, _mm256_cmp_ps(segment, drawn, _CMP_LT_OQ)));
     }
 }
 
-void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* out) const {
+void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const {
     using lanes::Lanes;
     static_assert(PAIRS % lanes::LANES == 0);
     const Columns& c = *columns_;
@@ -135,10 +216,9 @@ void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* ou
         const Lanes f = at - __builtin_convertvector(s, Lanes);
         Lanes q0l, q0a, q0b, q1l, q1a, q1b;
         for (std::size_t j = 0; j < lanes::LANES; ++j) {
-            const Lab& q0 = pairs_[k + j].drawn[s[j]];
-            const Lab& q1 = pairs_[k + j].drawn[s[j] + 1];
-            q0l[j] = q0.l, q0a[j] = q0.a, q0b[j] = q0.b;
-            q1l[j] = q1.l, q1a[j] = q1.a, q1b[j] = q1.b;
+            const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
+            q0l[j] = c.drawn[0][at_step], q0a[j] = c.drawn[1][at_step], q0b[j] = c.drawn[2][at_step];
+            q1l[j] = c.drawn[0][at_step + 1], q1a[j] = c.drawn[1][at_step + 1], q1b[j] = c.drawn[2][at_step + 1];
         }
         const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
         const Lanes length = lanes::load(&c.length[k]);

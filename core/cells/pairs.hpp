@@ -54,8 +54,9 @@ public:
     // distance to the mix the pair draws for it, plus w · |B − A|² · t(1 − t) for its share t;
     // `linear` is p in linear light.
     float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
-    // `cost` under every pair at once, into out[0..136) in pair-table order.
-    void costs(const Lab& p, const LinearRgb& linear, float w, float* out) const;
+    // `cost` under every pair at once, into out[0..136) in pair-table order; in AVX2 where the
+    // processor has it, unless `sse_only`.
+    void costs(const Lab& p, const LinearRgb& linear, float w, float* out, bool sse_only = false) const;
 
     // Whether pair k was drawn from these two colours.
     bool holds(std::size_t k, const Lab& a, const Lab& b) const { return pairs_[k].a == a && pairs_[k].b == b; }
@@ -75,8 +76,13 @@ private:
         std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
         std::array<float, ColorPairTable::count> length;
         std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
+        std::array<std::array<float, ColorPairTable::count*(STEPS + 1)>, 3> drawn;  // L*, a*, b* of pair k's step s at k * 33 + s
     };
     std::unique_ptr<Columns> columns_;
+    bool avx2_ = false;
+
+    void costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const;
+    void costs_in_avx2(const Lab& p, const LinearRgb& linear, float w, float* out) const;
 };
 
 class MixPlan {

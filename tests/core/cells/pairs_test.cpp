@@ -193,9 +193,9 @@ TEST(MixPlan, TheDrawnMixChoosesThePairTheDitherCanShow) {
     EXPECT_EQ(first(MixPlan::segment().drawn_in_linear_light(palette())), (ColorPair{6, 14}));
 }
 
-// All pairs at once give each pair's own cost to the bit: pixels in and out of the gamut, on a
-// palette colour, and shares below 0 and above 1; a palette whose pairs repeat a colour (a
-// segment of no length) too.
+// All pairs at once give each pair's own cost to the bit, in AVX2 (where the processor has it)
+// and in SSE: pixels in and out of the gamut, on a palette colour, and shares below 0 and above 1;
+// a palette whose pairs repeat a colour (a segment of no length) too.
 TEST(DrawnPairs, AllPairsAtOnceAreEachPairsCost) {
     LabPalette repeated = palette();
     repeated[9] = repeated[2];
@@ -208,11 +208,15 @@ TEST(DrawnPairs, AllPairsAtOnceAreEachPairsCost) {
         for (const Lab& p : pixels)
             for (const float w : {0.0f, 0.15f, 4.0f}) {
                 const LinearRgb linear = lab_to_linear(p);
-                std::array<float, ColorPairTable::count> all{};
-                drawn.costs(p, linear, w, all.data());
-                for (std::size_t k = 0; k < all.size(); ++k)
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(all[k]), std::bit_cast<std::uint32_t>(drawn.cost(p, linear, k, w)))
-                        << "pair " << k << " at " << p.l << " " << p.a << " " << p.b << " w " << w;
+                for (const bool sse_only : {false, true}) {
+                    std::array<float, ColorPairTable::count> all{};
+                    drawn.costs(p, linear, w, all.data(), sse_only);
+                    for (std::size_t k = 0; k < all.size(); ++k)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(all[k]),
+                                  std::bit_cast<std::uint32_t>(drawn.cost(p, linear, k, w)))
+                            << "pair " << k << " at " << p.l << " " << p.a << " " << p.b << " w " << w
+                            << (sse_only ? " in SSE" : "");
+                }
             }
     }
 }

@@ -71,15 +71,16 @@ private:
         std::array<Lab, STEPS + 1> drawn{};
     };
     std::vector<Pair> pairs_;
-    // The same pairs, one array a quantity, so `costs` reads four pairs with one load.
+    // The same pairs, one array a quantity, so `costs` reads several pairs with one load.
     struct Columns {
         std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
         std::array<float, ColorPairTable::count> length;
         std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
-        std::array<std::array<float, ColorPairTable::count*(STEPS + 1)>, 3> drawn;  // L*, a*, b* of pair k's step s at k * 33 + s
+        // L*, a* and b* of step s of pair k at k * (STEPS + 1) + s.
+        std::array<std::array<float, ColorPairTable::count * (STEPS + 1)>, 3> drawn;
     };
     std::unique_ptr<Columns> columns_;
-    bool avx2_ = false;
+    bool avx2_ = false;  // whether the processor has AVX2
 
     void costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const;
     void costs_in_avx2(const Lab& p, const LinearRgb& linear, float w, float* out) const;

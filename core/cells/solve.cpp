@@ -157,10 +157,6 @@ void sort_trials(std::vector<Trial>& trials) {
                      [](const Trial& x, const Trial& y) { return total_less(x.error, y.error); });
 }
 
-}  // namespace
-
-namespace {
-
 // search_shared_colors over a cell's costs and their matrix.
 std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatrix& pairs,
                                     std::span<const std::uint8_t> fixed,

@@ -188,7 +188,26 @@ void BM_Phase_KoalaRefineDiffused(benchmark::State& state) {
     }
 }
 
+// Every pixel's costs under the pairs as a linear-light dither draws them (Floyd's plan), one
+// worker; Arg 1 keeps to SSE where the processor has AVX2.
+void BM_Phase_KoalaDrawnPairCosts(benchmark::State& state) {
+    const Job& j = koala();
+    Dither floyd = j.settings.dither;
+    floyd.method = DitherMethod::floyd;
+    const MixPlan plan = cell_mix_plan(palette_lab(), floyd, DitherMethod::floyd, 2, 1);
+    const bool sse_only = state.range(0) == 1;
+    std::vector<LinearRgb> linear;
+    for (const Lab& p : j.lab) linear.push_back(lab_to_linear(p));
+    std::vector<float> costs(j.lab.size() * ColorPairTable::count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < j.lab.size(); ++i)
+            plan.drawn()->costs(j.lab[i], linear[i], 0.15f, costs.data() + i * ColorPairTable::count, sse_only);
+        benchmark::DoNotOptimize(costs.data());
+    }
+}
+
 BENCHMARK(BM_Phase_KoalaPairCosts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Phase_KoalaDrawnPairCosts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaFourBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaSixteenBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaKeep32)->Unit(benchmark::kMillisecond);

@@ -50,6 +50,7 @@
 #include "core/export/program.hpp"
 #include "core/export/targets.hpp"
 #include "core/json/reader.hpp"
+#include "core/parallel.hpp"
 #include "core/json/writer.hpp"
 #include "core/color/metric.hpp"
 #include "core/prg/program.hpp"
@@ -236,8 +237,8 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
 
 // Encodes a picture as PNG and writes it.
-Result<void> write_png(const std::string& path, const SourcePicture& png) {
-    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
+Result<void> write_png(const std::string& path, const SourcePicture& png, PngContent content) {
+    Result<std::vector<std::uint8_t>> bytes = png.encode_png(content);
     if (!bytes) return std::unexpected(bytes.error());
     return write_file(path, *bytes);
 }
@@ -295,14 +296,22 @@ Result<std::string> run(const Options& o) {
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
     const PaletteColors& palette = conversion->palette;
     const SourcePicture png = screen_picture(view.shown, palette, info.px.w, info.px.h);
-    if (Result<void> written = write_png(o.out, png); !written) return std::unexpected(written.error());
+    // The error figure is worked out while the picture is encoded and written.
+    Result<void> written = Result<void>();
+    float error = 0;
+    parallel_invoke([&] { written = write_png(o.out, png, PngContent::flat_colors); },
+                    [&] {
+                        error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
+                                                   PixelShape{info.px.w, info.px.h});
+                    });
+    if (!written) return std::unexpected(written.error());
     if (o.aimed) {
         const RgbImage& t = conversion->target;
         const SourcePicture aimed = screen_picture(t.w, t.h, info.px.w, info.px.h, [&](std::size_t x, std::size_t y) {
             const Rgb& c = t.at(x, y);
             return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
         });
-        if (Result<void> written = write_png(*o.aimed, aimed); !written) return std::unexpected(written.error());
+        if (Result<void> written = write_png(*o.aimed, aimed, PngContent::photo); !written) return std::unexpected(written.error());
     }
     if (o.data) {
         Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);
@@ -325,8 +334,6 @@ Result<std::string> run(const Options& o) {
             return std::unexpected(written.error());
     }
 
-    const float error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
-                                           PixelShape{info.px.w, info.px.h});
     json::TextWriter w;
     w.begin_object();
     w.key("format");

@@ -1,5 +1,6 @@
 #include "core/cells/pairs.hpp"
 
+#include "core/cells/lanes.hpp"
 #include "core/dither/linear_light.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/error.hpp"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace kelvorin::core {
@@ -93,6 +96,147 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         // The ends are the palette's own colours, exactly.
         pair.drawn[0] = pair.a;
         pair.drawn[STEPS] = pair.b;
+    }
+    columns_ = std::make_unique<Columns>();
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        const Pair& pair = pairs_[k];
+        const LabSegment& segment = pair.segment;
+        for (std::size_t c = 0; c < 3; ++c) {
+            columns_->from[c][k] = pair.from[c];
+            columns_->along[c][k] = pair.along[c];
+        }
+        columns_->a[0][k] = segment.a.l;
+        columns_->a[1][k] = segment.a.a;
+        columns_->a[2][k] = segment.a.b;
+        columns_->d[0][k] = segment.dl;
+        columns_->d[1][k] = segment.da;
+        columns_->d[2][k] = segment.db;
+        columns_->length[k] = segment.length;
+        columns_->same[k] = segment.same ? -1 : 0;
+        for (std::size_t step = 0; step <= STEPS; ++step) {
+            columns_->drawn[0][k * (STEPS + 1) + step] = pair.drawn[step].l;
+            columns_->drawn[1][k * (STEPS + 1) + step] = pair.drawn[step].a;
+            columns_->drawn[2][k * (STEPS + 1) + step] = pair.drawn[step].b;
+        }
+    }
+    avx2_ = __builtin_cpu_supports("avx2");
+}
+
+void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* out, bool sse_only) const {
+    if (avx2_ && !sse_only) costs_in_avx2(p, linear, w, out);
+    else costs_in_sse(p, linear, w, out);
+}
+
+namespace {
+
+// std::clamp(v, 0, 1) in eight lanes: 0 below, 1 above, v otherwise (a NaN too).
+__attribute__((target("avx2"))) __m256 clamp01_avx2(__m256 v) {
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 high = _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OQ));
+    return _mm256_blendv_ps(high, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+}
+
+}  // namespace
+
+// Eight pairs a step; each intrinsic is the IEEE operation the scalar code does, in its order.
+__attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, const LinearRgb& linear, float w,
+                                                             float* out) const {
+    static_assert(PAIRS % 8 == 0);
+    const Columns& c = *columns_;
+    const __m256 pl = _mm256_set1_ps(p.l), pa = _mm256_set1_ps(p.a), pb = _mm256_set1_ps(p.b);
+    const __m256 x0 = _mm256_set1_ps(linear[0]), x1 = _mm256_set1_ps(linear[1]), x2 = _mm256_set1_ps(linear[2]);
+    const __m256 wide = _mm256_set1_ps(w), one = _mm256_set1_ps(1.0f);
+    const __m256i last = _mm256_set1_epi32(STEPS - 1);
+    const __m256i runs = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(STEPS + 1));
+    for (std::size_t k = 0; k < PAIRS; k += 8) {
+        const __m256 d0 = _mm256_sub_ps(x0, _mm256_loadu_ps(&c.from[0][k]));
+        const __m256 d1 = _mm256_sub_ps(x1, _mm256_loadu_ps(&c.from[1][k]));
+        const __m256 d2 = _mm256_sub_ps(x2, _mm256_loadu_ps(&c.from[2][k]));
+        __m256 t = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(d0, _mm256_loadu_ps(&c.along[0][k])),
+                                               _mm256_mul_ps(d1, _mm256_loadu_ps(&c.along[1][k]))),
+                                 _mm256_mul_ps(d2, _mm256_loadu_ps(&c.along[2][k])));
+        t = clamp01_avx2(t);
+        const __m256 at = _mm256_mul_ps(t, _mm256_set1_ps(static_cast<float>(STEPS)));
+        // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
+        const __m256i s = _mm256_min_epu32(_mm256_cvttps_epi32(at), last);
+        const __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(s));
+        const __m256i at_step = _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        __m256 q[3];
+        for (std::size_t j = 0; j < 3; ++j) {
+            const __m256 q0 = _mm256_i32gather_ps(c.drawn[j].data(), at_step, 4);
+            const __m256 q1 = _mm256_i32gather_ps(c.drawn[j].data() + 1, at_step, 4);
+            q[j] = _mm256_add_ps(q0, _mm256_mul_ps(f, _mm256_sub_ps(q1, q0)));
+        }
+        const __m256 length = _mm256_loadu_ps(&c.length[k]);
+        const __m256 el = _mm256_sub_ps(pl, q[0]), ea = _mm256_sub_ps(pa, q[1]), eb = _mm256_sub_ps(pb, q[2]);
+        const __m256 drawn_distance =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(el, el), _mm256_mul_ps(ea, ea)), _mm256_mul_ps(eb, eb));
+        const __m256 drawn = _mm256_add_ps(
+            drawn_distance, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(wide, length), t), _mm256_sub_ps(one, t)));
+
+        const __m256 al = _mm256_loadu_ps(&c.a[0][k]), aa = _mm256_loadu_ps(&c.a[1][k]), ab = _mm256_loadu_ps(&c.a[2][k]);
+        const __m256 dl = _mm256_loadu_ps(&c.d[0][k]), da = _mm256_loadu_ps(&c.d[1][k]), db = _mm256_loadu_ps(&c.d[2][k]);
+        const __m256 nl = _mm256_sub_ps(pl, al), na = _mm256_sub_ps(pa, aa), nb = _mm256_sub_ps(pb, ab);
+        const __m256 alone =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nl, nl), _mm256_mul_ps(na, na)), _mm256_mul_ps(nb, nb));
+        __m256 u = _mm256_div_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nl, dl), _mm256_mul_ps(na, da)), _mm256_mul_ps(nb, db)), length);
+        u = clamp01_avx2(u);
+        const __m256 sl = _mm256_sub_ps(pl, _mm256_add_ps(al, _mm256_mul_ps(u, dl)));
+        const __m256 sa = _mm256_sub_ps(pa, _mm256_add_ps(aa, _mm256_mul_ps(u, da)));
+        const __m256 sb = _mm256_sub_ps(pb, _mm256_add_ps(ab, _mm256_mul_ps(u, db)));
+        const __m256 mixed_distance =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sl, sl), _mm256_mul_ps(sa, sa)), _mm256_mul_ps(sb, sb));
+        const __m256 mixed = _mm256_add_ps(
+            mixed_distance, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(wide, length), u), _mm256_sub_ps(one, u)));
+        const __m256 same = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.same[k])));
+        const __m256 segment = _mm256_blendv_ps(mixed, alone, same);
+        // std::max(segment, drawn): drawn only where segment is below it.
+        _mm256_storeu_ps(out + k, _mm256_blendv_ps(segment, drawn, _mm256_cmp_ps(segment, drawn, _CMP_LT_OQ)));
+    }
+}
+
+void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const {
+    using lanes::Lanes;
+    static_assert(PAIRS % lanes::LANES == 0);
+    const Columns& c = *columns_;
+    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
+    const Lanes x0 = lanes::broadcast(linear[0]), x1 = lanes::broadcast(linear[1]), x2 = lanes::broadcast(linear[2]);
+    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
+        // As `cost`: the share the mix draws, between two of the drawn steps.
+        Lanes t = (x0 - lanes::load(&c.from[0][k])) * lanes::load(&c.along[0][k]) +
+                  (x1 - lanes::load(&c.from[1][k])) * lanes::load(&c.along[1][k]) +
+                  (x2 - lanes::load(&c.from[2][k])) * lanes::load(&c.along[2][k]);
+        t = lanes::clamp(t, 0.0f, 1.0f);
+        const Lanes at = t * lanes::broadcast(static_cast<float>(STEPS));
+        // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
+        lanes::Counts s = reinterpret_cast<lanes::Counts>(__builtin_convertvector(at, lanes::Ints));
+        s = s < lanes::Counts{} + (STEPS - 1) ? s : lanes::Counts{} + (STEPS - 1);
+        const Lanes f = at - __builtin_convertvector(s, Lanes);
+        Lanes q0l, q0a, q0b, q1l, q1a, q1b;
+        for (std::size_t j = 0; j < lanes::LANES; ++j) {
+            const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
+            q0l[j] = c.drawn[0][at_step], q0a[j] = c.drawn[1][at_step], q0b[j] = c.drawn[2][at_step];
+            q1l[j] = c.drawn[0][at_step + 1], q1a[j] = c.drawn[1][at_step + 1], q1b[j] = c.drawn[2][at_step + 1];
+        }
+        const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
+        const Lanes length = lanes::load(&c.length[k]);
+        const Lanes el = pl - ql, ea = pa - qa, eb = pb - qb;
+        const Lanes drawn = el * el + ea * ea + eb * eb + wide * length * t * (one - t);
+
+        // As LabSegment::cost.
+        const Lanes al = lanes::load(&c.a[0][k]), aa = lanes::load(&c.a[1][k]), ab = lanes::load(&c.a[2][k]);
+        const Lanes dl = lanes::load(&c.d[0][k]), da = lanes::load(&c.d[1][k]), db = lanes::load(&c.d[2][k]);
+        const Lanes nl = pl - al, na = pa - aa, nb = pb - ab;
+        const Lanes alone = nl * nl + na * na + nb * nb;
+        Lanes u = (nl * dl + na * da + nb * db) / length;
+        u = lanes::clamp(u, 0.0f, 1.0f);
+        const Lanes sl = pl - (al + u * dl), sa = pa - (aa + u * da), sb = pb - (ab + u * db);
+        const Lanes mixed = sl * sl + sa * sa + sb * sb + wide * length * u * (one - u);
+        lanes::Ints same;
+        std::memcpy(&same, &c.same[k], sizeof same);
+        lanes::store(out + k, lanes::max(same ? alone : mixed, drawn));
     }
 }
 
@@ -220,45 +364,55 @@ std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPale
     return costs;
 }
 
-std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
-                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
-                                           const MixPlan& plan, float w,
-                                           std::optional<std::span<const std::uint8_t>> counted) {
+CellPairCosts::CellPairCosts(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                             const LabPalette& palette, std::size_t cw, std::size_t ch, const MixPlan& plan, float w,
+                             std::optional<std::span<const std::uint8_t>> counted)
+    : pixels_(pixels), width_(width), palette_(palette), cw_(cw), ch_(ch), across_(cw > 0 ? width / cw : 0),
+      down_(ch > 0 ? height / ch : 0), plan_(plan), w_(w), counted_(counted), segments_(palette_segments(palette)) {
     ensure(cw > 0 && ch > 0, "compute_cell_pair_costs: a cell of no pixels");
     ensure(pixels.size() >= width * height, "compute_cell_pair_costs: the picture is not width x height");
     ensure(!counted || counted->size() >= width * height, "compute_cell_pair_costs: a pixel has no counted entry");
     const auto& pairs = ColorPairTable::pairs();
-    const std::size_t across = width / cw, down = height / ch, per_cell = cw * ch * PAIRS;
-    std::vector<float> costs(across * down * per_cell);
-    const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
-    const DrawnPairs* drawn = plan.drawn();
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.drawn())
         for (std::size_t k = 0; k < PAIRS; ++k)
             ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
                    "compute_cell_pair_costs: the plan was drawn for another palette");
-    parallel_for(across * down, [&](std::size_t c) {
-        const std::size_t column = c % across, row = c / across;
-        const MixPlan& local = plan.for_window(pixels, width, column * cw, row * ch, cw, ch);
-        float* out = costs.data() + c * per_cell;
-        for (std::size_t y = row * ch; y < (row + 1) * ch; ++y)
-            for (std::size_t x = column * cw; x < (column + 1) * cw; ++x) {
-                if (counted && (*counted)[y * width + x] == 0) {
-                    out += PAIRS;
-                    continue;
-                }
-                const Lab& p = pixels[y * width + x];
-                if (local.kind() == MixPlan::Kind::segment && drawn) {
-                    const LinearRgb linear = lab_to_linear(p);
-                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = drawn->cost(p, linear, k, w);
-                    continue;
-                }
-                if (local.kind() == MixPlan::Kind::segment) {
-                    for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments[k].cost(p, w);
-                    continue;
-                }
-                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette, k, pairs[k][0], pairs[k][1], w);
+}
+
+void CellPairCosts::fill(std::size_t c, float* out) const {
+    ensure(c < cells(), "CellPairCosts: a cell outside the picture");
+    const auto& pairs = ColorPairTable::pairs();
+    const DrawnPairs* drawn = plan_.drawn();
+    const std::size_t column = c % across_, row = c / across_;
+    const MixPlan& local = plan_.for_window(pixels_, width_, column * cw_, row * ch_, cw_, ch_);
+    for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
+        for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x) {
+            if (counted_ && (*counted_)[y * width_ + x] == 0) {
+                out = std::fill_n(out, PAIRS, 0.0f);
+                continue;
             }
-    });
+            const Lab& p = pixels_[y * width_ + x];
+            if (local.kind() == MixPlan::Kind::segment && drawn) {
+                drawn->costs(p, lab_to_linear(p), w_, out);
+                out += PAIRS;
+                continue;
+            }
+            if (local.kind() == MixPlan::Kind::segment) {
+                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments_[k].cost(p, w_);
+                continue;
+            }
+            for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette_, k, pairs[k][0], pairs[k][1], w_);
+        }
+}
+
+std::vector<float> compute_cell_pair_costs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
+                                           const LabPalette& palette, std::size_t cw, std::size_t ch,
+                                           const MixPlan& plan, float w,
+                                           std::optional<std::span<const std::uint8_t>> counted) {
+    const CellPairCosts cells(pixels, width, height, palette, cw, ch, plan, w, counted);
+    const std::size_t per_cell = cells.values_per_cell();
+    std::vector<float> costs(cells.cells() * per_cell);
+    parallel_for(cells.cells(), [&](std::size_t c) { cells.fill(c, costs.data() + c * per_cell); });
     return costs;
 }
 

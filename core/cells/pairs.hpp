@@ -54,6 +54,9 @@ public:
     // distance to the mix the pair draws for it, plus w · |B − A|² · t(1 − t) for its share t;
     // `linear` is p in linear light.
     float cost(const Lab& p, const LinearRgb& linear, std::size_t k, float w) const;
+    // `cost` under every pair at once, into out[0..136) in pair-table order; in AVX2 where the
+    // processor has it, unless `sse_only`.
+    void costs(const Lab& p, const LinearRgb& linear, float w, float* out, bool sse_only = false) const;
 
     // Whether pair k was drawn from these two colours.
     bool holds(std::size_t k, const Lab& a, const Lab& b) const { return pairs_[k].a == a && pairs_[k].b == b; }
@@ -68,6 +71,19 @@ private:
         std::array<Lab, STEPS + 1> drawn{};
     };
     std::vector<Pair> pairs_;
+    // The same pairs, one array a quantity, so `costs` reads several pairs with one load.
+    struct Columns {
+        std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
+        std::array<float, ColorPairTable::count> length;
+        std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
+        // L*, a* and b* of step s of pair k at k * (STEPS + 1) + s.
+        std::array<std::array<float, ColorPairTable::count * (STEPS + 1)>, 3> drawn;
+    };
+    std::unique_ptr<Columns> columns_;
+    bool avx2_ = false;  // whether the processor has AVX2
+
+    void costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const;
+    void costs_in_avx2(const Lab& p, const LinearRgb& linear, float w, float* out) const;
 };
 
 class MixPlan {
@@ -125,6 +141,32 @@ float segment_cost(const Lab& p, const Lab& a, const Lab& b, float w);
 // 136 costs a pixel, pixels in the order given: the segment cost of each pair when `mix` is on and
 // its colours differ, otherwise the nearer colour's distance.
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w);
+
+// The 136 costs a pixel of one whole cw x ch cell at a time, laid out as compute_cell_pair_costs
+// lays out each cell: for solvers that read each cell's costs once and need not keep them all.
+// Holds the pixels, palette, plan and counted bytes by reference.
+class CellPairCosts {
+public:
+    CellPairCosts(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+                  std::size_t cw, std::size_t ch, const MixPlan& plan, float w,
+                  std::optional<std::span<const std::uint8_t>> counted = std::nullopt);
+
+    // The whole cells, row-major.
+    std::size_t cells() const { return across_ * down_; }
+    std::size_t values_per_cell() const { return cw_ * ch_ * ColorPairTable::count; }
+    // Cell c's costs into out[0, values_per_cell()).
+    void fill(std::size_t c, float* out) const;
+
+private:
+    std::span<const Lab> pixels_;
+    std::size_t width_;
+    const LabPalette& palette_;
+    std::size_t cw_, ch_, across_, down_;
+    const MixPlan& plan_;
+    float w_;
+    std::optional<std::span<const std::uint8_t>> counted_;
+    std::array<LabSegment, ColorPairTable::count> segments_;
+};
 
 // 136 costs a pixel of every whole cw x ch cell, cells row-major and each cell's pixels row by row,
 // under the plan each cell's window gives; a partial cell at the right or bottom edge is left out.

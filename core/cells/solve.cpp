@@ -1,5 +1,6 @@
 #include "core/cells/solve.hpp"
 
+#include "core/cells/lanes.hpp"
 #include "core/dither/total_order.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
@@ -86,15 +87,67 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
     return mask;
 }
 
-// The sum over pixels of the cheaper of two costs, added in pixel order; none once a partial sum
-// reaches the threshold. Kept apart from the search so the sum stays in a register.
-std::optional<float> completion_sum(const float* previous, const float* own, std::size_t count, float threshold) {
-    float sum = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-        sum += std::min(previous[p], own[p]);
-        if (sum >= threshold) return std::nullopt;
+using lanes::Lanes;
+using lanes::LANES;
+constexpr std::size_t BLOCKS = 16 / LANES;
+
+// A cell's pair costs as a full 16 x 16 matrix a pixel: row a of pixel p holds the cost of a with
+// each colour, so the pairs of one colour with every other are one run of lanes, whatever the
+// candidates. Built once a cell and read by every search over it.
+class PairMatrix {
+public:
+    explicit PairMatrix(std::span<const float> costs) : count_(costs.size() / PAIRS), values_(count_ * 256) {
+        for (std::size_t p = 0; p < count_; ++p) {
+            const float* row = costs.data() + p * PAIRS;
+            float* to = values_.data() + p * 256;
+            // The table holds a's pairs with a and the colours above it as one run.
+            for (std::size_t a = 0; a < 16; ++a) {
+                const float* run = row + ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a));
+                std::copy(run, run + (16 - a), to + a * 16 + a);
+            }
+            for (std::size_t a = 1; a < 16; ++a)
+                for (std::size_t b = 0; b < a; ++b) to[a * 16 + b] = to[b * 16 + a];
+        }
     }
-    return sum;
+    std::size_t count() const { return count_; }
+    // The costs of colour a with colours 0-15 at pixel p.
+    const float* with(std::size_t p, std::uint8_t a) const { return values_.data() + p * 256 + a * 16; }
+
+private:
+    std::size_t count_;
+    std::vector<float> values_;
+};
+
+// Lane blocks [first, BLOCKS) of the last colour's sums: for each colour, the sum over pixels of
+// the cheaper of the previous cost and the colour's own, added in pixel order; with `pair`, the
+// colour's own is first lowered by its pair with the colour picked last (as a deeper level would
+// be built). The chains of additions of the blocks overlap.
+template <std::size_t M, bool WITH_PAIR>
+void completion_block(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
+                      std::size_t first, float* sums) {
+    std::array<Lanes, M> s{};
+    for (std::size_t p = 0; p < pairs.count(); ++p) {
+        const Lanes before = lanes::broadcast(previous[p]);
+        const float* own = level + p * 16 + first * LANES;
+        const float* pair = WITH_PAIR ? pairs.with(p, with) + first * LANES : nullptr;
+        for (std::size_t k = 0; k < M; ++k) {
+            Lanes o = lanes::load(own + k * LANES);
+            if constexpr (WITH_PAIR) o = lanes::min(o, lanes::load(pair + k * LANES));
+            s[k] += lanes::min(before, o);
+        }
+    }
+    for (std::size_t k = 0; k < M; ++k) lanes::store(sums + (first + k) * LANES, s[k]);
+}
+
+template <bool WITH_PAIR>
+void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
+                     std::size_t first, float* sums) {
+    switch (BLOCKS - first) {
+        case 1: completion_block<1, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        case 2: completion_block<2, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        case 3: completion_block<3, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        default: completion_block<4, WITH_PAIR>(previous, level, pairs, with, 0, sums); break;
+    }
 }
 
 // Sorts trials by total error, stably, in the IEEE total order.
@@ -104,17 +157,17 @@ void sort_trials(std::vector<Trial>& trials) {
                      [](const Trial& x, const Trial& y) { return total_less(x.error, y.error); });
 }
 
-}  // namespace
-
-std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
-                                             std::optional<std::span<const std::uint8_t>> extra,
-                                             std::span<const std::uint8_t> candidates, std::size_t pick,
-                                             std::size_t keep) {
+// search_shared_colors over a cell's costs and their matrix.
+std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatrix& pairs,
+                                    std::span<const std::uint8_t> fixed,
+                                    std::optional<std::span<const std::uint8_t>> extra,
+                                    std::span<const std::uint8_t> candidates, std::size_t pick, std::size_t keep) {
     const std::size_t count = costs.size() / PAIRS;
     keep = std::max<std::size_t>(keep, 1);
     const std::size_t depth_total = std::min(pick, candidates.size());
     ensure(!extra || extra->size() >= count, "search_shared_colors: an extra colour is missing for some pixel");
     ensure(fixed.size() <= 16, "search_shared_colors: more than 16 fixed colours");
+    ensure(depth_total <= 16, "search_shared_colors: more than 16 colours to pick");
     ColorMask fixed_mask = 0;
     for (std::uint8_t f : fixed) {
         check_color(f);
@@ -146,26 +199,35 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
 
     const std::size_t n = candidates.size();
     const std::uint8_t* extra_colors = extra ? extra->data() : nullptr;
-    // For every depth, each candidate's cheapest pair per pixel with itself, the fixed colours, the
-    // pixel's extra colour and the colours picked above: a candidate's pairs are gathered from the
-    // strided rows once per depth, not once per completion, and the scans below read planes.
-    // Minima of the same values in another order are the same (NaN costs never win, as before).
-    std::vector<float> reach(depth_total * n * count);
-    for (std::size_t j = 0; j < n; ++j) {
-        const std::uint8_t c = candidates[j];
-        float* own = reach.data() + j * count;
-        for (std::size_t p = 0; p < count; ++p) {
-            const float* row = costs.data() + p * PAIRS;
-            float m = INF;
-            m = std::min(m, row[ColorPairTable::index(c, c)]);
-            for (std::uint8_t f : fixed) m = std::min(m, row[ColorPairTable::index(c, f)]);
-            if (extra_colors) m = std::min(m, row[ColorPairTable::index(extra_colors[p], c)]);
-            own[p] = m;
+    // With the candidates in ascending order, the colours after a candidate lie in the lanes from
+    // its own block on; otherwise every lane is worked.
+    const bool ascending = std::adjacent_find(candidates.begin(), candidates.end(), std::greater_equal<>()) ==
+                           candidates.end();
+    auto first_block = [&](std::uint8_t c) { return ascending ? c / LANES : std::size_t{0}; };
+
+    // For every depth, each colour's cheapest pair per pixel with itself, the fixed colours, the
+    // pixel's extra colour and the colours picked above: planes of 16 lanes a pixel, one lane a
+    // colour (those that are no candidate are worked and never read). Minima of the same values in
+    // another order are the same (NaN costs never win, as before).
+    std::vector<float> reach(depth_total * count * 16, INF);
+    for (std::size_t p = 0; p < count; ++p) {
+        for (std::size_t b = 0; b < BLOCKS; ++b) {
+            Lanes m = lanes::broadcast(INF);
+            Lanes self{};
+            for (std::size_t k = 0; k < LANES; ++k) {
+                const auto c = static_cast<std::uint8_t>(b * LANES + k);
+                self[k] = pairs.with(p, c)[c];
+            }
+            m = lanes::min(m, self);
+            for (std::uint8_t f : fixed) m = lanes::min(m, lanes::load(pairs.with(p, f) + b * LANES));
+            if (extra_colors) m = lanes::min(m, lanes::load(pairs.with(p, extra_colors[p]) + b * LANES));
+            lanes::store(reach.data() + p * 16 + b * LANES, m);
         }
     }
 
     // One array of per-pixel minima for every depth but the last, reused by every completion.
     std::vector<float> stack((depth_total - 1) * count);
+    std::array<float, 16> sums{};
     std::array<std::uint8_t, 16> picked{};
     // The best sets as picked, each with its colours in the order they were picked.
     struct Held {
@@ -176,39 +238,60 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     std::vector<Held> held;
     held.reserve(keep + 1);
 
-    auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
-        const float* level = reach.data() + depth * n * count;
-        for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
+    // The last colour, after the candidates up to `start`: every set's whole sum is compared with
+    // the threshold. With costs that are never negative a partial sum that reaches the threshold
+    // ends at or above it, so this holds the sets a search that stops early would.
+    auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
+                        std::optional<std::uint8_t> with) {
+        if (start >= n) return;
+        const std::size_t first = first_block(candidates[start]);
+        if (with) completion_sums<true>(previous, level, pairs, *with, first, sums.data());
+        else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
+        for (std::size_t i = start; i < n; ++i) {
             const std::uint8_t c = candidates[i];
-            const float* own = level + i * count;
-            if (depth + 1 < depth_total) {
-                float* next = stack.data() + depth * count;
-                for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], own[p]);
-                float* deeper = reach.data() + (depth + 1) * n * count;
-                for (std::size_t j = i + 1; j < n; ++j) {
-                    const std::size_t pair = ColorPairTable::index(candidates[j], c);
-                    const float* from = level + j * count;
-                    float* to = deeper + j * count;
-                    for (std::size_t p = 0; p < count; ++p) to[p] = std::min(from[p], costs[p * PAIRS + pair]);
-                }
-                picked[depth] = c;
-                self(self, depth + 1, i + 1, next);
-                continue;
-            }
+            const float sum = sums[c];
             const float threshold = held.size() < keep ? INF : held.back().error;
-            const std::optional<float> sum = completion_sum(previous, own, count, threshold);
-            if (!sum || !(*sum < threshold)) continue;
-            // The minimum is below the previous one exactly where the candidate's own cost is.
+            if (!(sum < threshold)) continue;
+            // The minimum is below the previous one exactly where the colour's own cost is.
             bool lowers = false;
-            for (std::size_t p = 0; p < count; ++p) lowers = lowers || own[p] < previous[p];
+            for (std::size_t p = 0; p < count && !lowers; ++p) {
+                const float own = with ? std::min(level[p * 16 + c], pairs.with(p, *with)[c]) : level[p * 16 + c];
+                lowers = own < previous[p];
+            }
             picked[depth] = c;
-            const auto at = std::upper_bound(held.begin(), held.end(), *sum,
+            const auto at = std::upper_bound(held.begin(), held.end(), sum,
                                              [](float value, const Held& r) { return value < r.error; });
-            held.insert(at, Held{*sum, picked, lowers});
+            held.insert(at, Held{sum, picked, lowers});
             if (held.size() > keep) held.pop_back();
         }
     };
-    search(search, 0, 0, base.data());
+
+    auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
+        const float* level = reach.data() + depth * count * 16;
+        for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
+            const std::uint8_t c = candidates[i];
+            float* next = stack.data() + depth * count;
+            for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
+            picked[depth] = c;
+            // The level after the last but one is never stored: its sums lower each colour by its
+            // pair with c as they go.
+            if (depth + 2 == depth_total) {
+                complete(depth + 1, i + 1, next, level, c);
+                continue;
+            }
+            float* deeper = reach.data() + (depth + 1) * count * 16;
+            const std::size_t first = i + 1 < n ? first_block(candidates[i + 1]) : BLOCKS;
+            for (std::size_t p = 0; p < count; ++p)
+                for (std::size_t b = first; b < BLOCKS; ++b) {
+                    const std::size_t at = p * 16 + b * LANES;
+                    lanes::store(deeper + at,
+                                lanes::min(lanes::load(level + at), lanes::load(pairs.with(p, c) + b * LANES)));
+                }
+            self(self, depth + 1, i + 1, next);
+        }
+    };
+    if (depth_total == 1) complete(0, 0, base.data(), reach.data(), std::nullopt);
+    else search(search, 0, 0, base.data());
 
     // Only the sets held lose their idle colours, so the search prunes as it would without the
     // rule. Sets that differ only in a colour that lowers nothing are one set, with one sum.
@@ -224,9 +307,21 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
     return found;
 }
 
-ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
-                              std::span<const std::uint8_t> candidates, std::size_t pick) {
-    std::vector<ScoredMask> found = search_shared_colors(costs, fixed, std::nullopt, candidates, pick, 1);
+}  // namespace
+
+std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                                             std::optional<std::span<const std::uint8_t>> extra,
+                                             std::span<const std::uint8_t> candidates, std::size_t pick,
+                                             std::size_t keep) {
+    return search_cell(costs, PairMatrix(costs), fixed, extra, candidates, pick, keep);
+}
+
+namespace {
+
+// pick_shared_colors over a cell's costs and their matrix.
+ScoredMask pick_in_cell(std::span<const float> costs, const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
+                        std::span<const std::uint8_t> candidates, std::size_t pick) {
+    std::vector<ScoredMask> found = search_cell(costs, pairs, fixed, std::nullopt, candidates, pick, 1);
     // Only NaN costs leave nothing held; the fixed colours alone then stand.
     if (found.empty()) {
         ColorMask mask = 0;
@@ -234,6 +329,27 @@ ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std:
         return {INF, mask};
     }
     return found.front();
+}
+
+// The shared colours of one background and their candidates beside them.
+struct SharedTrial {
+    std::vector<std::uint8_t> shared;
+    std::vector<std::uint8_t> candidates;
+};
+
+SharedTrial shared_trial(std::uint8_t background, std::optional<std::uint8_t> reserve, ColorMask allowed) {
+    check_color(background);
+    SharedTrial trial{{background}, {}};
+    if (reserve && *reserve != background) trial.shared.push_back(*reserve);
+    trial.candidates = colors_of(without(allowed, trial.shared));
+    return trial;
+}
+
+}  // namespace
+
+ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
+                              std::span<const std::uint8_t> candidates, std::size_t pick) {
+    return pick_in_cell(costs, PairMatrix(costs), fixed, candidates, pick);
 }
 
 std::pair<std::vector<ColorMask>, std::vector<float>> solve_cells_with_shared(std::span<const float> costs,
@@ -285,24 +401,56 @@ std::vector<std::uint8_t> list_background_candidates(std::span<const Lab> pixels
     return colors;
 }
 
-std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
-                                              std::size_t own, std::optional<std::uint8_t> reserve,
-                                              ColorMask allowed, std::span<const std::uint8_t> candidates) {
+namespace {
+
+// A cell's costs: a slice of costs kept for every cell, or worked out into the scratch buffer.
+using CellCostsOf = std::function<std::span<const float>(std::size_t cell, std::vector<float>& scratch)>;
+
+CellCostsOf slices_of(std::span<const float> costs, std::size_t slice) {
+    return [costs, slice](std::size_t c, std::vector<float>&) { return slice_at(costs, slice, c); };
+}
+
+// rank_backgrounds over `cells` cells whose costs come from costs_of.
+std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCostsOf& costs_of, std::size_t own,
+                                                 std::optional<std::uint8_t> reserve, ColorMask allowed,
+                                                 std::span<const std::uint8_t> candidates) {
     ensure(!candidates.empty(), "a background to try");
     const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
+    std::vector<SharedTrial> tried;
+    tried.reserve(candidates.size());
+    for (std::uint8_t g : candidates) tried.push_back(shared_trial(g, reserve, allowed));
+    // Cell by cell, every background in turn, so a cell's matrix is built once for all of them.
+    std::vector<std::vector<ColorMask>> masks(tried.size(), std::vector<ColorMask>(cells));
+    std::vector<std::vector<float>> errors(tried.size(), std::vector<float>(cells));
+    parallel_for(cells, [&](std::size_t c) {
+        std::vector<float> scratch;
+        const std::span<const float> cell = costs_of(c, scratch);
+        const PairMatrix pairs(cell);
+        for (std::size_t t = 0; t < tried.size(); ++t) {
+            const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left);
+            masks[t][c] = best.mask;
+            errors[t][c] = best.error;
+        }
+    });
     std::vector<BackgroundTrial> trials;
     trials.reserve(candidates.size());
-    for (std::uint8_t g : candidates) {
-        check_color(g);
-        std::vector<std::uint8_t> shared{g};
-        if (reserve && *reserve != g) shared.push_back(*reserve);
-        auto [masks, errors] = solve_cells_with_shared(costs, pixels_per_cell, own_left, shared, without(allowed, shared));
+    for (std::size_t t = 0; t < tried.size(); ++t) {
         float total = 0;
-        for (float e : errors) total += e;
-        trials.push_back({total, g, std::move(masks)});
+        for (float e : errors[t]) total += e;
+        trials.push_back({total, candidates[t], std::move(masks[t])});
     }
     sort_trials(trials);
     return trials;
+}
+
+}  // namespace
+
+std::vector<BackgroundTrial> rank_backgrounds(std::span<const float> costs, std::size_t pixels_per_cell,
+                                              std::size_t own, std::optional<std::uint8_t> reserve,
+                                              ColorMask allowed, std::span<const std::uint8_t> candidates) {
+    const std::size_t slice = pixels_per_cell * PAIRS;
+    return rank_backgrounds_of(slice_count(costs.size(), slice), slices_of(costs, slice), own, reserve, allowed,
+                               candidates);
 }
 
 std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<const float> costs,
@@ -314,46 +462,71 @@ std::pair<std::uint8_t, std::vector<ColorMask>> choose_background(std::span<cons
     return {trials.front().background, std::move(trials.front().masks)};
 }
 
-std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
-                                                                  std::size_t ch, std::size_t cells_across,
-                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
-                                                                  ColorMask allowed,
-                                                                  std::span<const std::uint8_t> candidates,
-                                                                  const LineColorsOf& line_colors, std::size_t keep) {
+namespace {
+
+// rank_backgrounds_with_lines over `cells` cells whose costs come from costs_of.
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines_of(std::size_t cells, const CellCostsOf& costs_of,
+                                                                     std::size_t cw, std::size_t ch,
+                                                                     std::size_t cells_across, std::size_t own,
+                                                                     std::optional<std::uint8_t> reserve,
+                                                                     ColorMask allowed,
+                                                                     std::span<const std::uint8_t> candidates,
+                                                                     const LineColorsOf& line_colors,
+                                                                     std::size_t keep) {
     ensure(!candidates.empty(), "a background to try");
     ensure(cw > 0 && ch > 0 && cells_across > 0, "rank_backgrounds_with_lines: a cell of no pixels");
     std::vector<std::uint8_t> fixed;
     if (reserve) fixed.push_back(*reserve);
     const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
     const std::vector<std::uint8_t> own_candidates = colors_of(without(allowed, fixed));
-    const std::size_t slice = cw * ch * PAIRS;
-    const std::size_t cells = slice_count(costs.size(), slice);
     const std::size_t rows = (cells + cells_across - 1) / cells_across;
 
-    std::vector<BackgroundTrialWithLines> trials;
-    trials.reserve(candidates.size());
+    std::vector<std::vector<std::uint8_t>> lines;
+    lines.reserve(candidates.size());
     for (std::uint8_t g : candidates) {
         check_color(g);
-        const std::vector<std::uint8_t> lines = line_colors(g);
-        ensure(lines.size() >= rows * ch, "rank_backgrounds_with_lines: the line list is shorter than the picture");
-        std::vector<std::vector<ColorMask>> lists(cells);
-        std::vector<float> errors(cells, 0.0f);
-        parallel_for(cells, [&](std::size_t c) {
-            const std::span<const float> cell = slice_at(costs, slice, c);
-            const std::size_t r = c / cells_across;
-            std::vector<std::uint8_t> extra(cell.size() / PAIRS);
-            for (std::size_t j = 0; j < extra.size(); ++j) extra[j] = lines[r * ch + j / cw] & 15;
+        lines.push_back(line_colors(g));
+        ensure(lines.back().size() >= rows * ch, "rank_backgrounds_with_lines: the line list is shorter than the picture");
+    }
+    // Cell by cell, every background in turn, so a cell's matrix is built once for all of them.
+    std::vector<std::vector<std::vector<ColorMask>>> lists(candidates.size(), std::vector<std::vector<ColorMask>>(cells));
+    std::vector<std::vector<float>> errors(candidates.size(), std::vector<float>(cells, 0.0f));
+    parallel_for(cells, [&](std::size_t c) {
+        std::vector<float> scratch;
+        const std::span<const float> cell = costs_of(c, scratch);
+        const PairMatrix pairs(cell);
+        const std::size_t r = c / cells_across;
+        std::vector<std::uint8_t> extra(cell.size() / PAIRS);
+        for (std::size_t t = 0; t < candidates.size(); ++t) {
+            for (std::size_t j = 0; j < extra.size(); ++j) extra[j] = lines[t][r * ch + j / cw] & 15;
             const std::vector<ScoredMask> found =
-                search_shared_colors(cell, fixed, std::span<const std::uint8_t>(extra), own_candidates, own_left, keep);
-            errors[c] = found.empty() ? INF : found.front().error;
-            for (const ScoredMask& m : found) lists[c].push_back(m.mask);
-        });
+                search_cell(cell, pairs, fixed, std::span<const std::uint8_t>(extra), own_candidates, own_left, keep);
+            errors[t][c] = found.empty() ? INF : found.front().error;
+            for (const ScoredMask& m : found) lists[t][c].push_back(m.mask);
+        }
+    });
+    std::vector<BackgroundTrialWithLines> trials;
+    trials.reserve(candidates.size());
+    for (std::size_t t = 0; t < candidates.size(); ++t) {
         float total = 0;
-        for (float e : errors) total += e;
-        trials.push_back({total, g, std::move(lists)});
+        for (float e : errors[t]) total += e;
+        trials.push_back({total, candidates[t], std::move(lists[t])});
     }
     sort_trials(trials);
     return trials;
+}
+
+}  // namespace
+
+std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<const float> costs, std::size_t cw,
+                                                                  std::size_t ch, std::size_t cells_across,
+                                                                  std::size_t own, std::optional<std::uint8_t> reserve,
+                                                                  ColorMask allowed,
+                                                                  std::span<const std::uint8_t> candidates,
+                                                                  const LineColorsOf& line_colors, std::size_t keep) {
+    const std::size_t slice = cw * ch * PAIRS;
+    return rank_backgrounds_with_lines_of(slice_count(costs.size(), slice), slices_of(costs, slice), cw, ch,
+                                          cells_across, own, reserve, allowed, candidates, line_colors, keep);
 }
 
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
@@ -506,7 +679,16 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     }
 
     const std::size_t own = cells.colors;
-    const std::vector<float> costs = compute_cell_pair_costs(pixels, width, height, palette, cw, ch, plan, w);
+    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    const std::size_t cells_total = cell_costs.cells(), per_cell = cell_costs.values_per_cell();
+    // The first ranking works each cell's costs out as it goes; they are kept for every cell only
+    // when a second ranking reads them again.
+    std::vector<float> costs(keep > 1 ? cells_total * per_cell : 0);
+    const CellCostsOf costs_of = [&](std::size_t c, std::vector<float>& scratch) -> std::span<const float> {
+        float* out = costs.empty() ? (scratch.resize(per_cell), scratch.data()) : costs.data() + c * per_cell;
+        cell_costs.fill(c, out);
+        return {out, per_cell};
+    };
     const std::optional<std::uint8_t> reserve = options.reserve;
 
     std::vector<std::uint8_t> candidates;
@@ -528,7 +710,8 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         ensure(static_cast<bool>(options.lines), "solve_cells: lines set their backgrounds without the lines' colours");
         const LineColorsOf& lines_of = options.lines;
         const std::size_t across = width / cw;
-        auto trials = rank_backgrounds_with_lines(costs, cw, ch, across, own, reserve, allowed, candidates, lines_of, 1);
+        auto trials = rank_backgrounds_with_lines_of(cells_total, costs_of, cw, ch, across, own, reserve, allowed,
+                                                     candidates, lines_of, 1);
         g = trials.front().background;
         std::vector<std::vector<ColorMask>> lists = std::move(trials.front().lists);
         if (keep > 1) {
@@ -544,9 +727,9 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         }
         solution.lines = lines_of(g);
     } else {
-        auto [background, masks] = choose_background(costs, cw * ch, own, reserve, allowed, candidates);
-        g = background;
-        solution.masks = std::move(masks);
+        std::vector<BackgroundTrial> trials = rank_backgrounds_of(cells_total, costs_of, own, reserve, allowed, candidates);
+        g = trials.front().background;
+        solution.masks = std::move(trials.front().masks);
         if (keep > 1) {
             std::vector<std::uint8_t> shared{g};
             if (reserve && *reserve != g) shared.push_back(*reserve);

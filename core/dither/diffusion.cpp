@@ -278,7 +278,16 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
+    // Each source's lightness, found in parallel before the scan.
+    std::vector<float> source_l(n);
+    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(work_palette, source[i]);
+    });
+
     std::unordered_map<ColorMask, LabBox> boxes;
+    // Neighbours mostly share their mask: the last box found is kept at hand.
+    ColorMask last_mask = 0;
+    const LabBox* last_box = nullptr;
     for (std::size_t y = 0; y < h; ++y) {
         const bool reversed = serpentine && y % 2 == 1;
         for (std::size_t step = 0; step < w; ++step) {
@@ -289,8 +298,12 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
             // A pixel with no colour to take gets colour 0 and passes no error on.
             if (m == 0) continue;
-            auto found = boxes.find(m);
-            if (found == boxes.end()) found = boxes.emplace(m, LabBox::of_mask(m, palette)).first;
+            if (!last_box || m != last_mask) {
+                auto found = boxes.find(m);
+                if (found == boxes.end()) found = boxes.emplace(m, LabBox::of_mask(m, palette)).first;
+                last_mask = m;
+                last_box = &found->second;
+            }
 
             float offset = 0;
             ColorMask pair = 0;
@@ -307,7 +320,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                 }
             }
             const DiffusionChoice choice =
-                clamp_color_lab(work_palette, out.work[i], found->second, m, palette, offset, pair, source[i]);
+                clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset, pair, source_l[i]);
             out.indices[i] = choice.index;
 
             if (lists.edge(i)) continue;

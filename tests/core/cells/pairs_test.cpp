@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -188,6 +191,34 @@ TEST(MixPlan, TheDrawnMixChoosesThePairTheDitherCanShow) {
     };
     EXPECT_EQ(first(MixPlan::segment()), (ColorPair{11, 14}));
     EXPECT_EQ(first(MixPlan::segment().drawn_in_linear_light(palette())), (ColorPair{6, 14}));
+}
+
+// All pairs at once give each pair's own cost to the bit, in AVX2 (where the processor has it)
+// and in SSE: pixels in and out of the gamut, on a palette colour, and shares below 0 and above 1;
+// a palette whose pairs repeat a colour (a segment of no length) too.
+TEST(DrawnPairs, AllPairsAtOnceAreEachPairsCost) {
+    LabPalette repeated = palette();
+    repeated[9] = repeated[2];
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> l(-10, 110), ab(-130, 130);
+    for (const LabPalette& colors : {palette(), repeated}) {
+        const DrawnPairs drawn(colors);
+        std::vector<Lab> pixels{colors[0], colors[1], colors[9], Lab{50, 0, 0}, Lab{0, 0, 0}, Lab{100, 0, 0}};
+        for (int i = 0; i < 200; ++i) pixels.push_back(Lab{l(random), ab(random), ab(random)});
+        for (const Lab& p : pixels)
+            for (const float w : {0.0f, 0.15f, 4.0f}) {
+                const LinearRgb linear = lab_to_linear(p);
+                for (const bool sse_only : {false, true}) {
+                    std::array<float, ColorPairTable::count> all{};
+                    drawn.costs(p, linear, w, all.data(), sse_only);
+                    for (std::size_t k = 0; k < all.size(); ++k)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(all[k]),
+                                  std::bit_cast<std::uint32_t>(drawn.cost(p, linear, k, w)))
+                            << "pair " << k << " at " << p.l << " " << p.a << " " << p.b << " w " << w
+                            << (sse_only ? " in SSE" : "");
+                }
+            }
+    }
 }
 
 }  // namespace

@@ -93,11 +93,13 @@ std::vector<std::uint8_t> random_colors(std::mt19937& random, std::size_t n, Col
 
 TEST(SearchSharedColors, EqualsExhaustiveEnumerationTiesIncluded) {
     std::mt19937 random(11);
-    for (int round = 0; round < 800; ++round) {
+    // Negative costs too: a partial sum above the best so far may still end below it.
+    for (int round = 0; round < 1200; ++round) {
+        const int lowest = round < 800 ? 0 : -2;
         const std::size_t count = random() % 10;
         // Small whole costs make equal sums, and so the order of ties, common.
         std::vector<float> costs(count * PAIRS);
-        for (float& c : costs) c = static_cast<float>(random() % 4);
+        for (float& c : costs) c = static_cast<float>(lowest + static_cast<int>(random() % 4));
         const std::vector<std::uint8_t> fixed = random_colors(random, random() % 3, 0);
         ColorMask fixed_mask = 0;
         for (auto f : fixed) fixed_mask |= static_cast<ColorMask>(1u << f);

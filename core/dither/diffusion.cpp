@@ -339,8 +339,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                     if (!carry) carry = edge_carry(work_palette, choice, m);
                     if ((there & carry->spenders) != 0) {
                         if (!bounded)
-                            bounded = error_bounded_by_source(work_palette, choice, carry->lightness,
-                                                              source_lightness(work_palette, source[i]));
+                            bounded = error_bounded_by_source(work_palette, choice, carry->lightness, source_l[i]);
                         error = &*bounded;
                     }
                 }

@@ -164,6 +164,21 @@ void emit_wide4_writes(Asm& a, const MixedPart& part, std::size_t columns, std::
     }
 }
 
+Result<void> emit_standard_pages(RacedAsm& racer, const Banded& banded,
+                                 const std::function<void(RacedAsm&, const StandardLoop&)>& sync,
+                                 const std::function<void(RacedAsm&, std::size_t)>& routine) {
+    Asm& a = racer.assembler;
+    for (const StandardLoop& loop : banded.loops) {
+        a.align(256);
+        a.label(loop.stem);
+        sync(racer, loop);
+        emit_line_loop(racer, banded, loop);
+        if (Result<void> closed = close_standard_page(a, loop.stem); !closed) return closed;
+    }
+    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) routine(racer, k);
+    return {};
+}
+
 Result<Program> finish_banded(RacedAsm racer, const Banded& banded) {
     emit_line_tables(racer, banded.plan.line_map);
     Asm& a = racer.assembler;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,11 @@ void open_routine(RacedAsm& racer, const Banded& banded, std::size_t k, std::str
 // 4-wide blocks: the wait, then a byte a column: ldx, stx, `before` nops, lda mx_hi,x, sta,
 // bit $FF, `after` nops (2 x before + 2 x after + 19 cycles).
 void emit_wide4_writes(Asm& a, const MixedPart& part, std::size_t columns, std::size_t before, std::size_t after);
+// Each standard's page from its label: `sync`, then the line loop, closed by the page's guard;
+// then part k's line routine for every part, by `routine`.
+Result<void> emit_standard_pages(RacedAsm& racer, const Banded& banded,
+                                 const std::function<void(RacedAsm&, const StandardLoop&)>& sync,
+                                 const std::function<void(RacedAsm&, std::size_t)>& routine);
 // The line tables, the picture's page, the $D000 test, the blocks, the notes and the run-time
 // ranges.
 Result<Program> finish_banded(RacedAsm racer, const Banded& banded);

@@ -111,19 +111,16 @@ Result<Program> build_raced48_viewer(const BandedPicture& picture, std::uint64_t
     a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
     emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(Clock::mhz48));
 
-    for (const raced::StandardLoop& loop : banded.loops) {
-        a.align(256);
-        a.label(loop.stem);
-        a.comment(fmt::format("cycle-exact from here to the end of the page: the sync (a $D012 poll, then a CIA read "
-                              "that puts the CPU on phi2), then the line loop, each pass exactly a raster line ({} "
-                              "cycles)",
-                              loop.line_cycles));
-        emit_sync48(racer, loop.stem, loop.line_cycles);
-        raced::emit_line_loop(racer, banded, loop);
-        if (Result<void> closed = raced::close_standard_page(a, loop.stem); !closed)
-            return std::unexpected(closed.error());
-    }
-    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) emit_routine(racer, banded, k);
+    const auto sync = [](RacedAsm& r, const raced::StandardLoop& loop) {
+        r.assembler.comment(fmt::format("cycle-exact from here to the end of the page: the sync (a $D012 poll, then a "
+                                        "CIA read that puts the CPU on phi2), then the line loop, each pass exactly "
+                                        "a raster line ({} cycles)",
+                                        loop.line_cycles));
+        emit_sync48(r, loop.stem, loop.line_cycles);
+    };
+    const auto routine = [&](RacedAsm& r, std::size_t k) { emit_routine(r, banded, k); };
+    if (Result<void> pages = raced::emit_standard_pages(racer, banded, sync, routine); !pages)
+        return std::unexpected(pages.error());
     return raced::finish_banded(std::move(racer), banded);
 }
 

@@ -133,15 +133,12 @@ Result<Program> build_raced_viewer(const BandedPicture& picture, std::uint64_t d
     a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
     emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(Clock::mhz64));
 
-    for (const raced::StandardLoop& loop : banded.loops) {
-        a.align(256);
-        a.label(loop.stem);
-        emit_raced_sync(racer, loop.stem, loop.line_cycles, banded.t);
-        raced::emit_line_loop(racer, banded, loop);
-        if (Result<void> closed = raced::close_standard_page(a, loop.stem); !closed)
-            return std::unexpected(closed.error());
-    }
-    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) emit_routine(racer, banded, k);
+    const auto sync = [&](RacedAsm& r, const raced::StandardLoop& loop) {
+        emit_raced_sync(r, loop.stem, loop.line_cycles, banded.t);
+    };
+    const auto routine = [&](RacedAsm& r, std::size_t k) { emit_routine(r, banded, k); };
+    if (Result<void> pages = raced::emit_standard_pages(racer, banded, sync, routine); !pages)
+        return std::unexpected(pages.error());
     return raced::finish_banded(std::move(racer), banded);
 }
 

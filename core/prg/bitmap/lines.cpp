@@ -15,8 +15,7 @@ namespace {
 
 constexpr AddrMode Imp = AddrMode::Imp, Abs = AddrMode::Abs, Absx = AddrMode::Absx, Rel = AddrMode::Rel;
 
-constexpr std::size_t BITMAP_BYTES = 8000, CELLS = 1000, PICTURE_LINES = 200;
-constexpr std::uint16_t CODE_ORIGIN = 0x0830;
+constexpr std::size_t PICTURE_LINES = 200;
 
 // Line y's entry of a list, or `fill` where the list is absent or ends before it.
 std::uint8_t entry_or(const std::optional<LineList>& list, std::size_t y, std::uint8_t fill) {
@@ -136,9 +135,8 @@ Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, s
                                          std::optional<std::span<const std::uint8_t>> colors, std::uint8_t background,
                                          std::uint8_t border, const ResolvedLines& lines,
                                          std::span<const LineKernelChip> chips) {
-    if (bitmap.size() != BITMAP_BYTES || screen.size() != CELLS || (colors && colors->size() != CELLS))
-        return std::unexpected(
-            EngineError::msg("a bitmap viewer needs 8,000 bytes of bitmap, 1,000 of screen (and 1,000 of colors)"));
+    if (Result<void> checked = check_bitmap_viewer_input(bitmap, screen, colors); !checked)
+        return std::unexpected(checked.error());
     const bool multicolor = colors.has_value();
 
     LineTableData data{"the kernel's indexed reads of the line tables must not cross a page (a cycle more)",
@@ -147,31 +145,15 @@ Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, s
                             static_cast<std::uint8_t>(background & 0x0F), 45};
     Result<Asm> code = emit_line_colors_kernels(config, chips, data);
     if (!code) return std::unexpected(std::move(code.error()));
-    const std::size_t end = std::size_t{code->origin()} + code->code().size();
-    if (end > BITMAP_VIEWER_SCREEN)
-        return std::unexpected(EngineError::msg(
-            fmt::format("the viewer's code reaches ${:04X}, past the screen at ${:04X}", end, BITMAP_VIEWER_SCREEN)));
-
-    std::vector<Block> blocks;
-    blocks.push_back(Block::basic(CODE_ORIGIN));
-    Result<Block> block =
-        Block::code("code",
-                    multicolor ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
-                               : "the viewer and its kernels, then the line tables",
-                    std::move(*code));
-    if (!block) return std::unexpected(std::move(block.error()));
-    blocks.push_back(std::move(*block));
-    blocks.push_back(Block::data(
-        BITMAP_VIEWER_SCREEN, "screen",
-        fmt::format("the screen, a byte a cell, row by row: {}",
-                    multicolor ? "two of its colors (high, low nybble)" : "its two colors (high: 1 bits, low: 0 bits)"),
-        {screen.begin(), screen.end()}, 40));
-    blocks.push_back(Block::data(BITMAP_VIEWER_BITMAP, "bitmap",
-                                 "the bitmap, cell by cell (8 bytes a cell, 40 cells a row)",
-                                 {bitmap.begin(), bitmap.end()}, 16));
+    Result<std::vector<Block>> blocks =
+        bitmap_viewer_blocks(std::move(*code),
+                             multicolor ? "the viewer and its kernels, the line tables, then the color RAM's bytes"
+                                        : "the viewer and its kernels, then the line tables",
+                             multicolor, screen, bitmap);
+    if (!blocks) return std::unexpected(std::move(blocks.error()));
 
     Result<Program> program = Program::build(
-        std::move(blocks),
+        std::move(*blocks),
         {"$01 = $35: BASIC and the KERNAL switched out, I/O in. The IRQ vector ($FFFE) is set each frame (irq1, "
          "irq2: interrupts at lines 45 and 46 for a stable raster); NMI ($FFFA) points at `rti`. The interrupts never "
          "return: the stack is reset each frame.",

@@ -66,12 +66,42 @@ void emit_show_and_idle(Asm& a) {
 
 }  // namespace
 
-Result<Program> build_bitmap_viewer(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> screen,
-                                    std::optional<std::span<const std::uint8_t>> colors, std::uint8_t background,
-                                    std::uint8_t border) {
+Result<void> check_bitmap_viewer_input(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> screen,
+                                       std::optional<std::span<const std::uint8_t>> colors) {
     if (bitmap.size() != BITMAP_BYTES || screen.size() != CELLS || (colors && colors->size() != CELLS))
         return std::unexpected(
             EngineError::msg("a bitmap viewer needs 8,000 bytes of bitmap, 1,000 of screen (and 1,000 of colors)"));
+    return {};
+}
+
+Result<std::vector<Block>> bitmap_viewer_blocks(Asm code, std::string_view about, bool multicolor,
+                                                std::span<const std::uint8_t> screen,
+                                                std::span<const std::uint8_t> bitmap) {
+    const std::size_t end = std::size_t{code.origin()} + code.code().size();
+    if (end > BITMAP_VIEWER_SCREEN)
+        return std::unexpected(EngineError::msg(
+            fmt::format("the viewer's code reaches ${:04X}, past the screen at ${:04X}", end, BITMAP_VIEWER_SCREEN)));
+    std::vector<Block> blocks;
+    blocks.push_back(Block::basic(code.origin()));
+    Result<Block> block = Block::code("code", std::string(about), std::move(code));
+    if (!block) return std::unexpected(std::move(block.error()));
+    blocks.push_back(std::move(*block));
+    blocks.push_back(Block::data(
+        BITMAP_VIEWER_SCREEN, "screen",
+        fmt::format("the screen, a byte a cell, row by row: {}",
+                    multicolor ? "two of its colors (high, low nybble)" : "its two colors (high: 1 bits, low: 0 bits)"),
+        {screen.begin(), screen.end()}, 40));
+    blocks.push_back(Block::data(BITMAP_VIEWER_BITMAP, "bitmap",
+                                 "the bitmap, cell by cell (8 bytes a cell, 40 cells a row)",
+                                 {bitmap.begin(), bitmap.end()}, 16));
+    return blocks;
+}
+
+Result<Program> build_bitmap_viewer(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> screen,
+                                    std::optional<std::span<const std::uint8_t>> colors, std::uint8_t background,
+                                    std::uint8_t border) {
+    if (Result<void> checked = check_bitmap_viewer_input(bitmap, screen, colors); !checked)
+        return std::unexpected(checked.error());
     const bool multicolor = colors.has_value();
 
     Asm a(CODE_ORIGIN);
@@ -84,28 +114,12 @@ Result<Program> build_bitmap_viewer(std::span<const std::uint8_t> bitmap, std::s
         a.comment("color RAM, a byte a cell: its third color (low nybble); copied to $D800");
         a.bytes(*colors, 40);
     }
-    const std::size_t end = std::size_t{a.origin()} + a.code().size();
-    if (end > BITMAP_VIEWER_SCREEN)
-        return std::unexpected(EngineError::msg(
-            fmt::format("the viewer's code reaches ${:04X}, past the screen at ${:04X}", end, BITMAP_VIEWER_SCREEN)));
-
-    std::vector<Block> blocks;
-    blocks.push_back(Block::basic(CODE_ORIGIN));
-    Result<Block> code =
-        Block::code("code", multicolor ? "the viewer, then the color RAM's bytes" : "the viewer", std::move(a));
-    if (!code) return std::unexpected(std::move(code.error()));
-    blocks.push_back(std::move(*code));
-    blocks.push_back(Block::data(
-        BITMAP_VIEWER_SCREEN, "screen",
-        fmt::format("the screen, a byte a cell, row by row: {}",
-                    multicolor ? "two of its colors (high, low nybble)" : "its two colors (high: 1 bits, low: 0 bits)"),
-        {screen.begin(), screen.end()}, 40));
-    blocks.push_back(Block::data(BITMAP_VIEWER_BITMAP, "bitmap",
-                                 "the bitmap, cell by cell (8 bytes a cell, 40 cells a row)",
-                                 {bitmap.begin(), bitmap.end()}, 16));
+    Result<std::vector<Block>> blocks = bitmap_viewer_blocks(
+        std::move(a), multicolor ? "the viewer, then the color RAM's bytes" : "the viewer", multicolor, screen, bitmap);
+    if (!blocks) return std::unexpected(std::move(blocks.error()));
 
     Result<Program> program = Program::build(
-        std::move(blocks),
+        std::move(*blocks),
         {"$01 = $35: BASIC and the KERNAL switched out (RAM under them), I/O in.",
          "The IRQ and NMI vectors ($FFFE, $FFFA: RAM under the KERNAL) point at `rti`; no CIA or VIC interrupts, "
          "no sprites.",

@@ -1,6 +1,7 @@
 #include "core/flispr/program.hpp"
 
 #include "core/prg/notice.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -69,13 +70,9 @@ void emit_start(Asm& a, bool multicolor, const Colors& c) {
     a.label("start");
     a.comment("the vectors, the ROMs and the interrupts off, 1 MHz on an Ultimate in a turbo register mode");
     a.op("sei", Imp);
-    for (const std::uint16_t vector : {0xFFFA, 0xFFFE}) {
-        a.op("lda", Imm, Operand::Lo{"rti"}).op_value("sta", Abs, vector);
-        a.op("lda", Imm, Operand::Hi{"rti"}).op_value("sta", Abs, static_cast<std::uint16_t>(vector + 1));
-    }
+    emit_vectors(a, "rti", "rti");
     a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD01A, 0xD015, 0xD030, 0xD031}) a.op_value("sta", Abs, reg);
     emit_chip_detect(a);

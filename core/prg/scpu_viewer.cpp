@@ -1,4 +1,5 @@
 #include "core/prg/scpu_viewer.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -80,13 +81,9 @@ void emit_turbo_setup(Asm& a, std::uint8_t border) {
     a.comment("20 MHz: the interrupts and the ROMs off, every write mirrored to the C64's RAM, the VIC's bytes "
               "written back, the test pattern made");
     a.op_imm("lda", 0x0B).op_value("sta", Abs, 0xD011);
-    for (const std::uint16_t vector : {0xFFFA, 0xFFFE}) {
-        a.op("lda", Imm, Operand::Lo{"rti"}).op_value("sta", Abs, vector);
-        a.op("lda", Imm, Operand::Hi{"rti"}).op_value("sta", Abs, static_cast<std::uint16_t>(vector + 1));
-    }
+    emit_vectors(a, "rti", "rti");
     a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD020, 0xDC03}) a.op_value("sta", Abs, reg);
     if ((border & 0x0F) != 0) a.op_imm("lda", border & 0x0F).op_value("sta", Abs, 0xD020);

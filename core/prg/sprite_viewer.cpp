@@ -1,6 +1,7 @@
 #include "core/prg/sprite_viewer.hpp"
 
 #include "core/prg/notice.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -38,13 +39,9 @@ void emit_setup(Asm& a, const SpriteOverlayInput& in) {
     a.label("start");
     a.comment("the vectors, the ROMs and the CIA interrupts off, VIC bank 1, the mode and colors");
     a.op("sei", Imp);
-    a.op("lda", Imm, Operand::Lo{"nmi"}).op_value("sta", Abs, 0xFFFA);
-    a.op("lda", Imm, Operand::Hi{"nmi"}).op_value("sta", Abs, 0xFFFB);
-    a.op("lda", Imm, Operand::Lo{"h0"}).op_value("sta", Abs, 0xFFFE);
-    a.op("lda", Imm, Operand::Hi{"h0"}).op_value("sta", Abs, 0xFFFF);
+    emit_vectors(a, "nmi", "h0");
     a.op_imm("lda", 0x35).op_value("sta", Abs, 0x0001);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00).op_value("sta", Abs, 0xD015).op_value("sta", Abs, 0xD017).op_value("sta", Abs, 0xD01D);
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);
     const std::pair<std::uint8_t, std::uint16_t> mode[] = {

@@ -1,4 +1,5 @@
 #include "core/prg/bitmap/plain.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -22,13 +23,9 @@ void emit_setup(Asm& a) {
     a.op("sei", Imp);
     a.op_imm("lda", 0x0B).op_value("sta", Abs, 0xD011);
     // An NMI (the RESTORE key) or a stray IRQ returns at once: the KERNAL is switched out.
-    for (const std::uint16_t vector : {0xFFFA, 0xFFFE}) {
-        a.op("lda", Imm, Operand::Lo{"rti"}).op_value("sta", Abs, vector);
-        a.op("lda", Imm, Operand::Hi{"rti"}).op_value("sta", Abs, static_cast<std::uint16_t>(vector + 1));
-    }
+    emit_vectors(a, "rti", "rti");
     a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);  // clear what is pending
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D}) a.op_value("sta", Abs, reg);
     a.op_imm("lda", 0xFF).op_value("sta", Abs, 0xD019);

@@ -1,6 +1,7 @@
 #include "core/prg/element_viewers/start.hpp"
 
 #include "core/prg/element_viewers.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -36,13 +37,9 @@ void emit_element_start(Asm& a) {
     a.op("sei", AddrMode::Imp);
     element::store(a, 0xD011, 0x0B);
     // An NMI (the RESTORE key) or a stray IRQ returns at once: the KERNAL is switched out.
-    for (const std::uint16_t vector : {0xFFFA, 0xFFFE}) {
-        a.op("lda", AddrMode::Imm, Operand::Lo{"rti"}).op_value("sta", Abs, vector);
-        a.op("lda", AddrMode::Imm, Operand::Hi{"rti"}).op_value("sta", Abs, static_cast<std::uint16_t>(vector + 1));
-    }
+    emit_vectors(a, "rti", "rti");
     a.op_imm("lda", 0x35).op_value("sta", AddrMode::Zp, 0x01);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);  // clear what is pending
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD01B}) a.op_value("sta", Abs, reg);
     element::store(a, 0xD019, 0xFF);

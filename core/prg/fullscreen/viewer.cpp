@@ -3,6 +3,7 @@
 #include "core/prg/fullscreen.hpp"
 
 #include "core/prg/notice.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -39,13 +40,9 @@ void emit_setup(Asm& a, const FullscreenInput& in, std::uint8_t d016_40) {
     a.label("start");
     a.comment("the vectors, the ROMs and the CIA interrupts off, VIC bank 1, the mode and colors");
     a.op("sei", Imp);
-    a.op("lda", AddrMode::Imm, Operand::Lo{"nmi"}).op_value("sta", Abs, 0xFFFA);
-    a.op("lda", AddrMode::Imm, Operand::Hi{"nmi"}).op_value("sta", Abs, 0xFFFB);
-    a.op("lda", AddrMode::Imm, Operand::Lo{"irq1"}).op_value("sta", Abs, 0xFFFE);
-    a.op("lda", AddrMode::Imm, Operand::Hi{"irq1"}).op_value("sta", Abs, 0xFFFF);
+    emit_vectors(a, "nmi", "irq1");
     a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD015, 0xD017, 0xD01D, 0xD01A, 0x7FFF}) a.op_value("sta", Abs, reg);
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);

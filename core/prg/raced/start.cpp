@@ -1,6 +1,7 @@
 // What every raced viewer does first: the machine made quiet and the turbo asked for, and, once
 // the speed is right, the standard found by the frame's last line.
 #include "core/prg/raced/blocks.hpp"
+#include "core/prg/startup.hpp"
 
 #include <fmt/format.h>
 
@@ -20,8 +21,7 @@ void emit_raced_start(Asm& a, std::string_view rti, std::string comment, const s
     a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
     a.op("lda", Imm, Operand::Lo{std::string(rti)}).op_value("sta", Abs, 0xFFFA);
     a.op("lda", Imm, Operand::Hi{std::string(rti)}).op_value("sta", Abs, 0xFFFB);
-    a.op_imm("lda", 0x7F).op_value("sta", Abs, 0xDC0D).op_value("sta", Abs, 0xDD0D);
-    a.op_value("lda", Abs, 0xDC0D).op_value("lda", Abs, 0xDD0D);
+    emit_cia_interrupts_off(a);
     a.op_imm("lda", 0x8F).op_value("sta", Abs, 0xD031);
     a.op_imm("lda", 0x00).op_value("sta", Zp, 0x03);
     for (const std::uint16_t address : {0xD020, 0xD021, 0xD015}) a.op_value("sta", Abs, address);

@@ -731,8 +731,7 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         g = trials.front().background;
         solution.masks = std::move(trials.front().masks);
         if (keep > 1) {
-            std::vector<std::uint8_t> shared{g};
-            if (reserve && *reserve != g) shared.push_back(*reserve);
+            const std::vector<std::uint8_t> shared = shared_trial(g, reserve, allowed).shared;
             const std::size_t own_left = reserve ? (own > 0 ? own - 1 : 0) : own;
             solution.candidates = rank_cells_with_shared(costs, cw * ch, own_left, shared, without(allowed, shared), keep);
         } else {

@@ -1,9 +1,12 @@
 // The raster multiplex plan, which the sprite placement asks for every candidate position: 64
 // sprites in rows on each of the five canvases (the full screens refuse most of them at their
 // badline lines, as the placement meets it), and the full check of a dense 384 x 264 plan, which
-// builds the side border's kernel on trial.
+// builds the side border's kernel on trial. And the picture's `show` after a one-pixel edit, the
+// layer split each render runs, at 1 and 8 workers.
 #include "core/catalogue/catalogue.hpp"
+#include "core/koalaspr/picture.hpp"
 #include "core/koalaspr/plan.hpp"
+#include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -53,5 +56,31 @@ void BM_CheckSpritePlanFullScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckSpritePlanFullScreen)->Unit(benchmark::kMillisecond);
+
+// A picture of generated pixels under 64 sprites, shown after one pixel changes.
+void BM_ShowAfterAnEdit(benchmark::State& state) {
+    const Format format = state.range(0) == 0 ? Format::koalaspr : Format::hiresfull;
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    KoalasprPicture picture;
+    picture.geometry = canvas_geometry(format);
+    picture.hires = format == Format::hiresfull;
+    picture.sprites = sixty_four(picture.geometry);
+    picture.plan = plan_sprite_multiplex(picture.sprites, picture.geometry);
+    picture.palette = palette_to_lab(builtin_palette("colodore"));
+    picture.shared = {1, 7};
+    if (!picture.hires) picture.bg = 6;
+    IndexImage pixels(picture.geometry.w, picture.geometry.h, 0);
+    std::uint32_t seed = 5;
+    for (auto& p : pixels.data) p = static_cast<std::uint8_t>(((seed = seed * 1103515245u + 12345u) >> 16) % 6);
+    picture.base_pixels = pixels;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        pixels.data[(i++ * 7919) % pixels.data.size()] ^= 1;
+        const PictureView view = picture.show(pixels);
+        benchmark::DoNotOptimize(view.shown.data.data());
+    }
+    state.SetLabel(std::string(format.name()));
+}
+BENCHMARK(BM_ShowAfterAnEdit)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,12 @@ CanvasGeometry canvas_geometry(Format format) {
             static_cast<std::uint32_t>(info.screen.first_line), info.video == "ntsc"};
 }
 
+std::uint32_t sprite_x_register(std::int64_t x, const CanvasGeometry& canvas) {
+    const std::int64_t v = x - static_cast<std::int64_t>(canvas.bitmap_x) + 24;
+    const std::int64_t period = canvas.ntsc ? 512 : 504;
+    return static_cast<std::uint32_t>(((v % period) + period) % period);
+}
+
 SpriteOptions build_sprite_options(const KoalaSprites& settings, std::size_t w, std::size_t h) {
     ensure(w >= static_cast<std::size_t>(SPRITE_W) && h >= static_cast<std::size_t>(SPRITE_H),
            "build_sprite_options: a canvas smaller than a sprite");

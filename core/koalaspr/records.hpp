@@ -40,6 +40,10 @@ struct CanvasGeometry {
 // The canvas of `format`, from its catalogue row.
 CanvasGeometry canvas_geometry(Format format);
 
+// A sprite's X register value for canvas column x: x - bitmap_x + 24, wrapped as the chip counts
+// (modulo 504 on PAL, its low 9 bits on NTSC).
+std::uint32_t sprite_x_register(std::int64_t x, const CanvasGeometry& canvas);
+
 // One sprite of a picture; lists of them run in placement order, pins first.
 struct PlacedSprite {
     std::optional<std::size_t> pin;  // index into the options' pins; none for a sprite placed by the converter

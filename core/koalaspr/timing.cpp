@@ -25,12 +25,7 @@ std::int32_t y_value(const CanvasGeometry& canvas, const PlacedSprite& s) {
     return static_cast<std::int32_t>(canvas.first_line) + s.y - 1;
 }
 
-// x + 24 - bitmap_x, wrapped as the chip counts: modulo 504 on PAL, its low 9 bits on NTSC.
-std::uint32_t x_value(const CanvasGeometry& canvas, const PlacedSprite& s) {
-    const std::int64_t v = std::int64_t{s.x} + 24 - static_cast<std::int64_t>(canvas.bitmap_x);
-    const std::int64_t period = canvas.ntsc ? 512 : 504;
-    return static_cast<std::uint32_t>(((v % period) + period) % period);
-}
+std::uint32_t x_value(const CanvasGeometry& canvas, const PlacedSprite& s) { return sprite_x_register(s.x, canvas); }
 
 std::uint8_t bit(std::uint8_t n) { return static_cast<std::uint8_t>(1u << n); }
 

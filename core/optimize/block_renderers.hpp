@@ -47,7 +47,8 @@ void render_block_diffused(const BlockWalk& walk, std::span<const ColorMask> cur
                            std::span<const ColorMask> masks, std::span<std::uint8_t> out);
 
 // render_block_plain of a cell's candidates, each rendered once: under a per-pixel dither a cell's
-// pixels follow from its own masks alone.
+// pixels follow from its own masks alone. It keeps the renderings by the cells' places in `cells`,
+// so every pass it serves must take that list.
 class PlainBlockRenderer : public CellRenderer {
 public:
     PlainBlockRenderer(const PlainBlockContext& context, std::span<const SolverCell> cells);

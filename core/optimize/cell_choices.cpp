@@ -30,18 +30,28 @@ void put_block(std::span<T> plane, std::size_t width, const SolverCell& cell, st
                     plane.begin() + static_cast<std::ptrdiff_t>((cell.y0 + r) * width + cell.x0));
 }
 
+// What keeps the windows of one class apart: each cell in its own grid slot, no larger than the
+// grid's extent.
 void check_cells(const IndexImage& rendering, std::span<const ColorMask> mask_plane, std::span<const SolverCell> cells,
-                 std::span<const std::size_t> choices) {
+                 std::span<const std::size_t> choices, const CellGrid& grid) {
     ensure(mask_plane.size() == rendering.w * rendering.h, "refine_cell_choices: the mask plane differs in size");
     ensure(choices.size() >= cells.size(), "refine_cell_choices: a cell has no choice");
+    std::vector<std::pair<std::size_t, std::size_t>> slots;
+    slots.reserve(cells.size());
     for (std::size_t n = 0; n < cells.size(); ++n) {
         const SolverCell& cell = cells[n];
         ensure(cell.x0 + cell.w <= rendering.w && cell.y0 + cell.h <= rendering.h,
                "refine_cell_choices: a cell leaves the picture");
+        ensure(cell.w <= grid.extent_x && cell.h <= grid.extent_y, "refine_cell_choices: a cell larger than the grid's");
+        ensure(cell.col == cell.x0 / grid.step_x && cell.row == cell.y0 / grid.step_y,
+               "refine_cell_choices: a cell outside its grid slot");
         ensure(choices[n] < cell.candidates.size(), "refine_cell_choices: a choice outside the cell's candidates");
         for (const auto& block : cell.candidates)
             ensure(block.size() == cell.w * cell.h, "refine_cell_choices: a candidate block is not the cell's size");
+        slots.emplace_back(cell.row, cell.col);
     }
+    std::sort(slots.begin(), slots.end());
+    ensure(std::adjacent_find(slots.begin(), slots.end()) == slots.end(), "refine_cell_choices: two cells in one grid slot");
 }
 
 }  // namespace
@@ -87,8 +97,8 @@ std::size_t refine_cell_choices(PerceptualModel& model, IndexImage& rendering, s
                                 std::span<const SolverCell> cells, std::span<std::size_t> choices,
                                 const CellGrid& grid, const CellRenderer& renderer) {
     ensure(rendering.w == model.width && rendering.h == model.height, "refine_cell_choices: rendering and model differ");
-    check_cells(rendering, mask_plane, cells, choices);
     const ClassPeriods periods = class_periods(model.radius_x, model.radius_y, grid);
+    check_cells(rendering, mask_plane, cells, choices, grid);
 
     // Each class's cells in list order, classes by phase down, then across.
     std::vector<std::vector<std::size_t>> classes(periods.x * periods.y);
@@ -105,16 +115,20 @@ std::size_t refine_cell_choices(PerceptualModel& model, IndexImage& rendering, s
             if (cells[n].candidates.size() < 2) return;
             updates[m] = best_cell_candidate(model, rendering, cells[n], n, choices[n], renderer);
         });
-        for (const std::optional<CellUpdate>& update : updates) {
-            if (!update) continue;
+        // The windows of a class never overlap, so its changes are applied in parallel, to the
+        // state applying them one after another would give.
+        parallel_for(updates.size(), [&](std::size_t m) {
+            const std::optional<CellUpdate>& update = updates[m];
+            if (!update) return;
             const SolverCell& cell = cells[update->cell];
             put_block(std::span<std::uint8_t>(rendering.data), rendering.w, cell,
                       std::span<const std::uint8_t>(update->pixels));
             put_block(mask_plane, rendering.w, cell, std::span<const ColorMask>(cell.candidates[update->candidate]));
             choices[update->cell] = update->candidate;
             model.update_errors(update->change);
-            ++changed;
-        }
+        });
+        changed += static_cast<std::size_t>(std::count_if(updates.begin(), updates.end(),
+                                                          [](const std::optional<CellUpdate>& u) { return u.has_value(); }));
     }
     return changed;
 }

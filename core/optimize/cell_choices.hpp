@@ -5,9 +5,10 @@
 //
 // Cells are taken in interleaved classes: two cells of a class lie further apart than a cell's
 // extent plus the filter's reach on both sides, so their error windows never overlap. A class is
-// evaluated in parallel against one state of the model, and its changes are applied afterwards on
-// the calling thread in class order, so the result is that of a sequential run whatever the number
-// of workers.
+// evaluated in parallel against one state of the model, and its changes are applied afterwards,
+// each to its own window, so the result is that of a sequential run whatever the number of workers.
+// That needs every cell in a grid slot of its own (col = x0 / step_x, row = y0 / step_y) and no
+// larger than the grid's extent; a pass stops on a cell that is not.
 #pragma once
 
 #include "core/color/quantize.hpp"

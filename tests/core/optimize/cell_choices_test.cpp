@@ -195,6 +195,20 @@ TEST(RefineCellChoices, CellsOutsideTheirInvariantsStop) {
     cells = run.fixture.cells;
     cells[2].candidates[1].pop_back();  // a block one mask short
     EXPECT_THROW(pass(cells, 4), Panic);
+    // Cells whose windows a class could not keep apart.
+    cells = run.fixture.cells;
+    cells[1].col = 0;  // in a slot not its own
+    EXPECT_THROW(pass(cells, 4), Panic);
+    cells = run.fixture.cells;
+    cells.push_back(cells[0]);  // two cells in one slot
+    EXPECT_THROW(pass(cells, 5), Panic);
+    cells = run.fixture.cells;
+    cells[3].w = 9;  // wider than the grid's extent
+    for (auto& block : cells[3].candidates) block.resize(72);
+    cells[3].x0 = 7;
+    cells[3].col = 0;
+    EXPECT_THROW(pass(cells, 4), Panic);
+    EXPECT_EQ(pass(run.fixture.cells, 4), 4u);
 }
 
 // After a pass of either renderer the model is that of its rendering, and every cell shows its choice.

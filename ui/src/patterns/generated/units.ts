@@ -34,6 +34,11 @@ export const UPRIGHT = 1;
 /** Names a brick by a unit of it and its orientation, in units wrapping round the tile. */
 export type BrickLabel = (column: number, row: number, orientation: number) => number;
 
+/** The label of the brick with a unit at (column, row) on a tile of columns × rows units. */
+export function brickLabel(columns: number, rows: number, column: number, row: number, orientation: number): number {
+  return (mod(row, rows) * columns + mod(column, columns)) * 2 + orientation;
+}
+
 /**
  * Units of s pixels by s × ax rows, a repeating tile of across × down of them; `label` gives each
  * unit its brick through `brickLabel`.
@@ -49,6 +54,6 @@ export function unitLayout(
   const [w, h] = tileSize(across * s, down * uh, false, ctx);
   const columns = w / s;
   const rows = h / uh;
-  const brickLabel: BrickLabel = (column, row, orientation) => (mod(row, rows) * columns + mod(column, columns)) * 2 + orientation;
-  return mortarLines(w, h, s, uh, (c, r) => label(c, r, brickLabel));
+  const brick: BrickLabel = (column, row, orientation) => brickLabel(columns, rows, column, row, orientation);
+  return mortarLines(w, h, s, uh, (c, r) => label(c, r, brick));
 }

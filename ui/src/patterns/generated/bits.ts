@@ -7,15 +7,14 @@ import { mod } from "./pattern";
 /** A pixel is an edge where a neighbour across or down (wrapping, or inside only) has a smaller label. */
 export function regionEdges(labels: ArrayLike<number>, w: number, h: number, wrap: boolean): Uint8Array {
   const bits = new Uint8Array(w * h);
-  const at = (x: number, y: number): number | null => {
-    if (wrap) return labels[mod(y, h) * w + mod(x, w)]!;
-    return x >= 0 && x < w && y >= 0 && y < h ? labels[y * w + x]! : null;
+  const smaller = (x: number, y: number, own: number) => {
+    if (!wrap && (x < 0 || x >= w || y < 0 || y >= h)) return false;
+    return labels[mod(y, h) * w + mod(x, w)]! < own;
   };
   for (let y = 0; y < h; y++) {
     for (let x = 0; x < w; x++) {
       const own = labels[y * w + x]!;
-      const smaller = [at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)].some((n) => n !== null && n < own);
-      if (smaller) bits[y * w + x] = 1;
+      if (smaller(x - 1, y, own) || smaller(x + 1, y, own) || smaller(x, y - 1, own) || smaller(x, y + 1, own)) bits[y * w + x] = 1;
     }
   }
   return thinCorners(bits, w, h);
@@ -38,8 +37,8 @@ export function thinCorners(bits: Uint8Array, w: number, h: number): Uint8Array 
   const touches = (ax: number, ay: number, bx: number, by: number) => near(ax - bx, w) && near(ay - by, h);
   for (let y = 0; y < h; y++) {
     for (let x = 0; x < w; x++) {
+      if (!set(x, y) || !set(x + 1, y) || !set(x, y + 1) || !set(x + 1, y + 1)) continue;
       const square: [number, number][] = [[x, y], [x + 1, y], [x, y + 1], [x + 1, y + 1]];
-      if (!square.every(([px, py]) => set(px, py))) continue;
       for (const [px, py] of square) {
         const others = square.filter(([qx, qy]) => qx !== px || qy !== py);
         const ok = NEIGHBOURS.every(([dx, dy]) => {

@@ -81,6 +81,11 @@ export function choiceParam(label: string, title: string, options: readonly stri
   return { label, title, min: 0, max: options.length - 1, def, options };
 }
 
+/** A distance in pixel heights (Math.hypot is slow in the per-pixel loops). */
+export function distance(dx: number, dy: number): number {
+  return Math.sqrt(dx * dx + dy * dy);
+}
+
 export function mod(v: number, n: number): number {
   return ((v % n) + n) % n;
 }

@@ -1,7 +1,7 @@
 // Contour lines of smooth noise, like a map; through the ramp, the land shaded by its height.
 
 import { dropSpecks, normalise, regionEdges } from "../bits";
-import { gradientNoise } from "../noise";
+import { gradientNoise, latticeGradients } from "../noise";
 import { tileSize, type GeneratedPattern } from "../pattern";
 
 export const contours: GeneratedPattern = {
@@ -19,6 +19,7 @@ export const contours: GeneratedPattern = {
     const [w, h] = tileSize(s, unit, true, ctx);
     const u = w / s;
     const v = h / unit;
+    const octaves = Array.from({ length: b }, (_, o) => latticeGradients(u * 2 ** o, v * 2 ** o, seed, o));
     const vals = new Float64Array(w * h);
     for (let y = 0; y < h; y++) {
       for (let x = 0; x < w; x++) {
@@ -27,7 +28,7 @@ export const contours: GeneratedPattern = {
         let height = 0;
         for (let o = 0; o < b; o++) {
           const k = 2 ** o;
-          height += 0.5 ** o * gradientNoise((X / unit) * k, (Y / unit) * k, u * k, v * k, seed, o);
+          height += 0.5 ** o * gradientNoise((X / unit) * k, (Y / unit) * k, octaves[o]!);
         }
         vals[y * w + x] = height;
       }

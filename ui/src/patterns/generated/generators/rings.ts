@@ -1,7 +1,7 @@
 // Rings round the picture's middle: lines, bands, or two sets of bands in a moiré.
 
 import { regionEdges } from "../bits";
-import { choiceParam, tileSize, type GeneratedPattern } from "../pattern";
+import { choiceParam, distance, tileSize, type GeneratedPattern } from "../pattern";
 
 export const rings: GeneratedPattern = {
   id: "rings",
@@ -28,8 +28,8 @@ export const rings: GeneratedPattern = {
       for (let x = 0; x < w; x++) {
         const X = (x + 0.5) * ax;
         const Y = y + 0.5;
-        const M = Math.hypot(X - (mx - d), Y - my);
-        const T = Math.hypot(X - (mx + d), Y - my);
+        const M = distance(X - (mx - d), Y - my);
+        const T = distance(X - (mx + d), Y - my);
         const i = y * w + x;
         if (moire) {
           vals[i] = 0.5 + 0.25 * (Math.cos((2 * Math.PI * M) / (2 * c)) + Math.cos((2 * Math.PI * T) / (2 * c)));

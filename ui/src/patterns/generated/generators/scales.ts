@@ -1,7 +1,7 @@
 // Fish scales, row over row; with more rings, Japanese waves (seigaiha).
 
 import { regionEdges } from "../bits";
-import { mod, tileSize, type GeneratedPattern } from "../pattern";
+import { distance, mod, tileSize, type GeneratedPattern } from "../pattern";
 
 export const scales: GeneratedPattern = {
   id: "scales",
@@ -31,7 +31,7 @@ export const scales: GeneratedPattern = {
           for (let k = Math.floor(Y / R) + 1; k >= Math.floor(Y / R) - 1; k--) {
             const o = mod(k, 2) === 1 ? R : 0;
             const j = Math.round((X - o) / (2 * R));
-            const T = Math.hypot(X - (j * 2 * R + o), Y - k * R);
+            const T = distance(X - (j * 2 * R + o), Y - k * R);
             if (T >= R - g) continue;
             const C = (T / R) * a;
             value = a > 1 ? Math.min(1, C - Math.min(a - 1, Math.floor(C))) : Math.min(1, C);

@@ -3,7 +3,7 @@
 import { thicken } from "../bits";
 import { cellHash } from "../hash";
 import { lineHit } from "../lines";
-import { bitsTile, choiceParam, lineParam, tileSize, type GeneratedPattern } from "../pattern";
+import { bitsTile, choiceParam, distance, lineParam, tileSize, type GeneratedPattern } from "../pattern";
 
 export const truchet: GeneratedPattern = {
   id: "truchet",
@@ -28,8 +28,8 @@ export const truchet: GeneratedPattern = {
       const corners: [number, number][] = j ? [[0, 0], [U, U]] : [[U, 0], [0, U]];
       const [dx, dy] = corners
         .map(([ox, oy]): [number, number] => [cx - ox, cy - oy])
-        .reduce((p, q) => (Math.hypot(...q) < Math.hypot(...p) ? q : p));
-      const R = Math.hypot(dx, dy);
+        .reduce((p, q) => (distance(...q) < distance(...p) ? q : p));
+      const R = distance(dx, dy);
       if (a === 1) return (R < U / 2) !== ((m + k) % 2 === 1) !== !j;
       return lineHit(R - U / 2, (ax * dx) / R, dy / R);
     });

@@ -2,7 +2,7 @@
 
 import { regionEdges, thicken } from "../bits";
 import { cellHash } from "../hash";
-import { lineParam, mod, tileSize, type GeneratedPattern } from "../pattern";
+import { distance, lineParam, mod, tileSize, type GeneratedPattern } from "../pattern";
 
 export const voronoi: GeneratedPattern = {
   id: "voronoi",
@@ -41,7 +41,7 @@ export const voronoi: GeneratedPattern = {
         for (let dy = -1; dy <= 1; dy++) {
           for (let dx = -1; dx <= 1; dx++) {
             const k = mod(cy + dy, gh) * gw + mod(cx + dx, gw);
-            const d = Math.hypot(X - ((cx + dx) * i + points[2 * k]!), Y - ((cy + dy) * i + points[2 * k + 1]!));
+            const d = distance(X - ((cx + dx) * i + points[2 * k]!), Y - ((cy + dy) * i + points[2 * k + 1]!));
             if (d < first) {
               second = first;
               first = d;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { dropSpecks, normalise, regionEdges, thicken, thinCorners } from "../../../../src/patterns/generated/bits";
 import { cellHash, seededRandom } from "../../../../src/patterns/generated/hash";
 import { contourHit, lineHit, wrapLine } from "../../../../src/patterns/generated/lines";
-import { gradientNoise } from "../../../../src/patterns/generated/noise";
+import { gradientNoise, latticeGradients } from "../../../../src/patterns/generated/noise";
 import { tileSize } from "../../../../src/patterns/generated/pattern";
 import { brickLabel, mortarLines } from "../../../../src/patterns/generated/units";
 import { python } from "../../../fixtures/python";
@@ -128,9 +128,13 @@ describe("the building blocks", () => {
     expect(brickLabel(4, 2, 1, 0, 1)).toBe(3);
   });
 
-  it("gradientNoise wraps after its periods and is 0 at the lattice points", () => {
-    expect(gradientNoise(3, 2, 4, 3, 1982, 0)).toBe(0);
-    expect(gradientNoise(0.3, 0.7, 4, 3, 1982, 0)).toBeCloseTo(gradientNoise(4.3, 3.7, 4, 3, 1982, 0), 12);
-    expect(gradientNoise(0.3, 0.7, 4, 3, 1982, 1)).not.toBeCloseTo(gradientNoise(0.3, 0.7, 4, 3, 1982, 0), 6);
+  it("gradientNoise wraps after its lattice's periods and is 0 at the lattice points", () => {
+    const lattice = latticeGradients(4, 3, 1982, 0);
+    expect(gradientNoise(3, 2, lattice)).toBe(0);
+    expect(gradientNoise(0.3, 0.7, lattice)).toBeCloseTo(gradientNoise(4.3, 3.7, lattice), 12);
+    expect(gradientNoise(0.3, 0.7, latticeGradients(4, 3, 1982, 1))).not.toBeCloseTo(gradientNoise(0.3, 0.7, lattice), 6);
+    // Each point's gradient is the unit vector at its hash's angle.
+    const angle = cellHash(1982, 2, 1, 0) * 2 * Math.PI;
+    expect([lattice.g[2 * (4 + 2)], lattice.g[2 * (4 + 2) + 1]]).toEqual([Math.cos(angle), Math.sin(angle)]);
   });
 });

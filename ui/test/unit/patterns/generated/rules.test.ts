@@ -52,7 +52,7 @@ describe("the maze", () => {
   });
 
   it("at 100 it runs straight on wherever the cell ahead was still free; at 0 it turns at random", () => {
-    const STEPS = [[1, 0], [0, 1], [-1, 0], [0, -1]];
+    const STEPS: [number, number][] = [[1, 0], [0, 1], [-1, 0], [0, -1]];
     /** The passages that turned while the cell straight ahead was still unvisited. */
     const turnsPastFreeCells = (straight: number) => {
       const m = carveMaze(12, 10, 7, straight);

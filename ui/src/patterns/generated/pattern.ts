@@ -90,7 +90,7 @@ export function mod(v: number, n: number): number {
   return ((v % n) + n) % n;
 }
 
-function gcd(a: number, b: number): number {
+export function gcd(a: number, b: number): number {
   while (b) [a, b] = [b, a % b];
   return a;
 }
@@ -122,6 +122,15 @@ export function bitsTile(w: number, h: number, at: (x: number, y: number) => boo
   const bits = new Uint8Array(w * h);
   for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) bits[y * w + x] = at(x, y) ? 1 : 0;
   return { w, h, bits };
+}
+
+/** A tile of bits drawn cell by cell: `at` gets the cell (m, k) of cw × ch pixels and the pixel's column and row in it. */
+export function cellBits(w: number, h: number, cw: number, ch: number, at: (m: number, k: number, column: number, row: number) => boolean): GeneratedTile {
+  return bitsTile(w, h, (x, y) => {
+    const m = Math.floor(x / cw);
+    const k = Math.floor(y / ch);
+    return at(m, k, x - m * cw, y - k * ch);
+  });
 }
 
 export function valsTile(w: number, h: number, at: (x: number, y: number) => number): GeneratedTile {

@@ -1,12 +1,8 @@
 // Bricks in a running bond: one-pixel mortar, each course shifted along by the bond.
 
-import { bitsTile, choiceParam, mod, tileSize, type GeneratedPattern } from "../pattern";
+import { bitsTile, choiceParam, gcd, mod, tileSize, type GeneratedPattern } from "../pattern";
 
 const BONDS = [2, 3, 4];
-
-function gcd(a: number, b: number): number {
-  return b === 0 ? a : gcd(b, a % b);
-}
 
 /** A course's shift along and the courses before the bond repeats, for bricks of length L. */
 export function bond(length: number, b: number): { shift: number; period: number } {

@@ -1,6 +1,6 @@
 // A Hilbert curve through an n × n square of cells, each square joined to the next along a row.
 
-import { lineParam, tileSize, type GeneratedPattern } from "../pattern";
+import { cellBits, lineParam, tileSize, type GeneratedPattern } from "../pattern";
 
 /** The cell of index t along the Hilbert curve of an n × n square, from (0, 0) to (n − 1, 0). */
 export function hilbertCell(n: number, t: number): [number, number] {
@@ -51,18 +51,9 @@ export const hilbert: GeneratedPattern = {
       [px, py] = [x, y];
     }
     east[n - 1] = 1;
-    const bits = new Uint8Array(w * h);
-    for (let y = 0; y < h; y++) {
-      const k = Math.floor(y / ph);
-      const row = y - k * ph;
-      for (let x = 0; x < w; x++) {
-        const m = Math.floor(x / p);
-        const column = x - m * p;
-        const cell = (k % n) * n + (m % n);
-        const on = (column < a && row < a) || (row < a && !!east[cell]) || (column < a && !!south[cell]);
-        bits[y * w + x] = on ? 1 : 0;
-      }
-    }
-    return { w, h, bits };
+    return cellBits(w, h, p, ph, (m, k, column, row) => {
+      const cell = (k % n) * n + (m % n);
+      return (column < a && row < a) || (row < a && !!east[cell]) || (column < a && !!south[cell]);
+    });
   },
 };

@@ -1,7 +1,7 @@
 // A perfect maze on a torus: a depth-first walk that runs straight on as often as it is asked to.
 
 import { seededRandom } from "../hash";
-import { mod, tileSize, type GeneratedPattern } from "../pattern";
+import { cellBits, mod, tileSize, type GeneratedPattern } from "../pattern";
 
 /** East, south, west, north. */
 const STEPS: readonly (readonly [number, number])[] = [[1, 0], [0, 1], [-1, 0], [0, -1]];
@@ -75,20 +75,11 @@ export const maze: GeneratedPattern = {
     const columns = w / p;
     const rows = h / ph;
     const { east, south } = carveMaze(columns, rows, seed, b / 100);
-    const bits = new Uint8Array(w * h);
-    for (let y = 0; y < h; y++) {
-      const k = Math.floor(y / ph);
-      const row = y - k * ph;
-      for (let x = 0; x < w; x++) {
-        const m = Math.floor(x / p);
-        const column = x - m * p;
-        let on = false;
-        if (column < a && row < wall) on = true;
-        else if (column < a) on = !east[k * columns + mod(m - 1, columns)];
-        else if (row < wall) on = !south[mod(k - 1, rows) * columns + m];
-        bits[y * w + x] = on ? 1 : 0;
-      }
-    }
-    return { w, h, bits };
+    return cellBits(w, h, p, ph, (m, k, column, row) => {
+      if (column < a && row < wall) return true;
+      if (column < a) return !east[k * columns + mod(m - 1, columns)];
+      if (row < wall) return !south[mod(k - 1, rows) * columns + m];
+      return false;
+    });
   },
 };

@@ -1,7 +1,7 @@
 // 10 PRINT: a ╱ or a ╲ in every cell, chosen by the cell's hash.
 
 import { cellHash } from "../hash";
-import { bitsTile, lineParam, tileSize, type GeneratedPattern } from "../pattern";
+import { cellBits, lineParam, tileSize, type GeneratedPattern } from "../pattern";
 
 export const tenprint: GeneratedPattern = {
   id: "tenprint",
@@ -17,11 +17,8 @@ export const tenprint: GeneratedPattern = {
     const uh = s * ctx.ax;
     const [w, h] = tileSize(s, uh, true, ctx);
     const u = Math.min(a, s - 1);
-    return bitsTile(w, h, (x, y) => {
-      const m = Math.floor(x / s);
-      const k = Math.floor(y / uh);
-      const column = x - m * s;
-      const q = Math.floor((y - k * uh) / ctx.ax);
+    return cellBits(w, h, s, uh, (m, k, column, row) => {
+      const q = Math.floor(row / ctx.ax);
       const d = cellHash(seed, m, k) < b / 100 ? s - 1 - column - q : column - q;
       return d >= 0 && d < u;
     });

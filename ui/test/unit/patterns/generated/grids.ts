@@ -16,11 +16,19 @@ const CELLS: Record<string, FormatInfo["cells"]> = {
   hires: { kind: "free", cw: 8, ch: 8, colors: 2 },
 };
 
-/** The page's grid on a w × h picture of the format (blank, colour 0). */
-export function pageGrid(format: string, w: number, h: number, over: Partial<Settings> = {}): PatternGrid {
+/** The page's grid as a store; `show` puts a w × h picture of the format (blank, colour 0) on the page. */
+export function pageGridStore() {
   const state = createStore<InterfaceState>(initialInterfaceState());
   const grid = createPatternGrid({ ...state, formatInfo: (id: string) => formatRow(id, CELLS[id] ? { cells: CELLS[id] } : {}) });
-  state.set({ doc: stateReply({ settings: settingsFor(format, over) }), pic: picture(w, h, () => 0) });
+  const show = (format: string, w: number, h: number, over: Partial<Settings> = {}) =>
+    state.set({ doc: stateReply({ settings: settingsFor(format, over) }), pic: picture(w, h, () => 0) });
+  return { grid, show };
+}
+
+/** The page's grid on a w × h picture of the format. */
+export function pageGrid(format: string, w: number, h: number, over: Partial<Settings> = {}): PatternGrid {
+  const { grid, show } = pageGridStore();
+  show(format, w, h, over);
   return grid.get();
 }
 

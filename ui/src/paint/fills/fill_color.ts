@@ -10,7 +10,7 @@ import { ditherThreshold, pictureThreshold } from "../../patterns/thresholds";
 import { patternColor } from "../../patterns/two_color_patterns";
 import { autoRamp } from "../ramps/ramps";
 import type { FillStyle, GradientKind, PatternTile } from "./fill_style";
-import { shapePosition } from "./shape_position";
+import { clamp, shapePosition } from "./shape_position";
 
 export { shapePosition };
 
@@ -45,8 +45,6 @@ export function paintRamp(style: FillStyle, env: Pick<FillEnv, "paint" | "other"
   const ramp = style.rampColors === true && env.palette ? autoRamp(env.paint, env.other, env.palette, env.allowed) : [...style.ramp];
   return env.reverse ? ramp.reverse() : ramp;
 }
-
-const clamp = (v: number, lo: number, hi: number, d: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : d);
 
 /** A gradient's position at picture pixel (x, y): linear 0 at A and 1 at B; null where an edge field has none. */
 export function gradientPosition(kind: GradientKind | string, geometry: FillGeometry, shape: readonly [number, number], x: number, y: number): number | null {

@@ -3,7 +3,8 @@
 
 import type { FillStyle } from "./fill_style";
 
-const clamp = (v: number, lo: number, hi: number, d: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : d);
+/** v within lo..hi; d where v isn't a finite number. */
+export const clamp = (v: number, lo: number, hi: number, d: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : d);
 
 /** A position shaped by the style: cycles, offset, repeat or mirror, clamped, then the bias. */
 export function shapePosition(style: Pick<FillStyle, "cycles" | "offset" | "repeat" | "bias">, position: number): number {

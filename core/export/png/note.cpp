@@ -1,6 +1,7 @@
 #include "core/export/png/note.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/chars/picture.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/record.hpp"
@@ -152,8 +153,12 @@ Meta Meta::from_document(const Conversion& conversion, std::string_view view) {
     meta.ks = std::move(placed.ks);
     meta.sheet = std::move(placed.sheet);
     if (is_multicolor_bitmap(s.format)) meta.reserve = s.cells.reserve;
-    // `chars` (the settings with the character picture's shared colours filled in) comes with the
-    // character pictures, which this build doesn't convert.
+    // A character picture's settings with its shared colours filled in, so that it opens again alike.
+    if (const auto* chars = conversion.picture ? picture_as<CharsPicture>(*conversion.picture) : nullptr) {
+        Chars kept = s.chars;
+        for (std::size_t k = 0; k < shared_color_count(chars->setup.mode); ++k) kept.colors[k] = chars->setup.shared[k];
+        meta.chars = kept;
+    }
     meta.lines = note_lines(s);
     if (info.border) meta.border = s.border;
     if (s.format == Format::ecm) meta.ecm = s.ecm;

@@ -2,6 +2,7 @@
 #include "api/channel.hpp"
 #include "api/commands/project.hpp"
 
+#include "core/chars/picture.hpp"
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
@@ -195,6 +196,45 @@ TEST_F(ProjectCommands, RecolorGivesAHiresCellsThirdColourTheNearerOfItsTwo) {
 
     ASSERT_TRUE(run("undo").ok());
     EXPECT_EQ(app->lock_document()->edits.data[2], 15);
+}
+
+// A character document: the conversion a pipeline of the real one's makes, but for its convert,
+// which gives a hires character picture of the background with one letter.
+std::shared_ptr<const core::ConversionPipeline> character_pipeline() {
+    core::ConversionPipeline p = *default_pipeline();
+    p.convert = [](const core::Settings& settings, std::shared_ptr<const core::PreparedSource>) {
+        const core::Settings eff = settings.effective();
+        core::CharsPicture picture;
+        picture.setup = {false, core::CharMode::hires, {6, 0, 0, 0}};
+        picture.palette = core::conversion_palette(eff);
+        picture.pixels = core::IndexImage(eff.w, eff.h, 6);
+        picture.pixels.at(1, 1) = 14;
+        auto c = std::make_shared<core::Conversion>();
+        c->settings = eff;
+        c->palette = picture.palette;
+        c->pixels = picture.pixels;
+        c->background = 6;
+        c->picture = std::make_shared<const core::CharsPicture>(std::move(picture));
+        return core::Result<std::shared_ptr<core::Conversion>>(std::move(c));
+    };
+    return std::make_shared<const core::ConversionPipeline>(std::move(p));
+}
+
+TEST_F(ProjectCommands, RecolorCountsTheCharacterCellsTheModeCantShow) {
+    app = std::make_unique<App>(character_pipeline(), folder / "data");
+    ASSERT_TRUE(run("new", {{"format", "hireschars"}}).ok());
+    // Two colours beside the background in cell (0, 0) and in cell (2, 0).
+    std::vector<std::uint8_t> body;
+    for (const auto& [index, color] : {std::pair{2u, 1}, {20u, 2}, {22u, 1}}) {
+        for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(index >> shift));
+        body.push_back(static_cast<std::uint8_t>(color));
+    }
+    ASSERT_TRUE(run_command_caught(*app, "paint", parse(R"({"label":"Pen"})"), body).ok());
+    const auto r = run("recolor_clashes");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["note"], "2 pixels in 2 cells that clashed now hold the colors the C64 showed for them, as the "
+                              "picture already did (Undo brings them back).");
+    EXPECT_EQ(run("recolor_clashes").json["note"], "No cells clash.");
 }
 
 TEST(RecolorNote, CountsAndNouns) {

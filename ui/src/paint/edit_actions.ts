@@ -60,17 +60,28 @@ export async function paintSelection({ store, tools, reports }: EditContext, lab
   return changed + ties + model.refusedAsk.length;
 }
 
+/** The Clear-to choice in force: each line's background means the picture's where lines have none. */
+export function clearTarget({ store, tools }: Pick<EditContext, "store" | "tools">): ClearTarget {
+  const stored = tools.get().clearTo;
+  return stored === "lines" && !lineBackgrounds(store) ? "background" : stored;
+}
+
+/** The value Clear writes on each line now, or null without a document. */
+export function clearValueNow(ctx: Pick<EditContext, "store" | "tools">): ((line: number) => number) | null {
+  const { doc, pic, secondary } = ctx.store.get();
+  if (!doc) return null;
+  return clearToValue(clearTarget(ctx), ctx.tools.get().clearTo, doc.settings, pic, lineBackgrounds(ctx.store), secondary);
+}
+
 export async function clearSelection(ctx: EditContext): Promise<void> {
   const { store, tools } = ctx;
-  const { doc, pic, secondary } = store.get();
-  if (!tools.get().sel.mask || !doc) {
+  const valueOf = clearValueNow(ctx);
+  if (!tools.get().sel.mask || !valueOf) {
     store.say(SELECT_FIRST, "error");
     return;
   }
   const lines = lineBackgrounds(store);
-  const stored = tools.get().clearTo;
-  const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
-  const valueOf = clearToValue(target, stored, doc.settings, pic, lines, secondary);
+  const target = clearTarget(ctx);
   const n = await paintSelection(ctx, "Clear", (_x, y) => valueOf(y));
   if (n > 0) return;
   if (target === "conversion") store.say("Nothing to clear: these pixels have no hand edits.");

@@ -13,6 +13,8 @@ export interface EditContext {
   store: InterfaceStore;
   tools: ToolStateStore;
   reports: StrokeReports;
+  /** The floating piece, which Clear drops leaving its place cleared. */
+  pieces?: { floating(): boolean; clearPiece(label: string): Promise<void> };
 }
 
 export const SELECT_FIRST = "Select something first (Ctrl+A selects everything).";
@@ -75,6 +77,7 @@ export function clearValueNow(ctx: Pick<EditContext, "store" | "tools">): ((line
 
 export async function clearSelection(ctx: EditContext): Promise<void> {
   const { store, tools } = ctx;
+  if (ctx.pieces?.floating()) return ctx.pieces.clearPiece("Clear");
   const valueOf = clearValueNow(ctx);
   if (!tools.get().sel.mask || !valueOf) {
     store.say(SELECT_FIRST, "error");

@@ -24,29 +24,16 @@ import {
   stateFor,
   turnQuarter,
   withEffect,
-  type PieceBox,
-  type PlacedPiece,
   type TransformState,
 } from "./piece_transform_state";
+import type { FloatingPiece, PieceBox, PlacedPiece } from "./piece";
+
+export type { FloatingPiece } from "./piece";
 import { CLEAR } from "./piece_transforms";
 import type { StrokeReports } from "./stroke_report";
 import type { ToolStateStore } from "./tool_state";
 import { readTransformPrefs } from "./transform_prefs";
 
-export type PieceLabel = "Move" | "Duplicate" | "Paste";
-
-/** The `float` of the tool state's selection. */
-export interface FloatingPiece extends PlacedPiece {
-  /** The picture pixels it was lifted from (those that could be cleared); null for a copy or a paste. */
-  from: number[] | null;
-  /** Per entry of `from`, the edit value its place takes when the piece is placed. */
-  hole: number[];
-  /** The selection when the piece was made, back when it is put back. */
-  mask0: Uint8Array | null;
-  label: PieceLabel;
-  /** The background ties of lifted pixels, valid only while `pix` is this very array. */
-  bg: { pix: Uint8Array; kinds: Uint8Array } | null;
-}
 
 interface HistoryStep {
   label: string;
@@ -143,7 +130,7 @@ export function createFloatingPieces(deps: FloatingDeps) {
   let aside: { piece: FloatingPiece; xf: TransformState | null; selVersion: number; made: number; steps: number } | null = null;
   let dragging = false;
 
-  const current = (): FloatingPiece | null => (tools.get().sel.float as FloatingPiece | null) ?? null;
+  const current = (): FloatingPiece | null => tools.get().sel.float;
   const seeThrough = () => seeThroughColor(tools.get().transparent, store.get().secondary);
   const context = () => {
     const { pic, doc } = store.get();

@@ -4,21 +4,10 @@
 
 import { applyEffect, type PieceEffect } from "./piece_effects";
 import { autoMethod, rotatePiece, rotspriteEnlargement, type Enlargement, type RotMethod } from "./piece_rotation";
-import { flipPiece, scalePiece, turnPiece, type Piece } from "./piece_transforms";
+import type { Piece, PieceBox, PlacedPiece } from "./piece";
+import { flipPiece, scalePiece, turnPiece } from "./piece_transforms";
 import type { TransformPrefs } from "./transform_prefs";
 
-/** A piece with its place in the picture. */
-export interface PlacedPiece extends Piece {
-  x: number;
-  y: number;
-}
-
-export interface PieceBox {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
 
 export interface TransformState {
   /** The piece as it was before any transform. */

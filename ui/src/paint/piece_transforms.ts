@@ -2,13 +2,9 @@
 // piece lacks ever appears, and lone pixels of pixel art survive a shrink by whole blocks.
 
 import { transformBrush } from "./brush";
+import type { Piece } from "./piece";
 
-/** A block of pixels: w × h colour indices, 255 for transparent. */
-export interface Piece {
-  w: number;
-  h: number;
-  pix: Uint8Array;
-}
+export type { Piece } from "./piece";
 
 export const CLEAR = 255;
 

@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { LINE_BACKGROUND_FLAG, NO_EDIT } from "../../../src/engine/document";
+import { createBrushState } from "../../../src/paint/brush";
+import { useSelectionAsBrush } from "../../../src/paint/brush_actions";
+import { clearSelection } from "../../../src/paint/edit_actions";
 import { PIECE_WENT_BACK } from "../../../src/paint/floating_piece";
+import { toolContext } from "../tools/tool_context";
 import { rectMask } from "../../../src/paint/selection_masks";
 import { writeTransformPrefs, XFORM_KEY } from "../../../src/paint/transform_prefs";
 import { settle } from "../client/flow_harness";
@@ -62,6 +66,36 @@ describe("lifting and placing", () => {
     await store.placePendingPieces();
     expect(pieces.floating()).toBe(false);
     expect(paints().map((p) => p.label)).toEqual(["Duplicate"]);
+  });
+});
+
+describe("clearing, reverting and picking up a floating piece", () => {
+  it("Clear paints a lifted piece's holes as one step Clear; the piece and the selection go", async () => {
+    const { flow, store, tools, reports, pieces, paints } = await floating("hires", drawn(["1111", "1221"]));
+    tools.setOptions({ clearTo: "secondary", cellMode: "allow" });
+    store.set({ secondary: 5 });
+    tools.setSel({ mask: rectMask(4, 2, [1, 1], [2, 1]) });
+    pieces.liftSelection();
+    await clearSelection({ store, tools, reports, pieces });
+    await settle();
+    expect(paints()).toEqual([{ label: "Clear", pixels: new Map([[5, 5], [6, 5]]) }]);
+    expect(tools.get().sel).toEqual({ mask: null, float: null });
+    expect(flow.engine.ofName("paint")).toHaveLength(1);
+  });
+
+  it("a piece picked up as the brush goes back where it was, and says so", async () => {
+    const { store, tools, reports, pieces } = await floating("hires", drawn(["1111", "1221"]));
+    const mask = rectMask(4, 2, [1, 1], [2, 1]);
+    tools.setSel({ mask });
+    pieces.liftSelection();
+    const brush = createBrushState();
+    const ctx = { ...toolContext(store, tools, brush), reports, pieces };
+    expect(useSelectionAsBrush(ctx)).toBe(true);
+    expect(brush.get().custom).toEqual({ w: 2, h: 1, pix: Uint8Array.from([2, 2]) });
+    expect(tools.get().sel).toEqual({ mask: null, float: null });
+    expect(store.get().message?.text).toBe(
+      "Brush: 2 × 1 pixels (Pencil). The piece is back where it was. Edit ▸ Brush ▸ Usual brush goes back to the square or round one.",
+    );
   });
 });
 

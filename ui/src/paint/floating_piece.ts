@@ -87,19 +87,34 @@ function retied(value: number, y: number, background: (flags: number, y: number)
   return flags ? flags | background(flags, y) : value;
 }
 
-/** The mask of the piece's pixels that would paint: inside the picture, neither transparent nor see-through. */
-export function piecePixels(piece: PlacedPiece, w: number, h: number, clear: number): Uint8Array {
-  const mask = new Uint8Array(w * h);
+/**
+ * Visits each pixel of the piece that would paint (inside the picture, neither transparent nor the
+ * see-through colour) with its picture index, its line and its index in the piece.
+ */
+function eachPainted(piece: PlacedPiece, w: number, h: number, clear: number, visit: (at: number, y: number, k: number) => void): void {
   for (let j = 0; j < piece.h; j++) {
     const y = piece.y + j;
     if (y < 0 || y >= h) continue;
     for (let i = 0; i < piece.w; i++) {
       const x = piece.x + i;
-      const v = piece.pix[j * piece.w + i]!;
-      if (x >= 0 && x < w && v !== CLEAR && v !== clear) mask[y * w + x] = 1;
+      const k = j * piece.w + i;
+      const v = piece.pix[k]!;
+      if (x >= 0 && x < w && v !== CLEAR && v !== clear) visit(y * w + x, y, k);
     }
   }
+}
+
+/** The mask of the piece's pixels that would paint. */
+export function piecePixels(piece: PlacedPiece, w: number, h: number, clear: number): Uint8Array {
+  const mask = new Uint8Array(w * h);
+  eachPainted(piece, w, h, clear, (at) => (mask[at] = 1));
   return mask;
+}
+
+/** What the piece's pixel k paints on line y: its colour, or a tied value of the background there. */
+function paintedValue(piece: FloatingPiece, k: number, y: number, background: (flags: number, y: number) => number, tied: (flags: number, colour: number) => number): number {
+  const flags = piece.bg && piece.bg.pix === piece.pix ? (piece.bg.kinds[k] ?? 0) : 0;
+  return flags ? tied(flags, background(flags, y)) : piece.pix[k]!;
 }
 
 function boundsOf(mask: Uint8Array, w: number): PieceBox | null {
@@ -236,18 +251,11 @@ export function createFloatingPieces(deps: FloatingDeps) {
   function paintPieceInto(model: CellLimitModel, piece: FloatingPiece): Uint8Array {
     const { pic, doc } = context()!;
     const background = backgroundsOf(pic, doc.settings);
-    const painted = piecePixels(piece, pic.w, pic.h, seeThrough());
-    const kinds = piece.bg && piece.bg.pix === piece.pix ? piece.bg.kinds : null;
-    for (let j = 0; j < piece.h; j++) {
-      for (let i = 0; i < piece.w; i++) {
-        const x = piece.x + i;
-        const y = piece.y + j;
-        if (x < 0 || y < 0 || x >= pic.w || y >= pic.h || !painted[y * pic.w + x]) continue;
-        const k = j * piece.w + i;
-        const flags = kinds?.[k] ?? 0;
-        model.set(x, y, flags ? flags | background(flags, y) : piece.pix[k]!);
-      }
-    }
+    const painted = new Uint8Array(pic.w * pic.h);
+    eachPainted(piece, pic.w, pic.h, seeThrough(), (at, y, k) => {
+      painted[at] = 1;
+      model.set(at % pic.w, y, paintedValue(piece, k, y, background, (flags, colour) => flags | colour));
+    });
     return painted;
   }
 
@@ -315,18 +323,9 @@ export function createFloatingPieces(deps: FloatingDeps) {
     const out = new Map<number, number>();
     const colour = (value: number) => (value === NO_EDIT ? NO_EDIT : value & 15);
     piece.from?.forEach((i, k) => out.set(i, colour(retied(piece.hole[k] ?? NO_EDIT, Math.floor(i / pic.w), background))));
-    const painted = piecePixels(piece, pic.w, pic.h, seeThroughColor(t.transparent, secondary));
-    const kinds = piece.bg && piece.bg.pix === piece.pix ? piece.bg.kinds : null;
-    for (let j = 0; j < piece.h; j++) {
-      for (let i = 0; i < piece.w; i++) {
-        const x = piece.x + i;
-        const y = piece.y + j;
-        if (x < 0 || y < 0 || x >= pic.w || y >= pic.h || !painted[y * pic.w + x]) continue;
-        const k = j * piece.w + i;
-        const flags = kinds?.[k] ?? 0;
-        out.set(y * pic.w + x, flags ? background(flags, y) : piece.pix[k]!);
-      }
-    }
+    eachPainted(piece, pic.w, pic.h, seeThroughColor(t.transparent, secondary), (at, y, k) =>
+      out.set(at, paintedValue(piece, k, y, background, (_flags, colour) => colour)),
+    );
     view = out;
     return view;
   }
@@ -406,32 +405,29 @@ export function createFloatingPieces(deps: FloatingDeps) {
     return scale(half.w, half.h, { blocks: half.blocks, label: "Scale ½" });
   };
 
-  /** Moves the piece's own history one step back; gives whether it had one. */
-  function undoStep(): boolean {
+  /**
+   * Takes the newest step of one list to the other, floating the piece from before it (back) or
+   * after it, with its state, both moved by as far as the piece was moved since.
+   */
+  function travel(from: HistoryStep[], to: HistoryStep[], back: boolean): boolean {
     const piece = current();
-    const last = undoList.at(-1);
-    if (!piece || !last || last.after.pix !== piece.pix) return false;
-    undoList.pop();
-    redoList.push(last);
-    const dx = piece.x - last.after.x;
-    const dy = piece.y - last.after.y;
-    xf = last.xf ? { ...last.xf, cx: last.xf.cx + dx, cy: last.xf.cy + dy, at: [last.xf.at[0] + dx, last.xf.at[1] + dy] } : null;
-    float({ ...last.before, x: last.before.x + dx, y: last.before.y + dy });
+    const step = from.at(-1);
+    const now = back ? step?.after : step?.before;
+    if (!piece || !step || !now || now.pix !== piece.pix) return false;
+    from.pop();
+    to.push(step);
+    const dx = piece.x - now.x;
+    const dy = piece.y - now.y;
+    const state = back ? step.xf : step.xfAfter;
+    const target = back ? step.before : step.after;
+    xf = state ? { ...state, cx: state.cx + dx, cy: state.cy + dy, at: [state.at[0] + dx, state.at[1] + dy] } : null;
+    float({ ...target, x: target.x + dx, y: target.y + dy });
     return true;
   }
 
-  function redoStep(): boolean {
-    const piece = current();
-    const next = redoList.at(-1);
-    if (!piece || !next || next.before.pix !== piece.pix) return false;
-    redoList.pop();
-    undoList.push(next);
-    const dx = piece.x - next.before.x;
-    const dy = piece.y - next.before.y;
-    xf = { ...next.xfAfter, cx: next.xfAfter.cx + dx, cy: next.xfAfter.cy + dy, at: [next.xfAfter.at[0] + dx, next.xfAfter.at[1] + dy] };
-    float({ ...next.after, x: next.after.x + dx, y: next.after.y + dy });
-    return true;
-  }
+  /** The piece's own history one step back or forth; whether it had one. */
+  const undoStep = () => travel(undoList, redoList, true);
+  const redoStep = () => travel(redoList, undoList, false);
 
   const docStamp = () => {
     const doc = store.get().doc;

@@ -6,6 +6,7 @@ import { messageOf, type SendCommand } from "../client/command";
 import { createStore } from "../client/store";
 import type { InterfaceStore } from "../client/interface_store";
 import { readPrefText, writePrefText } from "../client/prefs";
+import { storedObject } from "../canvas/view_options";
 import type { RunInTurn } from "../client/turn";
 import type { StateReply } from "../engine/shell";
 import { mirrorCenter, mirrorMaps } from "./brush";
@@ -82,13 +83,7 @@ export interface MorphPrefs {
 }
 
 export function readMorphPrefs(text: string | null = readPrefText(SELMORPH_KEY)): MorphPrefs {
-  let stored: Record<string, unknown> = {};
-  try {
-    const value: unknown = text === null ? {} : JSON.parse(text);
-    if (typeof value === "object" && value !== null) stored = value as Record<string, unknown>;
-  } catch {
-    stored = {};
-  }
+  const stored = storedObject(text) ?? {};
   const n = stored.n;
   return {
     n: typeof n === "number" && Number.isInteger(n) && n >= 1 && n <= MORPH_MAX ? n : 1,

@@ -1,6 +1,7 @@
 // The remembered choices of the floating piece's transforms: how it turns, how it shrinks, and the
 // shape of its outline and shadow. Read afresh at each use, so Reset settings only removes the key.
 
+import { storedObject } from "../canvas/view_options";
 import { readPrefText, writePrefText } from "../client/prefs";
 import type { OutlineWhere } from "./piece_effects";
 import type { RotChoice } from "./piece_rotation";
@@ -31,13 +32,7 @@ const oneOf = <T>(v: unknown, choices: readonly T[], fallback: T): T => (choices
 const offset = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? Math.round(v) : fallback);
 
 export function readTransformPrefs(text: string | null = readPrefText(XFORM_KEY)): TransformPrefs {
-  let stored: Record<string, unknown> = {};
-  try {
-    const value: unknown = text === null ? {} : JSON.parse(text);
-    if (typeof value === "object" && value !== null && !Array.isArray(value)) stored = value as Record<string, unknown>;
-  } catch {
-    stored = {};
-  }
+  const stored = storedObject(text) ?? {};
   const d = TRANSFORM_DEFAULTS;
   return {
     // An older set's rotation choice meant something else: it starts again from the default.

@@ -8,6 +8,7 @@ import type { Page } from "playwright-core";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
+import { selectRect } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -87,17 +88,7 @@ async function open(picture: Picture, scripts: (e: FakeEngine) => void = () => u
 
 const koala = (columns = [0, 1, 2, 3]): Picture => ({ format: "koala", w: 16, h: 16, planes: koalaPlanes(16, 16, columns) });
 
-/** Selects the rectangle of pixels x0..x1 by y0..y1. */
-const select = (x0: number, y0: number, x1: number, y1: number) =>
-  page.evaluate(
-    ([x0, y0, x1, y1]) => {
-      const pic = (globalThis as any).__kelvorin.get().pic;
-      const mask = new Uint8Array(pic.w * pic.h);
-      for (let y = y0!; y <= y1!; y++) for (let x = x0!; x <= x1!; x++) mask[y * pic.w + x] = 1;
-      (globalThis as any).__kelvorinTools.setSel({ mask });
-    },
-    [x0, y0, x1, y1],
-  );
+const select = (x0: number, y0: number, x1: number, y1: number) => selectRect(page, x0, y0, x1, y1);
 const run = (id: string) => page.evaluate((a) => (globalThis as any).__kelvorinActions.table.get(a).run(), id);
 const setTools = (options: Record<string, unknown>) => page.evaluate((o) => (globalThis as any).__kelvorinTools.setOptions(o), options);
 const piece = () =>

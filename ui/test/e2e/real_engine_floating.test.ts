@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { decodeRender } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
+import { selectRect } from "./canvas_pixels";
 import { encodePng } from "./photo_png";
 import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
@@ -37,16 +38,6 @@ async function ready(page: Page): Promise<void> {
   if (await justPaint.isVisible()) await justPaint.click();
 }
 
-const select = (page: Page, x0: number, y0: number, x1: number, y1: number) =>
-  page.evaluate(
-    ([x0, y0, x1, y1]) => {
-      const pic = (globalThis as any).__kelvorin.get().pic;
-      const mask = new Uint8Array(pic.w * pic.h);
-      for (let y = y0!; y <= y1!; y++) for (let x = x0!; x <= x1!; x++) mask[y * pic.w + x] = 1;
-      (globalThis as any).__kelvorinTools.setSel({ mask });
-    },
-    [x0, y0, x1, y1],
-  );
 const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 const history = async () => ((await server!.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
 const rendered = async () => {
@@ -60,7 +51,7 @@ describe("the floating piece against the real engine", () => {
     await koalaWithCells();
     await onRealPage(server!, async (page, errors) => {
       await ready(page);
-      await select(page, 1, 0, 6, 7);
+      await selectRect(page, 1, 0, 6, 7);
       await page.keyboard.press("Shift+H");
       await page.keyboard.press("Enter");
       await expect.poll(history).toEqual(["Setup", "Move"]);
@@ -79,7 +70,7 @@ describe("the floating piece against the real engine", () => {
     await onRealPage(server!, async (page, errors) => {
       await ready(page);
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ secondary: 7 }));
-      await select(page, 20, 20, 25, 27);
+      await selectRect(page, 20, 20, 25, 27);
       await page.evaluate(() => (globalThis as any).__kelvorinActions.table.get("outline").run());
       await expect.poll(history).toEqual(["Setup", "Outline"]);
       await settled(page);
@@ -117,7 +108,7 @@ describe("the floating piece against the real engine", () => {
     await koalaWithCells();
     await onRealPage(server!, async (page, errors) => {
       await ready(page);
-      await select(page, 1, 0, 3, 7);
+      await selectRect(page, 1, 0, 3, 7);
       await page.keyboard.press("Shift+V");
       for (let k = 0; k < 10; k++) await page.keyboard.press("ArrowRight");
       void page.evaluate(() => (globalThis as any).__kelvorinParts.selections.save());

@@ -228,6 +228,11 @@ export function createFloatingPieces(deps: FloatingDeps) {
     return true;
   }
 
+  /** Floats pasted pixels: a piece that clears nothing when placed, dropped when the picture changes shape. */
+  function floatPaste(piece: PlacedPiece): void {
+    floatNew({ ...piece, from: null, hole: [], mask0: tools.get().sel.mask, label: "Paste", bg: null });
+  }
+
   // Placing, putting back, clearing.
 
   function modelFor(): CellLimitModel | null {
@@ -386,23 +391,23 @@ export function createFloatingPieces(deps: FloatingDeps) {
   }
 
   const flip = (horizontal: boolean) => step(horizontal ? "Flip horizontally" : "Flip vertically", (s) => flipState(s, horizontal));
-  const turn = () => step("Rotate 90°", turnQuarter);
+  const turn = () => step("Rotate 90° clockwise", turnQuarter);
   const rotate = (angle: number, merge = false) => step("Rotate", (s) => (rotateState(s, angle).angle === s.angle ? s : rotateState(s, angle)), merge);
-  const scale = (w: number, h: number, options: { centre?: [number, number]; blocks?: [number, number] | null; merge?: boolean; label?: string } = {}) =>
-    step(options.label ?? "Scale", (s) => {
+  const scale = (w: number, h: number, options: { centre?: [number, number]; blocks?: [number, number] | null; merge?: boolean } = {}) =>
+    step("Scale", (s) => {
       const W = Math.max(1, Math.round(w));
       const H = Math.max(1, Math.round(h));
       return sizeRefusal(W, H) ?? scaleState(s, W, H, options);
     }, options.merge);
   const scaleUp = () => {
     const got = pieceAndState();
-    return got ? scale(got.state.w * 2, got.state.h * 2, { label: "Scale 2×" }) : false;
+    return got ? scale(got.state.w * 2, got.state.h * 2) : false;
   };
   const scaleDown = () => {
     const got = pieceAndState();
     if (!got) return false;
     const half = halfSize(got.state);
-    return scale(half.w, half.h, { blocks: half.blocks, label: "Scale ½" });
+    return scale(half.w, half.h, { blocks: half.blocks });
   };
 
   /**
@@ -620,6 +625,7 @@ export function createFloatingPieces(deps: FloatingDeps) {
     floating: () => current() !== null,
     current,
     liftSelection,
+    floatPaste,
     placePiece,
     putBack,
     clearPiece,

@@ -3,7 +3,7 @@ import { LINE_BACKGROUND_FLAG, NO_EDIT } from "../../../src/engine/document";
 import { createBrushState } from "../../../src/paint/brush";
 import { useSelectionAsBrush } from "../../../src/paint/brush_actions";
 import { clearSelection } from "../../../src/paint/edit_actions";
-import { PIECE_WENT_BACK } from "../../../src/paint/floating_piece";
+import { PASTE_DROPPED, PIECE_WENT_BACK } from "../../../src/paint/floating_piece";
 import { toolContext } from "../tools/tool_context";
 import { rectMask } from "../../../src/paint/selection_masks";
 import { writeTransformPrefs, XFORM_KEY } from "../../../src/paint/transform_prefs";
@@ -115,7 +115,7 @@ describe("transforms and their history", () => {
     pieces.undo();
     expect(pieces.current()!).toMatchObject({ x: 8, y: 12, w: 6, h: 2 });
     expect(pieces.undoTitle()).toBe("Undo: put the floating piece back");
-    expect(pieces.redoTitle()).toBe("Redo Rotate 90°");
+    expect(pieces.redoTitle()).toBe("Redo Rotate 90° clockwise");
   });
 
   it("refuses a size above 1,024 and changes nothing", async () => {
@@ -199,5 +199,10 @@ describe("changes of the picture", () => {
     expect(pieces.floating()).toBe(false);
     expect(tools.get().sel.mask).toBe(mask);
     expect(store.get().message?.text).toBe(PIECE_WENT_BACK);
+
+    pieces.floatPaste({ x: 2, y: 2, w: 1, h: 1, pix: Uint8Array.of(3) });
+    store.set({ doc: { ...store.get().doc!, settings: settingsFor("hires") } });
+    expect(pieces.floating()).toBe(false);
+    expect(store.get().message?.text).toBe(PASTE_DROPPED);
   });
 });

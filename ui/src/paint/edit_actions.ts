@@ -106,6 +106,13 @@ export async function revertSelection(ctx: EditContext): Promise<void> {
 
 export async function fillWithSecondary(ctx: EditContext): Promise<void> {
   const { store, tools } = ctx;
+  const piece = tools.get().sel.float;
+  if (piece) {
+    // The piece's pixels change where it floats; placing it paints them.
+    const secondary = store.get().secondary & 15;
+    tools.setSel({ float: { ...piece, pix: piece.pix.map((v) => (v === 255 ? v : secondary)) } });
+    return;
+  }
   if (!tools.get().sel.mask) {
     store.say(SELECT_FIRST, "error");
     return;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { LINE_BACKGROUND_FLAG, NO_EDIT } from "../../../src/engine/document";
 import { createBrushState } from "../../../src/paint/brush";
 import { useSelectionAsBrush } from "../../../src/paint/brush_actions";
-import { clearSelection } from "../../../src/paint/edit_actions";
+import { clearSelection, fillWithSecondary } from "../../../src/paint/edit_actions";
 import { PASTE_DROPPED, PIECE_WENT_BACK } from "../../../src/paint/floating_piece";
 import { toolContext } from "../tools/tool_context";
 import { rectMask } from "../../../src/paint/selection_masks";
@@ -81,6 +81,16 @@ describe("clearing, reverting and picking up a floating piece", () => {
     expect(paints()).toEqual([{ label: "Clear", pixels: new Map([[5, 5], [6, 5]]) }]);
     expect(tools.get().sel).toEqual({ mask: null, float: null });
     expect(flow.engine.ofName("paint")).toHaveLength(1);
+  });
+
+  it("Fill with secondary recolours the piece where it floats, painting nothing yet", async () => {
+    const { store, tools, reports, pieces, paints } = await floating("hires", drawn(["1111", "1221"]));
+    store.set({ secondary: 9 });
+    tools.setSel({ mask: rectMask(4, 2, [1, 0], [2, 1]) });
+    pieces.liftSelection();
+    await fillWithSecondary({ store, tools, reports, pieces });
+    expect(Array.from(pieces.current()!.pix)).toEqual([9, 9, 9, 9]);
+    expect(paints()).toEqual([]);
   });
 
   it("a piece picked up as the brush goes back where it was, and says so", async () => {

@@ -27,7 +27,7 @@ import {
   type DeviceGeometry,
   type PixelRect,
 } from "./geometry";
-import { cachedMarkedEdits, selectionOutline } from "./marked_edits";
+import { cachedMarkedEdits, pieceOutline, selectionOutline } from "./marked_edits";
 import {
   autoCells,
   clashCellSize,
@@ -39,6 +39,7 @@ import {
   drawMarkedEdits,
   drawPictureOutline,
   drawPixelGrid,
+  drawFloatingPiece,
   drawSelection,
 } from "./overlays";
 import { drawCompare } from "./compare_view";
@@ -210,14 +211,16 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const rebuildColour = (pic: Pic, s: InterfaceState) => {
     const preview = state.preview && !state.sketch ? state.preview : null;
-    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version];
+    // What floats shows as the edit it would make, under the stroke being drawn.
+    const piece = s.showBase ? null : ctx.pieces.shownEdit();
+    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version, piece];
     if (inputs.every((v, i) => v === colourInputs[i]) && colour.width === pic.w && colour.height === pic.h) return;
     colourInputs = inputs;
     colour.width = Math.max(1, pic.w);
     colour.height = Math.max(1, pic.h);
     colourVersion++;
     if (pic.w === 0 || pic.h === 0) return;
-    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [preview] });
+    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [piece, preview] });
     const image = new ImageData(pic.w, pic.h);
     rgbaOf(indices, pic.palette, image.data);
     colour.getContext("2d")!.putImageData(image, 0, 0);
@@ -353,6 +356,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
     if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
+    const piece = ctx.pieces.current();
+    if (s.view === "result" && !s.showBase && piece) drawFloatingPiece(g, geom, piece, pieceOutline(piece.pix, piece.w, piece.h), state.ants);
     const band = pic.frame?.band ?? 0;
     if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
     if (s.view === "result") {

@@ -59,3 +59,16 @@ export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{
     return { checked, wrong };
   }, [plane, margin] as const);
 }
+
+/** Selects the picture's pixels x0..x1 by y0..y1, as a selection tool would. */
+export function selectRect(page: Page, x0: number, y0: number, x1: number, y1: number): Promise<void> {
+  return page.evaluate(
+    ([x0, y0, x1, y1]) => {
+      const pic = (globalThis as any).__kelvorin.get().pic;
+      const mask = new Uint8Array(pic.w * pic.h);
+      for (let y = y0!; y <= y1!; y++) for (let x = x0!; x <= x1!; x++) mask[y * pic.w + x] = 1;
+      (globalThis as any).__kelvorinTools.setSel({ mask });
+    },
+    [x0, y0, x1, y1],
+  );
+}

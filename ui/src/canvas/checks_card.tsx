@@ -70,7 +70,7 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
     const at = placeCard({
       canvas: [area.width, area.height],
       card: [r.width, r.height],
-      rulers: rulers ? { border: [geo!.ox, geo!.oy, geo!.W, geo!.H], left: rulers.left[2], top: TOP_RULER } : null,
+      rulers: rulers ? { border: [geo!.ox, geo!.oy, geo!.W, geo!.H], left: rulers.left[2], top: TOP_RULER, right: rulers.right[0] } : null,
       panels,
       notice: noticeEl ? rect(noticeEl) : null,
     });

@@ -45,7 +45,8 @@ function ColorPopup({ store, slot, close, chips }: { store: InterfaceStore; slot
     return () => window.removeEventListener("resize", place);
   }, [chips]);
 
-  useEffect(() => {
+  // Listening from the moment it shows: a press right after it opened closes it too.
+  useLayoutEffect(() => {
     const press = (e: PointerEvent) => {
       const t = e.target as Element;
       if (panel.current?.contains(t) || chips?.contains(t)) return;

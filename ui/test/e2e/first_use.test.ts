@@ -6,9 +6,9 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { PresetInfo } from "../../src/engine/shell";
-import { initReply, renderJson, renderPlanes, stateReply } from "../fixtures/records";
+import { stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
-import { FakeEngine } from "./fake_engine";
+import { pageEngine, type FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 160;
@@ -23,15 +23,10 @@ let engine: FakeEngine;
 let page: Page;
 
 function fakeEngine(state: Parameters<typeof stateReply>[0] = {}): FakeEngine {
-  const e = new FakeEngine(dist);
-  e.on("init", () => ({ json: initReply() }));
-  e.on("state", () => ({ json: stateReply({ source: SOURCE, ...state }) }));
-  e.on("render", () => ({ json: renderJson(W, H), bytes: renderPlanes(W, H) }));
+  const e = pageEngine(dist, { source: SOURCE, ...state }, [W, H]);
   e.on("paint", () => ({ json: stateReply({ source: SOURCE, ...state, edits: 1 }) }));
   e.on("set_settings", (args) => ({ json: stateReply({ source: SOURCE, ...state, settings: args.settings as never }) }));
   e.on("source_preview", () => ({ json: { w: W, h: H, full: [W, H] }, bytes: new Uint8Array(W * H * 4).fill(128) }));
-  e.on("recovery", () => ({ json: { copies: [] } }));
-  e.on("autosave", () => ({ json: { saved: true } }));
   return e;
 }
 

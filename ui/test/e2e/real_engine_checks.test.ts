@@ -5,35 +5,23 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./browser";
 import { claimedPng, photoPng } from "./photo_png";
-import { serve, startServer, type RealServer } from "./real_server";
+import { realEngineForFile } from "./real_server";
 
-let server: RealServer | null = null;
-let browser: Browser | null = null;
-let converts = false;
 const folder = mkdtempSync(join(tmpdir(), "kelvorin-checks-"));
 const meadow = join(folder, "meadow.png");
+writeFileSync(meadow, photoPng(320, 200));
+writeFileSync(join(folder, "huge-20000.png"), claimedPng(20000, 20000));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-beforeAll(async () => {
-  if (!serve) return;
-  writeFileSync(meadow, photoPng(320, 200));
-  writeFileSync(join(folder, "huge-20000.png"), claimedPng(20000, 20000));
-  server = await startServer();
-  converts = !("error" in (await server.call("render")).json);
-  browser = await launchBrowser();
-}, 60_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-  rmSync(folder, { recursive: true, force: true });
-});
+const engine = realEngineForFile();
+const converts = () => engine()?.converts === true;
 
 async function openPage(): Promise<Page> {
-  const page = await browser!.context.newPage();
+  const { server, browser } = engine()!;
+  const page = await browser.context.newPage();
   await page.setViewportSize({ width: 960, height: 600 });
   // Every ruler label as it is drawn: its text and where.
   await page.addInitScript(() => {
@@ -44,7 +32,7 @@ async function openPage(): Promise<Page> {
       return fillText.call(this, text, x, y, ...rest);
     };
   });
-  await page.goto(`http://127.0.0.1:${server!.port}/index.html?api=${server!.port}`);
+  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
   await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   return page;
@@ -63,7 +51,7 @@ const overlaps = (a: Rect, b: Rect) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] 
 
 describe("the checks against the real engine", () => {
   it("at 960 × 600 the Checks card covers no ruler, and the right ruler's first and last labels are drawn whole", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!converts()) context.skip();
     const page = await openPage();
     try {
       await openMeadow(page);
@@ -105,7 +93,7 @@ describe("the checks against the real engine", () => {
   });
 
   it("one clean-up leaves none of the strays it counted, and its question counts what it changes", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!converts()) context.skip();
     const page = await openPage();
     try {
       await openMeadow(page);
@@ -130,7 +118,7 @@ describe("the checks against the real engine", () => {
   });
 
   it("a picture too large to open is refused in a sentence with no capital after its colon", async (context) => {
-    if (!serve) context.skip();
+    if (!engine()) context.skip();
     const page = await openPage();
     try {
       await page.evaluate((path) => (globalThis as any).__kelvorin.apply("open_file", { path }).catch(() => undefined), join(folder, "huge-20000.png"));

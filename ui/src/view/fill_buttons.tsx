@@ -56,6 +56,7 @@ function PatternButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
   return (
     <Popup
       className="fill-btn"
+      width={400}
       title="Edit the pattern"
       label={
         <>

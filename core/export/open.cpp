@@ -101,7 +101,7 @@ Result<std::optional<OpenedFile>> open_standard_file(std::span<const std::uint8_
 
 EngineError c64_program_error() {
     return failure(
-        "This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, Doodle..., .bin data, PNG), not "
+        "This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, Doodle…, .bin data, PNG), not "
         "programs. For one Kelvorin made, open the picture's project, PNG or data instead.");
 }
 

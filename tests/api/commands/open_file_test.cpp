@@ -267,7 +267,7 @@ TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {
     program[1] = 0x08;
     EXPECT_EQ(*open_bytes(program, {{"name", "game.prg"}}).failure,
               "Couldn't open game.prg. This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, "
-              "Doodle..., .bin data, PNG), not programs. For one Kelvorin made, open the picture's project, PNG or "
+              "Doodle…, .bin data, PNG), not programs. For one Kelvorin made, open the picture's project, PNG or "
               "data instead.");
     EXPECT_EQ(open_bytes(std::vector<std::uint8_t>(12'345, 1), {{"name", "x.bin"}}).failure.value().substr(0, 56),
               "Couldn't open x.bin. Not a picture file Kelvorin knows (");

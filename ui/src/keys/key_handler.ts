@@ -6,6 +6,7 @@ import type { InterfaceStore } from "../client/interface_store";
 import { readPreferences } from "../dialogs/preferences";
 import type { ToolStateStore } from "../paint/tool_state";
 import { transformCustomBrush } from "../paint/brush_actions";
+import { mixLevelText } from "../paint/fills/fill_color";
 import { stepPencilMix } from "../tools/pencil_options";
 import type { Action } from "../actions/action";
 import { actionEnabled, actionForKey, offKeyText } from "../actions/action";
@@ -48,7 +49,11 @@ function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;
     const step = MIX_STEPS[text];
-    if (step && stepPencilMix(deps.tools, step)) return true;
+    if (step && stepPencilMix(deps.tools, step)) {
+      const mix = deps.tools.get().fills.pencil;
+      if (mix) deps.store.say(`Dither mix: ${mixLevelText(mix)}`);
+      return true;
+    }
   }
   return false;
 }

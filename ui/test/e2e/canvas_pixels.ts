@@ -16,6 +16,21 @@ export function settle(page: Page): Promise<unknown> {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+/**
+ * Waits until the canvas keeps its place and geometry for two frames: after a change that moves it,
+ * such as a tool whose options take another number of rows.
+ */
+export function steady(page: Page): Promise<unknown> {
+  return page.waitForFunction(
+    () =>
+      new Promise<boolean>((resolve) => {
+        const read = () => JSON.stringify([document.querySelector("canvas.picture")?.getBoundingClientRect(), (globalThis as any).__kelvorinCanvas?.geometry()?.css]);
+        const first = read();
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(read() === first)));
+      }),
+  );
+}
+
 /** Sets the zoom, waits for the canvas to draw it, and gives its device geometry. */
 export async function zoomTo(page: Page, zoom: number): Promise<{ ox: number; oy: number; dx: number; dy: number }> {
   await page.evaluate((z) => (globalThis as any).__kelvorin.set({ fit: false, zoom: z, pan: [0, 0] }), zoom);

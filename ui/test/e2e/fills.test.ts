@@ -124,7 +124,8 @@ describe("fills against the fake engine on koala", () => {
     const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
     try {
       await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ brush: 3 }));
-      await page.locator(".tool-opts .seg button", { hasText: /^Pattern$/ }).click();
+      await page.locator(".tool-opts .opt-keep", { hasText: "Paints" }).locator("button.pop-btn").first().click();
+      await page.locator(".ramp-list .rs-opt", { hasText: /^Pattern$/ }).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().pencilPattern)).toBe(true);
       await zoomTo(page, 8);
       await drag(page, [2, 4], [14, 4]);

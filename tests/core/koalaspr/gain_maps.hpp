@@ -35,4 +35,11 @@ inline void set_block(SpriteGainMaps& gains, std::size_t w, std::size_t u, std::
         }
 }
 
+// A colour's per-pixel gain at wide pixel (u, v) of a w x h canvas, zero off it.
+inline double gain_at(const std::vector<float>& gains, std::size_t w, std::size_t h, std::int64_t u, std::int64_t v,
+                      std::size_t color) {
+    if (u < 0 || v < 0 || u >= static_cast<std::int64_t>(w / 2) || v >= static_cast<std::int64_t>(h)) return 0;
+    return gains[16 * (static_cast<std::size_t>(v) * (w / 2) + static_cast<std::size_t>(u)) + color];
+}
+
 }  // namespace kelvorin::core::testing

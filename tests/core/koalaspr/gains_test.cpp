@@ -19,10 +19,8 @@ constexpr double NOTHING = -std::numeric_limits<double>::infinity();
 // A small canvas: 32 x 48 wide pixels, 21 x 28 candidates.
 constexpr std::size_t W = 64, H = 48;
 
-// A colour's per-pixel gain at wide pixel (u, v), zero off the canvas.
 double gain_at(const std::vector<float>& gains, std::int64_t u, std::int64_t v, std::size_t color) {
-    if (u < 0 || v < 0 || u >= static_cast<std::int64_t>(W / 2) || v >= static_cast<std::int64_t>(H)) return 0;
-    return gains[16 * (static_cast<std::size_t>(v) * (W / 2) + static_cast<std::size_t>(u)) + color];
+    return testing::gain_at(gains, W, H, u, v, color);
 }
 
 double sum_over(const std::vector<float>& gains, std::size_t color, std::int64_t u0, std::int64_t v0, std::int64_t cols,

@@ -29,7 +29,8 @@ std::vector<float> placement_error_map(const PlacementTarget& target, const Inde
     const std::vector<Lab> filtered = spatial_filter(shown, SQUARE);
     std::vector<float> errors(std::min(filtered.size(), target.filtered.size()));
     parallel_for_ranges(errors.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) errors[i] = std::sqrt(squared_distance(filtered[i], target.filtered[i]));
+        for (std::size_t i = begin; i < end; ++i)
+            errors[i] = std::sqrt(squared_distance(filtered[i], target.filtered[i]));
     });
     return errors;
 }

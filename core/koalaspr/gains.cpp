@@ -21,23 +21,25 @@ struct Rectangle {
     std::size_t r0, r1, c0, c1;  // inclusive
 };
 
-// Each candidate's box sum of one colour's per-pixel gains, from a summed-area table of the canvas.
-std::vector<double> box_sums(const std::vector<float>& gains, std::size_t color, std::size_t wide_w, std::size_t h,
-                             std::size_t cols, std::size_t rows) {
+// Each candidate's box sum of one colour's per-pixel gains, from a summed-area table of the canvas
+// (the weight map inside its margin).
+std::vector<double> box_sums(const PlacementMaps& maps, const std::vector<float>& weight, std::size_t wide_w,
+                             std::size_t h, std::vector<double>& table) {
     const std::size_t tw = wide_w + 1;
-    std::vector<double> table((h + 1) * tw, 0.0);
+    table.assign((h + 1) * tw, 0.0);
     for (std::size_t v = 0; v < h; ++v) {
+        const float* row = weight.data() + (v + MARGIN_Y) * maps.pad_w + MARGIN_X;
         double row_sum = 0;
         for (std::size_t u = 0; u < wide_w; ++u) {
-            row_sum += gains[16 * (v * wide_w + u) + color];
+            row_sum += row[u];
             table[(v + 1) * tw + u + 1] = table[v * tw + u + 1] + row_sum;
         }
     }
-    std::vector<double> out(cols * rows);
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < cols; ++c)
-            out[r * cols + c] = table[(r + BOX_H) * tw + c + BOX_W] - table[r * tw + c + BOX_W] -
-                                table[(r + BOX_H) * tw + c] + table[r * tw + c];
+    std::vector<double> out(maps.cols * maps.rows);
+    for (std::size_t r = 0; r < maps.rows; ++r)
+        for (std::size_t c = 0; c < maps.cols; ++c)
+            out[r * maps.cols + c] = table[(r + BOX_H) * tw + c + BOX_W] - table[r * tw + c + BOX_W] -
+                                     table[(r + BOX_H) * tw + c] + table[r * tw + c];
     return out;
 }
 
@@ -63,8 +65,9 @@ void ring_gains(PlacementMaps& maps, std::size_t kind, std::size_t color, const 
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < m; ++j) {
             const double outer = at(i + RING_H, j + RING_W) - at(i, j + RING_W) - at(i + RING_H, j) + at(i, j);
-            const double inner = at(i + MARGIN_Y + BOX_H, j + MARGIN_X + BOX_W) - at(i + MARGIN_Y, j + MARGIN_X + BOX_W) -
-                                 at(i + MARGIN_Y + BOX_H, j + MARGIN_X) + at(i + MARGIN_Y, j + MARGIN_X);
+            const std::size_t top = i + MARGIN_Y, left = j + MARGIN_X;
+            const double inner = at(top + BOX_H, left + BOX_W) - at(top, left + BOX_W) - at(top + BOX_H, left) +
+                                 at(top, left);
             const std::size_t k = maps.candidate(rect.c0 + j, rect.r0 + i);
             gain[k] = base[k] - maps.ring_factor * (outer - inner);
         }
@@ -92,17 +95,7 @@ PlacementMaps build_placement_maps(const SpriteGainMaps& gains, ColorMask allowe
     maps.ring_factor = static_cast<double>(blend) * 252.0 / 270.0;
     const std::array<const std::vector<float>*, 2> per_kind{&gains.hires, &gains.multicolor};
 
-    for (std::size_t kind = 0; kind < 2; ++kind)
-        parallel_for(16, [&](std::size_t color) {
-            maps.base[kind][color] = box_sums(*per_kind[kind], color, wide_w, h, maps.cols, maps.rows);
-        });
-    for (std::size_t color = 0; color < 16; ++color) {
-        const bool on = allowed_color(mask, color);
-        const bool hires_off = !on || kinds == SpriteKinds::mc;
-        const bool mc_off = !on || kinds == SpriteKinds::hires || color == d025 || color == d026;
-        if (hires_off) std::ranges::fill(maps.base[HIRES_KIND][color], MINUS_INFINITY);
-        if (mc_off) std::ranges::fill(maps.base[MULTICOLOR_KIND][color], MINUS_INFINITY);
-    }
+    // Each colour's gains are copied out once, into its weight map, and summed from there.
     for (std::size_t kind = 0; kind < 2; ++kind)
         parallel_for(16, [&](std::size_t color) {
             std::vector<float>& weight = maps.weight[kind][color];
@@ -111,11 +104,20 @@ PlacementMaps build_placement_maps(const SpriteGainMaps& gains, ColorMask allowe
             for (std::size_t v = 0; v < h; ++v)
                 for (std::size_t u = 0; u < wide_w; ++u)
                     weight[(v + MARGIN_Y) * maps.pad_w + u + MARGIN_X] = source[16 * (v * wide_w + u) + color];
+            maps.base[kind][color] = box_sums(maps, weight, wide_w, h, maps.scratch[color]);
         });
+    for (std::size_t color = 0; color < 16; ++color) {
+        const bool on = allowed_color(mask, color);
+        const bool hires_off = !on || kinds == SpriteKinds::mc;
+        const bool mc_off = !on || kinds == SpriteKinds::hires || color == d025 || color == d026;
+        if (hires_off) std::ranges::fill(maps.base[HIRES_KIND][color], MINUS_INFINITY);
+        if (mc_off) std::ranges::fill(maps.base[MULTICOLOR_KIND][color], MINUS_INFINITY);
+    }
     maps.gain = maps.base;
     maps.best.assign(maps.cols * maps.rows, MINUS_INFINITY);
     for (std::size_t kind = 0; kind < 2; ++kind)
-        for (std::size_t color = 0; color < 16; ++color) maps.enabled[kind][color] = maps.base[kind][color][0] > MINUS_INFINITY;
+        for (std::size_t color = 0; color < 16; ++color)
+            maps.enabled[kind][color] = maps.base[kind][color][0] > MINUS_INFINITY;
     rescore_candidates(maps, 0, static_cast<std::int64_t>(maps.rows) - 1, 0, static_cast<std::int64_t>(maps.cols) - 1);
     return maps;
 }

@@ -72,7 +72,9 @@ Position position_of(const PlacementState& state, std::size_t candidate) {
 bool in_right_border(const CanvasGeometry& canvas, std::int64_t x) {
     return x + SPRITE_W > static_cast<std::int64_t>(canvas.bitmap_x) + 320;
 }
-bool in_left_border(const CanvasGeometry& canvas, std::int64_t x) { return x < static_cast<std::int64_t>(canvas.bitmap_x); }
+bool in_left_border(const CanvasGeometry& canvas, std::int64_t x) {
+    return x < static_cast<std::int64_t>(canvas.bitmap_x);
+}
 
 Ranked ranked(const PlacementState& state, std::size_t candidate) {
     const std::int32_t x = position_of(state, candidate).x;
@@ -98,7 +100,8 @@ bool lines_full(const PlacementState& state, std::int64_t y) {
 bool badline_full(const PlacementState& state, std::int64_t y) {
     if (!state.canvas.side_borders()) return false;
     bool full = false;
-    badlines_under(state.canvas, y, [&](std::size_t r) { full = full || state.badline_counts[r] >= state.badline_limit; });
+    badlines_under(state.canvas, y,
+                   [&](std::size_t r) { full = full || state.badline_counts[r] >= state.badline_limit; });
     return full;
 }
 

@@ -58,8 +58,8 @@ TEST(PlacementMaps, BoxAndRingSumsMatchBruteForce) {
                             ASSERT_EQ(maps.gain[kind][color][k], NOTHING);
                             continue;
                         }
-                        const double box = box_of(per_pixel, color, static_cast<std::int64_t>(c), static_cast<std::int64_t>(r));
-                        const double ring = ring_of(per_pixel, color, static_cast<std::int64_t>(c), static_cast<std::int64_t>(r));
+                        const auto cc = static_cast<std::int64_t>(c), rr = static_cast<std::int64_t>(r);
+                        const double box = box_of(per_pixel, color, cc, rr), ring = ring_of(per_pixel, color, cc, rr);
                         ASSERT_NEAR(maps.base[kind][color][k], box, 1e-9 * box);
                         ASSERT_NEAR(maps.gain[kind][color][k], box - factor * ring, 1e-9 * (box + ring));
                         if (blend == 0.0f) {
@@ -147,7 +147,8 @@ TEST(SpriteKindAndColor, TheGreatestGainTheFirstOfEquals) {
 TEST(PlacementErrorMap, ThePalettesOwnRenderingOfTheTargetIsPerfect) {
     const PaletteColors& palette = builtin_palette("colodore");
     IndexImage picture(40, 30);
-    for (std::size_t i = 0; i < picture.data.size(); ++i) picture.data[i] = static_cast<std::uint8_t>((i * 7 + i / 40) % 16);
+    for (std::size_t i = 0; i < picture.data.size(); ++i)
+        picture.data[i] = static_cast<std::uint8_t>((i * 7 + i / 40) % 16);
     RgbImage target(40, 30);
     for (std::size_t i = 0; i < target.data.size(); ++i) target.data[i] = palette_rgb(palette, picture.data[i]);
     const PlacementTarget filtered = filter_placement_target(target, palette);
@@ -163,7 +164,7 @@ TEST(PlacementErrorMap, ThePalettesOwnRenderingOfTheTargetIsPerfect) {
     other.data[615] ^= 1;
     const std::vector<float> errors = placement_error_map(filtered, other);
     EXPECT_GT(errors[615], 1.0f);
-    const IndexImage shorter(std::vector<std::uint8_t>(picture.data.begin(), picture.data.begin() + 40 * 10 + 7), 407, 1);
+    const IndexImage shorter(std::vector<std::uint8_t>(picture.data.begin(), picture.data.begin() + 407), 407, 1);
     EXPECT_EQ(placement_error_map(filtered, shorter).size(), 400u);
 }
 

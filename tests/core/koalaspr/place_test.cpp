@@ -24,12 +24,7 @@ const CanvasGeometry FULL = canvas_geometry(Format::koalafull);
 const CanvasGeometry FULL_NTSC = canvas_geometry(Format::koalafull_ntsc);
 
 Pin pin_at(std::int32_t x, std::int32_t y, PinKind kind = PinKind::automatic, OptionalColor own = std::nullopt) {
-    Pin p;
-    p.x = x;
-    p.y = y;
-    p.kind = kind;
-    p.own = own;
-    return p;
+    return {.x = x, .y = y, .kind = kind, .own = own};
 }
 
 SpriteOptions options_with(std::vector<Pin> pins = {}, std::size_t automatic = MAX_PLACED_SPRITES, float blend = 0.0f) {
@@ -139,13 +134,15 @@ TEST(SpritePlacement, PinMessages) {
     tried.push_back({10, 60, 23, true, 0});
     EXPECT_EQ(late.pin_failures[0].message, plan_sprite_multiplex(tried, PLAIN).message);
     EXPECT_EQ(late.pin_failures[0].message,
-              "sprite 10 at 60, 23: its raster code can't be done in time (it ends on line 73, the sprite starts on 74)");
+              "sprite 10 at 60, 23: its raster code can't be done in time (it ends on line 73, the sprite starts on "
+              "74)");
 
     // A badline's line has time for 2 sprites with the side borders open on PAL, 3 on NTSC.
     for (const CanvasGeometry& canvas : {FULL, FULL_NTSC}) {
         const std::size_t limit = canvas.ntsc ? 3 : 2;
         std::vector<Pin> on_badline;
-        for (std::size_t i = 0; i <= limit; ++i) on_badline.push_back(pin_at(static_cast<std::int32_t>(40 + 60 * i), 30));
+        for (std::size_t i = 0; i <= limit; ++i)
+            on_badline.push_back(pin_at(static_cast<std::int32_t>(40 + 60 * i), 30));
         const std::string message = canvas.ntsc ? "a badline's line would have more than 3 sprites (with the side "
                                                   "borders open it has time for 3)"
                                                 : "a badline's line would have more than 2 sprites (with the side "
@@ -235,8 +232,9 @@ TEST(SpritePlacement, ZonesKeepAutomaticSpritesOut) {
         options.zone_dma = trial % 2 == 0;
         std::vector<Zone> zones;
         for (int i = 0; i < 6; ++i)
-            zones.push_back({static_cast<std::int32_t>(random() % 340) - 10, static_cast<std::int32_t>(random() % 60) - 10,
-                             static_cast<std::int32_t>(random() % 200), static_cast<std::int32_t>(random() % 40)});
+            zones.push_back({static_cast<std::int32_t>(random() % 340) - 10,
+                             static_cast<std::int32_t>(random() % 60) - 10, static_cast<std::int32_t>(random() % 200),
+                             static_cast<std::int32_t>(random() % 40)});
         options.zones = clip_sprite_zones(zones, 320, 200);
         const PlacementResult result = place(options, PLAIN, flat_gains(320, 200, 1.0f));
         ASSERT_EQ(result.sprites.size(), 1u);
@@ -323,7 +321,8 @@ TEST(DropSprites, ThoseThatDidntPayOff) {
     };
     fill(0, 0, 26, 23, 1.95f);  // the window of a sprite at 0, 0: improved by exactly 0.05
     fill(48, 5, 76, 30, 1.9f);  // the window of one at 50, 7: by 0.1
-    const std::vector<PlacedSprite> sprites{{std::nullopt, 0, 0, true, 1}, {3, 0, 0, true, 1}, {std::nullopt, 50, 7, true, 1}};
+    const std::vector<PlacedSprite> sprites{
+        {std::nullopt, 0, 0, true, 1}, {3, 0, 0, true, 1}, {std::nullopt, 50, 7, true, 1}};
     EXPECT_EQ(drop_unhelpful_sprites(sprites, reference, current, w),
               (std::vector<PlacedSprite>{sprites[1], sprites[2]}));
     // A pin stays even where the picture got worse.

@@ -21,20 +21,30 @@ struct Rectangle {
     std::size_t r0, r1, c0, c1;  // inclusive
 };
 
+// The summed-area table of `lines` rows of `width` floats, `stride` apart from `first`, in double:
+// zero in its first row and column, and T[i + 1][j + 1] = T[i][j + 1] + the sum of row i up to
+// column j.
+void fill_summed_area(std::vector<double>& table, const float* first, std::size_t stride, std::size_t lines,
+                      std::size_t width) {
+    const std::size_t tw = width + 1;
+    table.assign((lines + 1) * tw, 0.0);
+    for (std::size_t i = 0; i < lines; ++i) {
+        const float* row = first + i * stride;
+        double* t = table.data() + i * tw + 1;
+        double sum = 0;
+        for (std::size_t j = 0; j < width; ++j) {
+            sum += row[j];
+            t[tw + j] = t[j] + sum;
+        }
+    }
+}
+
 // Each candidate's box sum of one colour's per-pixel gains, from a summed-area table of the canvas
 // (the weight map inside its margin).
 std::vector<double> box_sums(const PlacementMaps& maps, const std::vector<float>& weight, std::size_t wide_w,
                              std::size_t h, std::vector<double>& table) {
+    fill_summed_area(table, weight.data() + MARGIN_Y * maps.pad_w + MARGIN_X, maps.pad_w, h, wide_w);
     const std::size_t tw = wide_w + 1;
-    table.assign((h + 1) * tw, 0.0);
-    for (std::size_t v = 0; v < h; ++v) {
-        const float* row = weight.data() + (v + MARGIN_Y) * maps.pad_w + MARGIN_X;
-        double row_sum = 0;
-        for (std::size_t u = 0; u < wide_w; ++u) {
-            row_sum += row[u];
-            table[(v + 1) * tw + u + 1] = table[v * tw + u + 1] + row_sum;
-        }
-    }
     std::vector<double> out(maps.cols * maps.rows);
     for (std::size_t r = 0; r < maps.rows; ++r)
         for (std::size_t c = 0; c < maps.cols; ++c)
@@ -49,16 +59,8 @@ void ring_gains(PlacementMaps& maps, std::size_t kind, std::size_t color, const 
                 std::vector<double>& table) {
     const std::size_t n = rect.r1 - rect.r0 + 1, m = rect.c1 - rect.c0 + 1;
     const std::size_t tw = m + RING_W;
-    table.assign((n + RING_H) * tw, 0.0);
-    const std::vector<float>& weight = maps.weight[kind][color];
-    for (std::size_t i = 0; i + 1 < n + RING_H; ++i) {
-        const float* row = weight.data() + (rect.r0 + i) * maps.pad_w + rect.c0;
-        double row_sum = 0;
-        for (std::size_t j = 0; j + 1 < m + RING_W; ++j) {
-            row_sum += row[j];
-            table[(i + 1) * tw + j + 1] = table[i * tw + j + 1] + row_sum;
-        }
-    }
+    fill_summed_area(table, maps.weight[kind][color].data() + rect.r0 * maps.pad_w + rect.c0, maps.pad_w,
+                     n + RING_H - 1, m + RING_W - 1);
     const std::vector<double>& base = maps.base[kind][color];
     std::vector<double>& gain = maps.gain[kind][color];
     const auto at = [&](std::size_t i, std::size_t j) { return table[i * tw + j]; };

@@ -217,6 +217,16 @@ TEST(SpritePlacement, RejectedCandidatesCountTowardsTheLimit) {
     EXPECT_EQ(converter.counts.failures, 149u - 12u);
     EXPECT_EQ(converter.counts.plan_runs, 8u + 3u);
 
+    // With the borders open six fit on line 25, and only a refusal the plan ran for counts: the
+    // rest of the line is marked failed alike or hits the cache.
+    SpriteGainMaps open_gains = flat_gains(320, 264);
+    set_block(open_gains, 320, 0, 25, 160, 21, 4, 1.0f);
+    const PlacementResult bordered = place(options_with(top_row()), BDR, open_gains, 250.0, false);
+    ASSERT_EQ(bordered.sprites.size(), 14u);
+    EXPECT_EQ(bordered.sprites.back(), (PlacedSprite{std::nullopt, 120, 25, false, 4}));
+    EXPECT_EQ(bordered.counts.failures, 2u);
+    EXPECT_EQ(bordered.counts.plan_runs, 8u + 6u + 2u);
+
     // With gain everywhere the failures run out first, while lower places would still take sprites.
     const PlacementResult stopped = place(options_with(top_row()), PLAIN, flat_gains(320, 200, 1.0f));
     EXPECT_EQ(stopped.counts.failures, PLACEMENT_FAILURE_LIMIT);

@@ -10,6 +10,7 @@
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
+#include "core/sprites/sheet.hpp"
 
 #include <array>
 
@@ -46,7 +47,7 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::hireschars),
     not_yet(Format::mcchars),
     not_yet(Format::ecmchars),
-    not_yet(Format::sprites),
+    {Format::sprites, convert_sprite_sheet},
     generic(Format::hires16),
     from_pixels(Format::hires16full, solve_packed_full_screen),
     from_pixels(Format::hires16pal, solve_packed_full_screen),

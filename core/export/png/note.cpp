@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/chars/picture.hpp"
+#include "core/sprites/sheet.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/record.hpp"
@@ -201,11 +202,14 @@ std::optional<Meta> Meta::parse(std::span<const std::uint8_t> png) {
     return from_json(*text);
 }
 
-PlacedPins ks_with_placed_pins(const Conversion&) {
-    // The bitmap-with-sprites pictures (their placed sprites through `pin_placed_sprites`) and the
-    // sprite sheet (its roles) answer here as their formats come to convert; no picture of this
-    // build holds either.
-    return {};
+PlacedPins ks_with_placed_pins(const Conversion& conversion) {
+    PlacedPins out;
+    // A sprite sheet is kept as the roles it was encoded with, so that it converts again alike.
+    if (const auto* sheet = conversion.picture ? picture_as<SpriteSheetPicture>(*conversion.picture) : nullptr)
+        out.sheet = sheet->roles.to_settings();
+    // The bitmap-with-sprites pictures' placed sprites answer through `pin_placed_sprites` as their
+    // formats come to convert.
+    return out;
 }
 
 KoalaSprites pin_placed_sprites(const KoalaSprites& settings, std::vector<Pin> placed, ColorNumber d025,

@@ -100,7 +100,6 @@ TEST(CharsData, ReservedGlyphsEcmSlotsAndPerCharacterColours) {
 
 TEST(CharsData, TooManyCharactersAndWhichOverflow) {
     // 70 ECM characters, the blank included: 6 more than the charset holds.
-    const CharsSetup ecm{false, CharMode::ecm, {0, 1, 2, 3}};
     IndexImage p(80, 56, 0);
     for (std::size_t k = 1; k < 70; ++k) {
         const std::size_t cx = k % 10, cy = k / 10;
@@ -271,12 +270,19 @@ TEST(CharsExport, TheCharPadFileTheDataAndThePngOpenAgain) {
                 const auto bytes = export_picture(c, p, id, ExportOptions{});
                 ASSERT_TRUE(bytes) << bytes.error().display();
                 const std::size_t capacity = mode == CharMode::ecm ? 64 : 256, cells = 32;
-                if (id == "charset") EXPECT_EQ(*bytes, std::vector<std::uint8_t>(data.begin(), data.begin() + capacity * 8));
-                if (id == "screen-map")
-                    EXPECT_EQ(*bytes, std::vector<std::uint8_t>(data.begin() + capacity * 8, data.begin() + capacity * 8 + cells));
-                if (id == "color-map")
-                    EXPECT_EQ(*bytes, std::vector<std::uint8_t>(data.begin() + capacity * 8 + cells,
-                                                                data.begin() + capacity * 8 + 2 * cells));
+                const auto slice = [&](std::size_t from, std::size_t n) {
+                    return std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     data.begin() + static_cast<std::ptrdiff_t>(from + n));
+                };
+                if (id == "charset") {
+                    EXPECT_EQ(*bytes, slice(0, capacity * 8));
+                }
+                if (id == "screen-map") {
+                    EXPECT_EQ(*bytes, slice(capacity * 8, cells));
+                }
+                if (id == "color-map") {
+                    EXPECT_EQ(*bytes, slice(capacity * 8 + cells, cells));
+                }
                 if (id != "bin" && id != "charpad" && id != "png") continue;
                 const std::string name = export_file_name(c, p, id, "pic", *bytes);
                 const auto opened = open_picture_file(*bytes, name);
@@ -288,8 +294,12 @@ TEST(CharsExport, TheCharPadFileTheDataAndThePngOpenAgain) {
                     EXPECT_EQ(opened->chars->colors[k], OptionalColor(setup.shared[k])) << name << " colour " << k;
                 // The PNG's note keeps the setting; CharPad's one colour a character reads as it in ECM, and
                 // elsewhere only where two characters share a glyph, which these don't.
-                if (id == "png") EXPECT_EQ(opened->chars->per_char, per_char) << name;
-                if (id == "charpad") EXPECT_EQ(opened->chars->per_char, mode == CharMode::ecm) << name;
+                if (id == "png") {
+                    EXPECT_EQ(opened->chars->per_char, per_char) << name;
+                }
+                if (id == "charpad") {
+                    EXPECT_EQ(opened->chars->per_char, mode == CharMode::ecm) << name;
+                }
             }
         }
 }

@@ -136,6 +136,7 @@ Settings settings_of(const Case& c) {
         s.lines.border[10] = 5;
     }
     if (c.extra == "fit") s.frame.mode = FrameMode::fit;
+    if (c.extra == "manual") s.sprites.auto_ = false;
     return s.effective();
 }
 
@@ -156,6 +157,7 @@ std::uint64_t data_hash(const Conversion& c) {
         case Format::hires16pal: data = pack_nybble_columns(c.pixels); break;
         case Format::mixed: data = encode_mixed_data(c.pixels, s.mixed, s.clock == Clock::mhz48); break;
         case Format::hires240: data = pack_nybble_columns(squeeze_hires240_columns(c.pixels)); break;
+        case Format::sprites: data = *c.picture->data(c.pixels); break;
         default: hash_image(hash, c.pixels); return hash.value();
     }
     hash.bytes(data.data(), data.size());
@@ -220,7 +222,7 @@ TEST_P(SameBytes, EveryCaseHashesAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
-                                                              "chunky80", "hires240"),
+                                                              "chunky80", "hires240", "sprites"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));

@@ -50,7 +50,10 @@ EngineError no_match(std::size_t size) {
 Result<OpenedFile> open_data_source(std::span<const std::uint8_t> bytes) {
     const auto source = read_data_source(bytes);
     if (!source) return std::unexpected(source.error());
-    auto opened = open_bin_data(source->data, source->layout);
+    // Sources written before the layout word lost its file name's dot carry ".chunky160" and the like.
+    std::string_view layout = source->layout;
+    if (layout.starts_with('.')) layout.remove_prefix(1);
+    auto opened = open_bin_data(source->data, layout);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened)
         return std::unexpected(failure(fmt::format("The source's {} bytes aren't a picture's data Kelvorin knows.",

@@ -24,6 +24,13 @@ Bytes counting(std::size_t size, std::uint8_t first = 0) {
     return b;
 }
 
+// An Art Studio file as many programs write it: without the border byte and the zeros after it.
+Bytes short_art_file() {
+    Bytes file = write_hires_standard_file(*StandardFile::by_id("art"), counting(9'000), 5);
+    file.resize(9'002);
+    return file;
+}
+
 Bytes koala_file() {
     Bytes data = counting(10'001);
     data.back() = 0x06;
@@ -111,6 +118,7 @@ TEST(OpenPictureFile, DispatchesInItsOrder) {
         {"pic.spd", Bytes(130, 0), "", no_match("130")},
         {"pic.fli", Bytes(17'409, 0), "", std::string(NOT_YET)},
         {"pic.koa", koala_file(), "Koala Painter", ""},
+        {"pic.art", short_art_file(), "Art Studio", ""},
         {"PIC.BIN", koala_file(), "Koala Painter", ""},
         {"pic.bin", counting(10'001), "Koala data (.bin)", ""},
         {"pic.ks-3.bin", counting(10'001), "",

@@ -6,6 +6,7 @@
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
 #include "core/document/document.hpp"
+#include "core/export/files.hpp"
 #include "core/export/open.hpp"
 #include "core/source/source.hpp"
 #include "platform/whole_file.hpp"
@@ -80,9 +81,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 22> C64_EXTENSIONS{
-    "s",   "dd",  "koa", "kla", "ocp", "ipt", "art", "aas", "ddl", "hed", "iph", "bin",
-    "afl", "fli", "bml", "spd", "spr", "ctm", "chr", "asm", "prg", "mpic",
+// The C64 files besides the standard picture files, whose extensions their rows list.
+constexpr std::array<std::string_view, 11> C64_EXTENSIONS{
+    "s", "bin", "afl", "fli", "bml", "spd", "spr", "ctm", "chr", "asm", "prg",
 };
 
 // The chunk type and keyword of the note the exported PNG pictures carry.
@@ -192,8 +193,13 @@ std::string name_extension(std::string_view name) {
 
 bool is_c64_picture_file(std::string_view name, std::span<const std::uint8_t> bytes) {
     const std::string extension = name_extension(name);
+    // A standard file by its load address and size, whatever its name: a picture that reads exactly
+    // is never refused for what another program called it.
+    if (core::match_standard_file(bytes, extension)) return true;
     if (extension.empty()) return false;
     if (std::ranges::find(C64_EXTENSIONS, extension) != C64_EXTENSIONS.end()) return true;
+    for (const core::StandardFile& row : core::standard_files())
+        if (std::ranges::find(row.extensions, extension) != row.extensions.end()) return true;
     if (extension != "png") return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return text.find(EXPORT_NOTE) != std::string_view::npos;

@@ -12,11 +12,11 @@ namespace {
 
 constexpr std::string_view KOALA_EXTENSIONS[] = {"koa", "kla"};
 constexpr std::string_view OCP_EXTENSIONS[] = {"ocp", "mpic"};
-constexpr std::string_view IPT_EXTENSIONS[] = {"ipt"};
+constexpr std::string_view IPT_EXTENSIONS[] = {"ipt", "ip64m"};
 constexpr std::string_view ART_EXTENSIONS[] = {"art", "aas"};
 constexpr std::string_view DOODLE_EXTENSIONS[] = {"dd", "ddl"};
 constexpr std::string_view HED_EXTENSIONS[] = {"hed"};
-constexpr std::string_view IPH_EXTENSIONS[] = {"iph"};
+constexpr std::string_view IPH_EXTENSIONS[] = {"iph", "ip64h"};
 
 constexpr std::optional<std::size_t> none = std::nullopt;
 

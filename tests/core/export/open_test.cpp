@@ -47,9 +47,9 @@ Bytes marked(std::string_view mark, std::size_t at, std::size_t size) {
 std::string no_match(std::string_view size) {
     return fmt::format(
         "Not a picture file Kelvorin knows ({} bytes): it opens Koala Painter (.koa), Advanced Art Studio (.ocp), "
-        "Interpaint multicolor (.ipt), Art Studio (.art), Doodle! (.dd), Hi-Eddi (.hed), Interpaint hires (.iph), AFLI "
-        "(.afl), FLI Designer (.fli), Blackmail FLI (.bml), SpritePad (.spd) and CharPad (.ctm) projects, sprites (.spr) "
-        "and charsets (.chr), Kelvorin .bin data and assembly source, and PNGs.",
+        "Interpaint multicolor (.ipt), Art Studio (.art), Doodle! (.dd), Hi-Eddi (.hed), Interpaint hires (.iph), "
+        "SpritePad (.spd) and CharPad (.ctm) projects, sprites (.spr) and charsets (.chr), Kelvorin .bin data and "
+        "assembly source, and PNGs.",
         size);
 }
 

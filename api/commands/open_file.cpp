@@ -8,6 +8,7 @@
 #include "core/document/document.hpp"
 #include "core/export/files.hpp"
 #include "core/export/open.hpp"
+#include "core/formats/table.hpp"
 #include "core/source/source.hpp"
 #include "platform/whole_file.hpp"
 
@@ -162,6 +163,11 @@ std::optional<std::string> open_as_new_document(App& app, core::Source source, b
 CommandReply open_c64_file(App& app, const std::string& name, std::span<const std::uint8_t> bytes) {
     auto opened = core::open_picture_file(bytes, name);
     if (!opened) return CommandReply::fail(fmt::format("Couldn't open {}. {}", name, opened.error().display()));
+    // A picture this version can't convert couldn't be shown: it is refused before the document goes.
+    core::Settings implied = core::implied_settings(*opened);
+    if (!core::format_code(implied.format).solve)
+        return CommandReply::fail(fmt::format("Couldn't open {}. {}", name,
+                                              core::not_built(core::Work::convert, implied.format).display()));
     {
         auto doc = app.lock_document();
         core::Settings kept = doc->settings;
@@ -169,7 +175,7 @@ CommandReply open_c64_file(App& app, const std::string& name, std::span<const st
         if (const std::optional<CarriedPair> pair = std::exchange(*carried, std::nullopt))
             merge_carried_settings(pair->kept, pair->baseline, kept);
         core::Document fresh =
-            core::Document::from_imported_file(core::implied_settings(*opened), opened->picture, opened->read_as, app.pipeline());
+            core::Document::from_imported_file(implied, opened->picture, opened->read_as, app.pipeline());
         if (fresh.imported) fresh.imported->name = name;
         *doc = std::move(fresh);
         *carried = CarriedPair{extract_carried_settings(kept), extract_carried_settings(doc->settings)};

@@ -3,6 +3,7 @@
 #include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
@@ -292,6 +293,21 @@ TEST_F(Opening, AStandardFileOpensWhateverItsName) {
         ASSERT_TRUE(opened.ok()) << *opened.failure;
         EXPECT_EQ(opened.json["opened_as"], read_as);
     }
+}
+
+// A file whose picture is in a format this version can't convert couldn't be shown: it is
+// refused, and the open document stays.
+TEST_F(Opening, AFileThisVersionCantShowIsRefused) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    const json::Value before = state();
+    // Two sprites, written by our own SpritePad writer.
+    const std::vector<std::uint8_t> blocks(2 * 64, 0x1B), colors{3, 4};
+    const auto spd = core::write_spd(blocks, colors, {0, 1, 2});
+    ASSERT_TRUE(spd) << spd.error().display();
+    EXPECT_EQ(*open_bytes(*spd, {{"name", "ships.spd"}}).failure,
+              "Couldn't open ships.spd. Converting to Sprite sheet (multicolor) isn't available in this version yet: "
+              "choose another format.");
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {

@@ -71,6 +71,17 @@ TEST_F(ExportCommands, AnExportWithoutOptionsUsesTheDefaults) {
     ASSERT_TRUE(ocp.ok()) << *ocp.failure;
     EXPECT_EQ(ocp.bytes, run("export", R"({"target":"ocp","opts":{"border":null}})").bytes);
     EXPECT_NE(ocp.bytes, run("export", R"({"target":"ocp","opts":{"border":5}})").bytes);
+    // A border is a C64 colour: 15 is written as it is, 16 or more refused before anything is written.
+    const auto bright = run("export", R"({"target":"ocp","opts":{"border":15}})");
+    ASSERT_TRUE(bright.ok()) << *bright.failure;
+    EXPECT_EQ(bright.bytes.at(9'002), 15);
+    for (const int border : {16, 99}) {
+        const auto refused = run("export", fmt::format(R"({{"target":"ocp","path":"{}","opts":{{"border":{}}}}})",
+                                                       path("pic.ocp"), border));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(*refused.failure, "opts: border: 0 to 15");
+        EXPECT_FALSE(fs::exists(path("pic.ocp")));
+    }
 }
 
 TEST_F(ExportCommands, AnExportToAPathWritesTheFileWhole) {

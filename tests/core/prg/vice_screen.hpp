@@ -129,6 +129,18 @@ private:
                         "when ../shared/tools/vice-shot exists)";                                          \
     const ::kelvorin::core::testing::Vice& vice = *vice##_found
 
+// The emulator's options that make its boot and RUN take the same time on every run: the random
+// autostart delay off.
+inline const std::vector<std::string> STEADY_AUTOSTART{"+autostart-delay-random"};
+
+// With STEADY_AUTOSTART, a vice-shot frame count by which no program has started yet (the
+// screen still shows BASIC's light blue border): about 25 frames are the boot and RUN on PAL, 35 on
+// NTSC. A screen taken 10 frames later shows what a program shows within its first 10 frames.
+inline unsigned frames_before_start(ViceModel model) {
+    return model == ViceModel::ntsc || model == ViceModel::old_ntsc ? 30 : 20;
+}
+inline constexpr std::uint8_t BASIC_BORDER = 14;
+
 // A placement at raster line `top`, `left` hires pixels right of the window's left edge, and nothing else.
 inline ScreenPlacement placed_at(std::uint32_t top, std::int32_t left) {
     ScreenPlacement placed;

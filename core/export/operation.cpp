@@ -162,7 +162,9 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
     if (id == "asm") {
         auto data = native_data(c, shown);
         if (!data) return std::unexpected(std::move(data.error()));
-        return write_data_source(c, *data, bin_file_tag(c, *data), options.asm_);
+        // The layout word is the tag as the opener reads it from a file name: without its dot.
+        const std::string tag = bin_file_tag(c, *data);
+        return write_data_source(c, *data, std::string_view(tag).substr(tag.starts_with('.') ? 1 : 0), options.asm_);
     }
     if (id == "png" || id == "png-screen" || id == "png-display" || id == "gif-display")
         return picture_file(c, shown, id, options);

@@ -3,6 +3,7 @@
 #include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
@@ -256,6 +257,57 @@ TEST_F(Opening, AC64PictureFileBecomesADocumentOfItsOwn) {
     EXPECT_EQ(*open_bytes(koala_file(), {{"name", "pic.koa"}, {"keep", true}}).failure,
               "pic.koa is a C64 picture file: open it as a picture of its own (File ▸ Open picture), not as the "
               "source of this one.");
+}
+
+// Other programs name the standard files their own way (GIMP's Interpaint files are .ip64m and
+// .ip64h): a file whose load address and size are a standard file's opens as one whatever its name.
+TEST_F(Opening, AStandardFileOpensWhateverItsName) {
+    const std::vector<std::uint8_t> koala = koala_file();
+    const std::vector<std::uint8_t> ipt = [&] {
+        std::vector<std::uint8_t> file = koala;
+        file[1] = 0x40;  // Koala's layout at $4000
+        return file;
+    }();
+    const auto iph = core::write_hires_standard_file(*core::StandardFile::by_id("iph"),
+                                                     std::vector<std::uint8_t>(9'000, 0x21), 0);
+    const std::vector<std::uint8_t> photo = png_of(noise(8, 8));
+    struct Case {
+        std::string name;
+        const std::vector<std::uint8_t>* bytes;
+        bool c64;
+    };
+    const Case cases[] = {
+        {"pic.ip64m", &ipt, true},   {"pic.IP64H", &iph, true}, {"pic.ip64m", &photo, true},  // by its name
+        {"pic.c64", &koala, true},   {"pic.", &koala, true},    {"PIC", &iph, true},          // by its content
+        {"pic.c64", &photo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_c64_picture_file(c.name, *c.bytes), c.c64);
+    }
+    for (const auto& [name, bytes, read_as] : {std::tuple{"pic.ip64m", &ipt, "Interpaint multicolor"},
+                                               std::tuple{"pic.ip64h", &iph, "Interpaint hires"},
+                                               std::tuple{"pic.c64", &koala, "Koala Painter"}}) {
+        SCOPED_TRACE(name);
+        const auto opened = open_bytes(*bytes, {{"name", name}});
+        ASSERT_TRUE(opened.ok()) << *opened.failure;
+        EXPECT_EQ(opened.json["opened_as"], read_as);
+    }
+}
+
+// A file whose picture is in a format this version can't convert couldn't be shown: it is
+// refused, and the open document stays.
+TEST_F(Opening, AFileThisVersionCantShowIsRefused) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    const json::Value before = state();
+    // Two sprites, written by our own SpritePad writer.
+    const std::vector<std::uint8_t> blocks(2 * 64, 0x1B), colors{3, 4};
+    const auto spd = core::write_spd(blocks, colors, {0, 1, 2});
+    ASSERT_TRUE(spd) << spd.error().display();
+    EXPECT_EQ(*open_bytes(*spd, {{"name", "ships.spd"}}).failure,
+              "Couldn't open ships.spd. Converting to Sprite sheet (multicolor) isn't available in this version yet: "
+              "choose another format.");
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {

@@ -6,6 +6,7 @@
 #include "core/export/files.hpp"
 #include "core/export/png/reader.hpp"
 #include "core/export/source.hpp"
+#include "core/fli/files.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -20,9 +21,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::string_view VIEWER_SOURCE_MARK = "Kelvorin viewer source";
 constexpr std::string_view DATA_SOURCE_MARK = "Kelvorin layout:";
-
-// The labels of the FLI files, as the open dialog lists them.
-constexpr std::array<std::string_view, 3> FLI_FILE_LABELS{"AFLI (.afl)", "FLI Designer (.fli)", "Blackmail FLI (.bml)"};
 
 EngineError failure(std::string text) { return EngineError::msg(std::move(text)); }
 
@@ -44,7 +42,7 @@ EngineError no_match(std::size_t size) {
     return failure(fmt::format(
         "Not a picture file Kelvorin knows ({} bytes): it opens {}, {}, SpritePad (.spd) and CharPad (.ctm) projects, "
         "sprites (.spr) and charsets (.chr), Kelvorin .bin data and assembly source, and PNGs.",
-        format_thousands(size), fmt::join(standard_file_labels(), ", "), fmt::join(FLI_FILE_LABELS, ", ")));
+        format_thousands(size), fmt::join(standard_file_labels(), ", "), fmt::join(list_fli_file_kinds(), ", ")));
 }
 
 Result<OpenedFile> open_data_source(std::span<const std::uint8_t> bytes) {

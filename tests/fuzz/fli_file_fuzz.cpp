@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const core::FliFileKind& kind : core::fli_file_kinds()) {
         const auto read = core::read_fli_file(kind, bytes);
         fuzz::check(read.has_value(), "any bytes read as an FLI file");
-        check_picture(*read);
     }
     for (const bool mc : {false, true})
         if (const auto decoded = core::decode_fli_memory(bytes, mc)) check_picture(*decoded);

@@ -6,6 +6,7 @@
 #include "core/export/files.hpp"
 #include "core/export/png/reader.hpp"
 #include "core/export/source.hpp"
+#include "core/fli/files.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

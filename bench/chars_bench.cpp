@@ -2,6 +2,7 @@
 // picture does: the whole picture read into cells again, its table, overflow and report. The
 // charset logo's glyph reduction on a screen of distinct glyphs, and its whole conversion of a
 // photo-like 320 x 200 source (interactive: well under 100 ms on 8 workers).
+#include "bench/photo.hpp"
 #include "core/chars/picture.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/ecm/convert.hpp"
@@ -10,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 
 namespace {
 
@@ -56,27 +56,6 @@ void BM_ReduceLogoGlyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceLogoGlyphs)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// A photo-like 320 x 200 picture: a gradient sky with noise over a wavy dark field.
-SourcePicture photo() {
-    SourcePicture s;
-    s.w = 320;
-    s.h = 200;
-    s.rgba.resize(std::size_t{320} * 200 * 4);
-    std::uint32_t seed = 12345;
-    for (std::size_t y = 0; y < 200; ++y)
-        for (std::size_t x = 0; x < 320; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const float noise = static_cast<float>((seed >> 16) % 40) - 20.0f;
-            const float sky = 1.0f - static_cast<float>(y) / 200.0f;
-            const bool field = static_cast<float>(y) > 120 + 30 * std::sin(static_cast<float>(x) / 30.0f);
-            const float v = field ? 40 : 80 + 150 * sky + 40 * std::sin(static_cast<float>(x) / 23.0f);
-            for (std::size_t k = 0; k < 3; ++k)
-                s.rgba[(y * 320 + x) * 4 + k] = static_cast<std::uint8_t>(std::clamp(v + noise, 0.0f, 255.0f));
-            s.rgba[(y * 320 + x) * 4 + 3] = 255;
-        }
-    return s;
-}
-
 void BM_ConvertCharsetLogo(benchmark::State& state) {
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
     Settings s;
@@ -84,7 +63,8 @@ void BM_ConvertCharsetLogo(benchmark::State& state) {
     s.w = 320;
     s.h = 200;
     const Settings eff = s.effective();
-    const auto prepared = prepare_source(photo(), eff, std::nullopt);
+    auto prepared = prepare_source(photo_fixture(), eff, std::nullopt);
+    prepared->memo.reset();  // every iteration from scratch, as a picture's first conversion
     for (auto _ : state) {
         auto converted = convert_picture(eff, &*prepared);
         benchmark::DoNotOptimize(converted->pixels.data.data());

@@ -1,30 +1,18 @@
 #include "core/ecm/convert.hpp"
 
-#include "core/convert/prepare.hpp"
-#include "core/formats/table.hpp"
 #include "core/parallel.hpp"
 #include "tests/core/convert/source_pictures.hpp"
-#include "tests/core/ecm/logo_masks.hpp"
+#include "tests/core/ecm/logo_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace kelvorin::core {
 namespace {
 
+using testing::logo_source;
+constexpr auto convert = testing::convert_source;
 using testing::mask_of_glyphs;
-
-// Black block letters "C64" on white, 320 x 200 (tests/data/make_fixtures.py).
-const SourcePicture& logo_source() {
-    static const SourcePicture picture = [] {
-        std::ifstream in(std::string(KELVORIN_TEST_DATA) + "/source/logo.png", std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        return SourcePicture::decode(bytes).value();
-    }();
-    return picture;
-}
 
 SourcePicture negative(SourcePicture p) {
     for (std::size_t i = 0; i < p.rgba.size(); ++i)
@@ -38,13 +26,6 @@ Settings logo_settings(std::size_t w = 320, std::size_t h = 200) {
     s.w = w;
     s.h = h;
     return s;
-}
-
-Result<Conversion> convert(const SourcePicture& picture, const Settings& settings) {
-    const Settings eff = settings.effective();
-    auto prepared = prepare_source(picture, eff, std::nullopt);
-    if (!prepared) return std::unexpected(prepared.error());
-    return convert_picture(eff, &*prepared);
 }
 
 const EcmPicture& logo_of(const Conversion& c) {

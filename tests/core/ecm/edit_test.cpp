@@ -1,6 +1,6 @@
 #include "core/ecm/edit.hpp"
 
-#include "tests/core/ecm/logo_masks.hpp"
+#include "tests/core/ecm/logo_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +73,7 @@ TEST(EcmSnapCell, ALoneGlyphTakesTheNearestByDistanceThenUseThenOrder) {
     EXPECT_EQ(snap->cy, 0u);
     EXPECT_EQ(snap->changed, 1u);
     EXPECT_EQ(snap->like, 3u);
-    IndexImage one(8, 8);
-    put_cell_glyph(one, 0, 0, G);
-    EXPECT_EQ(snap->px, one.data);
+    EXPECT_EQ(snap->px, testing::glyph_mask(G));
 
     // With more full cells than three, full wins.
     const IndexImage fuller = mask_of_glyphs(4, 2, {L, G, G, G, FULL_GLYPH, FULL_GLYPH, FULL_GLYPH, FULL_GLYPH});
@@ -109,9 +107,7 @@ TEST(EcmSnapCell, AGlyphOthersShowStaysAndSaysHowManyShowIt) {
     EXPECT_EQ(snap->cx, 2u);
     EXPECT_EQ(snap->changed, 0u);
     EXPECT_EQ(snap->like, 2u);
-    IndexImage own(8, 8);
-    put_cell_glyph(own, 0, 0, A);
-    EXPECT_EQ(snap->px, own.data);
+    EXPECT_EQ(snap->px, testing::glyph_mask(A));
     // Blank and full stay too.
     const IndexImage plain = mask_of_glyphs(2, 1, {BLANK_GLYPH, FULL_GLYPH});
     EXPECT_EQ(snap_ecm_cell(plain, 0, 0)->like, 0u);

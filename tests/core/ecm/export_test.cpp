@@ -1,27 +1,16 @@
 // A converted charset logo leaves the program and comes back: its exports open again by their
 // exported names to the same mask, the PNG with the logo's settings too.
-#include "core/convert/prepare.hpp"
 #include "core/ecm/picture.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/open.hpp"
-#include "core/formats/table.hpp"
+#include "tests/core/ecm/logo_fixtures.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace kelvorin::core {
 namespace {
 
-const SourcePicture& logo_source() {
-    static const SourcePicture picture = [] {
-        std::ifstream in(std::string(KELVORIN_TEST_DATA) + "/source/logo.png", std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        return SourcePicture::decode(bytes).value();
-    }();
-    return picture;
-}
+using testing::logo_source;
 
 Conversion converted_logo(EcmMode mode) {
     Settings s;
@@ -32,9 +21,7 @@ Conversion converted_logo(EcmMode mode) {
     s.ecm.reserved = 3;
     s.ecm.limit = mode == EcmMode::ecm ? 40 : 100;
     s.frame.rotate = 8;  // a few more glyphs than the upright letters need
-    const Settings eff = s.effective();
-    auto prepared = prepare_source(logo_source(), eff, std::nullopt);
-    return convert_picture(eff, &prepared.value()).value();
+    return testing::convert_source(logo_source(), s).value();
 }
 
 TEST(CharsetLogoExport, ThePngTheCharPadProjectAndTheDataOpenAgainToTheSameMask) {

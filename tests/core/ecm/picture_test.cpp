@@ -1,6 +1,6 @@
 #include "core/ecm/picture.hpp"
 
-#include "tests/core/ecm/logo_masks.hpp"
+#include "tests/core/ecm/logo_fixtures.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 
 #include <gtest/gtest.h>

@@ -1,25 +1,19 @@
 // The real machine as a judge: a converted charset logo, exported as its program, shows in VICE
 // pixel for pixel where the screen placement puts it, white letters in black ink on black.
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/prepare.hpp"
 #include "core/ecm/picture.hpp"
 #include "core/export/mod.hpp"
-#include "core/formats/table.hpp"
+#include "tests/core/ecm/logo_fixtures.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace kelvorin::core {
 namespace {
 
 TEST(CharsetLogoOnVice, TheExportedProgramShowsTheLogoPixelForPixel) {
     KELVORIN_NEED_VICE(vice);
-    std::ifstream in(std::string(KELVORIN_TEST_DATA) + "/source/logo.png", std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    const SourcePicture source = SourcePicture::decode(file).value();
     struct Case {
         EcmMode mode;
         testing::ViceModel model;
@@ -34,17 +28,14 @@ TEST(CharsetLogoOnVice, TheExportedProgramShowsTheLogoPixelForPixel) {
         s.ecm.mode = c.mode;
         s.ecm.reserved = 5;
         s.frame.rotate = 11;
-        const Settings eff = s.effective();
-        auto prepared = prepare_source(source, eff, std::nullopt);
-        ASSERT_TRUE(prepared);
-        const auto converted = convert_picture(eff, &*prepared);
+        const auto converted = testing::convert_source(testing::logo_source(), s);
         ASSERT_TRUE(converted) << converted.error().display();
         const auto prg = export_picture(*converted, converted->pixels, "prg", {});
         ASSERT_TRUE(prg) << prg.error().display();
         const auto shot = vice.run(*prg, c.model);
         ASSERT_TRUE(shot) << shot.error();
         const IndexImage want = testing::expected_screen(converted->pixels, {1, 1},
-                                                         place_on_screen(Format::ecm, eff.w, eff.h), 0, c.model);
+                                                         place_on_screen(Format::ecm, s.w, s.h), 0, c.model);
         EXPECT_EQ(testing::screen_diff(want, *shot), "");
     }
 }

@@ -6,6 +6,7 @@
 #include "core/source/source.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>

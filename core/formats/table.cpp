@@ -4,6 +4,7 @@
 
 #include "core/convert/driver.hpp"
 #include "core/convert/generic.hpp"
+#include "core/ecm/convert.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
 #include "core/hires16/solve.hpp"
@@ -23,6 +24,10 @@ constexpr FormatCode from_pixels(Format format, Result<Solved> (*solve)(const Co
 }
 // The generic path converts the plain bitmaps and the 16-colour formats alike.
 constexpr FormatCode generic(Format format) { return from_pixels(format, solve_generic); }
+// The families whose picture objects answer their data and program themselves.
+constexpr FormatCode own_picture(Format format, Result<Solved> (*solve)(const ConvertContext&)) {
+    return {format, solve};
+}
 constexpr FormatCode not_yet(Format format) { return {format}; }
 
 // In format order.
@@ -43,7 +48,7 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::koalafli),
     not_yet(Format::afli),
     not_yet(Format::fli),
-    not_yet(Format::ecm),
+    own_picture(Format::ecm, convert_charset_logo),
     not_yet(Format::hireschars),
     not_yet(Format::mcchars),
     not_yet(Format::ecmchars),

@@ -2,6 +2,7 @@
 // empty slot is work its format does not have yet.
 #include "core/formats/table.hpp"
 
+#include "core/chars/convert.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/generic.hpp"
 #include "core/export/mod.hpp"
@@ -22,6 +23,10 @@ constexpr FormatCode from_pixels(Format format, Result<Solved> (*solve)(const Co
 }
 // The generic path converts the plain bitmaps and the 16-colour formats alike.
 constexpr FormatCode generic(Format format) { return from_pixels(format, solve_generic); }
+// The families whose picture objects answer their data and program themselves.
+constexpr FormatCode own_picture(Format format, Result<Solved> (*solve)(const ConvertContext&)) {
+    return {format, solve};
+}
 constexpr FormatCode not_yet(Format format) { return {format}; }
 
 // In format order.
@@ -43,9 +48,9 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::afli),
     not_yet(Format::fli),
     not_yet(Format::ecm),
-    not_yet(Format::hireschars),
-    not_yet(Format::mcchars),
-    not_yet(Format::ecmchars),
+    own_picture(Format::hireschars, convert_chars),
+    own_picture(Format::mcchars, convert_chars),
+    own_picture(Format::ecmchars, convert_chars),
     not_yet(Format::sprites),
     generic(Format::hires16),
     from_pixels(Format::hires16full, solve_packed_full_screen),

@@ -99,6 +99,20 @@ CharLimits char_limits(const Settings& settings) {
             static_cast<std::size_t>(settings.chars.character_limit(f))};
 }
 
+void draw_chars_picture(CharsPicture& picture, const IndexImage& dithered, const LabPalette& palette, bool reduce) {
+    const CharsSetup& setup = picture.setup;
+    const CharCells cells = chars_of_picture(setup, picture.palette, dithered);
+    const std::size_t budget = picture.limits.limit - picture.limits.reserved - 1;
+    FittedChars fitted = reduce ? fit_charset(setup, palette, cells.cells, budget)
+                                : FittedChars{cells.cells, std::vector<std::uint8_t>(cells.cells.size(), 0)};
+    if (std::ranges::find(cells.repaired, std::uint8_t{1}) != cells.repaired.end())
+        picture.warnings.emplace_back(REPAIRED_WARNING);
+    const std::uint8_t fallback = chars_fallback_color(setup, fitted.cells);
+    picture.pixels = render_char_cells(setup, fitted.cells, cells.across, cells.down, fallback);
+    for (std::size_t i = 0; i < fitted.changed.size(); ++i)
+        if (fitted.changed[i]) picture.outlined.push_back({i % cells.across, i / cells.across});
+}
+
 Result<Solved> convert_chars(const ConvertContext& context) {
     const Settings& eff = context.settings;
     const std::optional<CharMode> mode = char_mode_of(eff.format);
@@ -150,16 +164,7 @@ Result<Solved> convert_chars(const ConvertContext& context) {
                               : quantize_nearest(aimed, context.lab, mask_view),
                         w, h);
 
-    const CharCells cells = chars_of_picture(setup, context.palette, dithered);
-    const std::size_t budget = picture->limits.limit - picture->limits.reserved - 1;
-    FittedChars fitted = eff.chars.reduce ? fit_charset(setup, context.lab, cells.cells, budget)
-                                          : FittedChars{cells.cells, std::vector<std::uint8_t>(cells.cells.size(), 0)};
-    if (std::ranges::find(cells.repaired, std::uint8_t{1}) != cells.repaired.end())
-        picture->warnings.emplace_back(REPAIRED_WARNING);
-    const std::uint8_t fallback = chars_fallback_color(setup, fitted.cells);
-    picture->pixels = render_char_cells(setup, fitted.cells, cells.across, cells.down, fallback);
-    for (std::size_t i = 0; i < fitted.changed.size(); ++i)
-        if (fitted.changed[i]) picture->outlined.push_back({i % cells.across, i / cells.across});
+    draw_chars_picture(*picture, dithered, context.lab, eff.chars.reduce);
 
     std::optional<std::vector<std::uint8_t>> edges = input ? std::move(input->edges) : std::nullopt;
     return Solved{std::move(picture), std::move(target), std::move(edges), std::nullopt};

@@ -17,6 +17,12 @@ std::optional<CharMode> char_mode_of(Format format);
 // The charset's room under the effective settings: its capacity, the glyphs kept free, the limit.
 CharLimits char_limits(const Settings& settings);
 
+// The picture's cells read from the dithered pixels (repaired where the mode can't show them, with
+// the one warning that says so), fitted into the glyph budget when `reduce` is on, and drawn back:
+// fills the pixels, the outlined cells and the warnings of a picture whose set-up, limits and
+// palette are set.
+void draw_chars_picture(CharsPicture& picture, const IndexImage& dithered, const LabPalette& palette, bool reduce);
+
 // The format table's solver of the character formats: the picture object is a CharsPicture.
 Result<Solved> convert_chars(const ConvertContext& context);
 

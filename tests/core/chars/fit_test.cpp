@@ -93,6 +93,21 @@ TEST(FitCharset, ACellWhoseTrialsDontReadBackAsTheFittedSetGoesBlank) {
     EXPECT_EQ(fitted.changed, (std::vector<std::uint8_t>{0, 0, 0, 1}));
 }
 
+// With one colour a character in ECM, a survivor offers a cell only the colour it has for the cell's
+// background. The full glyph has blue on red alone: it isn't offered to the cell on green, which it
+// would have turned into a blue blank; the cell keeps its green background, blank.
+TEST(FitCharset, AnEcmSurvivorWithoutAColourForTheCellsBackgroundIsNotOffered) {
+    const CharsSetup ecm{true, CharMode::ecm, {0, 6, 2, 5}};
+    const std::uint64_t bars = 0x00FF0000FFFFFF00ull, full = ~std::uint64_t{0};
+    const CharCell lone{0x00FF00FFFF00FFFFull, 3, 1, 6};
+    const std::vector<CharCell> cells{{bars, 0, 1, 7}, {bars, 0, 1, 7}, {bars, 0, 1, 5}, {full, 2, 1, 6},
+                                      {full, 2, 1, 6}, lone,           {bars, 2, 1, 5}};
+    const FittedChars fitted = fit_charset(ecm, lab(), cells, 2);
+    EXPECT_EQ(fitted.cells[5], (CharCell{0, 3, 0, 0}));
+    EXPECT_EQ(fitted.changed[5], 1);
+    EXPECT_EQ(fitted.cells[3], cells[3]);
+}
+
 // Over random pictures of every mode: the fitted cells hold at most budget + 1 characters, a cell
 // that kept its character is untouched, every changed one shows a kept character or the blank, and
 // one worker gives what eight give.

@@ -5,6 +5,7 @@
 // move a single byte; a change that means to must say so by updating this table.
 #include "core/formats/table.hpp"
 #include "core/formats/painted.hpp"
+#include "core/convert/plain_picture.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
@@ -136,6 +137,12 @@ Settings settings_of(const Case& c) {
         s.lines.border[10] = 5;
     }
     if (c.extra == "fit") s.frame.mode = FrameMode::fit;
+    if (c.extra == "per_char") s.chars.per_char = true;
+    if (c.extra == "limit") {
+        s.chars.limit = 40;
+        s.chars.reserved = 8;
+    }
+    if (c.extra == "colors") s.chars.colors = {6, 14, std::nullopt, 1};
     return s.effective();
 }
 
@@ -150,6 +157,12 @@ std::uint64_t data_hash(const Conversion& c) {
     Hash hash;
     const Settings& s = c.settings;
     std::vector<std::uint8_t> data;
+    if (!picture_as<PlainPicture>(*c.picture)) {
+        const auto own = c.picture->data(c.pixels);
+        EXPECT_TRUE(own) << own.error().display();
+        if (own) hash.bytes(own->data(), own->size());
+        return hash.value();
+    }
     switch (s.format) {
         case Format::hires16:
         case Format::hires16full:
@@ -220,7 +233,8 @@ TEST_P(SameBytes, EveryCaseHashesAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
-                                                              "chunky80", "hires240"),
+                                                              "chunky80", "hires240", "hireschars", "mcchars",
+                                                              "ecmchars"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));

@@ -1,13 +1,87 @@
-// A character picture shown after a one-pixel edit, as each render of a hand-edited character
-// picture does: the whole picture read into cells again, its table, overflow and report.
+// The character pictures: a 320 x 200 photo-like source converted to multicolour and ECM
+// characters, the charset fit of 1,000 distinct glyphs, and a picture shown after a one-pixel edit,
+// as each render of a hand-edited character picture does (the whole picture read into cells again,
+// its table, overflow and report); each with one worker and with eight.
+#include "core/chars/fit.hpp"
 #include "core/chars/picture.hpp"
+#include "core/formats/table.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace kelvorin::core;
+
+// Sky, a sun and a dark hill, with a little noise.
+const SourcePicture& photo() {
+    static const SourcePicture p = [] {
+        SourcePicture s;
+        s.w = 320;
+        s.h = 200;
+        s.rgba.resize(std::size_t{320} * 200 * 4);
+        std::uint32_t seed = 12345;
+        for (std::size_t y = 0; y < 200; ++y)
+            for (std::size_t x = 0; x < 320; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const float noise = static_cast<float>((seed >> 16) % 24) - 12.0f;
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y), sky = 1.0f - fy / 200.0f;
+                float r = 60 + 150 * sky + 40 * std::sin(fx / 23.0f);
+                float g = 90 + 100 * sky + 50 * std::cos(fy / 17.0f + fx / 41.0f);
+                float b = 120 + 120 * sky;
+                if ((fx - 230) * (fx - 230) + (fy - 50) * (fy - 50) < 900) r = 250, g = 220, b = 90;
+                if (fy > 130 + 20 * std::sin(fx / 50.0f)) r = 40 + fx / 8, g = 90, b = 30;
+                const float c[3] = {r, g, b};
+                for (std::size_t k = 0; k < 3; ++k)
+                    s.rgba[(y * 320 + x) * 4 + k] = static_cast<std::uint8_t>(std::clamp(c[k] + noise, 0.0f, 255.0f));
+                s.rgba[(y * 320 + x) * 4 + 3] = 255;
+            }
+        return s;
+    }();
+    return p;
+}
+
+void BM_ConvertChars(benchmark::State& state, Format format) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    Settings s;
+    s.format = format;
+    s.w = describe_format(format).w;
+    s.h = describe_format(format).h;
+    s = s.effective();
+    auto prepared = prepare_source(photo(), s, std::nullopt);
+    if (!prepared) {
+        state.SkipWithError("cannot prepare the photo");
+        return;
+    }
+    prepared->memo.reset();
+    for (auto _ : state) {
+        auto c = convert_picture(s, &*prepared);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK_CAPTURE(BM_ConvertChars, mcchars, Format::mcchars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertChars, ecmchars, Format::ecmchars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertChars, hireschars, Format::hireschars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// 1,000 cells of distinct random glyphs in their own colours, fitted into 255 characters.
+void BM_FitCharset(benchmark::State& state) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    const CharsSetup setup{false, CharMode::multicolor, {0, 11, 12, 0}};
+    std::vector<CharCell> cells;
+    std::uint64_t seed = 88172645463325252ull;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        cells.push_back({seed | 3, 0, 1, static_cast<std::uint8_t>(i % 8)});
+    }
+    const LabPalette palette = palette_to_lab(builtin_palette("colodore"));
+    for (auto _ : state) {
+        FittedChars fitted = fit_charset(setup, palette, cells, 255);
+        benchmark::DoNotOptimize(fitted.cells.data());
+    }
+}
+BENCHMARK(BM_FitCharset)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_CharsShowAfterAnEdit(benchmark::State& state) {
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));

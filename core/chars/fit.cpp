@@ -6,9 +6,9 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -40,6 +40,7 @@ Roles role_colors(const CharsSetup& setup, std::uint8_t slot, std::uint8_t own) 
 struct GlyphCluster {
     std::array<std::optional<std::uint8_t>, 4> colors{};
     std::uint64_t glyph = 0;
+    std::array<std::uint64_t, 4> roles{};  // the pixels of each role, as role_masks gives them
     // S[r][s]: summed over the cells, the distance between their role-r and role-s colours.
     std::array<std::array<float, 4>, 4> confusion{};
     std::array<float, 4> counts{};  // cells by background slot
@@ -47,6 +48,33 @@ struct GlyphCluster {
 
 // The identity of a character in the fitted set: its glyph, its own colour when it has one, its slot.
 using CharsetKey = std::tuple<std::uint64_t, int, std::uint8_t>;
+
+// The pixels of each role of a glyph: bits in hires and ECM, the low bits of the pairs in multicolour
+// (a wide pixel's value is its pair's high bit × 2 + its low bit).
+std::array<std::uint64_t, 4> role_masks(CharMode mode, std::uint64_t g) {
+    if (mode != CharMode::multicolor) return {~g, g, 0, 0};
+    const std::uint64_t lo = g & LOW_BITS, hi = (g >> 1) & LOW_BITS;
+    return {~lo & ~hi & LOW_BITS, lo & ~hi, ~lo & hi & LOW_BITS, lo & hi};
+}
+
+// The set bits of a word, counted in the word itself: the build targets no processor with a
+// population count instruction, and the library's call costs more than the count.
+inline std::uint32_t bits_set(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+Overlaps overlaps_of(const std::array<std::uint64_t, 4>& a, const std::array<std::uint64_t, 4>& b, std::size_t roles) {
+    Overlaps n{};
+    for (std::size_t r = 0; r < roles; ++r)
+        for (std::size_t s = 0; s < roles; ++s) n[r][s] = bits_set(a[r] & b[s]);
+    return n;
+}
+
+// Entries a worker scores at a time when one merge target is looked for among many.
+constexpr std::size_t TARGET_GRAIN = 128;
 
 struct MergeChoice {
     float cost = INF;
@@ -61,7 +89,10 @@ public:
         for (std::size_t a = 0; a < 16; ++a)
             for (std::size_t b = 0; b < 16; ++b) distance_[a][b] = std::sqrt(squared_distance(palette[a], palette[b]));
         clusters_.resize(table_.chars.size());
-        for (std::size_t k = 0; k < clusters_.size(); ++k) clusters_[k].glyph = table_.chars[k].glyph;
+        for (std::size_t k = 0; k < clusters_.size(); ++k) {
+            clusters_[k].glyph = table_.chars[k].glyph;
+            clusters_[k].roles = role_masks(setup.mode, clusters_[k].glyph);
+        }
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const CharCell& cell = cells[i];
             GlyphCluster& cluster = clusters_[table_.codes[i]];
@@ -80,8 +111,10 @@ public:
     std::size_t entries() const { return clusters_.size(); }
 
     FittedChars run(std::span<const CharCell> cells, std::size_t budget) {
-        parallel_for(
-            clusters_.size(), [&](std::size_t a) { best_[a] = a == 0 ? MergeChoice{} : best_merge_target(a); }, 8);
+        // The blank merges into nothing.
+        std::vector<std::size_t> all(clusters_.size() - 1);
+        std::iota(all.begin(), all.end(), std::size_t{1});
+        recompute_targets(all);
         for (std::size_t step = 0; step + 1 + budget < clusters_.size(); ++step)
             if (!merge_cheapest()) break;
         return refit(cells);
@@ -103,7 +136,7 @@ private:
     float merge_cost(std::size_t a, std::size_t b) const {
         const GlyphCluster& from = clusters_[a];
         const GlyphCluster& to = clusters_[b];
-        const Overlaps n = role_overlaps(setup_.mode, from.glyph, to.glyph);
+        const Overlaps n = overlaps_of(from.roles, to.roles, roles_);
         float cost = 0;
         if (!setup_.per_char) {
             for (std::size_t r = 0; r < roles_; ++r)
@@ -120,16 +153,33 @@ private:
         return cost;
     }
 
-    // The live entry other than a (the blank included) that a merges into at the least cost, the
-    // lower index on a tie.
-    MergeChoice best_merge_target(std::size_t a) const {
+    // The live entry of [begin, end) other than a (the blank included) that a merges into at the least
+    // cost, the lower index on a tie.
+    MergeChoice best_merge_target(std::size_t a, std::size_t begin, std::size_t end) const {
         MergeChoice best;
-        for (std::size_t b = 0; b < clusters_.size(); ++b) {
+        for (std::size_t b = begin; b < end; ++b) {
             if (b == a || merged_[b]) continue;
             const float cost = merge_cost(a, b);
             if (total_less(cost, best.cost)) best = {cost, b};
         }
         return best;
+    }
+
+    // The best targets of the entries, each over every live entry: the entries and the candidates
+    // are spread over the workers together, each part's best joined in index order.
+    void recompute_targets(std::span<const std::size_t> entries) {
+        const std::size_t n = clusters_.size(), parts = (n + TARGET_GRAIN - 1) / TARGET_GRAIN;
+        std::vector<MergeChoice> found(entries.size() * parts);
+        parallel_for(found.size(), [&](std::size_t i) {
+            const std::size_t part = i % parts, begin = part * TARGET_GRAIN;
+            found[i] = best_merge_target(entries[i / parts], begin, std::min(n, begin + TARGET_GRAIN));
+        });
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            MergeChoice best;
+            for (std::size_t part = 0; part < parts; ++part)
+                if (total_less(found[e * parts + part].cost, best.cost)) best = found[e * parts + part];
+            best_[entries[e]] = best;
+        }
     }
 
     // Merges the live entry with the cheapest merge; false when none is left to merge.
@@ -150,11 +200,13 @@ private:
                 for (std::size_t s = 0; s < 4; ++s) into.confusion[j][s] += gone.confusion[j][s];
                 if (!into.colors[j] && gone.colors[j]) into.colors[j] = gone.colors[j], recoloured = true;
             }
-            best_[t] = best_merge_target(t);
         }
+        std::vector<std::size_t> again;
+        if (t != 0) again.push_back(t);
         for (std::size_t m = 1; m < clusters_.size(); ++m)
             if (!merged_[m] && m != t && (best_[m].target == l || (recoloured && best_[m].target == t)))
-                best_[m] = best_merge_target(m);
+                again.push_back(m);
+        recompute_targets(again);
         return true;
     }
 
@@ -166,7 +218,7 @@ private:
 
     // The cost of drawing `cell` with survivor w's glyph in the colours it would show.
     float survivor_cell_cost(const CharCell& cell, std::size_t w, std::uint8_t new_own) const {
-        return redraw_cost(role_overlaps(setup_.mode, cell.glyph, clusters_[w].glyph),
+        return redraw_cost(overlaps_of(role_masks(setup_.mode, cell.glyph), clusters_[w].roles, roles_),
                            role_colors(setup_, cell.slot, own_color(cell)), role_colors(setup_, cell.slot, new_own));
     }
 
@@ -250,22 +302,7 @@ private:
 }  // namespace
 
 std::array<std::array<std::uint32_t, 4>, 4> role_overlaps(CharMode mode, std::uint64_t a, std::uint64_t b) {
-    Overlaps n{};
-    if (mode != CharMode::multicolor) {
-        const std::array<std::uint64_t, 2> ma{~a, a}, mb{~b, b};
-        for (std::size_t r = 0; r < 2; ++r)
-            for (std::size_t s = 0; s < 2; ++s) n[r][s] = static_cast<std::uint32_t>(std::popcount(ma[r] & mb[s]));
-        return n;
-    }
-    // A wide pixel's value is its pair's high bit × 2 + its low bit; each value's pixels as the low bits.
-    const auto values = [](std::uint64_t g) {
-        const std::uint64_t lo = g & LOW_BITS, hi = (g >> 1) & LOW_BITS;
-        return std::array<std::uint64_t, 4>{~lo & ~hi & LOW_BITS, lo & ~hi, ~lo & hi & LOW_BITS, lo & hi};
-    };
-    const auto va = values(a), vb = values(b);
-    for (std::size_t r = 0; r < 4; ++r)
-        for (std::size_t s = 0; s < 4; ++s) n[r][s] = static_cast<std::uint32_t>(std::popcount(va[r] & vb[s]));
-    return n;
+    return overlaps_of(role_masks(mode, a), role_masks(mode, b), role_count(mode));
 }
 
 FittedChars fit_charset(const CharsSetup& setup, const LabPalette& palette, std::span<const CharCell> cells,

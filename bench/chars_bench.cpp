@@ -6,42 +6,13 @@
 #include "core/chars/picture.hpp"
 #include "core/formats/table.hpp"
 #include "core/parallel.hpp"
+#include "bench/photo_fixture.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace {
 
 using namespace kelvorin::core;
-
-// Sky, a sun and a dark hill, with a little noise.
-const SourcePicture& photo() {
-    static const SourcePicture p = [] {
-        SourcePicture s;
-        s.w = 320;
-        s.h = 200;
-        s.rgba.resize(std::size_t{320} * 200 * 4);
-        std::uint32_t seed = 12345;
-        for (std::size_t y = 0; y < 200; ++y)
-            for (std::size_t x = 0; x < 320; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                const float noise = static_cast<float>((seed >> 16) % 24) - 12.0f;
-                const float fx = static_cast<float>(x), fy = static_cast<float>(y), sky = 1.0f - fy / 200.0f;
-                float r = 60 + 150 * sky + 40 * std::sin(fx / 23.0f);
-                float g = 90 + 100 * sky + 50 * std::cos(fy / 17.0f + fx / 41.0f);
-                float b = 120 + 120 * sky;
-                if ((fx - 230) * (fx - 230) + (fy - 50) * (fy - 50) < 900) r = 250, g = 220, b = 90;
-                if (fy > 130 + 20 * std::sin(fx / 50.0f)) r = 40 + fx / 8, g = 90, b = 30;
-                const float c[3] = {r, g, b};
-                for (std::size_t k = 0; k < 3; ++k)
-                    s.rgba[(y * 320 + x) * 4 + k] = static_cast<std::uint8_t>(std::clamp(c[k] + noise, 0.0f, 255.0f));
-                s.rgba[(y * 320 + x) * 4 + 3] = 255;
-            }
-        return s;
-    }();
-    return p;
-}
 
 void BM_ConvertChars(benchmark::State& state, Format format) {
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
@@ -50,7 +21,7 @@ void BM_ConvertChars(benchmark::State& state, Format format) {
     s.w = describe_format(format).w;
     s.h = describe_format(format).h;
     s = s.effective();
-    auto prepared = prepare_source(photo(), s, std::nullopt);
+    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s, std::nullopt);
     if (!prepared) {
         state.SkipWithError("cannot prepare the photo");
         return;

@@ -20,8 +20,9 @@ ColorMask bit(std::uint8_t colour) { return static_cast<ColorMask>(1u << (colour
 
 float cost_of(const float* costs, std::uint8_t a, std::uint8_t b) { return costs[ColorPairTable::index(a, b)]; }
 
-// The lesser by the total order, the first on a tie.
-float least(float a, float b) { return total_less(b, a) ? b : a; }
+// The lesser of two pair costs. Costs are sums of squares, never NaN nor negative, so the plain
+// comparison agrees with the total order the choices between them are made by.
+float least(float a, float b) { return b < a ? b : a; }
 
 std::size_t pixels_per_cell(CharMode mode) { return cell_width(mode) * 8; }
 

@@ -1,13 +1,16 @@
-// A character picture shown after a one-pixel edit, as each render of a hand-edited character
-// picture does: the whole picture read into cells again, its table, overflow and report. The
-// charset logo's glyph reduction on a screen of distinct glyphs, and its whole conversion of a
-// photo-like 320 x 200 source (interactive: well under 100 ms on 8 workers).
-#include "bench/photo.hpp"
+// The character pictures: a 320 x 200 photo-like source converted to multicolour and ECM
+// characters, the charset fit of 1,000 distinct glyphs, and a picture shown after a one-pixel edit,
+// as each render of a hand-edited character picture does (the whole picture read into cells again,
+// its table, overflow and report); the charset logo's glyph reduction on a screen of distinct glyphs,
+// and its whole conversion of the photo (interactive: well under 100 ms on 8 workers); each with one
+// worker and with eight.
+#include "core/chars/fit.hpp"
 #include "core/chars/picture.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/ecm/convert.hpp"
 #include "core/formats/table.hpp"
 #include "core/parallel.hpp"
+#include "bench/photo_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,46 @@
 namespace {
 
 using namespace kelvorin::core;
+
+void BM_ConvertChars(benchmark::State& state, Format format) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    Settings s;
+    s.format = format;
+    s.w = describe_format(format).w;
+    s.h = describe_format(format).h;
+    s = s.effective();
+    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s, std::nullopt);
+    if (!prepared) {
+        state.SkipWithError("cannot prepare the photo");
+        return;
+    }
+    prepared->memo.reset();
+    for (auto _ : state) {
+        auto c = convert_picture(s, &*prepared);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK_CAPTURE(BM_ConvertChars, mcchars, Format::mcchars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertChars, ecmchars, Format::ecmchars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertChars, hireschars, Format::hireschars)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// 1,000 cells of distinct random glyphs in their own colours, fitted into 255 characters.
+void BM_FitCharset(benchmark::State& state) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    const CharsSetup setup{false, CharMode::multicolor, {0, 11, 12, 0}};
+    std::vector<CharCell> cells;
+    std::uint64_t seed = 88172645463325252ull;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        cells.push_back({seed | 3, 0, 1, static_cast<std::uint8_t>(i % 8)});
+    }
+    const LabPalette palette = palette_to_lab(builtin_palette("colodore"));
+    for (auto _ : state) {
+        FittedChars fitted = fit_charset(setup, palette, cells, 255);
+        benchmark::DoNotOptimize(fitted.cells.data());
+    }
+}
+BENCHMARK(BM_FitCharset)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_CharsShowAfterAnEdit(benchmark::State& state) {
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
@@ -63,7 +106,7 @@ void BM_ConvertCharsetLogo(benchmark::State& state) {
     s.w = 320;
     s.h = 200;
     const Settings eff = s.effective();
-    auto prepared = prepare_source(photo_fixture(), eff, std::nullopt);
+    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), eff, std::nullopt);
     prepared->memo.reset();  // every iteration from scratch, as a picture's first conversion
     for (auto _ : state) {
         auto converted = convert_picture(eff, &*prepared);

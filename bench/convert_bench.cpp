@@ -1,8 +1,8 @@
 // convert_picture for the plain bitmaps on a 320 x 200 photo-like source, per method and quality,
 // with one worker and with all of them.
-#include "bench/photo.hpp"
 #include "core/formats/table.hpp"
 #include "core/parallel.hpp"
+#include "bench/photo_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ void BM_convert_picture(benchmark::State& state, Format format, DitherMethod met
     s.h = 200;
     s.dither.method = method;
     s.quality = quality;
-    auto prepared = prepare_source(photo_fixture(), s.effective(), std::nullopt);
+    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s.effective(), std::nullopt);
     if (!prepared) {
         state.SkipWithError("cannot prepare the fixture");
         return;

@@ -48,6 +48,11 @@ inline constexpr std::array<std::string_view, 11> FORMAT_FAMILY_NAMES{
 enum class BitmapMode : std::uint8_t { none, hires, multicolor };
 inline constexpr std::array<std::string_view, 3> BITMAP_MODE_NAMES{"none", "hires", "multicolor"};
 
+// The text mode a character format draws in: hires characters, multicolour characters or extended
+// background colour mode; `none` for every other family (the charset logo's mode is its setting).
+enum class TextMode : std::uint8_t { none, hires, multicolor, ecm };
+inline constexpr std::array<std::string_view, 4> TEXT_MODE_NAMES{"none", "hires", "multicolor", "ecm"};
+
 // Which setting holds a colour the whole picture shares as its background, when the format has one
 // the user may fix: `cells.bg`, `fli.bg` (cells.bg still wins when set) or the characters' first colour.
 enum class BackgroundSetting : std::uint8_t { none, cells, fli, chars };
@@ -117,6 +122,7 @@ struct FormatInfo {
     bool line_bg, line_border, border;      // takes per-line backgrounds, per-line borders, a border colour
     bool refinable;         // quality best refines the cells a fast conversion chose
     BitmapMode bitmap;
+    TextMode text_mode;
     BackgroundSetting background;
     CellSize clash_cell;    // the cell a clash is counted by, for the formats that count them by cell
     bool sized_from_picture;  // a new picture's canvas is sized from it (the free-size element formats)

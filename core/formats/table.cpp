@@ -2,6 +2,7 @@
 // empty slot is work its format does not have yet.
 #include "core/formats/table.hpp"
 
+#include "core/chars/convert.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/generic.hpp"
 #include "core/ecm/convert.hpp"
@@ -49,9 +50,9 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::afli),
     not_yet(Format::fli),
     own_picture(Format::ecm, convert_charset_logo),
-    not_yet(Format::hireschars),
-    not_yet(Format::mcchars),
-    not_yet(Format::ecmchars),
+    own_picture(Format::hireschars, convert_chars),
+    own_picture(Format::mcchars, convert_chars),
+    own_picture(Format::ecmchars, convert_chars),
     {Format::sprites, convert_sprite_sheet},
     generic(Format::hires16),
     from_pixels(Format::hires16full, solve_packed_full_screen),

@@ -54,7 +54,8 @@ struct Chars {
     // How the character converters read the record: the blank character follows the characters
     // kept free, so at most capacity − 1 are kept free; a limit at or below them gives them plus
     // the blank.
-    static std::uint64_t capacity(Format format) { return format == Format::ecmchars ? 64 : 256; }
+    // The glyphs the format's charset holds: 64 in extended background colour mode, else 256.
+    static std::uint64_t capacity(Format format);
     std::uint64_t kept_free(Format format) const { return std::min(reserved, capacity(format) - 1); }
     std::uint64_t character_limit(Format format) const {
         const std::uint64_t free = kept_free(format);

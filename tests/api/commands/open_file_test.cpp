@@ -295,19 +295,25 @@ TEST_F(Opening, AStandardFileOpensWhateverItsName) {
     }
 }
 
-// A file whose picture is in a format this version can't convert couldn't be shown: it is
-// refused, and the open document stays.
-TEST_F(Opening, AFileThisVersionCantShowIsRefused) {
+// A file this version can't read yet is refused, and the open document stays.
+TEST_F(Opening, AFileThisVersionCantReadIsRefused) {
     ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
     const json::Value before = state();
+    std::vector<std::uint8_t> fli(17'409, 0);
+    fli[1] = 0x3C;
+    EXPECT_EQ(*open_bytes(fli, {{"name", "pic.fli"}}).failure,
+              "Couldn't open pic.fli. This kind of file can't be opened in this build yet.");
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(Opening, ASpritePadFileOpensAsASpriteSheet) {
     // Two sprites, written by our own SpritePad writer.
     const std::vector<std::uint8_t> blocks(2 * 64, 0x1B), colors{3, 4};
     const auto spd = core::write_spd(blocks, colors, {0, 1, 2});
     ASSERT_TRUE(spd) << spd.error().display();
-    EXPECT_EQ(*open_bytes(*spd, {{"name", "ships.spd"}}).failure,
-              "Couldn't open ships.spd. Converting to Sprite sheet (multicolor) isn't available in this version yet: "
-              "choose another format.");
-    EXPECT_EQ(state(), before);
+    const auto opened = open_bytes(*spd, {{"name", "ships.spd"}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(state()["settings"]["format"], "sprites");
 }
 
 TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {

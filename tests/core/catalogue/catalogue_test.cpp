@@ -141,6 +141,11 @@ TEST(DescribeFormat, RowFactsByTheFormatsThatHoldThem) {
               sorted({"hires", "hiresspr", "hiresbdr", "hiresfull", "hiresbdr-ntsc", "hiresfull-ntsc"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.bitmap == BitmapMode::multicolor; }),
               sorted({"koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.text_mode == TextMode::hires; }), Ids{"hireschars"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.text_mode == TextMode::multicolor; }), Ids{"mcchars"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.text_mode == TextMode::ecm; }), Ids{"ecmchars"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.text_mode != TextMode::none; }),
+              holding([](const FormatInfo& i) { return i.family == FormatFamily::chars; }));
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.background == BackgroundSetting::cells; }),
               sorted({"koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc", "fli"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.background == BackgroundSetting::fli; }), Ids{"koalafli"});
@@ -291,7 +296,8 @@ TEST(FormatInfoJson, EveryFieldByName) {
               R"j("line_border":true,"name":"Multicolor bitmap (Koala)","packed":false,"preshrinks":true,"px":[2,1],)j"
               R"j("raced":false,"refinable":true,"screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},)j"
               R"j("size":{"kind":"fixed"},"sized_from_picture":false,"summary":"160 × 200 wide pixels: one )j"
-              R"j(background color for the whole picture and three more in each 4 × 8 cell. Any C64.","twin":null,)j"
+              R"j(background color for the whole picture and three more in each 4 × 8 cell. Any C64.","text_mode":"none",)j"
+              R"j("twin":null,)j"
               R"j("video":null,"w":160})j");
     const nlohmann::json mixed = format_info_json(describe_format(Format::mixed));
     EXPECT_EQ(mixed["size"].dump(), R"({"kind":"free","max_h":200,"max_w":384,"step_h":1,"step_w":64})");

@@ -155,6 +155,12 @@ Settings settings_of(const Case& c) {
         s.ecm.limit = 30;
         s.ecm.cut = 0.3f;
     }
+    if (c.extra == "per_char") s.chars.per_char = true;
+    if (c.extra == "limit") {
+        s.chars.limit = 40;
+        s.chars.reserved = 8;
+    }
+    if (c.extra == "colors") s.chars.colors = {6, 14, std::nullopt, 1};
     return s.effective();
 }
 
@@ -246,7 +252,8 @@ TEST_P(SameBytes, EveryCaseHashesAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
-                                                              "chunky80", "hires240", "sprites", "ecm"),
+                                                              "chunky80", "hires240", "sprites", "ecm",
+                                                              "hireschars", "mcchars", "ecmchars"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));

@@ -19,12 +19,11 @@ Settings settings_for(Format format) {
     return s.effective();
 }
 
-// The formats the engine converts; every other one answers with the stand-in and never a picture.
-// Those whose data is their pixels go through the plain picture and the table's data and program
-// slots; the others through a picture object of their own.
-const std::vector<std::string_view> FROM_PIXELS{"hires", "koala",     "hires16",  "hires16full", "hires16pal",
-                                                "mixed", "chunky160", "chunky80", "hires240"};
-const std::vector<std::string_view> OWN_PICTURE{"ecm", "sprites"};
+// The formats the engine converts whose data is their pixels, and those whose picture objects answer
+// their data and program themselves; every other one answers with the stand-in and never a picture.
+const std::vector<std::string_view> FROM_PIXELS{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
+                                                "mixed",   "chunky160", "chunky80", "hires240"};
+const std::vector<std::string_view> OWN_PICTURES{"hireschars", "mcchars", "ecmchars", "ecm", "sprites"};
 
 bool listed(const std::vector<std::string_view>& list, Format format) {
     return std::ranges::find(list, format.name()) != list.end();
@@ -36,8 +35,11 @@ TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
         SCOPED_TRACE(std::string(format.name()));
         const FormatCode& code = format_code(format);
         EXPECT_EQ(code.format, format);
-        const bool converts = listed(FROM_PIXELS, format) || listed(OWN_PICTURE, format);
+        const bool converts = listed(FROM_PIXELS, format) || listed(OWN_PICTURES, format);
         EXPECT_EQ(code.solve != nullptr, converts);
+        // A family's picture object answers its data and program itself: its row's slots stay empty.
+        EXPECT_EQ(code.data != nullptr, listed(FROM_PIXELS, format));
+        EXPECT_EQ(code.program != nullptr, listed(FROM_PIXELS, format));
         const auto converted = convert_picture(settings_for(format), nullptr);
         if (!converts) {
             ASSERT_FALSE(converted);
@@ -65,17 +67,13 @@ TEST(FormatTable, EmptySlotsAnswerWithTheStandIn) {
               "The C64 program of Hires band + chunky isn't available in this version yet: choose another format.");
 }
 
-// The formats whose data is their pixels have their data and program slots filled; a picture object
-// of a family's own answers them itself, its slots empty.
-TEST(FormatTable, EveryConvertingFormatAnswersItsDataAndProgram) {
+// Every converted picture answers its data and program.
+TEST(FormatTable, TheConvertedPicturesAnswerTheirDataAndProgram) {
     std::vector<std::string_view> all = FROM_PIXELS;
-    all.insert(all.end(), OWN_PICTURE.begin(), OWN_PICTURE.end());
+    all.insert(all.end(), OWN_PICTURES.begin(), OWN_PICTURES.end());
     for (const std::string_view name : all) {
         SCOPED_TRACE(std::string(name));
         const Format format = *Format::from_name(name);
-        const FormatCode& code = format_code(format);
-        EXPECT_EQ(code.data != nullptr, listed(FROM_PIXELS, format));
-        EXPECT_EQ(code.program != nullptr, listed(FROM_PIXELS, format));
         const auto converted = convert_picture(settings_for(format), nullptr);
         ASSERT_TRUE(converted);
         const auto data = converted->picture->data(converted->pixels);

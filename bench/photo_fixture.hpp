@@ -1,5 +1,5 @@
-// The benchmarks' photo-like 320 x 200 source: a sky of gradients and waves with noise over a
-// green field.
+// The benchmarks' photo-like source: 320 x 200 of sky gradients with a little noise over a green
+// hill, the kind of picture a conversion is usually given.
 #pragma once
 
 #include "core/source/source.hpp"
@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace kelvorin::core {
+namespace kelvorin::bench {
+
+using core::SourcePicture;
 
 inline const SourcePicture& photo_fixture() {
     static const SourcePicture p = [] {
@@ -37,4 +39,4 @@ inline const SourcePicture& photo_fixture() {
     return p;
 }
 
-}  // namespace kelvorin::core
+}  // namespace kelvorin::bench

@@ -104,6 +104,11 @@ PaletteColors palette_colors(std::string_view palette, const std::optional<Palet
 
 LabPalette palette_to_lab(const PaletteColors& palette);
 
+// The Euclidean Lab distance between every two palette colours, entry [a][b]: what the encoders
+// that re-encode painted pixels compare colours by, with no Lab work per pixel.
+using PaletteDistances = std::array<std::array<float, 16>, 16>;
+PaletteDistances palette_distances(const LabPalette& palette);
+
 inline Rgb palette_rgb(const PaletteColors& palette, std::size_t index) {
     const auto& c = palette.at(index);
     return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};

@@ -1,5 +1,6 @@
 #include "core/scpu/data.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/scpu/masks.hpp"
 #include "tests/core/run_tool.hpp"
 #include "tests/core/scpu/scpu_pictures.hpp"
@@ -25,6 +26,14 @@ Bytes random_bytes(std::size_t n, std::uint32_t seed) {
     Bytes out(n);
     for (std::uint8_t& b : out) b = static_cast<std::uint8_t>(rng());
     return out;
+}
+
+// The data's picture is the format's canvas.
+TEST(ScpuData, IsTheCataloguesCanvas) {
+    const FormatInfo& info = describe_format(Format::koalascpu);
+    EXPECT_EQ(info.family, FormatFamily::scpu);
+    EXPECT_EQ(info.w, SCPU_WIDTH);
+    EXPECT_EQ(info.h, SCPU_HEIGHT);
 }
 
 TEST(ReadScpuData, TakesOnlyEighteenThousandBytes) {

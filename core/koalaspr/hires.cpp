@@ -105,8 +105,7 @@ HiresSolveContext build_hires_solve_context(const RgbImage& target, const Placem
     context.border_stats = border_stats_of(context.border_pixels, context.distances);
 
     const std::vector<DitherMethod> kinds = candidate_dither_kinds(dither.method);
-    const OptionalEdges edge_view =
-        context.edges ? OptionalEdges(std::span<const std::uint8_t>(*context.edges)) : std::nullopt;
+    const OptionalEdges edge_view = edges_of(context.edges);
     std::optional<double> best;
     for (const DitherMethod kind : kinds) {
         MixPlan plan = drawn_mix_plan(palette, dither, kind, 1, 1);
@@ -286,8 +285,7 @@ IndexImage solve_hires_sprites(const HiresSolveContext& context, std::vector<Pla
                                             std::span<const std::uint8_t>(backgrounds));
 
     const std::vector<ColorMask> pixel_masks = pixel_masks_of(context, masks, backgrounds, &cover);
-    const OptionalEdges edges =
-        context.edges ? OptionalEdges(std::span<const std::uint8_t>(*context.edges)) : std::nullopt;
+    const OptionalEdges edges = edges_of(context.edges);
     IndexImage dithered(dither_picture(context.target, context.palette, context.dither,
                                        std::span<const ColorMask>(pixel_masks), edges, 1, 1),
                         w, h);

@@ -173,8 +173,7 @@ KoalaSpritesSolution solve_koala_sprites(const RgbImage& target, const RgbImage&
     context.wide_target = wide_target;
     context.edges = std::move(edges);
     context.allowed = mask;
-    const OptionalEdges edge_view =
-        context.edges ? OptionalEdges(std::span<const std::uint8_t>(*context.edges)) : std::nullopt;
+    const OptionalEdges edge_view = edges_of(context.edges);
 
     const std::vector<Lab> lab = to_lab(target), wide_lab = to_lab(wide_target);
     context.distances = distances_to_palette(lab, palette, mask);

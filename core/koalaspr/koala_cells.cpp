@@ -230,8 +230,7 @@ KoalaCellsSolution solve_koala_cells_with_sprites(const KoalaSolveContext& conte
             pixel_masks[v * wide_w + u] = m;
         }
     });
-    const OptionalEdges edges =
-        context.edges ? OptionalEdges(std::span<const std::uint8_t>(*context.edges)) : std::nullopt;
+    const OptionalEdges edges = edges_of(context.edges);
     const std::vector<std::uint8_t> wide = dither_picture(context.wide_target, context.palette, context.dither,
                                                           std::span<const ColorMask>(pixel_masks), edges, 2, 1);
     KoalaCellsSolution out{IndexImage(w, h, 0), std::move(masks)};

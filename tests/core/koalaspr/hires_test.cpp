@@ -15,6 +15,7 @@ namespace kelvorin::core {
 namespace {
 
 using testing::colors_mask;
+using testing::flat_target;
 using testing::lab_palette;
 using testing::palette_bytes;
 using testing::palette_color;
@@ -27,24 +28,19 @@ HiresSolveContext context_of(Format format, const RgbImage& target, ColorMask al
                                      dither, std::nullopt, options, canvas);
 }
 
-RgbImage flat(Format format, std::uint8_t color) {
-    const CanvasGeometry canvas = canvas_geometry(format);
-    return target_of(canvas.w, canvas.h, [=](std::size_t, std::size_t) { return palette_color(color); });
-}
-
 float distance(std::uint8_t a, std::uint8_t b) { return std::sqrt(squared_distance(lab_palette()[a], lab_palette()[b])); }
 
 TEST(HiresSolveContext, TheBitmapAloneWithItsCandidates) {
     // Every pair holding 7 costs nothing: the first in the table, (0, 7), wins, and its lower colour
     // is the background.
-    const HiresSolveContext plain = context_of(Format::hiresspr, flat(Format::hiresspr, 7));
+    const HiresSolveContext plain = context_of(Format::hiresspr, flat_target(Format::hiresspr, 7));
     EXPECT_EQ(plain.start_masks, std::vector<ColorMask>(40 * 25, colors_mask({0, 7})));
     EXPECT_EQ(plain.start_backgrounds, std::vector<std::uint8_t>(40 * 25, 0));
     EXPECT_TRUE(std::ranges::all_of(plain.current.data, [](std::uint8_t c) { return c == 7; }));
     for (const BorderStats& s : plain.border_stats) EXPECT_EQ(s, BorderStats{});
 
     // Outside the window the bitmap is black; beside a 384-wide window, the last cell's background.
-    const HiresSolveContext full = context_of(Format::hiresfull, flat(Format::hiresfull, 7));
+    const HiresSolveContext full = context_of(Format::hiresfull, flat_target(Format::hiresfull, 7));
     EXPECT_EQ(full.start_masks[0], colors_mask({0}));
     EXPECT_EQ(full.start_masks[4 * 48 + 43], colors_mask({0, 7}));
     EXPECT_EQ(full.start_backgrounds[4 * 48 + 43], 7);  // the border's colour
@@ -59,7 +55,7 @@ TEST(HiresSolveContext, TheBitmapAloneWithItsCandidates) {
 TEST(HiresSpriteGains, WhatASpriteColourSavesOverTheBitmap) {
     // A picture of colour 7 over cells of black alone (a colour list of 0 and 7 with 7 only for
     // sprites): a sprite of 7 saves the whole distance, at both halves of a wide pixel.
-    const HiresSolveContext c = context_of(Format::hiresspr, flat(Format::hiresspr, 7), 0,
+    const HiresSolveContext c = context_of(Format::hiresspr, flat_target(Format::hiresspr, 7), 0,
                                            Dither{.method = DitherMethod::none});
     const std::vector<ColorMask> black(40 * 25, colors_mask({0}));
     const std::vector<std::uint8_t> backgrounds(40 * 25, 0);
@@ -79,7 +75,7 @@ TEST(HiresSpriteGains, WhatASpriteColourSavesOverTheBitmap) {
     EXPECT_EQ(boxed[16 * (160 * 100 + 78) + 7], 0.0f);
     EXPECT_FLOAT_EQ(boxed[16 * (160 * 100 + 77) + 7], 2 * distance(0, 7));
     const HiresSolveContext without_seven =
-        context_of(Format::hiresspr, flat(Format::hiresspr, 7), 0xFFFF & ~(1u << 7), Dither{.method = DitherMethod::none});
+        context_of(Format::hiresspr, flat_target(Format::hiresspr, 7), 0xFFFF & ~(1u << 7), Dither{.method = DitherMethod::none});
     EXPECT_EQ(compute_hires_sprite_gains(without_seven, black, backgrounds, std::nullopt)[16 * 5 + 7], 0.0f);
 }
 
@@ -110,74 +106,71 @@ void expect_two_colours_a_cell(const IndexImage& shown, std::span<const PlacedSp
         }
 }
 
-// A hires sprite keeping its pin's colour 14 and a free multicolour one.
-std::pair<SpriteOptions, std::vector<PlacedSprite>> two_sprites(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                                std::int32_t y1) {
+const SharedColors SHARED{1, 11};
+
+struct Solved {
+    HiresSolveContext context;
+    std::vector<PlacedSprite> sprites;
+    IndexImage shown;
+};
+
+// A photo solved under two sprites: a hires one at (x0, y0) keeping its pin's colour 14 and a free
+// multicolour one at (x1, y1).
+Solved solve_two_sprites(Format format, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                         DitherMethod method) {
     SpriteOptions options;
     options.pins = {testing::pin_at(x0, y0, PinKind::hires, 14)};
-    return {options, {{std::size_t{0}, x0, y0, false, 14}, {std::nullopt, x1, y1, true, 0}}};
+    const CanvasGeometry canvas = canvas_geometry(format);
+    Solved out{context_of(format, photo_like(canvas.w, canvas.h), 0, Dither{.method = method}, options),
+               {{std::size_t{0}, x0, y0, false, 14}, {std::nullopt, x1, y1, true, 0}},
+               {}};
+    out.shown = solve_hires_sprites(out.context, out.sprites, SHARED);
+    return out;
 }
 
 TEST(SolveHiresSprites, EachCellShowsTwoColoursAndItsSpritesColours) {
-    const auto [options, placed] = two_sprites(100, 60, 200, 120);
-    const HiresSolveContext c = context_of(Format::hiresspr, photo_like(320, 200), 0,
-                                           Dither{.method = DitherMethod::floyd}, options);
-    std::vector<PlacedSprite> sprites = placed;
-    const SharedColors shared{1, 11};
-    const IndexImage shown = solve_hires_sprites(c, sprites, shared);
-    EXPECT_EQ(sprites[0].own, 14);
-    EXPECT_EQ(sprites[0].x, 100);
-    EXPECT_EQ(sprites[1].y, 120);
-    EXPECT_NE(sprites[1].own, 1);
-    EXPECT_NE(sprites[1].own, 11);
-    expect_two_colours_a_cell(shown, sprites, shared, c.geometry);
+    const Solved s = solve_two_sprites(Format::hiresspr, 100, 60, 200, 120, DitherMethod::floyd);
+    EXPECT_EQ(s.sprites[0].own, 14);
+    EXPECT_EQ(s.sprites[0].x, 100);
+    EXPECT_EQ(s.sprites[1].y, 120);
+    EXPECT_NE(s.sprites[1].own, 1);
+    EXPECT_NE(s.sprites[1].own, 11);
+    expect_two_colours_a_cell(s.shown, s.sprites, SHARED, s.context.geometry);
 }
 
 TEST(SolveHiresSprites, TheOpenBordersShowBlackOutsideTheSprites) {
-    const auto [options, placed] = two_sprites(100, 4, 200, 120);  // the first in the top border
-    const CanvasGeometry canvas = canvas_geometry(Format::hiresbdr);
-    const HiresSolveContext c = context_of(Format::hiresbdr, photo_like(canvas.w, canvas.h), 0,
-                                           Dither{.method = DitherMethod::bayer4}, options);
-    std::vector<PlacedSprite> sprites = placed;
-    const SharedColors shared{1, 11};
-    const IndexImage shown = solve_hires_sprites(c, sprites, shared);
-    EXPECT_EQ(sprites[0].own, 14);
+    const Solved s = solve_two_sprites(Format::hiresbdr, 100, 4, 200, 120, DitherMethod::bayer4);  // one in the top border
+    EXPECT_EQ(s.sprites[0].own, 14);
     bool sprite_shows = false;
-    for (std::size_t y = 0; y < canvas.h; ++y) {
+    for (std::size_t y = 0; y < s.shown.h; ++y) {
         if (y >= 32 && y < 232) continue;
-        for (std::size_t x = 0; x < canvas.w; ++x) {
-            const auto sprite = box_colors(sprites, shared, x, y);
+        for (std::size_t x = 0; x < s.shown.w; ++x) {
+            const auto sprite = box_colors(s.sprites, SHARED, x, y);
+            const std::uint8_t v = s.shown.at(x, y);
             if (!sprite) {
-                ASSERT_EQ(shown.at(x, y), 0) << x << " " << y;
+                ASSERT_EQ(v, 0) << x << " " << y;
                 continue;
             }
-            const std::uint8_t v = shown.at(x, y);
             ASSERT_TRUE(v == 0 || std::ranges::find(*sprite, v) != sprite->end()) << x << " " << y;
             sprite_shows = sprite_shows || v == 14;
         }
     }
     EXPECT_TRUE(sprite_shows);
-    expect_two_colours_a_cell(shown, sprites, shared, canvas);
+    expect_two_colours_a_cell(s.shown, s.sprites, SHARED, s.context.geometry);
 }
 
 TEST(SolveHiresSprites, TheSideBordersShowTheLastCellsBackground) {
-    const auto [options, placed] = two_sprites(360, 100, 120, 150);  // the first in the right border
-    const CanvasGeometry canvas = canvas_geometry(Format::hiresfull);
-    const HiresSolveContext c = context_of(Format::hiresfull, photo_like(canvas.w, canvas.h), 0,
-                                           Dither{.method = DitherMethod::floyd}, options);
-    std::vector<PlacedSprite> sprites = placed;
-    const SharedColors shared{1, 11};
-    const IndexImage shown = solve_hires_sprites(c, sprites, shared);
+    const Solved s = solve_two_sprites(Format::hiresfull, 360, 100, 120, 150, DitherMethod::floyd);  // one in the right border
     for (std::size_t y = 33; y < 232; ++y) {
-        if (box_colors(sprites, shared, 0, y) || box_colors(sprites, shared, 383, y - 1)) continue;
+        if (box_colors(s.sprites, SHARED, 0, y) || box_colors(s.sprites, SHARED, 383, y - 1)) continue;
         // The left border on line y and the right border on line y - 1 show one colour: the
         // background of that line's last window cell.
-        const std::uint8_t left = shown.at(0, y);
-        for (std::size_t x = 0; x < 32; ++x) ASSERT_EQ(shown.at(x, y), left) << x << " " << y;
-        for (std::size_t x = 352; x < 384; ++x) ASSERT_EQ(shown.at(x, y - 1), left) << x << " " << y - 1;
+        const std::uint8_t left = s.shown.at(0, y);
+        for (std::size_t x = 0; x < 32; ++x) ASSERT_EQ(s.shown.at(x, y), left) << x << " " << y;
+        for (std::size_t x = 352; x < 384; ++x) ASSERT_EQ(s.shown.at(x, y - 1), left) << x << " " << y - 1;
     }
-    for (std::size_t x = 0; x < 32; ++x) EXPECT_EQ(shown.at(x, 32), 0);
-    expect_two_colours_a_cell(shown, sprites, shared, canvas);
+    for (std::size_t x = 0; x < 32; ++x) EXPECT_EQ(s.shown.at(x, 32), 0);
+    expect_two_colours_a_cell(s.shown, s.sprites, SHARED, s.context.geometry);
 }
 
 TEST(ChooseCellPairWithSprites, TheSpriteShowsWhatTheCellNeedNot) {
@@ -214,15 +207,10 @@ TEST(ChooseCellPairWithSprites, TheSpriteShowsWhatTheCellNeedNot) {
 }
 
 TEST(SolveHiresSprites, TheSameWhateverTheWorkers) {
-    const CanvasGeometry canvas = canvas_geometry(Format::hiresfull);
-    const auto [options, placed] = two_sprites(360, 100, 120, 150);
-    const RgbImage target = photo_like(canvas.w, canvas.h);
-    const auto run = [&](std::size_t workers) {
+    const auto run = [](std::size_t workers) {
         const ThreadCap cap(workers);
-        HiresSolveContext c = context_of(Format::hiresfull, target, 0, Dither{.method = DitherMethod::bayer4}, options);
-        std::vector<PlacedSprite> sprites = placed;
-        IndexImage shown = solve_hires_sprites(c, sprites, {1, 11});
-        return std::tuple{std::move(c.current), std::move(shown), std::move(sprites)};
+        Solved s = solve_two_sprites(Format::hiresfull, 360, 100, 120, 150, DitherMethod::bayer4);
+        return std::tuple{std::move(s.context.current), std::move(s.shown), std::move(s.sprites)};
     };
     EXPECT_EQ(run(1), run(8));
 }

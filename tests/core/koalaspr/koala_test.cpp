@@ -15,6 +15,7 @@ namespace kelvorin::core {
 namespace {
 
 using testing::colors_mask;
+using testing::flat_target;
 using testing::lab_palette;
 using testing::palette_bytes;
 using testing::palette_color;
@@ -76,14 +77,9 @@ SpriteOptions no_sprites() {
     return o;
 }
 
-RgbImage flat(Format format, std::uint8_t color) {
-    const CanvasGeometry canvas = canvas_geometry(format);
-    return target_of(canvas.w, canvas.h, [=](std::size_t, std::size_t) { return palette_color(color); });
-}
-
 TEST(SolveKoalaSprites, TheCandidateKindsAndWhatTheyMeasure) {
     // A flat picture of one palette colour: both kinds render it alike, and the first stays.
-    const KoalaSpritesSolution tie = solve(Format::koalaspr, flat(Format::koalaspr, 5), no_sprites(), DitherMethod::bayer4);
+    const KoalaSpritesSolution tie = solve(Format::koalaspr, flat_target(Format::koalaspr, 5), no_sprites(), DitherMethod::bayer4);
     EXPECT_EQ(tie.counts.kinds, 2u);
     EXPECT_EQ(tie.counts.error_maps, 2u);
     EXPECT_EQ(tie.counts.kind, DitherMethod::bayer4);
@@ -179,13 +175,13 @@ TEST(SolveKoalaSprites, APinnedSpriteStaysWithItsColour) {
     SpriteOptions options = no_sprites();
     options.pins = {testing::pin_at(100, 60, PinKind::mc, 14), testing::pin_at(200, 120, PinKind::hires)};
     const RgbImage photo = photo_like(canvas.w, canvas.h);
-    for (const RgbImage& target : {flat(Format::koalafull, 9), photo}) {
+    for (const RgbImage& target : {flat_target(Format::koalafull, 9), photo}) {
         const KoalaSpritesSolution out = solve(Format::koalafull, target, options);
         ASSERT_EQ(out.sprites.size(), 2u);
         EXPECT_EQ(out.sprites[0], (PlacedSprite{std::size_t{0}, 100, 60, true, 14}));
         EXPECT_EQ(out.sprites[1].pin, std::size_t{1});
         EXPECT_FALSE(out.sprites[1].multicolor);
-        EXPECT_GT(out.counts.solves, 0u);
+        EXPECT_GE(out.counts.error_maps, 2u);  // the pruning ran: the reference and one current map
         // Each window cell outside the boxes holds the background and at most three more.
         for (std::size_t cy = canvas.bitmap_y; cy < canvas.bitmap_y + 200; cy += 8)
             for (std::size_t cx = canvas.bitmap_x; cx < canvas.bitmap_x + 320; cx += 8) {

@@ -2,6 +2,7 @@
 // colours, and Koala contexts worked out from a target as the solver works them out.
 #pragma once
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/cells/pairs.hpp"
 #include "core/cells/solve.hpp"
 #include "core/color/palette.hpp"
@@ -27,6 +28,12 @@ inline RgbImage target_of(std::size_t w, std::size_t h, const std::function<Rgb(
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x) out.at(x, y) = at(x, y);
     return out;
+}
+
+// The canvas of `format` in one palette colour.
+inline RgbImage flat_target(Format format, std::uint8_t color) {
+    const CanvasGeometry canvas = canvas_geometry(format);
+    return target_of(canvas.w, canvas.h, [=](std::size_t, std::size_t) { return palette_color(color); });
 }
 
 inline Pin pin_at(std::int32_t x, std::int32_t y, PinKind kind = PinKind::automatic, OptionalColor own = std::nullopt) {

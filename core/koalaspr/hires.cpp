@@ -9,8 +9,8 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace kelvorin::core {
 namespace {
@@ -205,9 +205,8 @@ ColorMask choose_cell_pair_with_sprites(const HiresSolveContext& context, const 
 
 std::array<float, 16> pixel_sprite_gains(const HiresSolveContext& context, ColorMask bitmap, std::size_t pixel,
                                          std::span<const float, ColorPairTable::count> pair_costs) {
-    ensure(bitmap != 0 && pixel < context.lab.size(), "pixel_sprite_gains: no bitmap colour or a pixel off the canvas");
-    const auto lo = static_cast<std::uint8_t>(std::countr_zero(bitmap));
-    const auto hi = static_cast<std::uint8_t>(15 - std::countl_zero(bitmap));
+    ensure(pixel < context.lab.size(), "pixel_sprite_gains: a pixel off the canvas");
+    const auto [lo, hi] = lowest_and_highest(bitmap);
     const Lab& target = context.lab[pixel];
     std::array<float, 16> e{};
     for (std::size_t k = 0; k < 16; ++k) e[k] = squared_distance(target, context.palette[k]);

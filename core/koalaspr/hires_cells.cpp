@@ -24,12 +24,12 @@ std::uint8_t nearest(std::span<const float, 16> distances) {
     return best;
 }
 
+}  // namespace
+
 std::pair<std::uint8_t, std::uint8_t> lowest_and_highest(ColorMask mask) {
     ensure(mask != 0, "a hires cell without colours");
     return {static_cast<std::uint8_t>(std::countr_zero(mask)), static_cast<std::uint8_t>(15 - std::countl_zero(mask))};
 }
-
-}  // namespace
 
 AllowedPairs allowed_pairs_of(ColorMask allowed) {
     const ColorMask mask = allowed == 0 ? ALL_COLORS : allowed;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kelvorin::core {
@@ -26,6 +27,9 @@ using PairSums = std::array<double, ColorPairTable::count>;
 using AllowedPairs = std::array<std::uint8_t, ColorPairTable::count>;
 
 AllowedPairs allowed_pairs_of(ColorMask allowed);
+
+// The lowest and the highest colour of a cell's pair mask (the same colour for a mask of one).
+std::pair<std::uint8_t, std::uint8_t> lowest_and_highest(ColorMask mask);
 
 // What a cell's border pixels want.
 struct BorderStats {

@@ -3,13 +3,20 @@
 // badline lines, as the placement meets it), and the full check of a dense 384 x 264 plan, which
 // builds the side border's kernel on trial. The picture's `show` after a one-pixel edit, the
 // layer split each render runs, at 1 and 8 workers. And the greedy placement on busy gain maps,
-// whole and the rescoring after each of its commits.
+// whole and the rescoring after each of its commits. The two solvers on photo-like pictures, plain
+// and full screen, at 1 and 8 workers, with an ordered dither so that two candidate kinds are tried:
+// the Koala one whole, and the hires one from the bitmap alone through the gains, the placement and
+// the solve under the sprites.
 #include "core/catalogue/catalogue.hpp"
 #include "core/koalaspr/gains.hpp"
+#include "core/koalaspr/hires.hpp"
+#include "core/koalaspr/koala.hpp"
+#include "core/koalaspr/sprite_colors.hpp"
 #include "core/koalaspr/picture.hpp"
 #include "core/koalaspr/place.hpp"
 #include "core/koalaspr/plan.hpp"
 #include "core/parallel.hpp"
+#include "tests/core/cells/photo.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -138,5 +145,55 @@ void BM_RescoreAfterCommit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RescoreAfterCommit)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+const PaletteColors& palette_bytes() { return BUILTIN_PALETTES[0].rgb; }
+const Dither ORDERED{.method = DitherMethod::bayer4};
+
+void BM_SolveKoalaSprites(benchmark::State& state) {
+    const Format format = state.range(0) == 0 ? Format::koalaspr : Format::koalafull;
+    const CanvasGeometry canvas = canvas_geometry(format);
+    const RgbImage target = photo_like(canvas.w, canvas.h);
+    const RgbImage wide = target.halve_width();
+    const LabPalette palette = palette_to_lab(palette_bytes());
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    KoalaSpritesSolution out;
+    for (auto _ : state) {
+        out = solve_koala_sprites(target, wide, palette_bytes(), palette, 0, ORDERED, std::nullopt, std::nullopt,
+                                  SpriteOptions{}, canvas, std::nullopt);
+        benchmark::DoNotOptimize(out.pixels.data.data());
+    }
+    state.SetLabel(std::string(format.name()));
+    state.counters["sprites"] = static_cast<double>(out.sprites.size());
+    state.counters["solves"] = static_cast<double>(out.counts.solves);
+}
+BENCHMARK(BM_SolveKoalaSprites)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+// The hires road as far as the solvers take it: the bitmap alone, its gains, the placement and the
+// solve under the placed sprites.
+void BM_HiresPath(benchmark::State& state) {
+    const Format format = state.range(0) == 0 ? Format::hiresspr : Format::hiresfull;
+    const CanvasGeometry canvas = canvas_geometry(format);
+    const RgbImage target = photo_like(canvas.w, canvas.h);
+    const PlacementTarget placement = filter_placement_target(target, palette_bytes());
+    const LabPalette palette = palette_to_lab(palette_bytes());
+    const SharedColors shared{1, 11};
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    std::size_t placed = 0;
+    for (auto _ : state) {
+        const HiresSolveContext context =
+            build_hires_solve_context(target, placement, palette, 0, ORDERED, std::nullopt, SpriteOptions{}, canvas);
+        SpriteGainMaps gains;
+        gains.hires = compute_hires_sprite_gains(context, context.start_masks, context.start_backgrounds, std::nullopt);
+        gains.multicolor = multicolor_sprite_gains(gains.hires, shared);
+        std::vector<PlacedSprite> sprites =
+            place_sprites_greedy(SpriteOptions{}, canvas, gains, 0, shared[0], shared[1], 20.0, false).sprites;
+        const IndexImage shown = solve_hires_sprites(context, sprites, shared);
+        benchmark::DoNotOptimize(shown.data.data());
+        placed = sprites.size();
+    }
+    state.SetLabel(std::string(format.name()));
+    state.counters["sprites"] = static_cast<double>(placed);
+}
+BENCHMARK(BM_HiresPath)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -640,17 +640,27 @@ CellOptions CellOptions::of(const Settings& settings) {
     return options;
 }
 
-MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
-                      std::size_t pixel_height) {
-    // The none candidate beside an ordered method may still mix where the picture is flat.
-    if (kind == DitherMethod::none && is_ordered(dither.method)) return MixPlan::flat_only();
-    // The generic road's diffusion and ordered mixes both mix in linear light.
+std::vector<DitherMethod> candidate_dither_kinds(DitherMethod method) {
+    if (is_ordered(method)) return {method, DitherMethod::none};
+    return {method};
+}
+
+MixPlan drawn_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
+                       std::size_t pixel_height) {
+    // The diffusion and ordered mixes both mix in linear light.
     MixPlan plan = MixPlan::for_method(palette, kind, pixel_width, pixel_height, dither.wide).drawn_in_linear_light(palette);
     if (plan.kind() == MixPlan::Kind::hand) {
         const float strength = dither.strength;
         plan.set_gain_threshold(strength > 0 ? 6.0f / strength : INF);
     }
     return plan;
+}
+
+MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
+                      std::size_t pixel_height) {
+    // The none candidate beside an ordered method may still mix where the picture is flat.
+    if (kind == DitherMethod::none && is_ordered(dither.method)) return MixPlan::flat_only();
+    return drawn_mix_plan(palette, dither, kind, pixel_width, pixel_height);
 }
 
 std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,

@@ -145,6 +145,14 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
                                         ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
                                         std::size_t pixel_height, std::size_t keep);
 
+// The dither kinds a conversion tries: the configured method, then none after an ordered one.
+std::vector<DitherMethod> candidate_dither_kinds(DitherMethod method);
+
+// A kind's pairs costed as its dither draws them: a segment plan in linear light, a hand plan's
+// gain threshold 6 / strength (none at a strength of 0 or less).
+MixPlan drawn_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
+                       std::size_t pixel_height);
+
 // The plan solve_cells measures a candidate kind with.
 MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMethod kind, std::size_t pixel_width,
                       std::size_t pixel_height);

@@ -2,6 +2,7 @@
 // the steps of the generic road.
 #include "core/convert/generic.hpp"
 
+#include "core/cells/solve.hpp"
 #include "core/color/metric.hpp"
 #include "core/color/to_lab.hpp"
 #include "core/convert/memo.hpp"
@@ -87,10 +88,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     const bool refine = !is_hand(method) && eff.quality == Quality::best;
     const std::size_t keep = refine ? 32 : 1;
     std::vector<DitherMethod> kinds;
-    if (info.cells.kind != CellRule::Kind::none) {
-        kinds.push_back(method);
-        if (is_ordered(method)) kinds.push_back(DitherMethod::none);
-    }
+    if (info.cells.kind != CellRule::Kind::none) kinds = candidate_dither_kinds(method);
 
     const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep);
     GenericResult out;

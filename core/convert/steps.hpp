@@ -36,9 +36,7 @@ struct DitherInput {
     RgbImage picture;
     std::optional<std::vector<std::uint8_t>> edges;
 
-    OptionalEdges edge_view() const {
-        return edges ? OptionalEdges(std::span<const std::uint8_t>(*edges)) : OptionalEdges(std::nullopt);
-    }
+    OptionalEdges edge_view() const { return edges_of(edges); }
 };
 DitherInput dither_input(const ConvertContext& context, const RgbImage& target, std::size_t pixel_width,
                          std::size_t pixel_height);

@@ -11,11 +11,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kelvorin::core {
 
 using OptionalMasks = std::optional<std::span<const ColorMask>>;
 using OptionalEdges = std::optional<std::span<const std::uint8_t>>;
+
+// The view of an edge mask a routine keeps, which `build_edge_mask` may not have made.
+inline OptionalEdges edges_of(const std::optional<std::vector<std::uint8_t>>& marks) {
+    return marks ? OptionalEdges(std::span<const std::uint8_t>(*marks)) : OptionalEdges(std::nullopt);
+}
 
 struct PixelLists {
     OptionalMasks masks;

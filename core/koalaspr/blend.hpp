@@ -30,6 +30,9 @@ struct SpriteOwner {
     friend bool operator==(const SpriteOwner&, const SpriteOwner&) = default;
 };
 
+// Whether a wide pixel shows its sprite: it has an owner whose mask is 1 there.
+inline bool sprite_on(const std::optional<SpriteOwner>& owner) { return owner && owner->shows == 1; }
+
 // For each wide pixel of a w x h canvas ((w / 2) x h, row by row) the sprite whose box covers it,
 // the later where boxes meet; as many sprites as there are both sprites and masks.
 std::vector<std::optional<SpriteOwner>> map_sprite_owners(std::span<const PlacedSprite> sprites,

@@ -53,29 +53,28 @@ std::array<std::uint8_t, 16> colors_by_count(const std::array<std::uint32_t, 16>
 
 bool cell_in_window(std::size_t c, std::size_t r, const CanvasGeometry& canvas) { return in_window(8 * c, 8 * r, canvas); }
 
+std::optional<std::size_t> side_border_cell(std::size_t x, std::size_t y, const CanvasGeometry& canvas) {
+    if (!canvas.side_borders()) return std::nullopt;
+    const std::size_t last = canvas.bitmap_x / 8 + 39, top = canvas.bitmap_y, bottom = canvas.bitmap_y + 200;
+    std::size_t line = 0;
+    if (x >= canvas.bitmap_x + 320 && y >= top && y < bottom) line = y;
+    else if (x < canvas.bitmap_x && y > top && y <= bottom) line = y - 1;
+    else return std::nullopt;
+    return line / 8 * (canvas.w / 8) + last;
+}
+
 std::pair<std::uint8_t, std::uint8_t> bitmap_colors_at(
     std::size_t x, std::size_t y, const CanvasGeometry& canvas,
     std::span<const std::pair<std::uint8_t, std::uint8_t>> cell_colors) {
-    const std::size_t across = canvas.w / 8;
-    const auto cell = [&](std::size_t cx, std::size_t cy) {
-        const std::size_t i = cy / 8 * across + cx / 8;
-        ensure(i < cell_colors.size(), "bitmap_colors_at: a cell outside the canvas");
-        return cell_colors[i];
-    };
-    if (in_window(x, y, canvas)) return cell(x, y);
-    if (canvas.w > 320) {
-        const std::size_t last = canvas.bitmap_x + 312;  // the window's last cell's first column
-        const std::size_t top = canvas.bitmap_y, bottom = canvas.bitmap_y + 200;
-        if (x >= canvas.bitmap_x + 320 && y >= top && y < bottom) {
-            const std::uint8_t b = cell(last, y).second;
-            return {b, b};
-        }
-        if (x < canvas.bitmap_x && y > top && y <= bottom) {
-            const std::uint8_t b = cell(last, y - 1).second;
-            return {b, b};
-        }
-    }
-    return {0, 0};
+    std::optional<std::size_t> cell;
+    if (in_window(x, y, canvas)) cell = y / 8 * (canvas.w / 8) + x / 8;
+    const std::optional<std::size_t> border = side_border_cell(x, y, canvas);
+    if (!cell && !border) return {0, 0};
+    const std::size_t i = cell ? *cell : *border;
+    ensure(i < cell_colors.size(), "bitmap_colors_at: a cell outside the canvas");
+    if (cell) return cell_colors[i];
+    const std::uint8_t b = cell_colors[i].second;
+    return {b, b};
 }
 
 SpriteLayers split_koala_sprite_layers(const IndexImage& picture, std::span<const PlacedSprite> sprites,
@@ -206,17 +205,13 @@ SpriteLayers split_hires_sprite_layers(const IndexImage& picture, std::span<cons
     const std::size_t across = w / 8, down = h / 8;
     // Border pixels no sprite shows count for the cell whose background they show.
     std::vector<std::array<std::uint32_t, 16>> border(across * down);
-    const bool wide_canvas = w > 320;
+    const bool wide_canvas = canvas.side_borders();
     const std::size_t last_column = canvas.bitmap_x / 8 + 39;
     if (wide_canvas)
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x) {
-                if (in_window(x, y, canvas) || match[y * w + x]) continue;
-                std::size_t line = 0;
-                if (x >= canvas.bitmap_x + 320 && y >= canvas.bitmap_y && y < canvas.bitmap_y + 200) line = y;
-                else if (x < canvas.bitmap_x && y > canvas.bitmap_y && y <= canvas.bitmap_y + 200) line = y - 1;
-                else continue;
-                ++border[line / 8 * across + last_column][px[y * w + x]];
+                const std::optional<std::size_t> cell = side_border_cell(x, y, canvas);
+                if (cell && !match[y * w + x]) ++border[*cell][px[y * w + x]];
             }
 
     std::vector<std::pair<std::uint8_t, std::uint8_t>> cell_colors(across * down, {0, 0});

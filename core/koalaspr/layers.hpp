@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -74,5 +75,10 @@ std::array<std::uint8_t, 16> colors_by_count(const std::array<std::uint32_t, 16>
 
 // Whether the 8 x 8 cell at cell column `c`, cell row `r` of the canvas lies in the bitmap window.
 bool cell_in_window(std::size_t c, std::size_t r, const CanvasGeometry& canvas);
+
+// The 8 x 8 cell whose background the open side borders show at canvas pixel (x, y): right of a
+// 384-wide window on a window line the window's last cell on that line, left of it on the line
+// after a window line the last cell of the line before; none anywhere else.
+std::optional<std::size_t> side_border_cell(std::size_t x, std::size_t y, const CanvasGeometry& canvas);
 
 }  // namespace kelvorin::core

@@ -1,6 +1,8 @@
 #include "app/gtk/option_menu.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace kelvorin::app {
 
@@ -138,6 +140,70 @@ void tip_due(GtkWidget* row, OpenList* list) {
 // only once it is up: up to this much.
 constexpr int popup_frame = 24;
 
+// Type-ahead, as the web view's own list had: letters typed less than a second apart find the first
+// option from the highlighted one whose label starts with them; one letter typed again and again
+// steps on through the options it starts.
+struct TypeAhead {
+    std::string typed;
+    guint32 last = 0;
+};
+
+constexpr const char* type_ahead_key = "kelvorin-type-ahead";
+constexpr guint32 type_ahead_pause_ms = 1000;
+
+bool label_starts_with(const char* label, const std::string& prefix) {
+    gchar* folded_label = g_utf8_casefold(label, -1);
+    gchar* folded_prefix = g_utf8_casefold(prefix.c_str(), -1);
+    const bool starts = g_str_has_prefix(folded_label, folded_prefix);
+    g_free(folded_label);
+    g_free(folded_prefix);
+    return starts;
+}
+
+std::string first_character(const std::string& text) {
+    return text.substr(0, static_cast<std::size_t>(g_utf8_next_char(text.c_str()) - text.c_str()));
+}
+
+// The same character, once or more.
+bool one_letter_repeated(const std::string& typed) {
+    const std::string first = first_character(typed);
+    for (std::size_t at = 0; at < typed.size(); at += first.size())
+        if (typed.compare(at, first.size(), first) != 0) return false;
+    return true;
+}
+
+gboolean type_ahead(GtkWidget* menu, GdkEventKey* key, gpointer) {
+    if ((key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0) return FALSE;
+    auto* state = static_cast<TypeAhead*>(g_object_get_data(G_OBJECT(menu), type_ahead_key));
+    if (key->time - state->last > type_ahead_pause_ms) state->typed.clear();
+    const gunichar c = gdk_keyval_to_unicode(key->keyval);
+    // Space starts nothing: it is the menu's own key then.
+    if (c == 0 || !g_unichar_isprint(c) || (c == ' ' && state->typed.empty())) return FALSE;
+    state->last = key->time;
+    char utf8[6];
+    state->typed.append(utf8, static_cast<std::size_t>(g_unichar_to_utf8(c, utf8)));
+
+    std::vector<GtkWidget*> options;
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* r = rows; r != nullptr; r = r->next)
+        if (gtk_widget_is_sensitive(GTK_WIDGET(r->data)) && gtk_menu_item_get_label(GTK_MENU_ITEM(r->data)) != nullptr)
+            options.push_back(GTK_WIDGET(r->data));
+    g_list_free(rows);
+    const auto lit = std::find(options.begin(), options.end(), gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)));
+    const std::size_t here = lit == options.end() ? 0 : static_cast<std::size_t>(lit - options.begin());
+    const bool stepping = one_letter_repeated(state->typed);
+    const std::string prefix = stepping ? first_character(state->typed) : state->typed;
+    const std::size_t from = stepping && lit != options.end() ? here + 1 : here;
+    for (std::size_t k = 0; k < options.size(); ++k) {
+        GtkWidget* row = options[(from + k) % options.size()];
+        if (label_starts_with(gtk_menu_item_get_label(GTK_MENU_ITEM(row)), prefix)) {
+            gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), row);
+            break;
+        }
+    }
+    return TRUE;
+}
+
 // The widest row: the menu itself measures nothing until it shows.
 int rows_width(GtkWidget* menu) {
     // The menu's own frame and padding around its rows.
@@ -177,6 +243,9 @@ gboolean show_option_menu(WebKitWebView* view, WebKitOptionMenu* options, GdkEve
     }
     gtk_menu_attach_to_widget(GTK_MENU(list->menu), GTK_WIDGET(view), nullptr);
     gtk_widget_show_all(list->menu);
+    g_object_set_data_full(G_OBJECT(list->menu), type_ahead_key, new TypeAhead{},
+                           [](gpointer held) { delete static_cast<TypeAhead*>(held); });
+    g_signal_connect(list->menu, "key-press-event", G_CALLBACK(type_ahead), nullptr);
 
     // The page may take the list away itself (its select went): the menu goes with it.
     g_signal_connect(options, "close", G_CALLBACK(+[](WebKitOptionMenu*, OpenList* open) {

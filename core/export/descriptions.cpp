@@ -261,9 +261,14 @@ std::string png_description(const Settings& s) {
 
 std::string screen_png_description(const Settings& s) {
     const PixelShape px = describe_format(s.format).px;
+    // Pixels one screen pixel wide fall four on three NTSC columns at 1×, their colours mixed: in
+    // many palettes two pairs mix alike, so no reading can tell them apart.
+    const std::string_view mixed = px.w == 1 ? " At 1× in NTSC shape every four pixels share three columns, so "
+                                               "Kelvorin can't open that PNG again exactly."
+                                             : "";
     return fmt::format("The picture as a screen shows it: {} × {} screen pixels at 1×, times the scale you choose, in "
-                       "square, PAL or NTSC pixel shape.",
-                       px.w * s.w, px.h * s.h);
+                       "square, PAL or NTSC pixel shape.{}",
+                       px.w * s.w, px.h * s.h, mixed);
 }
 
 std::string display_png_description(PixelAspect aspect, Format format) {

@@ -2,6 +2,7 @@
 // screen outside that frame are transparent. Writing makes one frame that fills its screen.
 #include "core/source/codecs.hpp"
 
+#include <fmt/format.h>
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -39,12 +40,12 @@ struct GifCloser {
     }
 };
 
-// An LZW code takes at least 2 bits and stands for at most 4096 pixels, so a frame of more pixels
-// than this can't come out of what is left of the file.
-bool holds_enough_data(const GifFileType* gif, const GifImageDesc& frame) {
+// An LZW code takes at least 2 bits and stands for at most 4096 pixels, so more pixels than this
+// can't come out of what is left of the file.
+bool holds_enough_data(const GifFileType* gif, std::uint64_t pixels) {
     const auto* source = static_cast<const GifSource*>(gif->UserData);
     const std::uint64_t left = source->bytes.size() - source->pos;
-    return std::uint64_t(frame.Width) * std::uint64_t(frame.Height) <= left * 8 / 2 * 4096;
+    return pixels <= left * 8 / 2 * 4096;
 }
 
 Result<Decoded> read_first_frame(GifFileType* gif) {
@@ -76,7 +77,13 @@ Result<Decoded> read_first_frame(GifFileType* gif) {
     const std::uint64_t w = std::max<std::uint64_t>(gif->SWidth, std::uint64_t(frame.Left) + frame.Width);
     const std::uint64_t h = std::max<std::uint64_t>(gif->SHeight, std::uint64_t(frame.Top) + frame.Height);
     if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
-    if (!holds_enough_data(gif, frame)) return std::unexpected(ImageError{"damaged GIF: the data ends too early"});
+    if (!holds_enough_data(gif, std::uint64_t(frame.Width) * std::uint64_t(frame.Height)))
+        return std::unexpected(ImageError{"damaged GIF: the data ends too early"});
+    // The screen around the frame is transparent, but a screen no data of the file could fill is
+    // not a picture worth its memory.
+    if (!holds_enough_data(gif, w * h))
+        return std::unexpected(
+            ImageError{fmt::format("unsupported GIF: a screen of {} x {} pixels, more than its data could fill", w, h)});
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colors == nullptr || colors->Colors == nullptr)
         return std::unexpected(ImageError{"damaged GIF: it has no colour table"});

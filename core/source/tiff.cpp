@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace kelvorin::core::codec {
 namespace {
@@ -156,13 +157,33 @@ Result<void> read_through_rgba(TIFF* tiff, const TiffSource& source, Decoded& ou
     return {};
 }
 
-// Whether an uncompressed picture's strips, as far as they lie inside the file, hold all its rows:
-// libtiff would otherwise be handed the whole picture's memory before finding its data missing.
-// Compressed and tiled data can't be judged so; their rows are read as they come.
+// The most a compression gives from its stored bits: `bytes` from `bits`.
+struct Expansion {
+    std::uint64_t bytes = 1, bits = 8;
+};
+
+// Stored as they are; PackBits' run of 128 bytes from two; an LZW code of at least 9 bits for at
+// most 4,096 bytes; deflate's 258-byte match in two bits. Other compressions have no such bound.
+std::optional<Expansion> expansion_of(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return Expansion{1, 8};
+        case COMPRESSION_PACKBITS: return Expansion{128, 16};
+        case COMPRESSION_LZW: return Expansion{4096, 9};
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return Expansion{258, 2};
+        default: return std::nullopt;
+    }
+}
+
+// Whether a picture's strips, as far as they lie inside the file, can hold all its rows at the
+// most their compression gives: libtiff would otherwise be handed the whole picture's memory
+// before finding its data missing. Tiled data, and compressions without a bound, can't be judged
+// so; their rows are read as they come.
 bool holds_enough_data(TIFF* tiff, const TiffSource& source, std::uint32_t h) {
     std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_NONE || TIFFIsTiled(tiff)) return true;
+    const std::optional<Expansion> most = expansion_of(compression);
+    if (!most || TIFFIsTiled(tiff)) return true;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const std::uint64_t size = source.bytes.size();
@@ -175,7 +196,8 @@ bool holds_enough_data(TIFF* tiff, const TiffSource& source, std::uint32_t h) {
     const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
     const std::uint64_t row = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
     // In 128 bits, so no claimed size wraps round to one the file seems to hold.
-    return static_cast<unsigned __int128>(row) * h * planes <= stored;
+    return static_cast<unsigned __int128>(row) * h * planes * most->bits <=
+           static_cast<unsigned __int128>(stored) * 8 * most->bytes;
 }
 
 }  // namespace

@@ -481,6 +481,20 @@ def option_list(config):
             time.sleep(0.2)
         done = wait_for(titled("chose "), 10)
         check(done is not None and done[0] == "chose ecm", f"the option under the second group title is chosen ({done and done[0]!r})")
+        # Type-ahead: letters find the option they start, one letter again steps on to the next it starts.
+        for typed, chosen in (("multicolor w", "koalaspr"), ("hh", "hires")):
+            shown = set(viewable_toplevels())
+            xdo("click", "1")
+            for _ in range(50):
+                if any(wid not in shown for wid in viewable_toplevels()):
+                    break
+                time.sleep(0.1)
+            time.sleep(0.3)
+            xdo("type", "--delay", "60", typed)
+            xdo("key", "Return")
+            done = wait_for(lambda ws, want=f"chose {chosen}": next((w for w in ws if w[0] == want), None), 10)
+            now = titled("chose ")(windows())
+            check(done is not None, f"typing {typed!r} in the open list moves to {chosen} ({now and now[0]!r})")
     close(main[1])
     check(run.finish() == 0, "and the program ends with 0")
 

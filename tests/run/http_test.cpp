@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace kelvorin::run {
 namespace {
@@ -98,6 +99,22 @@ TEST(HttpClient, RepliesAreReadToTheirLengthOrTheClose) {
         ::pclose(curl);
         EXPECT_EQ(out, c.body) << c.name << " (curl)";
     }
+}
+
+TEST(HttpClient, AHeadWhoseBlankLineIsSplitBetweenReadsEndsThere) {
+    // The device keeps the connection open: only the stated length ends the reply in time.
+    FakePeer split([](FakeConnection& c) {
+        c.read_until("\r\n\r\n");
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r");
+        std::this_thread::sleep_for(50ms);
+        c.send("\nab");
+        c.read(1, 3s);
+    });
+    const auto start = Clock::now();
+    const auto got = get(local(split.port()), "/v1/info", 1s);
+    ASSERT_TRUE(got) << got.error().display();
+    EXPECT_EQ(text_of(got->body), "ab");
+    EXPECT_LT(Clock::now() - start, 500ms);
 }
 
 TEST(HttpClient, StatusesOtherThan200AreSentencesAboutTheUltimate) {

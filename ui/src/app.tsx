@@ -228,7 +228,7 @@ function AppDialogs({ parts }: { parts: PageParts }) {
     return <ShortcutsDialog sections={shortcutSections(menus, keysOnly, TOOLS, isMac(), toolWhy)} onClose={close} />;
   }
   if (dialog === "export") {
-    return <ExportDialog store={store} send={parts.send} onClose={close} saveExport={(t, o, n) => parts.files.saveExport(t, o, n)} />;
+    return <ExportDialog store={store} send={parts.send} onClose={close} saveExport={(t, o, n) => parts.files.saveExport(t, o, n)} crt={parts.crt} />;
   }
   return null;
 }
@@ -323,6 +323,7 @@ export function App({ parts }: { parts: PageParts }) {
             sketch={parts.sketch}
             guides={parts.guides}
             checks={parts.checks}
+            crt={parts.crt}
             handle={parts.canvas}
           />
           <CrtView store={store} crt={parts.crt} send={parts.send} handle={parts.crtView} />

@@ -65,9 +65,10 @@ void emit_kernel(Asm& a, const LineKernelChip& chip) {
     emit_short_wait(a, L - 25, fmt::format("w_{}_7", name));
     emit_next_colors(a);
     a.op_imm("cpx", static_cast<std::uint8_t>(PICTURE_LINES)).op_label("beq", Rel, "end_" + name);
-    a.op_label("jmp", Abs, "row_" + name);
+    a.label("next_" + name).op_label("jmp", Abs, "row_" + name);
 
     a.label("end_" + name);
+    a.guard_page("next_" + name, "the last row's beq: taken, it counts 3 cycles (a page crossed would make it 4)");
     a.comment("(the beq taken: a cycle more than the jmp's way, a nop less) raster 251: the lower border");
     a.op("nop", Imp);
     a.op_value("sta", Abs, 0xD020).op_value("sty", Abs, 0xD021);

@@ -280,6 +280,12 @@ TEST_F(FakePictureExports, ANameAloneMakesDataOnlyWhereTheNameNeedsIt) {
     picture->asked->pixels.reset();
     EXPECT_EQ(name_of("png").json, parse(R"({"clash":0,"name":"pic.png"})"));
     EXPECT_FALSE(picture->asked->pixels);
+    // The last of the bitmaps with sprite overlays, its count after the Koala data and $D025, $D026.
+    Bytes full(10'004, 0);
+    full[10'003] = 2;
+    open(core::Format::koalafull_ntsc, full);
+    EXPECT_EQ(name_of("bin").json, parse(R"({"clash":0,"name":"pic.kfn-2.bin"})"));
+    EXPECT_TRUE(picture->asked->pixels);
 
     // A plain bitmap names its data without making it.
     open(core::Format::hires, Bytes{});

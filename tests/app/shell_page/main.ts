@@ -159,6 +159,11 @@ async function options(): Promise<string> {
   const groups: [string, [string, string][]][] = [
     ["Standard (any C64)", [["koala", "Multicolor bitmap (Koala)"], ["hires", "Hires bitmap"]]],
     ["Logos & sprites", [["ecm", "Charset logo <ECM> with its own eight-by-eight characters"]]],
+    // Names that share their first letters, for the type-ahead.
+    [
+      "Enhanced (sprites and FLI)",
+      [["hiresspr", "Hires with sprites"], ["koalaspr", "Multicolor with sprites"], ["hiresfli", "Hires FLI + sprites"], ["koalafli", "Multicolor FLI + sprites"]],
+    ],
   ];
   for (const [label, rows] of groups) {
     const group = document.createElement("optgroup");

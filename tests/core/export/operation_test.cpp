@@ -240,6 +240,9 @@ TEST(ExportPicture, TheStandardFilesOfASpriteLessBitmapTakeItsDataAsItIs) {
     const Bytes plain(data.begin(), data.begin() + 10'001);
     EXPECT_EQ(export_picture(ks, ks.pixels, "ipt", {}).value(),
               write_multicolor_standard_file(*StandardFile::by_id("ipt"), plain, 5));
+    // The Advanced Art Studio file stores a border: with none chosen, the background's.
+    EXPECT_EQ(export_picture(ks, ks.pixels, "ocp", {}).value(),
+              write_multicolor_standard_file(*StandardFile::by_id("ocp"), plain, 5));
     Bytes hires_data(9'003, 3);
     hires_data.back() = 0;
     const Conversion hs = fake(Format::hiresspr, 320, 200, hires_data);

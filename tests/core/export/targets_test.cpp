@@ -256,6 +256,10 @@ TEST(ExportDescriptions, ThePngsOfKoalaAndKoalaWithSprites) {
     EXPECT_EQ(screen_png_target(sized(Format::koala, 160, 200)).description,
               "The picture as a screen shows it: 320 × 200 screen pixels at 1×, times the scale you choose, in square, "
               "PAL or NTSC pixel shape.");
+    EXPECT_EQ(screen_png_target(sized(Format::hires, 320, 200)).description,
+              "The picture as a screen shows it: 320 × 200 screen pixels at 1×, times the scale you choose, in square, "
+              "PAL or NTSC pixel shape. At 1× in NTSC shape every four pixels share three columns, so Kelvorin can't "
+              "open that PNG again exactly.");
 }
 
 TEST(ExportDescriptions, ThePixelNoteAndScreenSizeOfEveryFormat) {

@@ -173,6 +173,45 @@ TEST(Machine, EdgeCases) {
                  EXPECT_EQ(m.stall_windows()[0], (StallWindow{s + 11, s + 14, s + 54}));
              }
          }},
+        {"badlines run from line 48 to line 247: YSCROLL 0 and 7 at their ends", [] {
+             // {$D011, a line, whether it is a badline}
+             for (const auto& [d011, line, badline] :
+                  {std::tuple{0x18, 48, true}, std::tuple{0x18, 248, false}, std::tuple{0x1F, 247, true},
+                   std::tuple{0x1F, 255, false}, std::tuple{0x1F, 47, false}}) {
+                 Code code;
+                 code({0xA9, static_cast<std::uint8_t>(d011), 0x8D, 0x11, 0xD0});
+                 Machine m = machine_with(nop_loop(code));
+                 steps(m, 2);
+                 const std::uint64_t s = static_cast<std::uint64_t>(line) * PAL_LINE;
+                 m.advance_video(s + 1);
+                 const auto windows = m.stall_windows();
+                 EXPECT_EQ(std::find(windows.begin(), windows.end(), StallWindow{s + 11, s + 14, s + 54}) != windows.end(),
+                           badline)
+                     << "$D011 = " << d011 << ", line " << line;
+             }
+         }},
+        {"an indexed read across a page takes a cycle more; a store takes its five either way", [] {
+             // {the instruction after ldx/ldy #index, the index, its cycles}; $12FF + 1 crosses
+             const std::vector<std::tuple<std::vector<std::uint8_t>, std::uint8_t, std::uint64_t>> rows{
+                 {{0xBD, 0xFF, 0x12}, 0, 4}, {{0xBD, 0xFF, 0x12}, 1, 5},  // lda $12FF,x
+                 {{0xB9, 0x00, 0x12}, 0xFF, 4},                           // lda $1200,y: $12FF
+                 {{0xB9, 0x01, 0x12}, 0xFF, 5},                           // lda $1201,y: $1300
+                 {{0xB1, 0x20}, 0, 5}, {{0xB1, 0x20}, 1, 6},              // lda ($20),y with $20 = $12FF
+                 {{0x9D, 0xFF, 0x12}, 0, 5}, {{0x9D, 0xFF, 0x12}, 1, 5},  // sta $12FF,x
+             };
+             for (const auto& [bytes, index, cycles] : rows) {
+                 const std::uint8_t load_index = bytes[0] == 0xBD || bytes[0] == 0x9D ? 0xA2 : 0xA0;  // ldx or ldy
+                 Code code{{load_index, index}};
+                 code.bytes.insert(code.bytes.end(), bytes.begin(), bytes.end());
+                 Machine m = machine_with(code.idle());
+                 m.ram[0x20] = 0xFF;
+                 m.ram[0x21] = 0x12;
+                 step_ok(m);
+                 const std::uint64_t before = m.cpu_cycles();
+                 step_ok(m);
+                 EXPECT_EQ(m.cpu_cycles() - before, cycles) << fmt::format("${:02X} with index {}", bytes[0], index);
+             }
+         }},
         {"eight sprites at Y = 100 share one window", [] {
              Machine m = machine_with(sprites_at_100(0xFF));
              std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> expected;
@@ -200,12 +239,16 @@ TEST(Machine, EdgeCases) {
              EXPECT_NE(std::find(windows.begin(), windows.end(), StallWindow{100 * 65 + 55, 100 * 65 + 58, 100 * 65 + 60}),
                        windows.end());
          }},
-        {"a $D011 write makes a badline before cycle 54", [] {
-             const std::uint64_t s = 60 * PAL_LINE;  // 60 mod 8 = 4: no badline with YSCROLL 3
-             for (const auto& [write_at, wait] : {std::pair{30u, 23u}, std::pair{54u, 0u}}) {
+        {"a $D011 write makes a badline before cycle 54, up to line 247", [] {
+             // {the line, the $D011 written, its cycle, the cycles the next instruction waits}: no
+             // badline with YSCROLL 3 on any of these lines
+             for (const auto& [line, d011, write_at, wait] :
+                  {std::tuple{60u, 0x1C, 30u, 23u}, std::tuple{60u, 0x1C, 54u, 0u}, std::tuple{247u, 0x1F, 30u, 23u},
+                   std::tuple{248u, 0x18, 30u, 0u}}) {
+                 const std::uint64_t s = line * PAL_LINE;
                  Code code;
                  const std::uint16_t probe = code.here();
-                 code({0xA9, 0x1C, 0x8D, 0x11, 0xD0});
+                 code({0xA9, static_cast<std::uint8_t>(d011), 0x8D, 0x11, 0xD0});
                  Machine m = machine_with(nop_loop(code));
                  ASSERT_TRUE(burn_to(m, s + write_at - 5, probe));
                  steps(m, 2);
@@ -215,7 +258,7 @@ TEST(Machine, EdgeCases) {
                  EXPECT_EQ(std::find(windows.begin(), windows.end(), StallWindow{s + 31, s + 34, s + 54}) != windows.end(),
                            wait > 0);
                  step_ok(m);
-                 EXPECT_EQ(m.stolen() - stolen, wait) << write_at;
+                 EXPECT_EQ(m.stolen() - stolen, wait) << "line " << line << ", cycle " << write_at;
              }
          }},
         {"display off at line 48: no badlines in that frame", [] {

@@ -7,7 +7,9 @@
 #include "core/koalaspr/plan.hpp"
 
 #include "tests/core/prg/vic_pixels.hpp"
+#include "tests/core/prg/vice_monitor.hpp"
 #include "tests/core/prg/vice_screen.hpp"
+#include "tests/core/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +320,33 @@ TEST(SpriteOverlayViewer, APlannedPictureShowsEverySpriteWhereItIsPlaced) {
         const auto shot = vice.run(program->prg, run.model);
         ASSERT_TRUE(shot) << shot.error();
         EXPECT_EQ(testing::screen_diff(expected(s, run.model, ntsc_chip ? 263 : 312), *shot), "");
+    }
+}
+
+// A handler that stays the interrupt at line 255, the last line its $D011 write reaches with bit 7
+// clear, is called there frame after frame (with the bit set its line would be 511: none after the first).
+TEST(SpriteOverlayViewer, AHandlerThatStaysAtLine255RunsEveryFrame) {
+    const std::optional<std::string> x64sc = testing::ViceMonitor::emulator();
+    if (!x64sc) GTEST_SKIP() << "KELVORIN_TEST_VICE is not set to VICE's vice-shot";
+    std::vector<Band> bands(1);
+    bands[0].line = 255;
+    bands[0].groups.push_back({std::nullopt, {sprite(0, 100, 120, 0, 1), sprite(1, 200, 80, 1, 7, true)}});
+    const Scene s = scene(bands, false, false);
+    SpriteOverlayInput in = s.input;
+    in.handlers[0].open = true;  // the handler writes $D011
+    const auto program = build_sprite_overlay_viewer(in);
+    ASSERT_TRUE(program) << program.error().display();
+    const std::uint16_t h0 = std::get<Block::Code>(program->blocks.at(1).kind).assembler.labels().at("h0");
+    testing::TempFolder folder;
+    const std::string file = folder / "stays.prg";
+    testing::put_file(file, std::string(program->prg.begin(), program->prg.end()));
+    testing::ViceMonitor vice(*x64sc, file, false, folder.path());
+    vice.checkpoint(h0, h0, 4);
+    for (int frame = 0; frame < 4; ++frame) {
+        const std::optional<testing::ViceStop> stop = vice.run(std::chrono::seconds(15));
+        ASSERT_TRUE(stop) << "the handler stopped being called after " << frame << " frames";
+        EXPECT_EQ(stop->pc, h0);
+        EXPECT_EQ(stop->line, 255u);
     }
 }
 

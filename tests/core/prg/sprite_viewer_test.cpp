@@ -227,10 +227,14 @@ TEST(SpriteOverlayViewer, ChainsTheHandlersThroughTheVector) {
     EXPECT_FALSE(has_label(a, "h0n"));
     EXPECT_FALSE(has_label(a, "chip1"));  // no top sprites: no chip check
 
-    // A handler that stays the interrupt past line 255 keeps its line with bit 7 of its $D011 write.
-    const Program stays = built(input({{{}, 0, true, 0x3B, 300}}));
-    EXPECT_EQ(listing(code_of(stays), "h0"), (Lines{"h0:", "pha", "lda #$01", "sta $D019", "lda #$BB", "sta $D011",
-                                                    "pla", "rti"}));
+    // A handler that stays the interrupt past line 255 keeps its line with bit 7 of its $D011 write;
+    // at line 255 itself the bit stays clear.
+    for (const auto& [line, d011] : {std::pair<std::uint16_t, const char*>{300, "lda #$BB"}, {255, "lda #$3B"}}) {
+        const Program stays = built(input({{{}, 0, true, 0x3B, line}}));
+        EXPECT_EQ(listing(code_of(stays), "h0"), (Lines{"h0:", "pha", "lda #$01", "sta $D019", d011, "sta $D011",
+                                                        "pla", "rti"}))
+            << line;
+    }
 }
 
 TEST(SpriteOverlayViewer, WakesTheTopSpritesAtLine40OnPal) {
@@ -268,6 +272,8 @@ TEST(SpriteOverlayViewer, WakesTheTopSpritesAtLine40OnPal) {
     std::vector<RasterHandler> early = plan;
     early[1].line = 41;
     EXPECT_EQ(failure(input(early)), "raster handler 1's line (41) is before the PAL wake's end");
+    early[1].line = 42;
+    EXPECT_EQ(failure(input(early)), "built");
     // With open borders the top sprites are the chip check's business.
     high[0].steps[0].value = 41;
     SpriteOverlayInput open = input(high);

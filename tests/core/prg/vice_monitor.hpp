@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -126,18 +127,32 @@ public:
     }
 
     // Lets the machine run to its next stop.
-    ViceStop run() {
+    ViceStop run() { return *run_until(std::nullopt); }
+
+    // The same, or nothing when no stop comes within `patience` of the host's time (a program that
+    // stopped stopping: the machine runs on).
+    std::optional<ViceStop> run(std::chrono::milliseconds patience) {
+        return run_until(std::chrono::steady_clock::now() + patience);
+    }
+
+private:
+    std::optional<ViceStop> run_until(std::optional<std::chrono::steady_clock::time_point> deadline) {
         call(0xAA, {});
         events_.clear();
         std::map<std::uint8_t, std::uint16_t> values;
         for (;;) {
+            if (deadline && buffer_.empty()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+                pollfd p{fd_, POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            }
             const Message m = next();
             if (m.type == 0x31) values = register_values(m.body);
-            if (m.type == 0x62) return {u16(m.body, 0), values[registers_.at("LIN")], values[registers_.at("CYC")]};
+            if (m.type == 0x62)
+                return ViceStop{u16(m.body, 0), values[registers_.at("LIN")], values[registers_.at("CYC")]};
         }
     }
 
-private:
     struct Message {
         std::uint8_t type = 0;
         std::uint8_t error = 0;

@@ -241,7 +241,11 @@ std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
     // A run-length TGA whose header stops a byte short; stb_image reads a zero in its place.
     Bytes cut_tga = rle;
     cut_tga.resize(17);
-    return {{"tga", tga}, {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga}};
+    // A whole, valid 2 x 2 frame on that screen: the rest of it would be transparent.
+    Bytes gif_screen{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                     ',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 8, 6, 0x00, 0x01, 0x08, 0x04, 0x10, 0x10, 0, ';'};
+    return {{"tga", tga},  {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga},
+            {"gif screen", gif_screen}};
 }
 
 // The most memory a child process took, in KiB, running `work`.
@@ -273,9 +277,10 @@ TEST(SourceRobustness, TinyFilesOfHugePicturesFailBeforeTheBigAllocation) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << format;
         const auto got = SourcePicture::decode(bytes, "tga");
         ASSERT_FALSE(got) << format;
-        EXPECT_TRUE(got.error().display().ends_with("the data ends too early") ||
-                    got.error().display().ends_with("the PNG data ends too early"))
-            << format << ": " << got.error().display();
+        const std::string said = got.error().display();
+        EXPECT_TRUE(said.ends_with("the data ends too early") || said.ends_with("the PNG data ends too early") ||
+                    said.ends_with("unsupported GIF: a screen of 16384 x 8192 pixels, more than its data could fill"))
+            << format << ": " << said;
     }
 }
 
@@ -294,33 +299,37 @@ TEST(SourceRobustness, AGifFrameCutShortFailsBeforeItsScreenIsAllocated) {
     EXPECT_FALSE(SourcePicture::decode(gif, "gif"));
 }
 
-// An uncompressed grey TIFF of 16384 x 8192 whose one strip holds 16 bytes: the picture was
-// allocated (512 MiB) before its first row was found missing.
-TEST(SourceRobustness, AnUncompressedTiffTooShortForItsRowsFailsBeforeTheAllocation) {
-    Bytes tiff{'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
-    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
-        for (const std::uint32_t v : {std::uint32_t{tag} | std::uint32_t{type} << 16, 1u, value})
-            for (int k = 0; k < 4; ++k) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    entry(256, 4, 16384);  // width
-    entry(257, 4, 8192);   // height
-    entry(258, 3, 8);      // bits per sample
-    entry(259, 3, 1);      // no compression
-    entry(262, 3, 1);      // grey, black is 0
-    entry(273, 4, 8 + 2 + 9 * 12 + 4);  // the strip's offset: just after this directory
-    entry(277, 3, 1);      // one sample a pixel
-    entry(278, 4, 8192);   // one strip
-    entry(279, 4, 16);     // of 16 bytes
-    tiff.resize(tiff.size() + 4, 0);  // no next directory
-    tiff.resize(tiff.size() + 16, 0x80);
-    const long baseline = peak_kib_of([] {});
-    const long peak = peak_kib_of([&tiff] {
-        if (SourcePicture::decode(tiff, "tiff")) ::_exit(1);
-    });
-    EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
-    const auto got = SourcePicture::decode(tiff, "tiff");
-    ASSERT_FALSE(got);
-    EXPECT_TRUE(got.error().display().ends_with("damaged TIFF: the data ends too early")) << got.error().display();
+// A grey TIFF of 16384 x 8192 whose one strip holds 16 bytes: the picture was allocated (512 MiB)
+// before its first row was found missing, also where the strip is compressed (16 bytes of LZW,
+// PackBits or deflate give at most 57 KiB).
+TEST(SourceRobustness, ATiffTooShortForItsRowsFailsBeforeTheAllocation) {
+    for (const std::uint16_t compression : {1, 5, 8, 32946, 32773}) {
+        SCOPED_TRACE(compression);
+        Bytes tiff{'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+        const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+            for (const std::uint32_t v : {std::uint32_t{tag} | std::uint32_t{type} << 16, 1u, value})
+                for (int k = 0; k < 4; ++k) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        entry(256, 4, 16384);        // width
+        entry(257, 4, 8192);         // height
+        entry(258, 3, 8);            // bits per sample
+        entry(259, 3, compression);  // none, LZW, deflate, Adobe's deflate, PackBits
+        entry(262, 3, 1);            // grey, black is 0
+        entry(273, 4, 8 + 2 + 9 * 12 + 4);  // the strip's offset: just after this directory
+        entry(277, 3, 1);            // one sample a pixel
+        entry(278, 4, 8192);         // one strip
+        entry(279, 4, 16);           // of 16 bytes
+        tiff.resize(tiff.size() + 4, 0);  // no next directory
+        tiff.resize(tiff.size() + 16, 0x80);
+        const long baseline = peak_kib_of([] {});
+        const long peak = peak_kib_of([&tiff] {
+            if (SourcePicture::decode(tiff, "tiff")) ::_exit(1);
+        });
+        EXPECT_LT(peak - baseline, 64 * 1024) << "took " << peak / 1024 << " MiB";
+        const auto got = SourcePicture::decode(tiff, "tiff");
+        ASSERT_FALSE(got);
+        EXPECT_TRUE(got.error().display().ends_with("damaged TIFF: the data ends too early")) << got.error().display();
+    }
 }
 
 // stb_image decodes a BMP or a TGA whichever decoder it is called from, so a TGA handed to the

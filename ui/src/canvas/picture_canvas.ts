@@ -8,6 +8,7 @@ import type { Pic } from "../client/picture";
 import { biggerBrush, smallerBrush } from "../paint/brush";
 import { cellRule } from "../paint/cell_rules";
 import type { RunInTurn } from "../client/turn";
+import type { CrtSettings } from "../crt/crt_settings";
 import type { ToolRouter } from "../tools/registry";
 import { modalOpen } from "../view/modal";
 import { pointerAt, type Pointer, type ToolContext } from "../tools/tool";
@@ -70,6 +71,8 @@ export interface CanvasParts {
   guides?: GuideList;
   /** The stray and jaggy checks; no marks without them. */
   checks?: Checks;
+  /** The CRT view's settings: its chip decides the screen of a picture that names no standard. */
+  crt: Pick<CrtSettings, "get" | "subscribe">;
 }
 
 export interface CanvasHandle {
@@ -104,7 +107,8 @@ function typing(): boolean {
 
 /** Keeps the canvas drawing the store's picture and hands its input on; gives the handle. */
 export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasParts): CanvasHandle {
-  const { store, views, state, router, ctx, send, inTurn } = parts;
+  const { store, views, state, router, ctx, send, inTurn, crt } = parts;
+  const chip = () => crt.get().vic;
   const sketchLook = parts.sketch ?? createSketchSettings(null);
   const guideList = () => parts.guides?.list() ?? [];
   let rulers: RulerLayout | null = null;
@@ -180,7 +184,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const band = pic.frame?.band ?? 0;
     let area: PixelRect = pictureArea(pic.w, pic.h, band);
     if (showsBorder(pic)) {
-      area = borderRect(pic);
+      area = borderRect(pic, chip());
       area[0] = Math.min(area[0], -band);
     }
     const view = fitView({
@@ -379,7 +383,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   /** The picture's border rectangle on the canvas: the screen border when it shows, else the picture and its FLI band. */
   const borderOnCanvas = (pic: Pic, geom: CanvasGeometry): Rect => {
     const band = pic.frame?.band ?? 0;
-    const [x0, y0, x1, y1] = showsBorder(pic) ? borderRect(pic) : [-band, 0, pic.w, pic.h];
+    const [x0, y0, x1, y1] = showsBorder(pic) ? borderRect(pic, chip()) : [-band, 0, pic.w, pic.h];
     return [geom.ox + x0 * geom.sw, geom.oy + y0 * geom.sh, (x1 - x0) * geom.sw, (y1 - y0) * geom.sh];
   };
   const measureContext = offscreen().getContext("2d");
@@ -422,7 +426,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     g.setTransform(1, 0, 0, 1, 0, 0);
     if (ctx.tools.get().tool !== "frame") {
       const luma = views.get().luma;
-      drawScreenBorder(g, pic, d, luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma), showsBorder(pic));
+      drawScreenBorder(g, pic, d, luma === "off" ? pic.palette : brightnessPalette(pic.palette, luma), showsBorder(pic), chip());
     }
     g.fillStyle = "#000";
     g.fillRect(d.ox, d.oy, pic.w * d.dx, pic.h * d.dy);
@@ -941,6 +945,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     }),
     views.subscribe((o, previous) => {
       if (o.border !== previous.border) fitSoon();
+      redraw();
+    }),
+    crt.subscribe((c, previous) => {
+      if (c.vic === previous.vic) return;
+      fitSoon();
       redraw();
     }),
     ctx.tools.subscribe(() => {

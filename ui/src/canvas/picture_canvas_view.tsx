@@ -15,15 +15,15 @@ export interface PictureCanvasProps extends CanvasParts {
 export function PictureCanvas(props: PictureCanvasProps) {
   const ref = useRef<HTMLCanvasElement>(null);
   const hidden = useStore(props.store, (s) => s.view === "crt");
-  const { store, views, state, router, ctx, send, inTurn, sketch, guides, checks, handle } = props;
+  const { store, views, state, router, ctx, send, inTurn, sketch, guides, checks, crt, handle } = props;
   useEffect(() => {
     if (!ref.current) return undefined;
-    const attached = attachPictureCanvas(ref.current, { store, views, state, router, ctx, send, inTurn, sketch, guides, checks });
+    const attached = attachPictureCanvas(ref.current, { store, views, state, router, ctx, send, inTurn, sketch, guides, checks, crt });
     if (handle) handle.current = attached;
     return () => {
       attached.detach();
       if (handle?.current === attached) handle.current = null;
     };
-  }, [store, views, state, router, ctx, send, inTurn, sketch, guides, checks, handle]);
+  }, [store, views, state, router, ctx, send, inTurn, sketch, guides, checks, crt, handle]);
   return <canvas ref={ref} class="picture" hidden={hidden} />;
 }

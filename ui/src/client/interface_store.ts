@@ -26,6 +26,8 @@ import type { RunInTurn } from "./turn";
 import { thousands } from "./words";
 
 export type View = "result" | "source" | "compare" | "crt";
+/** The kinds of work the busy dot stands for. */
+export type WorkKind = "render" | "run";
 export type MessageKind = "info" | "error";
 
 export interface Message {
@@ -176,6 +178,8 @@ export function createInterfaceStore(deps: FlowDeps) {
   const pendingPieces: PendingPieces[] = [];
   let renderRunning = false;
   let renderAgain = false;
+  // Each kind counts its own work, so the end of one doesn't hide another still waiting.
+  const working: Record<WorkKind, number> = { render: 0, run: 0 };
   let refineTimer: unknown = null;
   let deferredRefine: (() => void) | null = null;
   let pointerDown = false;
@@ -511,7 +515,7 @@ export function createInterfaceStore(deps: FlowDeps) {
       return;
     }
     renderRunning = true;
-    set({ busy: true });
+    startWork("render");
     cancelRefine();
     void inTurn(async () => {
       try {
@@ -520,13 +524,24 @@ export function createInterfaceStore(deps: FlowDeps) {
         renderFailed(error);
       } finally {
         renderRunning = false;
-        set({ busy: false });
+        endWork("render");
         if (renderAgain) {
           renderAgain = false;
           render();
         }
       }
     });
+  }
+
+  /** Work of a kind starts: the store is busy until every kind's work has ended. */
+  function startWork(kind: WorkKind): void {
+    working[kind] += 1;
+    set({ busy: true });
+  }
+
+  function endWork(kind: WorkKind): void {
+    working[kind] -= 1;
+    set({ busy: Object.values(working).some((n) => n > 0) });
   }
 
   /**
@@ -723,6 +738,8 @@ export function createInterfaceStore(deps: FlowDeps) {
     newPicture,
     render,
     renderInTurn,
+    startWork,
+    endWork,
     loadSourcePreview,
     setPointerDown,
     formatInfo,

@@ -80,14 +80,14 @@ export function createRunner(deps: RunnerDeps) {
 
   /** Runs one command in the chain with the busy state shown; gives the reply, or says the failure. */
   async function inChain<T>(job: () => Promise<T>, failure: string): Promise<T | null> {
-    store.set({ busy: true });
+    store.startWork("run");
     try {
       return await deps.inTurn(job);
     } catch (error) {
       store.say(`${failure}: ${messageOf(error)}`, "error");
       return null;
     } finally {
-      store.set({ busy: false });
+      store.endWork("run");
     }
   }
 

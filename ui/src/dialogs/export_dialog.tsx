@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import type { SendCommand } from "../client/command";
 import { messageOf } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
+import type { CrtSettings } from "../crt/crt_settings";
 import type { ExportOptions, ExportTarget } from "../engine/export";
 import type { CharsReport } from "../engine/shell";
 import { exportStem, kindTitle } from "../files/paths";
@@ -58,9 +59,10 @@ export interface ExportDialogProps {
   send: SendCommand;
   onClose(): void;
   saveExport(target: ExportTarget, opts: ExportOptions, fallbackName: string): Promise<boolean>;
+  crt: Pick<CrtSettings, "get">;
 }
 
-export function ExportDialog({ store, send, onClose, saveExport }: ExportDialogProps) {
+export function ExportDialog({ store, send, onClose, saveExport, crt }: ExportDialogProps) {
   const doc = useStore(store, (s) => s.doc);
   const pic = useStore(store, (s) => s.pic);
   const info = doc ? store.formatInfo(doc.settings.format) : undefined;
@@ -74,8 +76,9 @@ export function ExportDialog({ store, send, onClose, saveExport }: ExportDialogP
     return framing && framing !== "square" ? { ...stored, aspect: framing as Aspect } : stored;
   });
   const [asm, setAsm] = useState<Assembler>(readAssembler);
-  const [ntsc, setNtsc] = useState(info?.video === "ntsc");
-  const [border, setBorder] = useState<number>(pic?.border ?? 0);
+  // A picture that names no standard, or has no border of its own, starts as the CRT view shows it.
+  const [ntsc, setNtsc] = useState(info?.video ? info.video === "ntsc" : crt.get().vic !== "6569");
+  const [border, setBorder] = useState<number>(typeof pic?.border === "number" ? pic.border : crt.get().border);
   const list = useRef<HTMLDivElement>(null);
   const [moreBelow, setMoreBelow] = useState(false);
 

@@ -57,8 +57,15 @@ export interface PopOut {
 
 export function createPopOut(settings: PreviewSettings, search: string): PopOut {
   let browserWindow: Window | null = null;
+  let closesWithPage = false;
   let waiting: HTMLCanvasElement | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
+
+  // Inside the shell the main window's close sequence closes the own window; a browser's goes with the page.
+  const closeBrowserWindow = () => {
+    if (browserWindow && !browserWindow.closed) browserWindow.close();
+    browserWindow = null;
+  };
 
   const send = () => {
     timer = null;
@@ -83,6 +90,8 @@ export function createPopOut(settings: PreviewSettings, search: string): PopOut 
       const api = new URLSearchParams(search).get("api");
       const address = `index.html?preview=1${api ? `&api=${encodeURIComponent(api)}` : ""}`;
       browserWindow = window.open(address, "kelvorin-preview", `width=${place.width},height=${place.height},left=${place.x},top=${place.y}`);
+      if (!closesWithPage) window.addEventListener("pagehide", closeBrowserWindow);
+      closesWithPage = true;
     },
     async focus() {
       if (inShell()) {
@@ -95,8 +104,8 @@ export function createPopOut(settings: PreviewSettings, search: string): PopOut 
       return true;
     },
     async closePopOut() {
-      if (!inShell() && browserWindow && !browserWindow.closed) browserWindow.close();
-      browserWindow = null;
+      if (inShell()) browserWindow = null;
+      else closeBrowserWindow();
     },
     frame(canvas) {
       waiting = canvas;

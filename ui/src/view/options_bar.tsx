@@ -97,6 +97,8 @@ export function OptionsBar({ store, ctx, router, sketch, adaptKeys, ratio }: Opt
     if (!a || !v) return;
     const rowHeight = parseFloat(getComputedStyle(a).getPropertyValue("--opt-row")) || 28;
     memory.current = fitRows(a, v.getBoundingClientRect().left - COLUMN_GAP, memory.current, rowHeight).memory;
+    // The width the rows were last fitted for: the layout is settled once it is the bar's own.
+    a.dataset.fittedWidth = String(memory.current.width);
   };
 
   // Each tool and view gets the rows its own options need: only within one does the count hold.

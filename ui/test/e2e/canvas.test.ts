@@ -281,6 +281,39 @@ describe("the picture canvas", () => {
     }
   });
 
+  it("the screen border of a picture that names no standard follows the CRT view's chip, fit included", async () => {
+    engine.on("render", () => ({ json: renderJson(W, H, { border: 6, screen: { top: 51, left: 0 } as never }), bytes: planes() }));
+    const page = await open(false);
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ fit: true }));
+      // Line 20 lies inside PAL's visible frame (from line 16) and above NTSC's (from line 31).
+      const line20 = () =>
+        page.evaluate(() => {
+          const g = globalThis as any;
+          const pic = g.__kelvorin.get().pic;
+          const d = g.__kelvorinCanvas.geometry()?.device;
+          if (!d) return null;
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          const at = canvas.getContext("2d")!.getImageData(Math.floor(d.ox + (pic.w / 2) * d.dx), Math.floor(d.oy + (20.5 - 51) * d.dy), 1, 1).data;
+          return [...at];
+        });
+      const pan = () => page.evaluate(() => (globalThis as any).__kelvorin.get().pan);
+      const border = [...renderJson(W, H).palette[6]!, 255];
+      await expect.poll(line20).toEqual(border);
+      const palPan = await pan();
+      await page.evaluate(() => (globalThis as any).__kelvorinCrt.update({ vic: "6567r8" }));
+      await expect.poll(line20).not.toEqual(border);
+      await expect.poll(pan).not.toEqual(palPan);
+      await page.evaluate(() => (globalThis as any).__kelvorinCrt.update({ vic: "6569" }));
+      await expect.poll(line20).toEqual(border);
+      expect(await pan()).toEqual(palPan);
+    } finally {
+      await page.evaluate(() => (globalThis as any).__kelvorinCrt.update({ vic: "6569" }));
+      engine.on("render", () => ({ json: renderJson(W, H, { border: 6 }), bytes: planes() }));
+      await page.close();
+    }
+  });
+
   it("with click keys on, Backquote held over the canvas paints as the left button", async () => {
     const page = await open(false);
     try {

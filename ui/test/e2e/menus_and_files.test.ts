@@ -275,6 +275,37 @@ describe("export in a browser", () => {
   });
 });
 
+describe("export's screen choices", () => {
+  it("a picture that names no standard, or has no border of its own, starts as the CRT view shows it", async () => {
+    const e = fakeEngine();
+    e.on("export_targets", () => ({
+      json: { targets: [{ id: "png-display", name: "Display", ext: "png", kind: "png", description: "The picture on a screen" }] },
+    }));
+    e.on("render", () => ({ json: renderJson(160, 200, { border: null as never }), bytes: renderPlanes(160, 200) }));
+    await open(e);
+    const startingChoices = async () => {
+      await page.keyboard.press("Control+e");
+      const dialog = page.getByRole("dialog", { name: "Export" });
+      await expect.poll(() => dialog.locator(".target").count()).toBe(1);
+      const choice = (label: string) => dialog.locator("label", { hasText: label }).locator("select").inputValue();
+      const got = [await choice("Screen"), await choice("Border")];
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await expect.poll(() => dialog.count()).toBe(0);
+      return got;
+    };
+    const crt = (vic: string, border: number) => page.evaluate(([v, b]) => (globalThis as any).__kelvorinCrt.update({ vic: v, border: b }), [vic, border] as const);
+    await crt("6567r8", 5);
+    expect(await startingChoices()).toEqual(["ntsc", "5"]);
+    await crt("6569", 11);
+    expect(await startingChoices()).toEqual(["pal", "11"]);
+    // The picture's own border comes first.
+    e.on("render", () => ({ json: renderJson(160, 200, { border: 3 }), bytes: renderPlanes(160, 200) }));
+    await page.evaluate(() => (globalThis as any).__kelvorin.render());
+    await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().pic.border)).toBe(3);
+    expect(await startingChoices()).toEqual(["pal", "3"]);
+  });
+});
+
 describe("opening in a browser", () => {
   it("a dropped picture opens from its bytes, a dropped project says it needs the app, a paste on the welcome card opens the clipboard", async () => {
     const e = fakeEngine();

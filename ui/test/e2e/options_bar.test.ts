@@ -81,6 +81,14 @@ function layout(page: Page) {
   });
 }
 
+/** Waits until the rows are fitted for the bar's present width (a resize refits on the next frame). */
+function fittedToItsWidth(page: Page) {
+  return page.waitForFunction(() => {
+    const area = document.querySelector(".optionsbar .tool-opts") as HTMLElement;
+    return area.dataset.fittedWidth === String(Math.round(area.getBoundingClientRect().width));
+  });
+}
+
 describe("the options bar", () => {
   it("shows the Pencil's rows, Shade, the patterns, the dither mix, the generated fills and Soft enabled; at 960, 1100 and 1440 px nothing runs under the view controls", async () => {
     for (const width of [1440, 1100, 960]) {
@@ -130,7 +138,8 @@ describe("the options bar", () => {
       await expect.poll(() => hint.innerText()).toBe(tip);
       // Another width starts the count afresh.
       await page.setViewportSize({ width: 970, height: 900 });
-      await expect.poll(async () => (await layout(page)).rows).toBe(1);
+      await fittedToItsWidth(page);
+      expect((await layout(page)).rows).toBe(1);
       // The tool's tip carries its own text as tooltip; cut off, it stays on the one row.
       expect(await hint.getAttribute("title")).toBe(tip);
       expect(await hint.evaluate((el) => el.scrollWidth > el.clientWidth + 1)).toBe(true);

@@ -104,6 +104,18 @@ describe("the preview", () => {
     await expect.poll(() => engine.names("undo").length, PATIENT).toBe(1);
   });
 
+  it("the own window opened from the browser goes with the main page", async () => {
+    await open();
+    const opened = browser().context.waitForEvent("page");
+    await page.keyboard.press("Shift+F3");
+    const own = await opened;
+    await own.locator(".preview-app canvas.preview-canvas").waitFor();
+    const gone = own.waitForEvent("close", { timeout: 5000 });
+    await page.close({ runBeforeUnload: true });
+    await gone;
+    expect(own.isClosed()).toBe(true);
+  });
+
   it("the TV mode asks for the signal once the changes settle", async (ctx) => {
     await open();
     const gl = await page.evaluate(() => document.createElement("canvas").getContext("webgl2") !== null);

@@ -113,8 +113,12 @@ describe("a photo opened in the browser against the real engine", () => {
       await asked.setFiles(photo);
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().doc?.source?.name), { timeout: 30_000 }).toBe("meadow.png");
       await idle(page);
-      // A new picture is fitted to the window.
-      expect(await page.evaluate(() => ({ fit: (globalThis as any).__kelvorin.get().fit, pan: (globalThis as any).__kelvorin.get().pan }))).toEqual({ fit: true, pan: [0, 0] });
+      // A new picture is fitted to the window: the PAL screen of the CRT view's chip, whose middle lies a line below the picture's.
+      const fitted = await page.evaluate(() => {
+        const { fit, pan, zoom } = (globalThis as any).__kelvorin.get();
+        return { fit, pan, zoom };
+      });
+      expect(fitted).toEqual({ fit: true, pan: [0, -fitted.zoom], zoom: fitted.zoom });
       const [opened] = named(sent, "open_file_bytes");
       expect(opened!.args).toEqual({ name: "meadow.png", keep: false, auto_tone: true });
       expect(opened!.body!.equals(photoPng(320, 200))).toBe(true);

@@ -87,6 +87,21 @@ describe("Run ▸ In VICE (F5)", () => {
     expect(sent("run_vice")).toEqual([{ ntsc: false, vice: null }]);
   });
 
+  it("a render queued behind the run keeps the busy dot on when the run ends", async () => {
+    const e = fakeEngine();
+    e.on("run_vice", () => ({ json: { how: "Monitor", machine: "x64sc", forced: null, ms: 5, vice: "/usr/bin/x64sc" }, delay: 800 }));
+    await open(e);
+    e.on("render", () => ({ json: renderJson(160, 200), bytes: renderPlanes(160, 200), delay: 1500 }));
+    const dotOn = () => page.evaluate(() => document.querySelector(".busy-dot")!.classList.contains("on"));
+    await page.keyboard.press("F5");
+    await expect.poll(() => sent("run_vice").length).toBe(1);
+    await page.evaluate(() => (globalThis as any).__kelvorin.render());
+    await expect.poll(message).toBe("Sent to VICE.");
+    expect(await dotOn()).toBe(true);
+    await expect.poll(dotOn, { timeout: 5000 }).toBe(false);
+    expect(sent("render").length).toBe(2);
+  });
+
   it("a failure is VICE's; a raced format has F5 disabled with its reason", async () => {
     const e = fakeEngine();
     e.on("run_vice", () => ({ error: "VICE wasn't found." }));

@@ -200,12 +200,18 @@ TEST(CtmWrite, CharactersThatDontFitTheMapAreRefused) {
         {"width 0", 4, {0, 0}, 0, 4},
         {"a code of n", 4, {0, 4}, 2, 4},
         {"fewer colours than characters", 4, {0, 1}, 2, 3},
+        {"a map 65,536 cells wide", 4, Bytes(65'536, 0), 65'536, 4},  // its width word would be 0
     };
     for (const auto& c : cases) {
         auto written = write_ctm(0, charset, c.n, c.map, c.width, std::span(colors).first(c.color_count), {0, 0, 0, 0});
         ASSERT_FALSE(written) << c.name;
         EXPECT_EQ(written.error().display(), "the characters and map don't fit together") << c.name;
     }
+    // The widest map a word holds: width $FFFF, height 1.
+    const auto widest = write_ctm(0, charset, 4, Bytes(65'535, 3), 65'535, colors, {0, 0, 0, 0});
+    ASSERT_TRUE(widest) << widest.error().display();
+    ASSERT_EQ(widest->size(), 24u + 9 * 4 + 2 * 65'535);
+    EXPECT_EQ(Bytes(widest->begin() + 54, widest->begin() + 60), (Bytes{0xDA, 0xB2, 0xFF, 0xFF, 1, 0}));
 }
 
 TEST(CtmWrite, CharactersReadBack) {

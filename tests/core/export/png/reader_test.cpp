@@ -1,6 +1,7 @@
 #include "core/export/png/reader.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/export/descriptions.hpp"
 #include "core/export/pictures.hpp"
 #include "core/export/png/recognise.hpp"
 #include "core/export/png/writer.hpp"
@@ -98,21 +99,26 @@ TEST(PngRoundTrip, ScreenAtEveryScaleAndAspect) {
     for (const RoundTrip& t : round_trips()) {
         SCOPED_TRACE(t.what);
         const PictureExport input{t.conversion, t.conversion.pixels, t.conversion.pixels, std::nullopt};
+        // At 1× on NTSC a picture one screen pixel a pixel is drawn on 3 columns for every 4, each
+        // mixing two: the description says that PNG doesn't come back exactly.
+        const bool narrow = describe_format(t.conversion.settings.format).px.w == 1;
+        EXPECT_EQ(screen_png_description(t.conversion.settings).ends_with("Kelvorin can't open that PNG again exactly."),
+                  narrow);
         for (const PixelAspect aspect : {PixelAspect::square, PixelAspect::pal, PixelAspect::ntsc})
             for (std::uint64_t scale = 1; scale <= 8; ++scale) {
-                // At scale 1 on NTSC a picture one screen pixel a pixel is drawn on 3 columns for
-                // every 4: each shares its columns with the next, which isn't read yet, so the
-                // colours come back mixed.
-                if (aspect == PixelAspect::ntsc && scale == 1 &&
-                    describe_format(t.conversion.settings.format).px.w == 1)
-                    continue;
                 SCOPED_TRACE(std::string(aspect.name()) + " at " + std::to_string(scale));
                 ExportOptions options;
                 options.scale = scale;
                 options.aspect = aspect;
                 const auto screen = write_screen_png(input, options);
                 ASSERT_TRUE(screen);
-                expect_same_picture(read_png_picture(*screen), t.conversion);
+                if (narrow && aspect == PixelAspect::ntsc && scale == 1) {
+                    const auto read = read_png_picture(*screen);
+                    ASSERT_TRUE(read) << read.error().display();
+                    EXPECT_NE(read->picture, t.conversion.pixels);
+                } else {
+                    expect_same_picture(read_png_picture(*screen), t.conversion);
+                }
             }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/export/program.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
 #include "core/fli/program.hpp"
+#include "core/prg/bitmap/lines.hpp"
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/fullscreen.hpp"
 #include "core/prg/scpu_viewer.hpp"
@@ -205,8 +206,11 @@ std::string inserted(const std::string& source, std::size_t before, const std::s
     return source.substr(0, at) + insert + source.substr(at);
 }
 
-std::size_t line_index(const std::string& source, const std::string& line) {
-    const std::size_t at = source.find("\n" + line + "\n");
+// The first line `line` at or after line `from` (counted from 0).
+std::size_t line_index(const std::string& source, const std::string& line, std::size_t from = 0) {
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < from; ++k) start = source.find('\n', start) + 1;
+    const std::size_t at = source.find("\n" + line + "\n", start == 0 ? 0 : start - 1);
     if (at == std::string::npos) throw std::logic_error("no line " + line);
     return static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n'));
 }
@@ -266,6 +270,45 @@ TEST(ViewerSourceRebuild, AnEditThatBreaksAnAssumptionFailsTheBuild) {
     const testing::AcmeBuild filled =
         testing::acme_build(inserted(source, line_index(source, guard), fmt::format("    !fill {}, 0\n", gap)), scratch);
     EXPECT_TRUE(filled.run.ok()) << filled.run.err;
+}
+
+// The line-colour kernels' last-row branch, taken, counts no page crossed. Each kernel's end is
+// moved along by nops in front of its cpx and beq, the rest of the code by a whole page (so that
+// the other guards hold): once the jmp after the beq and its target lie in two pages, the source
+// no longer builds.
+TEST(ViewerSourceRebuild, ALineKernelsBranchAcrossAPageFailsTheBuild) {
+    testing::TempFolder scratch;
+    if (!testing::tool_runs("acme", "--version", scratch)) GTEST_SKIP() << "acme is not installed (scripts/setup)";
+    LineList borders(200);
+    for (std::size_t y = 0; y < borders.size(); ++y) borders[y] = static_cast<std::uint8_t>(y % 16);
+    const Result<Program> program = build_line_colors_viewer(noise(8000, 21), noise(1000, 22), std::nullopt, 0, 6,
+                                                             ResolvedLines{std::nullopt, borders}, LINE_KERNEL_CHIPS);
+    ASSERT_TRUE(program) << program.error().display();
+    const std::string source = acme_source(*program, Format::hires);
+    ASSERT_TRUE(testing::acme_build(source, scratch).run.ok());
+    const Asm& code = std::get<Block::Code>(program->blocks[1].kind).assembler;
+    const auto nops = [](std::size_t n) {
+        std::string out;
+        for (std::size_t k = 0; k < n; ++k) out += "    nop\n";
+        return out;
+    };
+    for (const std::string chip : {"pal", "r8", "r56a"}) {
+        SCOPED_TRACE(chip);
+        const std::string next = "next_" + chip;
+        const std::size_t branch = line_index(source, next) - 2;  // its cpx
+        const std::size_t rest = line_index(source, "    jmp frame", line_index(source, "end_" + chip)) + 1;
+        std::size_t moved = 1;
+        for (; moved < 256; ++moved) {
+            const std::string edited = inserted(inserted(source, rest, nops(256 - moved)), branch, nops(moved));
+            const testing::AcmeBuild built = testing::acme_build(edited, scratch);
+            if (built.run.ok()) continue;
+            EXPECT_NE(built.run.err.find("the last row's beq: taken, it counts 3 cycles"), std::string::npos)
+                << built.run.err;
+            break;
+        }
+        ASSERT_LT(moved, 256u) << "the branch never crossed a page";
+        EXPECT_EQ((code.labels().at(next) + moved) % 256, 0xFDu) << "the jmp's last byte is the last of its page";
+    }
 }
 
 }  // namespace

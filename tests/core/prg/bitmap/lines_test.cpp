@@ -132,7 +132,8 @@ TEST(LineColorsViewer, BlocksNotesAndTexts) {
                                    "idle",     "irq1",   "irq2",     "d1",           "sync",
                                    "sync_end", "stable", "kvec",     "kvec_lo",      "kvec_hi",
                                    "sync0",    "sync1",  "sync2",    "line_borders", "line_backgrounds"};
-        for (const std::string chip : {"pal", "r8", "r56a"}) want.insert({"k_" + chip, "row_" + chip, "end_" + chip});
+        for (const std::string chip : {"pal", "r8", "r56a"})
+            want.insert({"k_" + chip, "row_" + chip, "next_" + chip, "end_" + chip});
         if (multicolor) want.insert({"ccopy", "color_ram"});
         EXPECT_EQ(labels, want);
     }

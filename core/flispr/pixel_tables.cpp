@@ -20,20 +20,18 @@ SpritePixelTables build_sprite_pixel_tables() {
     t.sprite0_band.fill(NO_BAND);
     for (std::size_t j = 0; j < SPRITE_BAND_COUNT; ++j) {
         const SpriteBand& band = SPRITE_BANDS[j];
-        const std::int32_t top = band.first_line / 2;
-        for (std::int32_t row = 0; row < static_cast<std::int32_t>(BAND_SPRITE_ROWS); ++row) {
-            const std::int32_t r = top + row;
-            if (r < 0 || r >= static_cast<std::int32_t>(FLISPR_ROW_PAIRS)) continue;
-            const auto pair = static_cast<std::size_t>(r);
+        for (std::size_t row = 0; row < BAND_SPRITE_ROWS; ++row) {
+            const std::optional<std::size_t> pair = band_row_pair(band, row);
+            if (!pair) continue;
             if (band.sprite == 0) {
-                t.sprite0_band[pair] = static_cast<std::uint8_t>(j);
+                t.sprite0_band[*pair] = static_cast<std::uint8_t>(j);
                 continue;
             }
-            const std::size_t first = pair * SPRITE_CELL_COLUMNS + (band.sprite - 1) * SPRITE_PIXELS_ACROSS;
+            const std::size_t first = sprite_cell(*pair, band.sprite, 0);
             std::fill_n(t.band_of_cell.begin() + static_cast<std::ptrdiff_t>(first), SPRITE_PIXELS_ACROSS,
                         static_cast<std::uint8_t>(j));
             const bool followed = j + 1 < SPRITE_BAND_COUNT && SPRITE_BANDS[j + 1].sprite == band.sprite;
-            if (band.sprite == LAST_SPRITE && followed && row + 1 == static_cast<std::int32_t>(BAND_SPRITE_ROWS))
+            if (band.sprite == LAST_SPRITE && followed && row + 1 == BAND_SPRITE_ROWS)
                 t.usable[first + 10] = t.usable[first + 11] = 0;
         }
     }

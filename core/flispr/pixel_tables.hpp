@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kelvorin::core {
 
@@ -30,6 +31,18 @@ using BandSprites = std::array<BandSprite, SPRITE_BAND_COUNT>;
 // The colour slots of the sprites: 0-35 the band colours, then the two shared colours. The owner
 // map, the fli settings' colour lists and the colour tools count in them.
 inline constexpr std::uint8_t SLOT_D025 = 36, SLOT_D026 = 37;
+
+// The row pair that sprite row `row` (0-20) of a band covers, when it lies on the picture.
+constexpr std::optional<std::size_t> band_row_pair(const SpriteBand& band, std::size_t row) {
+    const std::int32_t r = band.first_line / 2 + static_cast<std::int32_t>(row);
+    if (row >= BAND_SPRITE_ROWS || r < 0 || r >= static_cast<std::int32_t>(FLISPR_ROW_PAIRS)) return std::nullopt;
+    return static_cast<std::size_t>(r);
+}
+
+// The sprite pixel cell of pixel `pixel` (0-11) of sprite `sprite` (1-6) on row pair `row_pair`.
+constexpr std::size_t sprite_cell(std::size_t row_pair, unsigned sprite, std::size_t pixel) {
+    return row_pair * SPRITE_CELL_COLUMNS + (sprite - 1) * SPRITE_PIXELS_ACROSS + pixel;
+}
 
 struct SpritePixelTables {
     // The band of each sprite pixel cell of sprites 1-6.

@@ -161,7 +161,8 @@ FlisprLayers split_multicolor(const SplitInputs& in, const std::optional<FlisprL
         const std::size_t top = 2 * (k / SPRITE_CELL_COLUMNS) * width + grid_x + 2 * (k % SPRITE_CELL_COLUMNS);
         for (const std::size_t p : {top, top + 1, top + width, top + width + 1}) mask[p] = 0;
     }
-    for (std::size_t y = 0; y < FLISPR_LINES; ++y) std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y * width), grid_x, 0);
+    for (std::size_t y = 0; y < FLISPR_LINES; ++y)
+        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y * width), grid_x, 0);
 
     FlisprLineBackgrounds backgrounds{};
     if (line_backgrounds) backgrounds = *line_backgrounds;
@@ -206,8 +207,10 @@ FlisprLayers split_flispr_layers(std::span<const std::uint8_t> pixels, FlisprKin
                                  const std::optional<FlisprLineBackgrounds>& line_backgrounds,
                                  const PaletteColors& palette, std::size_t first_line, std::size_t last_line) {
     const bool hires = kind == FlisprKind::hires;
-    ensure(pixels.size() == flispr_width(kind) * FLISPR_LINES, "split_flispr_layers: pixels of another count than the picture");
-    const auto d025 = static_cast<std::uint8_t>(shared_colors & 0xFF), d026 = static_cast<std::uint8_t>(shared_colors >> 8);
+    ensure(pixels.size() == flispr_width(kind) * FLISPR_LINES,
+           "split_flispr_layers: pixels of another count than the picture");
+    const auto d025 = static_cast<std::uint8_t>(shared_colors & 0xFF);
+    const auto d026 = static_cast<std::uint8_t>(shared_colors >> 8);
     ensure(d025 < 16 && d026 < 16 && std::ranges::all_of(band_colors, [](std::uint8_t c) { return c < 16; }),
            "split_flispr_layers: a sprite colour above 15");
     ensure(!line_backgrounds || std::ranges::all_of(*line_backgrounds, [](std::uint8_t c) { return c < 16; }),
@@ -215,11 +218,13 @@ FlisprLayers split_flispr_layers(std::span<const std::uint8_t> pixels, FlisprKin
     SplitInputs in{std::vector<std::uint8_t>(pixels.size()), d025, d026, band_colors,
                    palette_distances(palette_to_lab(palette)),
                    hires ? hires_lines(first_line, last_line) : multicolor_lines(first_line, last_line)};
-    std::ranges::transform(pixels, in.pixels.begin(), [](std::uint8_t p) { return static_cast<std::uint8_t>(p & 0x0F); });
+    std::ranges::transform(pixels, in.pixels.begin(),
+                           [](std::uint8_t p) { return static_cast<std::uint8_t>(p & 0x0F); });
     return hires ? split_hires(in) : split_multicolor(in, line_backgrounds);
 }
 
-IndexImage render_flispr_bitmap(const FlisprLayers& layers, const std::optional<FlisprLineBackgrounds>& line_backgrounds) {
+IndexImage render_flispr_bitmap(const FlisprLayers& layers,
+                                const std::optional<FlisprLineBackgrounds>& line_backgrounds) {
     const bool hires = layers.kind == FlisprKind::hires;
     const std::size_t width = flispr_width(layers.kind), per_cell = hires ? 8 : 4;
     ensure(layers.bitmap_bits.size() == width * FLISPR_LINES,

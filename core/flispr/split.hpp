@@ -35,7 +35,8 @@ FlisprLayers split_flispr_layers(std::span<const std::uint8_t> pixels, FlisprKin
 
 // What the FLI layer alone shows: a colour a pixel from the bitmap values and the cells (a value 0
 // of multicolour shows the line's background, 0 without; 3 the colour RAM, 0 without).
-IndexImage render_flispr_bitmap(const FlisprLayers& layers, const std::optional<FlisprLineBackgrounds>& line_backgrounds);
+IndexImage render_flispr_bitmap(const FlisprLayers& layers,
+                                const std::optional<FlisprLineBackgrounds>& line_backgrounds);
 
 // The steps of the hires split.
 
@@ -84,7 +85,8 @@ Sprite0Pixels split_sprite0_pixels(std::span<const std::uint8_t> pixels, const P
                                    std::size_t pixel_width);
 
 // The 36 band sprites from sprite 0's values (12 a row pair) and the sprite pixel cells' (7,200).
-BandSprites assemble_band_sprites(std::span<const std::uint8_t> sprite0_values, std::span<const std::uint8_t> cell_values);
+BandSprites assemble_band_sprites(std::span<const std::uint8_t> sprite0_values,
+                                  std::span<const std::uint8_t> cell_values);
 
 // The multicolour split's pixel costs: squared distances, as the solver's pair costs are.
 

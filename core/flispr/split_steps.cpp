@@ -16,7 +16,8 @@ constexpr std::size_t FREE_COLUMN = FLISPR_COLUMNS - 1, SPRITE0_COLUMNS = 3, LAS
 std::uint8_t low(std::uint16_t shared, int which) { return static_cast<std::uint8_t>(shared >> (8 * which)); }
 
 void check_colors(std::uint16_t shared, const FlisprBandColors& bands, const char* message) {
-    ensure(low(shared, 0) < 16 && low(shared, 1) < 16 && std::ranges::all_of(bands, [](std::uint8_t c) { return c < 16; }),
+    ensure(low(shared, 0) < 16 && low(shared, 1) < 16 &&
+               std::ranges::all_of(bands, [](std::uint8_t c) { return c < 16; }),
            message);
 }
 
@@ -56,7 +57,8 @@ CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size
     const std::uint8_t d025 = low(context.shared_colors, 0), d026 = low(context.shared_colors, 1);
     const std::size_t first = row_pair * SPRITE_CELL_COLUMNS + 2 * (column - SPRITE0_COLUMNS);
     for (std::size_t k = first; k < first + 2; ++k) {
-        ensure(row_pair >= context.first_row && k - context.first_row * SPRITE_CELL_COLUMNS < context.cell_matrices.size(),
+        ensure(row_pair >= context.first_row &&
+                   k - context.first_row * SPRITE_CELL_COLUMNS < context.cell_matrices.size(),
                "split_cell_cost_matrix: a row pair whose cells weren't measured");
         const PairCostMatrix& m = context.cell_matrices[k - context.first_row * SPRITE_CELL_COLUMNS];
         const std::uint8_t own = context.own_colors[k];
@@ -122,23 +124,21 @@ Sprite0Pixels split_sprite0_pixels(std::span<const std::uint8_t> pixels, const P
     return out;
 }
 
-BandSprites assemble_band_sprites(std::span<const std::uint8_t> sprite0_values, std::span<const std::uint8_t> cell_values) {
+BandSprites assemble_band_sprites(std::span<const std::uint8_t> sprite0_values,
+                                  std::span<const std::uint8_t> cell_values) {
     ensure(sprite0_values.size() == SPRITE0_PIXELS && cell_values.size() == SPRITE_CELLS,
            "assemble_band_sprites: sprite values of another count than the sprites");
     BandSprites out{};
     for (std::size_t i = 0; i < SPRITE_BAND_COUNT; ++i) {
         const SpriteBand& band = SPRITE_BANDS[i];
-        const std::int32_t top = band.first_line / 2;
-        for (std::int32_t row = 0; row < static_cast<std::int32_t>(BAND_SPRITE_ROWS); ++row) {
-            const std::int32_t r = top + row;
-            if (r < 0 || r >= static_cast<std::int32_t>(FLISPR_ROW_PAIRS)) continue;
-            const auto pair = static_cast<std::size_t>(r);
+        for (std::size_t row = 0; row < BAND_SPRITE_ROWS; ++row) {
+            const std::optional<std::size_t> pair = band_row_pair(band, row);
+            if (!pair) continue;
             const std::span<const std::uint8_t> from =
                 band.sprite == 0
-                    ? sprite0_values.subspan(pair * SPRITE_PIXELS_ACROSS, SPRITE_PIXELS_ACROSS)
-                    : cell_values.subspan(pair * SPRITE_CELL_COLUMNS + (band.sprite - 1) * SPRITE_PIXELS_ACROSS,
-                                          SPRITE_PIXELS_ACROSS);
-            std::ranges::copy(from, out[i].begin() + static_cast<std::ptrdiff_t>(row) * SPRITE_PIXELS_ACROSS);
+                    ? sprite0_values.subspan(*pair * SPRITE_PIXELS_ACROSS, SPRITE_PIXELS_ACROSS)
+                    : cell_values.subspan(sprite_cell(*pair, band.sprite, 0), SPRITE_PIXELS_ACROSS);
+            std::ranges::copy(from, out[i].begin() + static_cast<std::ptrdiff_t>(row * SPRITE_PIXELS_ACROSS));
         }
     }
     return out;

@@ -29,9 +29,7 @@ std::uint8_t owner_at(const std::vector<std::uint8_t>& owners, FlisprKind kind, 
 
 TEST(SpritePixelTables, BandsOfCellsAndRowPairs) {
     const SpritePixelTables& t = sprite_pixel_tables();
-    const auto cell = [](std::size_t r, std::size_t sprite, std::size_t p) {
-        return r * SPRITE_CELL_COLUMNS + (sprite - 1) * SPRITE_PIXELS_ACROSS + p;
-    };
+    const auto cell = sprite_cell;
     EXPECT_EQ(t.band_of_cell[cell(99, 6, 0)], 35);
     EXPECT_EQ(t.band_of_cell[cell(99, 6, 11)], 35);
     EXPECT_EQ(t.band_of_cell[cell(99, 5, 3)], 29);

@@ -63,9 +63,9 @@ inline MadeLayers random_layers(FlisprKind kind, std::uint32_t seed, bool line_b
         for (std::size_t row = 0; row < BAND_SPRITE_ROWS; ++row)
             for (std::size_t p = 0; p < SPRITE_PIXELS_ACROSS; ++p) {
                 std::uint8_t v = band.sprite == 0 ? static_cast<std::uint8_t>(1 + below(3)) : below(4);
-                const std::int32_t r = band.first_line / 2 + static_cast<std::int32_t>(row);
-                if (band.sprite > 0 && r >= 0 && r < 100 && v == 2 &&
-                    tables.usable[static_cast<std::size_t>(r) * SPRITE_CELL_COLUMNS + (band.sprite - 1) * 12 + p] == 0)
+                const std::optional<std::size_t> r = band_row_pair(band, row);
+                if (band.sprite > 0 && r && v == 2 &&
+                    tables.usable[sprite_cell(*r, band.sprite, p)] == 0)
                     v = 1;
                 l.band_sprites[j][row * SPRITE_PIXELS_ACROSS + p] = v;
             }

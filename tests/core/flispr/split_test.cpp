@@ -52,11 +52,10 @@ std::vector<std::uint8_t> cell_values(const FlisprLayers& l) {
         const SpriteBand& band = SPRITE_BANDS[j];
         if (band.sprite == 0) continue;
         for (std::size_t row = 0; row < BAND_SPRITE_ROWS; ++row) {
-            const std::int32_t r = band.first_line / 2 + static_cast<std::int32_t>(row);
-            if (r < 0 || r >= 100) continue;
+            const std::optional<std::size_t> r = band_row_pair(band, row);
+            if (!r) continue;
             for (std::size_t p = 0; p < SPRITE_PIXELS_ACROSS; ++p)
-                out[static_cast<std::size_t>(r) * SPRITE_CELL_COLUMNS + (band.sprite - 1) * 12 + p] =
-                    l.band_sprites[j][row * SPRITE_PIXELS_ACROSS + p];
+                out[sprite_cell(*r, band.sprite, p)] = l.band_sprites[j][row * SPRITE_PIXELS_ACROSS + p];
         }
     }
     return out;
@@ -149,9 +148,7 @@ TEST(FlisprSplit, LinesWidenedToWholeRows) {
         for (std::size_t j = 0; j < SPRITE_BAND_COUNT; ++j) {
             const SpriteBand& band = SPRITE_BANDS[j];
             for (std::size_t row = 0; row < BAND_SPRITE_ROWS; ++row) {
-                const std::int32_t line = band.first_line + 2 * static_cast<std::int32_t>(row);
-                const bool on_picture = line >= 0 && line < 200;
-                const bool set = on_picture && band.sprite == 0;
+                const bool set = band.sprite == 0 && band_row_pair(band, row).has_value();
                 for (std::size_t p = 0; p < SPRITE_PIXELS_ACROSS; ++p)
                     ASSERT_EQ(l.band_sprites[j][row * SPRITE_PIXELS_ACROSS + p], set ? 2 : 0) << j << " " << row;
             }
@@ -311,8 +308,9 @@ TEST(FlisprSplitSteps, SpriteZeroTies) {
     fill(1, {1, 7, 7, 1});  // as far from the band colour as from $D026: the band colour
     fill(2, {7, 7, 7, 7});
     fill(3, {1, 1, 1, 1});
+    fill(4, {0, 7, 7, 0});  // as far from $D025 as from $D026: $D025
     const Sprite0Pixels s = split_sprite0_pixels(pixels.data, d, 320, shared, bands, 2);
-    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want{{1, 0}, {2, 1}, {3, 7}, {2, 1}, {1, 0}};
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want{{1, 0}, {2, 1}, {3, 7}, {2, 1}, {1, 0}, {1, 0}};
     for (std::size_t p = 0; p < want.size(); ++p) {
         EXPECT_EQ(s.values[p], want[p].first) << p;
         EXPECT_EQ(s.colors[p], want[p].second) << p;

@@ -86,7 +86,7 @@ FlisprLayers split_hires(const SplitInputs& in) {
         matrices[i] = split_cell_pair_matrix(in.pixels, width, in.distances, first_row * SPRITE_CELL_COLUMNS + i);
     }, 16);
     const SplitCellContext context{matrices, first_row, own, static_cast<std::uint16_t>(in.d025 | in.d026 << 8),
-                                   in.pixels, &in.distances};
+                                   in.pixels, in.distances};
     std::vector<CellRow> rows(std::min(end_row, LAST_CELL_ROW + 1) - first_row);
     parallel_for(rows.size(), [&](std::size_t i) { rows[i] = split_row_cells(context, first_row + i); });
     const auto cells_of = [&](std::size_t r) -> const CellRow& { return rows[std::min(r, LAST_CELL_ROW) - first_row]; };

@@ -60,7 +60,7 @@ struct SplitCellContext {
     std::span<const std::uint8_t> own_colors;  // every sprite pixel cell's band colour (grid_band_colors)
     std::uint16_t shared_colors = 0;           // $D025 low, $D026 high
     std::span<const std::uint8_t> pixels;      // 320 wide
-    const PaletteDistances* distances = nullptr;
+    const PaletteDistances& distances;
 };
 
 // Cell (row pair, column): 0 under sprite 0 (columns 0-2); at column 39, which no sprite reaches,

@@ -39,15 +39,15 @@ PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std:
 }
 
 CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size_t row_pair, std::size_t column) {
-    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.distances != nullptr &&
-               context.own_colors.size() == SPRITE_CELLS && context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
+    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.own_colors.size() == SPRITE_CELLS &&
+               context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
            "split_cell_cost_matrix: a cell outside the hires picture");
     CellCostMatrix out{};
     if (column < SPRITE0_COLUMNS) return out;
     if (column == FREE_COLUMN) {
         for (std::size_t y = 2 * row_pair; y < 2 * row_pair + 2; ++y)
             for (std::size_t x = FREE_X; x < HIRES_WIDTH; ++x) {
-                const std::array<float, 16>& d = (*context.distances)[context.pixels[y * HIRES_WIDTH + x] & 0x0F];
+                const std::array<float, 16>& d = context.distances[context.pixels[y * HIRES_WIDTH + x] & 0x0F];
                 for (std::size_t f = 0; f < 16; ++f)
                     for (std::size_t z = 0; z < 16; ++z) out[16 * f + z] += std::min(d[f], d[z]);
             }

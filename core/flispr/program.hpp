@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/error.hpp"
+#include "core/flispr/bands.hpp"
 #include "core/flispr/blocks.hpp"
 #include "core/flispr/kernel.hpp"
 #include "core/prg/program.hpp"
@@ -23,9 +24,6 @@
 #include <span>
 
 namespace kelvorin::core {
-
-using FlisprBandColors = std::array<std::uint8_t, SPRITE_BAND_COUNT>;
-using FlisprLineBackgrounds = std::array<std::uint8_t, 200>;
 
 // The viewer of the encoded blocks. `sprite_colors` holds $D025 in its low byte and $D026 in its
 // high byte; the band colours follow `SPRITE_BANDS`; line backgrounds (multicolour only) give $D021

@@ -70,15 +70,20 @@ void DitheredCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
 }
 
 std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
-                           const CellRenderer& renderer) {
+                           const CellRenderer& renderer, SeenCheck* check) {
     const std::size_t cw = choices.cell_w, ch = choices.cell_h;
     ensure(cw > 0 && ch > 0, "optimize_cells: a cell of no pixels");
     ensure(rendering.w == model.width && rendering.h == model.height, "optimize_cells: rendering and model differ");
     const std::size_t across = rendering.w / cw, down = rendering.h / ch;
     ensure(choices.masks.size() >= across * down && choices.candidates.size() >= across * down,
            "optimize_cells: the choices do not describe every cell");
+    // The check's windows must lie inside the model's for the classes to keep them apart.
+    ensure(!check || (check->radius() <= model.radius_x && check->radius() <= model.radius_y),
+           "optimize_cells: the check reaches beyond the model's windows");
     const std::size_t phase_x = std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw);
     const std::size_t phase_y = std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch);
+    // With a check, the model's best few trials are offered to it in the model's order.
+    const std::size_t offered = check ? CHECKED_TRIALS : 1;
 
     struct Result {
         bool found = false;
@@ -104,33 +109,43 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
                     const auto src = rendering.row(row * ch + j).subspan(column * cw, cw);
                     std::copy(src.begin(), src.end(), old.begin() + static_cast<std::ptrdiff_t>(j * cw));
                 }
-                Result& best = results[m];
+                // The trials that lower the model's error most, lowest first; an equal change keeps
+                // the earlier candidate first.
+                std::vector<Result> ranked;
                 const ColorMask current = choices.masks[n];
                 for (ColorMask mask : choices.candidates[n]) {
                     if (mask == current) continue;
                     renderer.render_cell(column, row, mask, trial);
                     std::optional<ErrorPatch> patch =
                         model.cell_error_change(column * cw, row * ch, cw, ch, old, trial);
-                    if (!patch) continue;
-                    if (patch->change < -0.001f && (!best.found || patch->change < best.patch.change)) {
-                        best.found = true;
-                        best.pixels = trial;
-                        best.mask = mask;
-                        best.patch = std::move(*patch);
-                    }
+                    if (!patch || !(patch->change < -0.001f)) continue;
+                    const float change = patch->change;
+                    const auto at = std::find_if(ranked.begin(), ranked.end(),
+                                                 [&](const Result& r) { return change < r.patch.change; });
+                    if (static_cast<std::size_t>(at - ranked.begin()) >= offered) continue;
+                    ranked.insert(at, Result{true, trial, mask, std::move(*patch)});
+                    if (ranked.size() > offered) ranked.pop_back();
                 }
+                for (Result& r : ranked)
+                    if (!check || check->accepts(column * cw, row * ch, cw, ch, old, r.pixels)) {
+                        results[m] = std::move(r);
+                        break;
+                    }
             });
             // A phase's windows never overlap, so its changes are applied in parallel too.
             parallel_for(members.size(), [&](std::size_t m) {
                 const Result& result = results[m];
                 if (!result.found) return;
                 const std::size_t n = members[m], column = n % across, row = n / across;
+                std::vector<std::uint8_t> old(cw * ch);
                 for (std::size_t j = 0; j < ch; ++j) {
                     auto dst = rendering.row(row * ch + j).subspan(column * cw, cw);
+                    std::copy(dst.begin(), dst.end(), old.begin() + static_cast<std::ptrdiff_t>(j * cw));
                     std::copy_n(result.pixels.begin() + static_cast<std::ptrdiff_t>(j * cw), cw, dst.begin());
                 }
                 choices.masks[n] = result.mask;
                 model.update_errors(result.patch);
+                if (check) check->apply(column * cw, row * ch, cw, ch, old, result.pixels);
             });
             changed += static_cast<std::size_t>(
                 std::count_if(results.begin(), results.end(), [](const Result& r) { return r.found; }));
@@ -143,9 +158,10 @@ float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& 
                    std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
     const std::vector<Lab> target_lab = to_lab(target);
     PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    SeenCheck check(target, rendering, palette);
     const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
     for (std::size_t pass = 0; pass < passes; ++pass)
-        if (optimize_cells(model, rendering, choices, renderer) == 0) break;
+        if (optimize_cells(model, rendering, choices, renderer, &check) == 0) break;
     return model.mean_error();
 }
 

@@ -11,6 +11,7 @@
 #include "core/dither/pixel_lists.hpp"
 #include "core/image.hpp"
 #include "core/optimize/perceptual_model.hpp"
+#include "core/optimize/seen_check.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +78,14 @@ private:
     CellRenderCache cache_;
 };
 
-// One pass over every class of cells; returns the number of cells changed.
+// How many of a cell's best trials by the model a check is offered, in the model's order.
+inline constexpr std::size_t CHECKED_TRIALS = 4;
+
+// One pass over every class of cells; returns the number of cells changed. With a check, a cell
+// takes the best of its model's few best trials that the check accepts, and the check follows
+// every change.
 std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
-                           const CellRenderer& renderer);
+                           const CellRenderer& renderer, SeenCheck* check = nullptr);
 
 // At most `passes` passes, stopping after one that changes nothing; returns the final mean error.
 float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const DitherContext& context,

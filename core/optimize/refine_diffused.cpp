@@ -154,7 +154,9 @@ float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellS
     DiffusionOutput diffused = rediffuse_picture(target, choices, setup, edges);
     rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
     PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    SeenCheck check(target, rendering, palette);
     float best = model.mean_error();
+    double best_seen = check.mean_error();
     std::vector<ColorMask> best_masks = choices.masks;
     IndexImage best_rendering = rendering;
 
@@ -162,13 +164,18 @@ float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellS
         const std::vector<ColorMask> pass_masks = choices.masks;
         const DiffusedCellRenderer renderer(setup, diffused.work, pass_masks, target_lab, target_linear, edges, target.w,
                                             choices);
-        if (optimize_cells(model, rendering, choices, renderer) == 0) break;
+        if (optimize_cells(model, rendering, choices, renderer, &check) == 0) break;
         diffused = rediffuse_picture(target, choices, setup, edges);
         rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
         model.set_rendering(rendering);
+        check.set_rendering(rendering);
         const float mean = model.mean_error();
-        if (!(mean < best)) break;
+        // The trials only estimated each cell's diffusion: the whole picture must look better by
+        // the standard measure too.
+        const double seen = check.mean_error();
+        if (!(mean < best) || !(seen < best_seen)) break;
         best = mean;
+        best_seen = seen;
         best_masks = choices.masks;
         best_rendering = rendering;
     }

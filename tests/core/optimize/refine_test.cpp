@@ -62,12 +62,18 @@ TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
         {
             const std::vector<Lab> lab = to_lab(solved.target);
             PerceptualModel model(solved.target, manual, palette(), 2, 1);
+            SeenCheck check(solved.target, manual, palette());
             const DitheredCellRenderer renderer(solved.target, lab, context, palette_lab(), manual_choices, std::nullopt);
             float last = model.mean_error();
+            double last_seen = check.mean_error();
             for (std::size_t pass = 0; pass < 3; ++pass) {
-                const std::size_t changed = optimize_cells(model, manual, manual_choices, renderer);
+                const std::size_t changed = optimize_cells(model, manual, manual_choices, renderer, &check);
                 EXPECT_LE(model.mean_error(), last + 1e-4f);
+                EXPECT_LE(check.mean_error(), last_seen + 1e-6);
+                // The check follows the changes: it is what a fresh one says of the picture.
+                EXPECT_NEAR(check.mean_error(), seen_error(solved.target, manual, palette()), 1e-5);
                 last = model.mean_error();
+                last_seen = check.mean_error();
                 if (changed == 0) break;
             }
         }
@@ -77,7 +83,8 @@ TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
         const float after = refine_cells(solved.target, refined, choices, context, palette(), palette_lab(), 2, 1,
                                          std::nullopt, 3);
         EXPECT_LE(after, before) << method.name();
-        EXPECT_NEAR(after, mean_indexed_error(solved.target, refined, palette(), {2, 1}), 1e-3);
+        EXPECT_NEAR(after, PerceptualModel(solved.target, refined, palette(), 2, 1).mean_error(), 1e-3);
+        EXPECT_LE(seen_error(solved.target, refined, palette()), seen_error(solved.target, solved.rendering, palette()));
         EXPECT_EQ(refined, manual) << method.name();
         EXPECT_EQ(choices.masks, manual_choices.masks);
         // Every changed cell took one of its own candidates.
@@ -144,7 +151,10 @@ TEST(RefineCellsDiffused, NeverAboveTheFirstDiffusionAndSameWithOneWorker) {
         EXPECT_EQ(e_one, e_many);
         // The rendering is the full diffusion of the masks it returns.
         EXPECT_EQ(many.data, rediffuse_picture(solved.target, many_choices, setup, std::nullopt).indices);
-        EXPECT_NEAR(e_many, mean_indexed_error(solved.target, many, palette(), {2, 1}), 1e-3);
+        EXPECT_NEAR(e_many, PerceptualModel(solved.target, many, palette(), 2, 1).mean_error(), 1e-3);
+        // Nor does the standard measure rise above the first diffusion's.
+        EXPECT_LE(seen_error(solved.target, many, palette()),
+                  seen_error(solved.target, IndexImage(first.indices, 96, 64), palette()));
     }
 }
 

@@ -79,6 +79,17 @@ PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rende
     const std::vector<Opponent> opponent = convert_to_opponent_channels(colours);
     std::copy(opponent.begin(), opponent.end(), palette_opponent.begin());
     target_lab = spatial_filter(target, PixelShape{pixel_width, pixel_height});
+    target_chroma.resize(target_lab.size());
+    chroma_weight.resize(target_lab.size());
+    hue_weight.resize(target_lab.size());
+    parallel_for_ranges(target_lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const float c = std::sqrt(target_lab[i].a * target_lab[i].a + target_lab[i].b * target_lab[i].b);
+            target_chroma[i] = c;
+            chroma_weight[i] = 1.0f / ((1 + 0.045f * c) * (1 + 0.045f * c));
+            hue_weight[i] = 1.0f / ((1 + 0.015f * c) * (1 + 0.015f * c));
+        }
+    });
     inverse_opponent = {{{0.6265545f, -1.8671776f, -0.1531564f},
                          {1.3698555f, 0.9347558f, 0.4362290f},
                          {1.5056508f, 1.4213238f, 2.5360211f}}};
@@ -118,8 +129,18 @@ float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) 
     const float z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
     const float fx = model_f(x / 0.9505f), fy = model_f(y), fz = model_f(z / 1.089f);
     const float l = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
+    return distance(i, l, a, b);
+}
+
+// Chroma and hue differences count less where the target is more saturated, as CIE94 weighs them:
+// a plain Lab distance weighs a saturated colour's chroma error like lightness, and trades a
+// cell's lightness for it.
+float PerceptualModel::distance(std::size_t i, float l, float a, float b) const {
     const Lab& t = target_lab[i];
-    return std::sqrt((l - t.l) * (l - t.l) + (a - t.a) * (a - t.a) + (b - t.b) * (b - t.b));
+    const float dl = l - t.l, da = a - t.a, db = b - t.b;
+    const float dc = std::sqrt(a * a + b * b) - target_chroma[i];
+    const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
+    return std::sqrt(dl * dl + chroma_weight[i] * dc * dc + hue_weight[i] * dh2);
 }
 
 // The same operations as pixel_error, in passes over the whole window.
@@ -147,8 +168,7 @@ void PerceptualModel::window_errors(const ErrorPatch& patch, std::vector<float>&
             const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
             const float fx = f[k], fy = f[n + k], fz = f[2 * n + k];
             const float lv = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
-            const Lab& tl = target_lab[p];
-            out[k] = std::sqrt((lv - tl.l) * (lv - tl.l) + (a - tl.a) * (a - tl.a) + (b - tl.b) * (b - tl.b));
+            out[k] = distance(p, lv, a, b);
         }
 }
 

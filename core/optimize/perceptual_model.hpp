@@ -58,6 +58,9 @@ public:
     // order, into `out`.
     void window_errors(const ErrorPatch& patch, std::vector<float>& out) const;
 
+    // The weighted distance of a Lab colour from pixel i's blurred target.
+    float distance(std::size_t i, float l, float a, float b) const;
+
     // Applies a patch computed against the current state.
     void update_errors(const ErrorPatch& patch);
 
@@ -67,6 +70,8 @@ public:
     std::array<std::array<BlurComponent, 2>, 3> components;
     std::array<std::vector<float>, 3> planes;
     std::vector<Lab> target_lab;
+    // Per pixel, the blurred target's chroma and the CIE94 weights of a chroma and a hue difference.
+    std::vector<float> target_chroma, chroma_weight, hue_weight;
     std::vector<float> errors;
     std::size_t width = 0, height = 0;
     std::size_t radius_x = 0, radius_y = 0;

@@ -326,6 +326,13 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             if (lists.edge(i)) continue;
             std::optional<EdgeCarry> carry;
             std::optional<WorkColor> bounded;
+            // A pixel that takes its darkest colour lies in a dark area: what it carries on keeps
+            // within twice its own lightness error of its source, so a near-black field stays black
+            // unless the error there is worth a pixel's lightness (a sky at L* 4 no longer fills
+            // with dark-grey dashes where each would stand for twenty pixels of error).
+            const bool dark = palette[choice.index].l <= last_box->min_l;
+            if (dark) bounded = error_bounded_by_source(work_palette, choice, edge_carry(work_palette, choice, m).lightness,
+                                                        source_l[i]);
             for (const DiffusionTap& tap : taps) {
                 const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= h) continue;
@@ -335,7 +342,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                 if (lists.edge(t)) continue;
                 const ColorMask there = lists.mask(t);
                 const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
-                if (there != m0) {
+                if (dark) {
+                    error = &*bounded;
+                } else if (there != m0) {
                     if (!carry) carry = edge_carry(work_palette, choice, m);
                     if ((there & carry->spenders) != 0) {
                         if (!bounded)

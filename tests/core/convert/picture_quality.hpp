@@ -86,18 +86,20 @@ inline SourcePicture texture(Rgb8 light = {200, 110, 40}, Rgb8 dark = {140, 60, 
     });
 }
 
-// A near-black sky (L* about 3.6) with small bright points, as a night photo gives.
+// A near-black sky (L* about 3.6, with a little grain) with small bright points, as a night photo
+// gives.
 inline SourcePicture dark_with_points() {
     return opaque(320, 200, [](std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t cx = x / 24, cy = y / 20;
-        const auto px = static_cast<std::uint32_t>(4 + lattice(cx, cy, 11) * 16);
-        const auto py = static_cast<std::uint32_t>(4 + lattice(cx, cy, 12) * 12);
-        const std::uint32_t dx = x % 24, dy = y % 20;
+        const std::uint32_t cx = x / 24, cy = y / 24;
+        const auto px = static_cast<std::uint32_t>(2 + lattice(cx, cy, 11) * 20);
+        const auto py = static_cast<std::uint32_t>(2 + lattice(cx, cy, 12) * 20);
+        const std::uint32_t dx = x % 24, dy = y % 24;
         if ((dx == px || dx == px + 1) && (dy == py || dy == py + 1)) {
             const float b = 170 + 80 * lattice(cx, cy, 13);
             return Rgb{b, b, b * 0.9f};
         }
-        return Rgb{11, 11, 13};
+        const float grain = (lattice(x, y, 14) - 0.5f) * 8;
+        return Rgb{13 + grain, 13 + grain, 13 + grain};
     });
 }
 

@@ -279,6 +279,7 @@ struct Figures {
     double off_hue = 0;           // share of pixels of a colour (C* >= 10) more than 60° in hue from a source of C* >= 6
     std::size_t textured = 0;     // cells whose source's Lab standard deviation is above 4
     std::size_t flat_textured = 0;  // of those, the cells drawn in one colour
+    std::size_t lit_blocks = 0;   // cells drawn in one colour other than the darkest where most of the source is below L* 20
     std::size_t dark = 0;         // pixels of the dark field: no source lighter than L* 10 within 3 pixels
     double dark_lit = 0;          // share of them not drawn in the palette's darkest colour
     double worst_step = 0;        // the largest lightness step between neighbouring lines, across or down
@@ -318,6 +319,8 @@ inline Figures measure(const Converted& converted, bool vertical = false) {
     }
     f.off_hue = static_cast<double>(off) / static_cast<double>(n);
 
+    float darkest_l = lab[0].l;
+    for (const Lab& v : lab) darkest_l = std::min(darkest_l, v.l);
     const bool wide = c.settings.format == Format::koala;
     const std::size_t cw = wide ? 4 : 8, ch = 8;
     for (std::size_t cy = 0; cy + ch <= h; cy += ch)
@@ -338,6 +341,10 @@ inline Figures measure(const Converted& converted, bool vertical = false) {
                     const Lab& s = target_lab[y * w + x];
                     var += (s.l - ml) * (s.l - ml) + (s.a - ma) * (s.a - ma) + (s.b - mb) * (s.b - mb);
                 }
+            std::size_t dark_pixels = 0;
+            for (std::size_t y = cy; y < cy + ch; ++y)
+                for (std::size_t x = cx; x < cx + cw; ++x) dark_pixels += target_lab[y * w + x].l < 20;
+            if (one && lab[shown.at(cx, cy) & 15].l > darkest_l && 2 * dark_pixels > cw * ch) ++f.lit_blocks;
             if (std::sqrt(var / k) <= 4) continue;
             ++f.textured;
             if (one) ++f.flat_textured;

@@ -132,22 +132,14 @@ float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) 
     return distance(i, l, a, b);
 }
 
-// Chroma and hue differences count less where the target is more saturated, as CIE94 weighs them:
-// a plain Lab distance weighs a saturated colour's chroma error like lightness, and trades a
-// cell's lightness for it.
-float PerceptualModel::distance(std::size_t i, float l, float a, float b) const {
-    const Lab& t = target_lab[i];
-    const float dl = l - t.l, da = a - t.a, db = b - t.b;
-    const float dc = std::sqrt(a * a + b * b) - target_chroma[i];
-    const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
-    return std::sqrt(dl * dl + chroma_weight[i] * dc * dc + hue_weight[i] * dh2);
-}
-
 // The same operations as pixel_error, in passes over the whole window.
 void PerceptualModel::window_errors(const ErrorPatch& patch, std::vector<float>& out) const {
     const std::size_t ww = patch.width, n = ww * patch.height;
-    std::vector<float> t(3 * n), f(3 * n);
-    std::vector<double> scratch;
+    // Each thread keeps its buffers from window to window; every value is written before it is read.
+    thread_local std::vector<float> t, f;
+    thread_local std::vector<double> scratch;
+    t.resize(3 * n);
+    f.resize(3 * n);
     const auto& m = inverse_opponent;
     for (std::size_t r = 0; r < patch.height; ++r)
         for (std::size_t l = 0; l < ww; ++l) {
@@ -190,8 +182,9 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
     patch.width = x1 - patch.x0;
     patch.height = y1 - patch.y0;
     const std::size_t ww = patch.width;
-    std::vector<float> d(cw * ch);
-    std::vector<float> scratch(ch * ww);
+    thread_local std::vector<float> d, scratch;
+    d.resize(cw * ch);
+    scratch.resize(ch * ww);
     for (std::size_t c = 0; c < 3; ++c) {
         std::vector<float>& delta = patch.delta[c];
         delta.assign(ww * patch.height, 0.0f);
@@ -237,7 +230,7 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
             }
         }
     }
-    std::vector<float> window;
+    thread_local std::vector<float> window;
     window_errors(patch, window);
     float change = 0;
     for (std::size_t r = 0; r < patch.height; ++r)

@@ -12,7 +12,9 @@
 #include "core/color/metric.hpp"
 #include "core/color/palette.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,8 +60,16 @@ public:
     // order, into `out`.
     void window_errors(const ErrorPatch& patch, std::vector<float>& out) const;
 
-    // The weighted distance of a Lab colour from pixel i's blurred target.
-    float distance(std::size_t i, float l, float a, float b) const;
+    // The distance of a Lab colour from pixel i's blurred target. Chroma and hue differences count
+    // less where the target is more saturated, as CIE94 weighs them: a plain Lab distance weighs a
+    // saturated colour's chroma error like lightness, and trades a cell's lightness for it.
+    float distance(std::size_t i, float l, float a, float b) const {
+        const Lab& t = target_lab[i];
+        const float dl = l - t.l, da = a - t.a, db = b - t.b;
+        const float dc = std::sqrt(a * a + b * b) - target_chroma[i];
+        const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
+        return std::sqrt(dl * dl + chroma_weight[i] * dc * dc + hue_weight[i] * dh2);
+    }
 
     // Applies a patch computed against the current state.
     void update_errors(const ErrorPatch& patch);

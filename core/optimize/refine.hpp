@@ -79,7 +79,7 @@ private:
 };
 
 // How many of a cell's best trials by the model a check is offered, in the model's order.
-inline constexpr std::size_t CHECKED_TRIALS = 4;
+inline constexpr std::size_t CHECKED_TRIALS = 2;
 
 // One pass over every class of cells; returns the number of cells changed. With a check, a cell
 // takes the best of its model's few best trials that the check accepts, and the check follows

@@ -1,7 +1,7 @@
 #include "api/app.hpp"
 
 #include "api/dispatch.hpp"
-#include "core/convert/pipeline.hpp"
+#include "core/formats/pipeline.hpp"
 
 #include <fmt/format.h>
 

@@ -2,6 +2,7 @@
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
+#include "core/formats/painted.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/png/note.hpp"
 

@@ -3,7 +3,7 @@
 #include "api/replies.hpp"
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/painted.hpp"
 #include "core/convert/preview.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/prg/fullraced/fit_report.hpp"

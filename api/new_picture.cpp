@@ -25,15 +25,12 @@ using core::Format;
 constexpr double SHAPE_LIMIT = 0.22314355131420976;
 constexpr std::size_t COLOR_COUNT_LIMIT = 65;
 
-bool is_free_size(Format format) {
-    return format == Format::ecm || format == Format::hireschars || format == Format::mcchars ||
-           format == Format::ecmchars || format == Format::sprites;
-}
+bool is_free_size(Format format) { return core::describe_format(format).sized_from_picture; }
 
+// The formats whose background `cells.bg` may fix (in multicolour FLI + sprites beside `fli.bg`).
 bool has_background_cells(Format format) {
-    return format == Format::koala || format == Format::koalaspr || format == Format::koalabdr ||
-           format == Format::koalafull || format == Format::koalabdr_ntsc || format == Format::koalafull_ntsc ||
-           format == Format::koalafli || format == Format::fli;
+    const core::BackgroundSetting background = core::describe_format(format).background;
+    return background == core::BackgroundSetting::cells || background == core::BackgroundSetting::fli;
 }
 
 bool has_sprite_overlays(Format format) {
@@ -121,24 +118,15 @@ Framing frame_ordinary_picture(core::Settings s, const core::SourcePicture& pict
     const double shape = std::log((pw / ph) / (cw * core::aspect_factor(e.frame.aspect) / ch));
     const PictureLooks looks = look_at_picture(picture);
 
+    // The free-size element formats take the picture's size, a source pixel a pixel (two across a
+    // wide pixel), rounded up to whole steps, when it is within their largest canvas.
     std::optional<std::array<std::uint64_t, 2>> size;
-    bool wide_pixels = false;
-    const std::uint64_t m = (w + 1) / 2;
-    switch (s.format) {
-        case Format::ecm:
-        case Format::hireschars:
-        case Format::ecmchars:
-            if (w <= 320 && h <= 200) size = std::array{round_up(w, 8), round_up(h, 8)};
-            break;
-        case Format::mcchars:
-            if (m <= 160 && h <= 200) size = std::array{round_up(m, 4), round_up(h, 8)};
-            wide_pixels = true;
-            break;
-        case Format::sprites:
-            if (m <= 96 && h <= 189) size = std::array{round_up(m, 12), round_up(h, 21)};
-            wide_pixels = true;
-            break;
-        default: break;
+    const core::FormatInfo& own = describe_format(s.format);
+    const bool wide_pixels = own.px.w == 2;
+    if (own.sized_from_picture) {
+        const std::uint64_t m = (w + own.px.w - 1) / own.px.w;
+        if (m <= own.size.max_w && h <= own.size.max_h)
+            size = std::array{round_up(m, own.size.step_w), round_up(h, own.size.step_h)};
     }
 
     Framing out;
@@ -258,7 +246,7 @@ std::vector<std::string> kept_items(const core::Settings& s, const std::vector<c
         if (has_sprite_overlays(s.format)) {
             if (s.ks.auto_ != 64) items.push_back(fmt::format("its sprite count (up to {})", s.ks.auto_));
             if (s.ks.d025 || s.ks.d026) items.emplace_back("its sprites' shared colors");
-        } else if (s.format == Format::hiresfli || s.format == Format::koalafli) {
+        } else if (core::describe_format(s.format).family == core::FormatFamily::fli_sprites) {
             if (s.fli.d025 || s.fli.d026) items.emplace_back("its sprites' shared colors");
         }
     }

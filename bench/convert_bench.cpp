@@ -1,6 +1,6 @@
 // convert_picture for the plain bitmaps on a 320 x 200 photo-like source, per method and quality,
 // with one worker and with all of them.
-#include "core/convert/driver.hpp"
+#include "core/formats/table.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>

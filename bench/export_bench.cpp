@@ -5,6 +5,7 @@
 #include "core/color/palette.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/plain_picture.hpp"
+#include "core/formats/table.hpp"
 #include "core/export/pictures.hpp"
 #include "core/export/png/reader.hpp"
 #include "core/export/png/writer.hpp"
@@ -43,7 +44,7 @@ Conversion koala_conversion() {
     c.palette = conversion_palette(c.settings);
     c.background = 0;
     c.pixels = koala_picture();
-    c.picture = std::make_shared<PlainPicture>(c.settings, c.palette, c.pixels, c.background);
+    c.picture = std::make_shared<PlainPicture>(c.settings, c.palette, c.pixels, c.background, format_code(c.settings.format));
     return c;
 }
 

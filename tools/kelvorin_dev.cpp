@@ -40,8 +40,8 @@
 // A failure prints the message on standard error and exits 1.
 #include "api/args.hpp"
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/table.hpp"
+#include "core/formats/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/dither/threshold.hpp"
 #include "core/document/document.hpp"

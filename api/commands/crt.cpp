@@ -5,7 +5,7 @@
 #include "api/crt_options.hpp"
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/conversion.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/painted.hpp"
 #include "core/crt/mod.hpp"
 #include "core/settings/lines.hpp"
 

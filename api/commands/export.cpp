@@ -4,7 +4,7 @@
 #include "api/args.hpp"
 #include "api/commands/project.hpp"
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/painted.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/targets.hpp"
 #include "platform/atomic_file.hpp"
@@ -28,7 +28,7 @@ core::PictureView shown_view(const core::Document& doc, const core::Conversion& 
 
 // The bitmaps with sprite overlays name their raw data by its sprite count: the name needs the data.
 bool name_needs_data(core::Format format, std::string_view target) {
-    return target == "bin" && format.index() >= core::Format::hiresspr && format.index() <= core::Format::koalafull_ntsc;
+    return target == "bin" && core::describe_format(format).family == core::FormatFamily::bitmap_sprites;
 }
 
 // Exporting over the picture's own source or project would destroy what the picture is made from.

@@ -4,6 +4,7 @@
 #include "api/args.hpp"
 #include "api/commands/export.hpp"
 #include "api/dispatch.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/json/reader.hpp"
 #include "core/text/unicode.hpp"
 #include "run/ultimate.hpp"
@@ -15,22 +16,6 @@
 namespace kelvorin::api {
 
 namespace {
-
-// The formats made for one video standard: their pictures run only in it.
-struct FormatStandard {
-    core::Format format;
-    bool ntsc;
-};
-constexpr std::array<FormatStandard, 8> FORMAT_STANDARDS{{
-    {core::Format::hiresbdr, false},
-    {core::Format::koalabdr, false},
-    {core::Format::hiresfull, false},
-    {core::Format::koalafull, false},
-    {core::Format::hiresbdr_ntsc, true},
-    {core::Format::koalabdr_ntsc, true},
-    {core::Format::hiresfull_ntsc, true},
-    {core::Format::koalafull_ntsc, true},
-}};
 
 // The emulator's path as reply text. A reply carries text only; a name that isn't can't be shown,
 // let alone passed on.
@@ -54,12 +39,11 @@ CommandReply handle_run_vice(App& app, const json::Value& args, std::span<const 
 }
 
 VideoStandard settle_video_standard(core::Format format, bool ntsc_asked) {
-    for (const FormatStandard& row : FORMAT_STANDARDS) {
-        if (row.format != format) continue;
-        if (row.ntsc == ntsc_asked) return {row.ntsc, std::nullopt};
-        return {row.ntsc, row.ntsc ? "ntsc" : "pal"};
-    }
-    return {ntsc_asked, std::nullopt};
+    // A picture that opens the borders for one standard runs only in it.
+    if (!core::opens_borders_for_one_standard(format)) return {ntsc_asked, std::nullopt};
+    const bool ntsc = core::describe_format(format).video == "ntsc";
+    if (ntsc == ntsc_asked) return {ntsc, std::nullopt};
+    return {ntsc, ntsc ? "ntsc" : "pal"};
 }
 
 std::expected<RunProgram, std::string> build_picture_run_program(App& app) {

@@ -22,6 +22,11 @@ struct Row {
     std::optional<Format> twin;
     bool line_bg, line_border, border;
     bool refinable;
+    BitmapMode bitmap;
+    BackgroundSetting background;
+    CellSize clash_cell;
+    bool sized_from_picture, preshrinks, packed;
+    std::string_view data_name;
     ScreenDescriptor screen;
     std::string_view summary;
 };
@@ -48,63 +53,63 @@ constexpr CellRule background_cells(std::size_t cw, std::size_t ch, std::size_t 
 
 // clang-format off
 constexpr std::array<Row, 29> rows{{
-        {Format::hires, "Hires bitmap", FormatGroup::standard, FormatFamily::bitmap, 320, 200, {1, 1}, fixed(), free_cells(8, 8, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, true, true, true, STANDARD_SCREEN,
+        {Format::hires, "Hires bitmap", FormatGroup::standard, FormatFamily::bitmap, 320, 200, {1, 1}, fixed(), free_cells(8, 8, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, true, true, true, BitmapMode::hires, BackgroundSetting::none, {8, 8}, false, true, false, "Hires data", STANDARD_SCREEN,
          "320 × 200, two colors in each 8 × 8 cell. Any C64."},
-        {Format::koala, "Multicolor bitmap (Koala)", FormatGroup::standard, FormatFamily::bitmap, 160, 200, {2, 1}, fixed(), background_cells(4, 8, 3), false, {0, 0}, 0, std::nullopt, std::nullopt, true, true, true, true, STANDARD_SCREEN,
+        {Format::koala, "Multicolor bitmap (Koala)", FormatGroup::standard, FormatFamily::bitmap, 160, 200, {2, 1}, fixed(), background_cells(4, 8, 3), false, {0, 0}, 0, std::nullopt, std::nullopt, true, true, true, true, BitmapMode::multicolor, BackgroundSetting::cells, {4, 8}, false, true, false, "Koala data", STANDARD_SCREEN,
          "160 × 200 wide pixels: one background color for the whole picture and three more in each 4 × 8 cell. Any C64."},
-        {Format::hiresspr, "Hires + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, STANDARD_SCREEN,
+        {Format::hiresspr, "Hires + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, BitmapMode::hires, BackgroundSetting::none, {0, 0}, false, true, false, "Bitmap and sprites", STANDARD_SCREEN,
          "A hires bitmap with up to 64 multiplexed sprites behind it for more color. Any C64, PAL or NTSC."},
-        {Format::koalaspr, "Multicolor + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, STANDARD_SCREEN,
+        {Format::koalaspr, "Multicolor + sprites", FormatGroup::enhanced, FormatFamily::bitmap_sprites, 320, 200, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, false, BitmapMode::multicolor, BackgroundSetting::cells, {0, 0}, false, true, false, "Bitmap and sprites", STANDARD_SCREEN,
          "A Koala picture with up to 64 multiplexed sprites over it for more color and detail. Any C64, PAL or NTSC."},
-        {Format::hiresbdr, "Hires + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresbdr_ntsc, false, false, true, false, PAL_OPEN_TOP_BOTTOM,
+        {Format::hiresbdr, "Hires + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresbdr_ntsc, false, false, true, false, BitmapMode::hires, BackgroundSetting::none, {0, 0}, false, true, false, "Bitmap and sprites", PAL_OPEN_TOP_BOTTOM,
          "Hires + sprites with the top and bottom borders opened: 320 × 264, the bitmap's 200 lines with 32 lines of border above and below, where only sprites show, over black. For a PAL C64 (its NTSC version: Video)."},
-        {Format::koalabdr, "Multicolor + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalabdr_ntsc, false, false, true, false, PAL_OPEN_TOP_BOTTOM,
+        {Format::koalabdr, "Multicolor + sprites, open borders", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalabdr_ntsc, false, false, true, false, BitmapMode::multicolor, BackgroundSetting::cells, {0, 0}, false, true, false, "Bitmap and sprites", PAL_OPEN_TOP_BOTTOM,
          "Multicolor + sprites with the top and bottom borders opened: 320 × 264, the Koala's 200 lines with 32 lines of border above and below, where only sprites show, over the Koala's background. For a PAL C64 (its NTSC version: Video)."},
-        {Format::hiresfull, "Hires + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresfull_ntsc, false, false, true, false, PAL_OPEN_ALL,
+        {Format::hiresfull, "Hires + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::hiresfull_ntsc, false, false, true, false, BitmapMode::hires, BackgroundSetting::none, {0, 0}, false, true, false, "Bitmap and sprites", PAL_OPEN_ALL,
          "Hires + sprites with all four borders opened: 384 × 264, the bitmap's 320 × 200 in the middle, 32 pixels of border around it where only sprites show, over black above and below and column 39's background beside it. For a PAL C64 (its NTSC version: Video)."},
-        {Format::koalafull, "Multicolor + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalafull_ntsc, false, false, true, false, PAL_OPEN_ALL,
+        {Format::koalafull, "Multicolor + sprites, full screen", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 264, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "pal", Format::koalafull_ntsc, false, false, true, false, BitmapMode::multicolor, BackgroundSetting::cells, {0, 0}, false, true, false, "Bitmap and sprites", PAL_OPEN_ALL,
          "Multicolor + sprites with all four borders opened: 384 × 264, the Koala's 320 × 200 in the middle, 32 pixels of border around it where only sprites show, over the Koala's background. For a PAL C64 (its NTSC version: Video)."},
-        {Format::hiresbdr_ntsc, "Hires + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresbdr, false, false, true, false, NTSC_OPEN_TOP_BOTTOM,
+        {Format::hiresbdr_ntsc, "Hires + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresbdr, false, false, true, false, BitmapMode::hires, BackgroundSetting::none, {0, 0}, false, true, false, "Bitmap and sprites", NTSC_OPEN_TOP_BOTTOM,
          "Hires + sprites with the top and bottom borders opened on NTSC: 320 × 232, the bitmap's 200 lines with 16 lines of border above and below, where only sprites show, over black. NTSC only (the 6567R8)."},
-        {Format::koalabdr_ntsc, "Multicolor + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalabdr, false, false, true, false, NTSC_OPEN_TOP_BOTTOM,
+        {Format::koalabdr_ntsc, "Multicolor + sprites, open borders (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 320, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalabdr, false, false, true, false, BitmapMode::multicolor, BackgroundSetting::cells, {0, 0}, false, true, false, "Bitmap and sprites", NTSC_OPEN_TOP_BOTTOM,
          "Multicolor + sprites with the top and bottom borders opened on NTSC: 320 × 232, the Koala's 200 lines with 16 lines of border above and below, where only sprites show, over the Koala's background. NTSC only (the 6567R8)."},
-        {Format::hiresfull_ntsc, "Hires + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresfull, false, false, true, false, NTSC_OPEN_ALL,
+        {Format::hiresfull_ntsc, "Hires + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::hiresfull, false, false, true, false, BitmapMode::hires, BackgroundSetting::none, {0, 0}, false, true, false, "Bitmap and sprites", NTSC_OPEN_ALL,
          "Hires + sprites with all four borders opened on NTSC: 384 × 232, the bitmap's 320 × 200 in the middle, 32 pixels of border beside it and 16 lines above and below where only sprites show, over black above and below and column 39's background beside it. NTSC only (the 6567R8)."},
-        {Format::koalafull_ntsc, "Multicolor + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalafull, false, false, true, false, NTSC_OPEN_ALL,
+        {Format::koalafull_ntsc, "Multicolor + sprites, full screen (NTSC)", FormatGroup::borders, FormatFamily::bitmap_sprites, 384, 232, {1, 1}, fixed(), special_cells(), false, {0, 0}, 0, "ntsc", Format::koalafull, false, false, true, false, BitmapMode::multicolor, BackgroundSetting::cells, {0, 0}, false, true, false, "Bitmap and sprites", NTSC_OPEN_ALL,
          "Multicolor + sprites with all four borders opened on NTSC: 384 × 232, the Koala's 320 × 200 in the middle, 32 pixels of border beside it and 16 lines above and below where only sprites show, over the Koala's background. NTSC only (the 6567R8)."},
-        {Format::hiresfli, "Hires FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 320, 200, {1, 1}, fixed(), free_cells(8, 2, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, STANDARD_SCREEN,
+        {Format::hiresfli, "Hires FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 320, 200, {1, 1}, fixed(), free_cells(8, 2, 2), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, BitmapMode::none, BackgroundSetting::none, {8, 2}, false, true, false, "FLI and sprites", STANDARD_SCREEN,
          "Hires FLI (two colors in each 8 × 2 cell) with a grid of sprites behind it. Any PAL or NTSC C64."},
-        {Format::koalafli, "Multicolor FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, true, false, true, true, STANDARD_SCREEN,
+        {Format::koalafli, "Multicolor FLI + sprites", FormatGroup::enhanced, FormatFamily::fli_sprites, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, true, false, true, true, BitmapMode::none, BackgroundSetting::fli, {4, 2}, false, true, false, "FLI and sprites", STANDARD_SCREEN,
          "Multicolor FLI (the background and three colors in each 4 × 2 cell) with a grid of sprites in front of it. Any PAL or NTSC C64."},
-        {Format::afli, "Hires FLI (AFLI)", FormatGroup::standard, FormatFamily::fli, 296, 200, {1, 1}, fixed(), free_cells(8, 1, 2), false, {0, 0}, 24, std::nullopt, std::nullopt, false, true, true, true, STANDARD_SCREEN,
+        {Format::afli, "Hires FLI (AFLI)", FormatGroup::standard, FormatFamily::fli, 296, 200, {1, 1}, fixed(), free_cells(8, 1, 2), false, {0, 0}, 24, std::nullopt, std::nullopt, false, true, true, true, BitmapMode::none, BackgroundSetting::none, {8, 1}, false, true, false, "AFLI data", STANDARD_SCREEN,
          "296 × 200, two colors in each 8 × 1 cell: new colors every line. The screen's left 24 pixels are the FLI bug, left out of the picture: a C64 shows light gray there, other viewers garbage or nothing. Lines 197-199 keep line 196's colors. Saved as AFLI (.afl). Any PAL or NTSC C64."},
-        {Format::fli, "Multicolor FLI", FormatGroup::standard, FormatFamily::fli, 148, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 12, std::nullopt, std::nullopt, true, true, true, true, STANDARD_SCREEN,
+        {Format::fli, "Multicolor FLI", FormatGroup::standard, FormatFamily::fli, 148, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 12, std::nullopt, std::nullopt, true, true, true, true, BitmapMode::none, BackgroundSetting::cells, {0, 0}, false, true, false, "FLI data", STANDARD_SCREEN,
          "148 × 200 wide pixels: one background, two colors of each 4 × 1 cell's own (new every line) and one more per 4 × 8. The screen's left 12 wide pixels are the FLI bug, left out of the picture: they show the background on a C64, garbage or nothing in other viewers. Lines 197-199 keep line 196's colors. Saved as Blackmail FLI (.bml), or FLI Designer (.fli) when the background is black. Any PAL or NTSC C64."},
-        {Format::ecm, "Charset logo (ECM)", FormatGroup::elements, FormatFamily::charset_logo, 320, 64, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::ecm, "Charset logo (ECM)", FormatGroup::elements, FormatFamily::charset_logo, 320, 64, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, true, false, false, "Charset and screen map", STANDARD_SCREEN,
          "A two-color logo in 8 × 8 characters, fitted into a charset: 64 glyphs in extended color mode, or 256 in plain character mode."},
-        {Format::hireschars, "Hires characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::hireschars, "Hires characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::chars, {0, 0}, true, true, false, "Charset, screen and colors", STANDARD_SCREEN,
          "A picture in 8 × 8 characters of a charset (up to 256): one background ($D021) for the whole picture, one color of each cell's own. Any C64."},
-        {Format::mcchars, "Multicolor characters", FormatGroup::elements, FormatFamily::chars, 160, 200, {2, 1}, free_size(160, 200, 4, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::mcchars, "Multicolor characters", FormatGroup::elements, FormatFamily::chars, 160, 200, {2, 1}, free_size(160, 200, 4, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::chars, {0, 0}, true, true, false, "Charset, screen and colors", STANDARD_SCREEN,
          "A picture in 4 × 8 multicolor characters of a charset (up to 256), wide pixels: three colors for the whole picture ($D021-$D023), one of each cell's own (colors 0-7). Any C64."},
-        {Format::ecmchars, "ECM characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::ecmchars, "ECM characters", FormatGroup::elements, FormatFamily::chars, 320, 200, {1, 1}, free_size(320, 200, 8, 8), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::chars, {0, 0}, true, true, false, "Charset, screen and colors", STANDARD_SCREEN,
          "A picture in 8 × 8 characters in extended color mode (a charset of 64): each cell one of four backgrounds ($D021-$D024) and a color of its own. Any C64."},
-        {Format::sprites, "Sprite sheet (multicolor)", FormatGroup::elements, FormatFamily::sprite_sheet, 96, 42, {2, 1}, free_size(96, 189, 12, 21), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::sprites, "Sprite sheet (multicolor)", FormatGroup::elements, FormatFamily::sprite_sheet, 96, 42, {2, 1}, free_size(96, 189, 12, 21), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, true, false, false, "Sprites and colors", STANDARD_SCREEN,
          "Multicolor sprites, 12 × 21 wide pixels each, up to 8 across: transparent, two shared colors and one of each column's own."},
-        {Format::hires16, "Hires, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 320, 200, {1, 1}, free_size(384, 200, 1, 1), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::hires16, "Hires, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 320, 200, {1, 1}, free_size(384, 200, 1, 1), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "Raced data", STANDARD_SCREEN,
          "Every hires pixel any of the 16 colors, up to 384 × 200 (border to border). Needs 64 MHz: a C64 Ultimate or Ultimate 64 Elite-II."},
-        {Format::hires16full, "Full screen, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 240, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::hires16full, "Full screen, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 240, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, true, "Raced data", STANDARD_SCREEN,
          "The Ultimate's whole NTSC picture, 384 × 240, border to border and top to bottom, every pixel any of the 16 colors; on PAL the same picture with 16 lines of border above and below. Needs 64 MHz: a C64 Ultimate or Ultimate 64 Elite-II, NTSC or PAL."},
-        {Format::hires16pal, "Full screen PAL, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 272, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, "pal", std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::hires16pal, "Full screen PAL, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::color16, 384, 272, {1, 1}, fixed(), no_cells(), true, {64, 0}, 0, "pal", std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, true, "Raced data", STANDARD_SCREEN,
          "The Ultimate's whole PAL picture, 384 × 272, border to border and top to bottom, every pixel any of the 16 colors. Needs 64 MHz and PAL: a C64 Ultimate or Ultimate 64 Elite-II with System Mode PAL."},
-        {Format::mixed, "Hires band + chunky", FormatGroup::ultimate, FormatFamily::mixed, 320, 200, {1, 1}, free_size(384, 200, 64, 1), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::mixed, "Hires band + chunky", FormatGroup::ultimate, FormatFamily::mixed, 320, 200, {1, 1}, free_size(384, 200, 64, 1), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "Raced data", STANDARD_SCREEN,
          "16-color hires lines in a band, 16-color chunky blocks above and below. At 64 MHz (C64 Ultimate, Ultimate 64 Elite-II) the band has every hires pixel; at 48 MHz Hires 240's pixels, 1, 1 and 2 hires pixels wide."},
-        {Format::chunky160, "Chunky 160 × 200", FormatGroup::ultimate, FormatFamily::color16, 160, 200, {2, 1}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::chunky160, "Chunky 160 × 200", FormatGroup::ultimate, FormatFamily::color16, 160, 200, {2, 1}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "Raced data", STANDARD_SCREEN,
          "Any of the 16 colors on every wide pixel. C64 Ultimate or Ultimate 64 Elite-II at 64 or 48 MHz."},
-        {Format::chunky80, "Chunky 80 × 50", FormatGroup::ultimate, FormatFamily::color16, 80, 50, {4, 4}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::chunky80, "Chunky 80 × 50", FormatGroup::ultimate, FormatFamily::color16, 80, 50, {4, 4}, fixed(), no_cells(), true, {64, 48}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "Raced data", STANDARD_SCREEN,
          "Any of the 16 colors on every 4 × 4 block. C64 Ultimate or Ultimate 64 Elite-II at 64 or 48 MHz."},
-        {Format::hires240, "Hires 240, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::hires240, 320, 200, {1, 1}, free_size(384, 200, 8, 1), no_cells(), true, {48, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, STANDARD_SCREEN,
+        {Format::hires240, "Hires 240, 16 colors per pixel", FormatGroup::ultimate, FormatFamily::hires240, 320, 200, {1, 1}, free_size(384, 200, 8, 1), no_cells(), true, {48, 0}, 0, std::nullopt, std::nullopt, false, false, false, false, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "Raced data", STANDARD_SCREEN,
          "240 pixels across the 320, 1, 1 and 2 hires pixels wide in turn (of every 4 hires columns the last two are one pixel), each any of the 16 colors; up to 384 × 200 (288 pixels, border to border). Raced at 48 MHz: made for the C64 Ultimate (tested) and Ultimate 64 Elite-II (untested, as is any other machine); the viewer says so on the screen when it can't run."},
-        {Format::koalascpu, "Multicolor, background per 4 × 1", FormatGroup::supercpu, FormatFamily::scpu, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, STANDARD_SCREEN,
+        {Format::koalascpu, "Multicolor, background per 4 × 1", FormatGroup::supercpu, FormatFamily::scpu, 160, 200, {2, 1}, fixed(), special_cells(), false, {0, 0}, 0, std::nullopt, std::nullopt, false, false, true, true, BitmapMode::none, BackgroundSetting::none, {0, 0}, false, true, false, "SuperCPU multicolor data", STANDARD_SCREEN,
          "160 × 200 wide pixels: three colors in each 4 × 8 cell, and a background of each 4 × 1 cell's own (on a character row's first line, its badline, one background for the whole line). The picture sits one hires pixel right of a Koala's: the screen's first hires column shows each line's first background, the last wide pixel's right half is under the border. Needs a SuperCPU (20 MHz), PAL or NTSC. A C64C's VIC-II (8565 / 8562) shows a light gray dot at each background write: with the VIC-II option on C64C the converter keeps the background off the pixels the dots fall on (each 4 × 1 cell's last pixel). Timed in VICE: on a real SuperCPU the viewer's + and - keys move the backgrounds a step if they look 8 pixels off, T shows a test pattern."},
 }};
 // clang-format on
@@ -113,9 +118,11 @@ FormatInfo info_of(const Row& row) {
     std::vector<std::uint32_t> clocks;
     for (const std::uint32_t mhz : row.clocks)
         if (mhz != 0) clocks.push_back(mhz);
-    return {row.id,         row.name,     row.group,   row.family,    row.w,        row.h,
-            row.px,         row.size,     row.cells,   row.raced,     std::move(clocks), row.band,
-            row.video,      row.twin,     row.line_bg, row.line_border, row.border, row.refinable,
+    return {row.id,         row.name,     row.group,      row.family,     row.w,
+            row.h,          row.px,       row.size,       row.cells,      row.raced,
+            std::move(clocks), row.band,  row.video,      row.twin,       row.line_bg,
+            row.line_border, row.border,  row.refinable,  row.bitmap,     row.background,
+            row.clash_cell, row.sized_from_picture, row.preshrinks, row.packed, row.data_name,
             row.screen,     row.summary};
 }
 
@@ -176,6 +183,13 @@ nlohmann::json format_info_json(const FormatInfo& info) {
             {"line_border", info.line_border},
             {"border", info.border},
             {"refinable", info.refinable},
+            {"bitmap", BITMAP_MODE_NAMES.at(static_cast<std::size_t>(info.bitmap))},
+            {"background", BACKGROUND_SETTING_NAMES.at(static_cast<std::size_t>(info.background))},
+            {"clash_cell", {info.clash_cell.w, info.clash_cell.h}},
+            {"sized_from_picture", info.sized_from_picture},
+            {"preshrinks", info.preshrinks},
+            {"packed", info.packed},
+            {"data_name", info.data_name},
             {"screen", screen_json(info.screen)},
             {"summary", info.summary}};
 }
@@ -224,30 +238,29 @@ ScreenPlacement centred_on_screen(Format format, std::size_t w, std::size_t h) {
 }  // namespace
 
 ScreenPlacement place_on_screen(Format format, std::size_t w, std::size_t h) {
+    // The formats with a placement of their own.
     switch (format) {
-        case Format::hiresbdr:
-        case Format::koalabdr: return {19, 0, std::nullopt, std::nullopt, "pal"};
-        case Format::hiresfull:
-        case Format::koalafull: return {19, -32, std::nullopt, std::nullopt, "pal"};
-        case Format::hiresbdr_ntsc:
-        case Format::koalabdr_ntsc: return {35, 0, 263, std::nullopt, "ntsc"};
-        case Format::hiresfull_ntsc:
-        case Format::koalafull_ntsc: return {35, -32, 263, std::nullopt, "ntsc"};
-        case Format::afli:
-        case Format::fli: return at(51, 24);
-        case Format::hires16full: return {31, -32, 263, 32, std::nullopt};
+        case Format::hires16full: return {31, -32, NTSC_FRAME_LINES, 32, std::nullopt};
         case Format::hires16pal: return {16, -32, std::nullopt, std::nullopt, "pal"};
         case Format::koalascpu: return at(51, 1);
-        case Format::ecm:
-        case Format::hireschars:
-        case Format::ecmchars: return centred_in_cells(w, h);
-        case Format::mcchars: return centred_in_cells(2 * w, h);
-        case Format::sprites: return centred_in_sprites(w, h);
-        case Format::hires16:
-        case Format::mixed:
-        case Format::hires240:
-        case Format::chunky160:
-        case Format::chunky80: return centred_on_screen(format, w, h);
+        default: break;
+    }
+    const FormatInfo& info = describe_format(format);
+    // A screen that opens the borders starts where its screen does, for its one standard.
+    if (opens_borders(info.screen)) {
+        const bool ntsc = info.video == "ntsc";
+        return {static_cast<std::uint32_t>(info.screen.first_line), -static_cast<std::int32_t>(info.screen.x),
+                ntsc ? std::optional(NTSC_FRAME_LINES) : std::nullopt, std::nullopt, info.video};
+    }
+    // FLI pictures start right of the columns the FLI bug leaves out.
+    if (info.band != 0) return at(51, static_cast<std::int64_t>(info.band * info.px.w));
+    switch (info.family) {
+        case FormatFamily::chars:
+        case FormatFamily::charset_logo: return centred_in_cells(w * info.px.w, h);
+        case FormatFamily::sprite_sheet: return centred_in_sprites(w, h);
+        case FormatFamily::color16:
+        case FormatFamily::mixed:
+        case FormatFamily::hires240: return centred_on_screen(format, w, h);
         default: return at(51, 0);
     }
 }

@@ -44,6 +44,21 @@ inline constexpr std::array<std::string_view, 11> FORMAT_FAMILY_NAMES{
     "bitmap", "bitmap_sprites", "fli_sprites", "fli", "chars", "charset_logo", "sprite_sheet",
     "color16", "mixed", "hires240", "scpu"};
 
+// The bitmap a bitmap format (plain or with sprites) draws on; `none` for every other family.
+enum class BitmapMode : std::uint8_t { none, hires, multicolor };
+inline constexpr std::array<std::string_view, 3> BITMAP_MODE_NAMES{"none", "hires", "multicolor"};
+
+// Which setting holds a colour the whole picture shares as its background, when the format has one
+// the user may fix: `cells.bg`, `fli.bg` (cells.bg still wins when set) or the characters' first colour.
+enum class BackgroundSetting : std::uint8_t { none, cells, fli, chars };
+inline constexpr std::array<std::string_view, 4> BACKGROUND_SETTING_NAMES{"none", "cells", "fli", "chars"};
+
+// A cell's size in the format's own pixels; 0 x 0 for none.
+struct CellSize {
+    std::size_t w = 0, h = 0;
+    friend bool operator==(const CellSize&, const CellSize&) = default;
+};
+
 // The screen a format shows: its size in hires pixels and lines, where the standard 320 x 200 window
 // lies in it, and the raster line of its first line.
 struct ScreenDescriptor {
@@ -56,6 +71,16 @@ inline constexpr ScreenDescriptor STANDARD_SCREEN{320, 200, 0, 0, 51};
 // the full screens beside it as well.
 constexpr bool opens_borders(const ScreenDescriptor& screen) { return screen != STANDARD_SCREEN; }
 constexpr bool opens_side_borders(const ScreenDescriptor& screen) { return screen.w > STANDARD_SCREEN.w; }
+
+// Which borders a screen opens.
+enum class BorderKind : std::uint8_t { closed, top_bottom, all_four };
+constexpr BorderKind border_kind(const ScreenDescriptor& screen) {
+    if (opens_side_borders(screen)) return BorderKind::all_four;
+    return opens_borders(screen) ? BorderKind::top_bottom : BorderKind::closed;
+}
+
+// The lines of an NTSC frame (the 6567R8), where a picture runs on NTSC only.
+inline constexpr std::uint32_t NTSC_FRAME_LINES = 263;
 
 // Whether the user may choose the canvas: a free size is a multiple of the steps up to the maxima.
 struct CanvasSize {
@@ -91,6 +116,13 @@ struct FormatInfo {
     std::optional<Format> twin;             // the same picture for the other standard
     bool line_bg, line_border, border;      // takes per-line backgrounds, per-line borders, a border colour
     bool refinable;         // quality best refines the cells a fast conversion chose
+    BitmapMode bitmap;
+    BackgroundSetting background;
+    CellSize clash_cell;    // the cell a clash is counted by, for the formats that count them by cell
+    bool sized_from_picture;  // a new picture's canvas is sized from it (the free-size element formats)
+    bool preshrinks;        // a large source may be shrunk before framing (not where its pixels are read exactly)
+    bool packed;            // the picture is packed to fit its viewer, which may not hold every picture
+    std::string_view data_name;  // the raw data's export title
     ScreenDescriptor screen;
     std::string_view summary;
 };
@@ -100,16 +132,12 @@ const FormatInfo& describe_format(Format format);
 
 // The multicolour bitmaps with one background for the whole picture: koala and the five with
 // sprites over a multicolour bitmap. Their border follows that background, and they reserve a colour.
-constexpr bool is_multicolor_bitmap(Format format) {
-    switch (format) {
-        case Format::koala:
-        case Format::koalaspr:
-        case Format::koalabdr:
-        case Format::koalafull:
-        case Format::koalabdr_ntsc:
-        case Format::koalafull_ntsc: return true;
-        default: return false;
-    }
+inline bool is_multicolor_bitmap(Format format) { return describe_format(format).bitmap == BitmapMode::multicolor; }
+
+// The formats made for one video standard whose picture opens the borders for it: they run only there.
+inline bool opens_borders_for_one_standard(Format format) {
+    const FormatInfo& info = describe_format(format);
+    return info.video.has_value() && opens_borders(info.screen);
 }
 
 // The order the formats are offered in, which is not the order of their numbers: every format once.

@@ -1,8 +1,11 @@
 #include "core/clash/freeze.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <set>
 
 namespace kelvorin::core {
@@ -11,14 +14,10 @@ namespace {
 
 // How far a pixel position shifts to its cell, for the formats whose clashes count by cell.
 std::optional<std::array<int, 2>> cell_shift(Format f) {
-    switch (f) {
-        case Format::hires: return std::array{3, 3};
-        case Format::koala: return std::array{2, 3};
-        case Format::hiresfli: return std::array{3, 1};
-        case Format::koalafli: return std::array{2, 1};
-        case Format::afli: return std::array{3, 0};
-        default: return std::nullopt;
-    }
+    const CellSize cell = describe_format(f).clash_cell;
+    if (cell.w == 0 || cell.h == 0) return std::nullopt;
+    ensure(std::has_single_bit(cell.w) && std::has_single_bit(cell.h), "cell_shift: a clash cell is a power of two");
+    return std::array{std::countr_zero(cell.w), std::countr_zero(cell.h)};
 }
 
 OptionalColor slot_at(const std::vector<OptionalColor>& list, std::size_t i) {
@@ -69,7 +68,7 @@ Result<std::optional<std::string>> freeze_conversion(Document& d, const FreezeSe
         if (fix_background(s, b)) parts.push_back("the background at " + std::to_string(b) + " " + std::string(C64_COLOR_NAMES[b]));
     }
 
-    if (format == Format::hiresfli || format == Format::koalafli) {
+    if (describe_format(format).family == FormatFamily::fli_sprites) {
         const auto automatic = [&](std::size_t j) {
             if (slot_at(s.fli.picked, j)) return false;
             if (j < Fli::band_slots) return !slot_at(s.fli.owns, j);

@@ -31,6 +31,7 @@ namespace kelvorin::core {
 // A viewer program: blocks at fixed addresses and its PRG bytes; defined by the viewer builder.
 struct Program;
 class ConversionMemo;  // core/convert/memo.hpp
+struct FormatCode;      // core/convert/format_code.hpp
 
 // Everything a format solver is given. Lives for one conversion; solvers keep no reference into it.
 struct ConvertContext {
@@ -45,6 +46,7 @@ struct ConvertContext {
     ColorMask allowed;            // 0xFFFF when the settings allow none
     bool no_source;               // `source` is the matte canvas
     ConversionMemo* memo;         // the prepared source's memo of reusable steps; null when none
+    const FormatCode* code;       // the format's row of the format table, which the picture answers through
 };
 
 // What Picture::show gives: the picture as the C64 shows it, the cells holding pixels they cannot

@@ -1,7 +1,6 @@
 #include "core/convert/driver.hpp"
 
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/registry.hpp"
 #include "core/convert/target.hpp"
 #include "core/source/source.hpp"
 
@@ -9,8 +8,8 @@
 
 namespace kelvorin::core {
 
-Result<Conversion> convert_picture(const Settings& settings, const PreparedSource* source) {
-    const Settings eff = settings.effective();
+Result<Conversion> drive_conversion(const Settings& eff, const PreparedSource* source, const FormatCode& code) {
+    ensure(code.format == eff.format, "drive_conversion: the code of another format");
     const FormatInfo& info = describe_format(eff.format);
     const std::size_t pw = info.px.w, ph = info.px.h;
     const PaletteColors& palette = conversion_palette(eff);
@@ -32,9 +31,9 @@ Result<Conversion> convert_picture(const Settings& settings, const PreparedSourc
                                  palette_to_lab(palette),
                                  eff.allowed_mask(),
                                  source == nullptr,
-                                 source ? source->memo.get() : nullptr};
+                                 source ? source->memo.get() : nullptr,
+                                 &code};
 
-    const FormatCode& code = format_code(eff.format);
     if (!code.solve) return std::unexpected(not_built(Work::convert, eff.format));
     Result<Solved> solved = code.solve(context);
     if (!solved) return std::unexpected(std::move(solved.error()));

@@ -9,8 +9,6 @@
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
-#include "core/hires16/fit.hpp"
-#include "core/hires16/packer.hpp"
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"
 #include "core/optimize/seen_check.hpp"
@@ -40,7 +38,7 @@ void show_line_backgrounds(const ConvertContext& context, const FormatInfo& info
     }
 }
 
-GenericResult convert_majority(const ConvertContext& context, const FormatInfo& info) {
+GenericResult convert_majority(const ConvertContext& context, const FormatInfo& info, const GenericFit* fit) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     GenericResult out;
@@ -56,9 +54,8 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     } else {
         pixels = std::move(majority.indices.data);
     }
-    if (const auto layout = full_screen_layout(eff.format))
-        pixels = simplify_to_pack(std::move(pixels), w, h, *layout, out.target, context.lab, out.note);
     out.pixels = IndexImage(std::move(pixels), w, h);
+    if (fit) fit->undithered(context, out.pixels, out.target, out.note);
     return out;
 }
 
@@ -84,7 +81,7 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     return steps;
 }
 
-GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& info) {
+GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& info, const GenericFit* fit) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     const DitherMethod method = eff.dither.method;
@@ -151,14 +148,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         }
     }
 
-    if (const auto layout = full_screen_layout(eff.format)) {
-        std::optional<std::vector<ColorMask>> masks;
-        if (context.allowed != 0xFFFF) masks = uniform_pixel_masks(context.allowed, w, h);
-        const OptionalMasks mask_view =
-            masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
-        pixels.data = fit_packed_data(std::move(pixels.data), w, h, *layout, picture, context.lab, eff.dither,
-                                      mask_view, edges, out.note);
-    }
+    if (fit) fit->dithered(context, pixels, picture, edges, out.note);
     out.pixels = std::move(pixels);
     out.edges = input.edges;
     return out;
@@ -166,17 +156,20 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
 
 }  // namespace
 
-GenericResult convert_generic(const ConvertContext& context, const FormatInfo& info) {
-    GenericResult out = context.settings.frame.filter == ResampleFilter::majority ? convert_majority(context, info)
-                                                                                  : convert_dithered(context, info);
+GenericResult convert_generic(const ConvertContext& context, const FormatInfo& info, const GenericFit* fit) {
+    GenericResult out = context.settings.frame.filter == ResampleFilter::majority
+                            ? convert_majority(context, info, fit)
+                            : convert_dithered(context, info, fit);
     show_line_backgrounds(context, info, out);
     return out;
 }
 
-Result<Solved> solve_generic(const ConvertContext& context) {
-    GenericResult g = convert_generic(context, describe_format(context.settings.format));
+Result<Solved> solve_generic_fitted(const ConvertContext& context, const GenericFit* fit) {
+    GenericResult g = convert_generic(context, describe_format(context.settings.format), fit);
     return Solved{plain_picture(context, std::move(g.pixels), g.background), std::move(g.target), std::move(g.edges),
                   std::move(g.note)};
 }
+
+Result<Solved> solve_generic(const ConvertContext& context) { return solve_generic_fitted(context, nullptr); }
 
 }  // namespace kelvorin::core

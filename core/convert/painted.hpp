@@ -1,5 +1,5 @@
-// What the C64 really shows of a converted picture with the user's hand edits laid over it, and the
-// cells whose pixels it cannot all show.
+// What the formats whose data is their pixels show, with the cells whose pixels the C64 cannot all
+// show, and the hand edits that stand for a background recoloured to it.
 #pragma once
 
 #include "core/catalogue/catalogue.hpp"
@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace kelvorin::core {
-
-PictureView resolve_painted_pixels(const Conversion& conversion, const EditLayer* edits);
 
 // What the formats whose data is their pixels show: the pixels as they are, the cells that hold
 // more colours than the catalogue's rule allows (with the per-line backgrounds where the format

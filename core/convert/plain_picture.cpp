@@ -1,7 +1,6 @@
 #include "core/convert/plain_picture.hpp"
 
 #include "core/convert/painted.hpp"
-#include "core/convert/registry.hpp"
 #include "core/prg/program.hpp"
 
 namespace kelvorin::core {
@@ -11,11 +10,11 @@ PictureView PlainPicture::show(const IndexImage& pixels) const {
 }
 
 Result<std::vector<std::uint8_t>> PlainPicture::data(const IndexImage& pixels) const {
-    return format_data(settings_.format, *this, pixels);
+    return code_data(*code_, *this, pixels);
 }
 
 Result<Program> PlainPicture::program(const IndexImage& pixels, OptionalColor border) const {
-    return format_program(settings_.format, *this, pixels, border);
+    return code_program(*code_, *this, pixels, border);
 }
 
 Conversion PlainPicture::as_conversion() const {
@@ -28,7 +27,9 @@ Conversion PlainPicture::as_conversion() const {
 }
 
 SharedPicture plain_picture(const ConvertContext& context, IndexImage pixels, OptionalColor background) {
-    return std::make_shared<const PlainPicture>(context.settings, context.palette, std::move(pixels), background);
+    ensure(context.code != nullptr, "plain_picture: a context without its format's code");
+    return std::make_shared<const PlainPicture>(context.settings, context.palette, std::move(pixels), background,
+                                                *context.code);
 }
 
 }  // namespace kelvorin::core

@@ -1,16 +1,22 @@
 // The picture object of the formats whose data is their pixels: the plain bitmaps, the 16-colour
 // formats, mixed and Hires 240. It keeps what their encoders read beside the pixels (the effective
-// settings, the palette, the background); its data and program are the format's registry slots.
+// settings, the palette, the background); its data and program are its format's table slots.
 #pragma once
 
 #include "core/convert/conversion.hpp"
+#include "core/convert/format_code.hpp"
 
 namespace kelvorin::core {
 
 class PlainPicture final : public Picture {
 public:
-    PlainPicture(Settings settings, const PaletteColors& palette, IndexImage pixels, OptionalColor background)
-        : settings_(std::move(settings)), palette_(palette), pixels_(std::move(pixels)), background_(background) {}
+    PlainPicture(Settings settings, const PaletteColors& palette, IndexImage pixels, OptionalColor background,
+                 const FormatCode& code)
+        : settings_(std::move(settings)),
+          palette_(palette),
+          pixels_(std::move(pixels)),
+          background_(background),
+          code_(&code) {}
 
     std::any as_any() const override { return this; }
     const IndexImage& base() const override { return pixels_; }
@@ -31,6 +37,7 @@ private:
     PaletteColors palette_;
     IndexImage pixels_;
     OptionalColor background_;
+    const FormatCode* code_;  // a row of the format table, which lives as long as the program
 };
 
 // A plain picture of the conversion's pixels, as a solver hands it to the driver.

@@ -148,8 +148,8 @@ Result<PreparedSource> prepare_source(const SourcePicture& source, const Setting
 
 std::size_t preshrink_factor(const Settings& eff, std::size_t w, std::size_t h) {
     const ResampleFilter filter = eff.frame.filter;
-    if (filter == ResampleFilter::nearest || filter == ResampleFilter::majority || eff.format == Format::ecm ||
-        eff.format == Format::sprites || eff.w == 0 || eff.h == 0)
+    if (filter == ResampleFilter::nearest || filter == ResampleFilter::majority || !describe_format(eff.format).preshrinks ||
+        eff.w == 0 || eff.h == 0)
         return 1;
     // Screen units: the canvas in hires pixels and raster lines.
     const PixelShape units = describe_format(eff.format).px;

@@ -119,7 +119,8 @@ ConvertContext prepared_context(const PreparedSource& prepared, const Settings& 
             palette_to_lab(palette),
             eff.allowed_mask(),
             false,
-            prepared.memo.get()};
+            prepared.memo.get(),
+            nullptr};  // a target alone, never solved into a picture
 }
 
 RgbImage finish_target_picture(const ConvertContext& context, RgbImage picture) {

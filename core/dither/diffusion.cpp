@@ -266,15 +266,19 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
     return out;
 }
 
-DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
-                                       OptionalEdges edges, const DiffusionKernel& kernel, float strength,
-                                       bool serpentine, bool linear) {
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks) {
     const bool two_colour_cells =
         masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
                                      [](ColorMask m) { return std::popcount(m) <= 2; });
-    const std::vector<ColorMask> prepass = two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
-                                                            : error_diffusion_color_masks(picture, palette);
-    return diffuse_error(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass);
+    return two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
+                            : error_diffusion_color_masks(picture, palette);
+}
+
+DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                       OptionalEdges edges, const DiffusionKernel& kernel, float strength,
+                                       bool serpentine, bool linear) {
+    return diffuse_error(picture, palette, masks, edges, kernel, strength, serpentine, linear,
+                         diffusion_prepass(picture, palette, masks));
 }
 
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,

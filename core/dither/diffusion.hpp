@@ -84,6 +84,10 @@ struct DiffusionOutput {
 std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
                                                    OptionalEdges skip = std::nullopt);
 
+// The pre-pass dither_error_diffusion narrows by under these masks: none (all 0) where every mask
+// holds two colours or fewer, else error_diffusion_color_masks.
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks);
+
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
                                        bool serpentine, bool linear);

@@ -95,9 +95,9 @@ LayerMap layer_scale_map(const Settings& old_s, const Settings& new_s, std::opti
         return map;
     }
 
-    const bool sixteen_full = old_s.format == Format::hires16full || old_s.format == Format::hires16pal ||
-                              new_s.format == Format::hires16full || new_s.format == Format::hires16pal;
-    if (op.h == 1 && np.h == 1 && sixteen_full && place) {
+    // The packed full screens place their pixels on the screen as their viewer shows them.
+    const bool full_screen = describe_format(old_s.format).packed || describe_format(new_s.format).packed;
+    if (op.h == 1 && np.h == 1 && full_screen && place) {
         const ScreenPosition o = place(old_s.format, old_w, old_h), n = place(new_s.format, new_w, new_h);
         map.rows.resize(new_h);
         for (std::size_t i = 0; i < new_h; ++i)

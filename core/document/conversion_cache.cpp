@@ -1,6 +1,8 @@
 // The conversion cache and the prepared-source cache, refinement, and replacing the source picture.
 #include "core/document/document.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+
 #include "core/export/open.hpp"
 
 #include "core/convert/preview.hpp"
@@ -208,8 +210,6 @@ void set_palette_from_file(Settings& settings, const PaletteColors& colours) {
     settings.custom_palette = Palette{colours};
 }
 
-bool file_border_applies(Format format) { return format.index() < Format(Format::ecm).index() || format.index() > Format(Format::hires240).index(); }
-
 Settings implied_settings(const OpenedFile& file) {
     Settings s;
     s.format = file.format;
@@ -222,7 +222,8 @@ Settings implied_settings(const OpenedFile& file) {
     if (file.ecm) s.ecm = *file.ecm;
     if (file.mixed) s.mixed = *file.mixed;
     s.cells.bg = file.bg;
-    if (file.border && file_border_applies(file.format)) s.border = file.border;
+    // A file's border is kept only where the format takes a border colour (other viewers set their own).
+    if (file.border && describe_format(file.format).border) s.border = file.border;
     if (file.reserve) s.cells.reserve = file.reserve;
     if (file.palette) set_palette_from_file(s, *file.palette);
     if (file.clock) s.clock = *file.clock;

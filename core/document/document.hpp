@@ -187,10 +187,6 @@ std::vector<std::uint64_t> estimate_step_costs(const std::deque<UndoStep>& undo)
 // "custom" with those colours.
 void set_palette_from_file(Settings& settings, const PaletteColors& colours);
 
-// Whether a C64 file's border colour is kept: not for the element, 16-colour, mixed and Hires 240
-// formats, whose viewers set their own.
-bool file_border_applies(Format format);
-
 // The settings an opened C64 file implies: the defaults with its format and size and the groups it
 // carries.
 Settings implied_settings(const OpenedFile& file);

@@ -15,35 +15,30 @@ constexpr std::string_view KELVORIN_VIEWER = " and the addresses Kelvorin's view
 
 std::string bytes(std::uint64_t n) { return format_thousands(n); }
 
-bool is_hires_sprite_kind(Format f) {
-    return f == Format::hiresspr || f == Format::hiresbdr || f == Format::hiresfull || f == Format::hiresbdr_ntsc ||
-           f == Format::hiresfull_ntsc;
-}
+// The bitmap with sprite overlays.
+bool has_sprite_overlays(Format f) { return describe_format(f).family == FormatFamily::bitmap_sprites; }
 
-// Formats 2-11: the bitmap with sprite overlays, its border kind and its standard.
-bool has_sprite_overlays(Format f) { return f.index() >= Format::hiresspr && f.index() <= Format::koalafull_ntsc; }
+bool is_ntsc_only(const FormatInfo& info) { return info.video == "ntsc"; }
 
+// By the borders the picture opens and its standard.
 std::string_view sprite_data_ending(Format f) {
-    switch (f) {
-        case Format::hiresbdr:
-        case Format::koalabdr:
-            return " The bitmap is the picture's middle 200 lines; a sprite's Y is its register's (the raster line "
-                   "before its first, its low byte), and flag bit 2 says that line is past 255.";
-        case Format::hiresfull:
-        case Format::koalafull:
-            return " The bitmap is the picture's middle 320 × 200; a sprite's X and Y are its registers' (X 496-503 "
-                   "wrap to the screen's left edge; Y the raster line before its first, its low byte), and flag bit "
-                   "2 says that line is past 255.";
-        case Format::hiresbdr_ntsc:
-        case Format::koalabdr_ntsc:
-            return " The bitmap is the picture's middle 200 lines; a sprite's Y is its register's (the raster line "
-                   "before its first).";
-        case Format::hiresfull_ntsc:
-        case Format::koalafull_ntsc:
-            return " The bitmap is the picture's middle 320 × 200; a sprite's X and Y are its registers' (X 504-511 "
-                   "wrap to the screen's left edge; Y the raster line before its first).";
-        default: return "";
+    const FormatInfo& info = describe_format(f);
+    const bool ntsc = is_ntsc_only(info);
+    switch (border_kind(info.screen)) {
+        case BorderKind::top_bottom:
+            return ntsc ? " The bitmap is the picture's middle 200 lines; a sprite's Y is its register's (the raster "
+                          "line before its first)."
+                        : " The bitmap is the picture's middle 200 lines; a sprite's Y is its register's (the raster "
+                          "line before its first, its low byte), and flag bit 2 says that line is past 255.";
+        case BorderKind::all_four:
+            return ntsc ? " The bitmap is the picture's middle 320 × 200; a sprite's X and Y are its registers' (X "
+                          "504-511 wrap to the screen's left edge; Y the raster line before its first)."
+                        : " The bitmap is the picture's middle 320 × 200; a sprite's X and Y are its registers' (X "
+                          "496-503 wrap to the screen's left edge; Y the raster line before its first, its low "
+                          "byte), and flag bit 2 says that line is past 255.";
+        case BorderKind::closed: return "";
     }
+    return "";
 }
 
 std::string_view character_mode_name(Format f) {
@@ -54,7 +49,7 @@ std::string_view character_mode_name(Format f) {
     }
 }
 
-bool is_character_format(Format f) { return f == Format::hireschars || f == Format::mcchars || f == Format::ecmchars; }
+bool is_character_format(Format f) { return describe_format(f).family == FormatFamily::chars; }
 
 std::uint64_t nybble_bytes(std::uint64_t w, std::uint64_t h) { return h * (w - w / 2); }
 
@@ -84,7 +79,7 @@ std::uint64_t glyph_count(const Settings& settings) {
 std::string raw_data_description(const Settings& s) {
     const Format f = s.format;
     if (has_sprite_overlays(f)) {
-        const bool hires = is_hires_sprite_kind(f);
+        const bool hires = describe_format(f).bitmap == BitmapMode::hires;
         return fmt::format("The {} data ({} bytes), then $D025, $D026, the sprite count, and for each sprite a 6-byte "
                            "record (position, color, kind, hardware sprite) and its 64-byte block.{}",
                            hires ? "hires" : "Koala", hires ? "9,000" : "10,001", sprite_data_ending(f));
@@ -286,10 +281,10 @@ std::string display_png_description(PixelAspect aspect, Format format) {
 
 std::string program_description(const Settings& s) {
     const Format f = s.format;
-    if (f.index() >= Format::hiresbdr && f.index() <= Format::koalafull_ntsc) {
-        const bool all_four = f == Format::hiresfull || f == Format::koalafull || f == Format::hiresfull_ntsc ||
-                              f == Format::koalafull_ntsc;
-        const bool ntsc = f.index() >= Format::hiresbdr_ntsc;
+    const FormatInfo& info = describe_format(f);
+    if (info.family == FormatFamily::bitmap_sprites && opens_borders(info.screen)) {
+        const bool all_four = border_kind(info.screen) == BorderKind::all_four;
+        const bool ntsc = is_ntsc_only(info);
         return fmt::format("Shows the picture with {} open. LOAD and RUN it on {}; on another it says so on the "
                            "screen.",
                            all_four ? "all four borders" : "the top and bottom borders",

@@ -30,9 +30,9 @@ EngineError not_yet(const ExportTarget& target) {
 
 Result<Bytes> standard_file(const Conversion& c, const IndexImage& shown, const StandardFile& row,
                             const ExportOptions& options) {
-    const Format f = c.settings.format;
+    const FormatInfo& info = describe_format(c.settings.format);
     Bytes data;
-    if (f == Format::hiresspr || f == Format::koalaspr) {
+    if (info.family == FormatFamily::bitmap_sprites) {
         // The plain data goes to the writer as it is: bitmap, screen (colour RAM, background).
         auto plain = bitmap_data_without_sprites(c, shown);
         ensure(plain.has_value(), "a standard file of a picture that placed sprites");
@@ -49,7 +49,7 @@ Result<Bytes> standard_file(const Conversion& c, const IndexImage& shown, const 
         border = export_border_colour(c.settings, c.background).value_or(0);
     } else if (c.settings.border) {
         border = *c.settings.border & 15;
-    } else if (f == Format::koala || f == Format::koalaspr) {
+    } else if (info.bitmap == BitmapMode::multicolor) {
         border = data.at(DATA_BACKGROUND) & 15;
     }
     return row.multicolor ? write_multicolor_standard_file(row, data, border)
@@ -201,14 +201,17 @@ std::string export_file_name(const Conversion& c, const IndexImage& shown, std::
 std::string bin_file_tag(const Conversion& c, std::span<const std::uint8_t> data) {
     const Settings& s = c.settings;
     const Format f = s.format;
-    if (f.index() >= Format::hiresspr && f.index() <= Format::koalafull_ntsc) {
-        // The sprite count follows the plain bitmap data and $D025, $D026.
-        static constexpr std::array<std::string_view, 10> tags{"hs", "ks", "hb", "kb", "hf", "kf", "hbn", "kbn", "hfn",
-                                                               "kfn"};
-        const bool hires = f.index() % 2 == 0;
+    const FormatInfo& info = describe_format(f);
+    if (info.family == FormatFamily::bitmap_sprites) {
+        // "h" or "k" for the bitmap, "s", "b" or "f" for the borders it opens, "n" for NTSC; then the
+        // sprite count, which follows the plain bitmap data and $D025, $D026.
+        static constexpr std::array<std::string_view, 3> borders{"s", "b", "f"};
+        const bool hires = info.bitmap == BitmapMode::hires;
         const std::size_t at = hires ? HIRES_DATA_BYTES + 2 : MULTICOLOR_DATA_BYTES + 2;
         const unsigned count = data.size() > at ? data[at] : 0;
-        return fmt::format(".{}-{}", tags.at(f.index() - Format::hiresspr), count);
+        return fmt::format(".{}{}{}-{}", hires ? "h" : "k",
+                           borders.at(static_cast<std::size_t>(border_kind(info.screen))),
+                           info.video == "ntsc" ? "n" : "", count);
     }
     const std::string_view mhz48 = s.clock == Clock::mhz48 ? "-48" : "";
     switch (f) {

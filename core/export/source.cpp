@@ -25,14 +25,7 @@ constexpr std::array<Dialect, 3> DIALECTS{{
 
 constexpr std::string_view LAYOUT_MARK = "Kelvorin layout:";
 
-bool is_hires_with_sprites(Format f) {
-    return f == Format::hiresspr || f == Format::hiresbdr || f == Format::hiresfull || f == Format::hiresbdr_ntsc ||
-           f == Format::hiresfull_ntsc;
-}
-bool is_multicolor_with_sprites(Format f) {
-    return f == Format::koalaspr || f == Format::koalabdr || f == Format::koalafull || f == Format::koalabdr_ntsc ||
-           f == Format::koalafull_ntsc;
-}
+bool is_ntsc_only(const FormatInfo& info) { return info.video == "ntsc"; }
 
 struct Layout {
     std::vector<DataBlock> blocks;
@@ -55,36 +48,38 @@ void add_sprite_blocks(Layout& layout, std::span<const std::uint8_t> data, std::
                              64 * n, 3, ChunkComment{64, "sprite"}});
 }
 
-std::string sprite_viewer_note(Format f) {
+// By the borders the picture opens and its standard.
+std::string sprite_viewer_note(const FormatInfo& info) {
     std::string how = "raster interrupts";
-    if (f == Format::hiresfull || f == Format::koalafull)
-        how = "a cycle-exact kernel from raster line 15 to 282 (no interrupts)";
-    else if (f == Format::hiresfull_ntsc || f == Format::koalafull_ntsc)
-        how = "a cycle-exact kernel from raster line 31 to the next frame's line 3 (no interrupts)";
+    if (border_kind(info.screen) == BorderKind::all_four)
+        how = is_ntsc_only(info) ? "a cycle-exact kernel from raster line 31 to the next frame's line 3 (no interrupts)"
+                                 : "a cycle-exact kernel from raster line 15 to 282 (no interrupts)";
     return fmt::format(
         "Kelvorin's viewer: VIC bank 1, screen $4000, sprite blocks from $4400 (pointer 16 on), bitmap $6000; the "
         "sprites multiplexed by {}.",
         how);
 }
 
-std::optional<std::string> open_border_note(Format f) {
-    if (f == Format::hiresbdr || f == Format::koalabdr)
+std::optional<std::string> open_border_note(const FormatInfo& info) {
+    const bool ntsc = is_ntsc_only(info);
+    const BorderKind kind = border_kind(info.screen);
+    if (kind == BorderKind::top_bottom && !ntsc)
         return "The top and bottom borders open (PAL only): 24 rows ($D011 = $33) from raster line 248 to the frame's "
                "end at 283, so the VIC never closes them; $7FFF (the byte the VIC shows there) is 0. The bitmap is the "
                "picture's lines 32-231 (raster lines 51-250); a sprite's record has its Y register (the low byte of the "
                "raster line before its first), flag bit 2 set when that line is past 255.";
-    if (f == Format::hiresfull || f == Format::koalafull)
+    if (kind == BorderKind::all_four && !ntsc)
         return "All four borders open (PAL only): the top and bottom as 24 rows ($D011 = $33) from raster line 248 to "
                "the frame's end, the sides by 38 columns ($D016 CSEL 0) written on cycle 55 of every line from 18 to "
                "282 and 40 again before the next; $7FFF is 0. The bitmap is the picture's x 32-351, lines 32-231 "
                "(raster lines 51-250); a sprite's record has its X register (x - 8; X 496-503 for x 0-7) and Y register "
                "(the low byte of the raster line before its first), flag bit 2 set when that line is past 255.";
-    if (f == Format::hiresbdr_ntsc || f == Format::koalabdr_ntsc)
+    if (kind == BorderKind::top_bottom && ntsc)
         return "The top and bottom borders open (NTSC only, the 6567R8): 24 rows ($D011 = $33) from raster line 248 to "
                "the next frame's start at its line 5, so the VIC never closes them; $7FFF (the byte the VIC shows "
                "there) is 0. The picture is raster lines 35-262 and the next frame's 0-3; the bitmap is its lines "
                "16-215 (raster lines 51-250); a sprite's record has its Y register (the raster line before its first).";
-    if (f == Format::hiresfull_ntsc || f == Format::koalafull_ntsc)
+    if (kind == BorderKind::all_four && ntsc)
         return "All four borders open (NTSC only, the 6567R8): the top and bottom as 24 rows ($D011 = $33) from raster "
                "line 248 to the frame's end, the sides by 38 columns ($D016 CSEL 0) written on cycle 55 of every line "
                "from 34 to 262 and the next frame's 0-3, and 40 again before the next; $7FFF is 0. The bitmap is the "
@@ -101,23 +96,26 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
     const Format f = s.format;
     const std::size_t w = s.w, h = s.h, length = data.size();
     Layout out;
-    if (f == Format::hires || is_hires_with_sprites(f)) {
+    const FormatInfo& info = describe_format(f);
+    const bool with_sprites = info.family == FormatFamily::bitmap_sprites;
+    if (info.bitmap == BitmapMode::hires) {
         out.blocks = hires_data_blocks();
         if (f == Format::hires)
             out.notes.push_back(
                 "Kelvorin's viewer: VIC bank 1 ($DD00 = $02), bitmap $6000, screen $4000 ($D018 = $08); $D011 = $3B, "
                 "$D016 = $08.");
-    } else if (f == Format::koala || is_multicolor_with_sprites(f)) {
+    } else if (info.bitmap == BitmapMode::multicolor) {
         out.blocks = multicolor_data_blocks();
         if (f == Format::koala)
             out.notes.push_back(
                 "Kelvorin's viewer: VIC bank 1 ($DD00 = $02), bitmap $6000, screen $4000 ($D018 = $08), colors copied to "
                 "$D800, background to $D021; $D011 = $3B, $D016 = $18.");
     }
-    if (is_hires_with_sprites(f) || is_multicolor_with_sprites(f)) {
-        add_sprite_blocks(out, data, is_hires_with_sprites(f) ? 9'002 : 10'003);
-        out.notes.push_back(sprite_viewer_note(f));
-        if (auto note = open_border_note(f)) out.notes.push_back(std::move(*note));
+    if (with_sprites) {
+        // The sprite count follows the plain data and $D025, $D026.
+        add_sprite_blocks(out, data, info.bitmap == BitmapMode::hires ? 9'002 : 10'003);
+        out.notes.push_back(sprite_viewer_note(info));
+        if (auto note = open_border_note(info)) out.notes.push_back(std::move(*note));
         return out;
     }
     switch (f) {

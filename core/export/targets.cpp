@@ -1,5 +1,7 @@
 #include "core/export/targets.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+#include "core/export/bitmap.hpp"
 #include "core/export/descriptions.hpp"
 #include "core/export/files.hpp"
 #include "core/fli/file_kind.hpp"
@@ -19,6 +21,9 @@ ExportTarget target(std::string_view id, std::string name, std::string_view ext,
 bool picture_data_fails(const Conversion& c, const IndexImage& image) {
     return c.picture && !c.picture->data(image).has_value();
 }
+
+// The plain bitmaps and the raced formats: their data and viewers are made from their pixels alone.
+bool encoded_from_pixels(const FormatInfo& info) { return info.family == FormatFamily::bitmap || info.raced; }
 
 // Koala's per-line backgrounds fit a Koala file only when they all are the picture's one background.
 bool line_backgrounds_fit(const Conversion& c) {
@@ -83,28 +88,12 @@ void add_program_files(std::vector<ExportTarget>& list, const Conversion& c, con
 
 // Table B: the raw data's name, or none when the picture doesn't offer it.
 std::optional<std::string_view> raw_data_name(const Conversion& c) {
-    const Format f = c.settings.format;
-    const bool p = c.picture != nullptr;
-    if (f.index() >= Format::hiresspr && f.index() <= Format::koalafull_ntsc)
-        return p ? std::optional<std::string_view>("Bitmap and sprites") : std::nullopt;
-    std::string_view name;
-    switch (f) {
-        case Format::hires: return "Hires data";
-        case Format::koala: return line_backgrounds_fit(c) ? std::optional<std::string_view>("Koala data") : std::nullopt;
-        case Format::hiresfli:
-        case Format::koalafli: name = "FLI and sprites"; break;
-        case Format::afli: name = "AFLI data"; break;
-        case Format::fli: name = "FLI data"; break;
-        case Format::ecm: name = "Charset and screen map"; break;
-        case Format::hireschars:
-        case Format::mcchars:
-        case Format::ecmchars: name = "Charset, screen and colors"; break;
-        case Format::sprites: name = "Sprites and colors"; break;
-        case Format::koalascpu: name = "SuperCPU multicolor data"; break;
-        default: return "Raced data";
-    }
+    const FormatInfo& info = describe_format(c.settings.format);
+    // A Koala file holds one background: per-line backgrounds that differ have no raw data.
+    if (c.settings.format == Format::koala && !line_backgrounds_fit(c)) return std::nullopt;
     // Every other format's data is its picture object's.
-    return p ? std::optional<std::string_view>(name) : std::nullopt;
+    if (!encoded_from_pixels(info) && c.picture == nullptr) return std::nullopt;
+    return info.data_name;
 }
 
 // Table C: the pieces of the data.
@@ -112,14 +101,15 @@ void add_data_pieces(std::vector<ExportTarget>& list, const Conversion& c) {
     const Format f = c.settings.format;
     const Settings& s = c.settings;
     if (!c.picture) return;
-    const bool characters = f == Format::hireschars || f == Format::mcchars || f == Format::ecmchars;
-    if (f == Format::ecm || characters) {
+    const FormatFamily family = describe_format(f).family;
+    const bool characters = family == FormatFamily::chars;
+    if (family == FormatFamily::charset_logo || characters) {
         list.push_back(target("charset", "Charset only", "chr", charset_only_description(s), ExportKind::bin));
         list.push_back(target("screen-map", "Screen map only", "bin", screen_map_only_description(s), ExportKind::bin));
     }
     if (characters)
         list.push_back(target("color-map", "Colors only", "bin", colors_only_description(s), ExportKind::bin));
-    if (f == Format::sprites)
+    if (family == FormatFamily::sprite_sheet)
         list.push_back(target("sprite-blocks", "Sprites only", "spr", sprites_only_description(s), ExportKind::bin));
 }
 
@@ -131,31 +121,25 @@ void add_picture_targets(std::vector<ExportTarget>& list, const Conversion& c) {
 
 bool offers_program(const Conversion& c, const IndexImage& image) {
     const Format f = c.settings.format;
-    switch (f) {
-        case Format::hires:
-        case Format::koala:
-        case Format::hires16:
-        case Format::mixed:
-        case Format::chunky160:
-        case Format::chunky80:
-        case Format::hires240: return true;
-        case Format::hires16full:
-        case Format::hires16pal: {
-            const auto report = hires16_fit_report(f, image);
-            return report && report->fits;
-        }
-        default: return c.picture != nullptr && (f.index() <= Format::sprites || f == Format::koalascpu);
+    const FormatInfo& info = describe_format(f);
+    // A packed picture's viewer holds only what packs into it.
+    if (info.packed) {
+        const auto report = hires16_fit_report(f, image);
+        return report && report->fits;
     }
+    // Every other format's viewer is built from its picture object.
+    return encoded_from_pixels(info) || c.picture != nullptr;
 }
 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> bitmap_data_without_sprites(const Conversion& c, const IndexImage& image) {
-    const Format f = c.settings.format;
-    if ((f != Format::hiresspr && f != Format::koalaspr) || !c.picture) return std::nullopt;
+    // Only a picture within the standard screen is a plain bitmap with sprites over it.
+    const FormatInfo& info = describe_format(c.settings.format);
+    if (info.family != FormatFamily::bitmap_sprites || opens_borders(info.screen) || !c.picture) return std::nullopt;
     auto data = c.picture->data(image);
     if (!data) return std::nullopt;
-    const std::size_t plain = f == Format::hiresspr ? 9'000 : 10'001;
+    const std::size_t plain = info.bitmap == BitmapMode::hires ? HIRES_DATA_BYTES : MULTICOLOR_DATA_BYTES;
     // The plain data, then $D025, $D026 and the sprite count.
     if (data->size() != plain + 3 || data->back() != 0) return std::nullopt;
     data->resize(plain);
@@ -165,8 +149,8 @@ std::optional<std::vector<std::uint8_t>> bitmap_data_without_sprites(const Conve
 std::vector<ExportTarget> list_export_targets(const Conversion& c, const IndexImage& image) {
     std::vector<ExportTarget> list;
     const Format f = c.settings.format;
-    const bool characters = f == Format::ecm || f == Format::hireschars || f == Format::mcchars ||
-                            f == Format::ecmchars;
+    const FormatFamily family = describe_format(f).family;
+    const bool characters = family == FormatFamily::chars || family == FormatFamily::charset_logo;
     if (characters && picture_data_fails(c, image)) {
         add_picture_targets(list, c);
         return list;

@@ -8,13 +8,27 @@
 
 namespace kelvorin::core {
 
+namespace {
+
+std::vector<std::size_t> list_sizes(const std::vector<std::vector<ColorMask>>& lists) {
+    std::vector<std::size_t> out;
+    out.reserve(lists.size());
+    for (const auto& list : lists) out.push_back(list.size());
+    return out;
+}
+
+}  // namespace
+
 CellRenderCache::CellRenderCache(const std::vector<std::vector<ColorMask>>& candidates, std::size_t cell_pixels)
+    : CellRenderCache(list_sizes(candidates), cell_pixels) {}
+
+CellRenderCache::CellRenderCache(std::span<const std::size_t> counts, std::size_t cell_pixels)
     : cell_pixels_(cell_pixels) {
     std::size_t total = 0;
-    offsets_.reserve(candidates.size());
-    for (const auto& list : candidates) {
+    offsets_.reserve(counts.size());
+    for (const std::size_t count : counts) {
         offsets_.push_back(total);
-        total += list.size();
+        total += count;
     }
     slots_ = std::make_unique<Slot[]>(total);
 }

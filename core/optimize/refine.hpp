@@ -34,6 +34,8 @@ public:
 class CellRenderCache {
 public:
     explicit CellRenderCache(const std::vector<std::vector<ColorMask>>& candidates, std::size_t cell_pixels);
+    // counts[c] slots for cell c, each of `cell_pixels`.
+    CellRenderCache(std::span<const std::size_t> counts, std::size_t cell_pixels);
     // The slot's pixels, filled by `fill` on first use; other threads asking meanwhile wait.
     template <class Fill>
     std::span<const std::uint8_t> get(std::size_t cell, std::size_t k, Fill&& fill) const {

@@ -43,29 +43,22 @@ OptionalColor export_border_colour(const Settings& settings, OptionalColor backg
 }
 
 bool fix_background(Settings& settings, ColorNumber background) {
-    switch (settings.format) {
-        case Format::koalafli:
+    switch (describe_format(settings.format).background) {
+        case BackgroundSetting::fli:
             if (settings.cells.bg || settings.fli.bg) return false;
             settings.fli.bg = background;
             return true;
-        case Format::hireschars:
-        case Format::mcchars:
-        case Format::ecmchars:
+        case BackgroundSetting::chars:
             if (settings.chars.colors[0]) return false;
             settings.chars.colors[0] = background;
             return true;
-        case Format::koala:
-        case Format::koalaspr:
-        case Format::koalabdr:
-        case Format::koalafull:
-        case Format::koalabdr_ntsc:
-        case Format::koalafull_ntsc:
-        case Format::fli:
+        case BackgroundSetting::cells:
             if (settings.cells.bg) return false;
             settings.cells.bg = background;
             return true;
-        default: return false;
+        case BackgroundSetting::none: return false;
     }
+    return false;
 }
 
 }  // namespace kelvorin::core

@@ -123,6 +123,67 @@ TEST(DescribeFormat, EveryRowAsPublished) {
     }
 }
 
+// The formats that hold each fact the export, the document and the new-picture framing ask by name.
+TEST(DescribeFormat, RowFactsByTheFormatsThatHoldThem) {
+    using Ids = std::vector<std::string_view>;
+    const auto holding = [](auto fact) {
+        Ids out;
+        for (const Format f : FORMAT_MENU_ORDER)
+            if (fact(describe_format(f))) out.push_back(f.name());
+        std::ranges::sort(out);
+        return out;
+    };
+    const auto sorted = [](Ids ids) {
+        std::ranges::sort(ids);
+        return ids;
+    };
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.bitmap == BitmapMode::hires; }),
+              sorted({"hires", "hiresspr", "hiresbdr", "hiresfull", "hiresbdr-ntsc", "hiresfull-ntsc"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.bitmap == BitmapMode::multicolor; }),
+              sorted({"koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.background == BackgroundSetting::cells; }),
+              sorted({"koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc", "fli"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.background == BackgroundSetting::fli; }), Ids{"koalafli"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.background == BackgroundSetting::chars; }),
+              sorted({"hireschars", "mcchars", "ecmchars"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.sized_from_picture; }),
+              sorted({"ecm", "hireschars", "mcchars", "ecmchars", "sprites"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return !i.preshrinks; }), sorted({"ecm", "sprites"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.packed; }), sorted({"hires16full", "hires16pal"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::top_bottom; }),
+              sorted({"hiresbdr", "koalabdr", "hiresbdr-ntsc", "koalabdr-ntsc"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::all_four; }),
+              sorted({"hiresfull", "koalafull", "hiresfull-ntsc", "koalafull-ntsc"}));
+    // hires16pal is made for PAL but shows within the standard borders' frame of the catalogue.
+    EXPECT_EQ(holding([](const FormatInfo& i) { return opens_borders_for_one_standard(i.id); }),
+              sorted({"hiresbdr", "koalabdr", "hiresfull", "koalafull", "hiresbdr-ntsc", "koalabdr-ntsc",
+                      "hiresfull-ntsc", "koalafull-ntsc"}));
+
+    const std::vector<std::pair<std::string_view, CellSize>> clash_cells{
+        {"hires", {8, 8}}, {"koala", {4, 8}}, {"hiresfli", {8, 2}}, {"koalafli", {4, 2}}, {"afli", {8, 1}}};
+    for (const Format f : FORMAT_MENU_ORDER) {
+        const auto row = std::ranges::find(clash_cells, f.name(), &std::pair<std::string_view, CellSize>::first);
+        EXPECT_EQ(describe_format(f).clash_cell, row == clash_cells.end() ? CellSize{} : row->second) << f.name();
+    }
+
+    const std::vector<std::pair<std::string_view, Ids>> data_names{
+        {"Hires data", {"hires"}},
+        {"Koala data", {"koala"}},
+        {"Bitmap and sprites", {"hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull", "koalafull",
+                                "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc"}},
+        {"FLI and sprites", {"hiresfli", "koalafli"}},
+        {"AFLI data", {"afli"}},
+        {"FLI data", {"fli"}},
+        {"Charset and screen map", {"ecm"}},
+        {"Charset, screen and colors", {"hireschars", "mcchars", "ecmchars"}},
+        {"Sprites and colors", {"sprites"}},
+        {"Raced data", {"hires16", "hires16full", "hires16pal", "mixed", "chunky160", "chunky80", "hires240"}},
+        {"SuperCPU multicolor data", {"koalascpu"}},
+    };
+    for (const auto& [name, ids] : data_names)
+        EXPECT_EQ(holding([&](const FormatInfo& i) { return i.data_name == name; }), sorted(ids)) << name;
+}
+
 // The families, the refinable formats and the screens, as the interface and the engine read them.
 TEST(DescribeFormat, FamiliesRefinementAndScreens) {
     const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> families{
@@ -224,12 +285,14 @@ TEST(DescribeFormat, CanvasAgreesWithFittedSettings) {
 
 TEST(FormatInfoJson, EveryFieldByName) {
     EXPECT_EQ(format_info_json(describe_format(Format::koala)).dump(),
-              R"j({"band":0,"border":true,"cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clocks":[],)j"
-              R"j("family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,"line_border":true,)j"
-              R"j("name":"Multicolor bitmap (Koala)","px":[2,1],"raced":false,"refinable":true,)j"
-              R"j("screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},"size":{"kind":"fixed"},)j"
-              R"j("summary":"160 × 200 wide pixels: one background color for the whole )j"
-              R"j(picture and three more in each 4 × 8 cell. Any C64.","twin":null,"video":null,"w":160})j");
+              R"j({"background":"cells","band":0,"bitmap":"multicolor","border":true,)j"
+              R"j("cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clash_cell":[4,8],"clocks":[],)j"
+              R"j("data_name":"Koala data","family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,)j"
+              R"j("line_border":true,"name":"Multicolor bitmap (Koala)","packed":false,"preshrinks":true,"px":[2,1],)j"
+              R"j("raced":false,"refinable":true,"screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},)j"
+              R"j("size":{"kind":"fixed"},"sized_from_picture":false,"summary":"160 × 200 wide pixels: one )j"
+              R"j(background color for the whole picture and three more in each 4 × 8 cell. Any C64.","twin":null,)j"
+              R"j("video":null,"w":160})j");
     const nlohmann::json mixed = format_info_json(describe_format(Format::mixed));
     EXPECT_EQ(mixed["size"].dump(), R"({"kind":"free","max_h":200,"max_w":384,"step_h":1,"step_w":64})");
     EXPECT_EQ(mixed["cells"].dump(), R"({"kind":"none"})");

@@ -1,9 +1,9 @@
-#include "core/convert/driver.hpp"
+#include "core/formats/table.hpp"
 
 #include "core/hires16/packer.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/plain_picture.hpp"
-#include "core/convert/registry.hpp"
+#include "core/formats/table.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/color/metric.hpp"

@@ -1,7 +1,7 @@
 // A conversion that follows another of the same prepared picture gives the bytes a conversion of its
 // own would: the steps kept for a strength change are reused, and nothing kept is served to settings
 // it was not made for.
-#include "core/convert/driver.hpp"
+#include "core/formats/table.hpp"
 #include "core/convert/memo.hpp"
 #include "core/convert/prepare.hpp"
 #include "tests/core/convert/source_pictures.hpp"

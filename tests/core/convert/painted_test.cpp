@@ -1,4 +1,5 @@
 #include "core/convert/painted.hpp"
+#include "core/formats/painted.hpp"
 
 #include <gtest/gtest.h>
 

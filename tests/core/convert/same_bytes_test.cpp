@@ -3,8 +3,8 @@
 // data encoder) and the rendering (the picture as shown with its clashing cells and report, and
 // the conversion's target, edges, note and background). A change to the engine's shape must not
 // move a single byte; a change that means to must say so by updating this table.
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/table.hpp"
+#include "core/formats/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"

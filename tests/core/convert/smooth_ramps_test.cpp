@@ -1,8 +1,8 @@
 // Smooth ramps are where a C64 picture is judged most harshly: the plain formats, dithered, must
 // bring in no colour the ramp doesn't ask for, scatter no dots of a colour far from it, and draw no
 // dark or bright line where a cell's colours change.
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/table.hpp"
+#include "core/formats/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/dither/linear_light.hpp"
 #include "tests/core/convert/source_pictures.hpp"

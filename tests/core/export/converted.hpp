@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/driver.hpp"
+#include "core/formats/table.hpp"
 #include "core/convert/prepare.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "core/convert/conversion.hpp"
 #include "core/convert/plain_picture.hpp"
+#include "core/formats/table.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -73,7 +74,8 @@ inline Conversion fitted_conversion(Format format, IndexImage pixels, OptionalCo
     c.palette = conversion_palette(c.settings);
     c.background = background;
     c.picture = picture ? std::move(picture)
-                        : std::make_shared<PlainPicture>(c.settings, c.palette, pixels, background);
+                        : std::make_shared<PlainPicture>(c.settings, c.palette, pixels, background,
+                                                         format_code(c.settings.format));
     c.pixels = std::move(pixels);
     return c;
 }

@@ -1,7 +1,7 @@
 #include "core/mixed/mixed.hpp"
 
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
+#include "core/formats/table.hpp"
+#include "core/formats/painted.hpp"
 #include "core/hires240/hires240.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 

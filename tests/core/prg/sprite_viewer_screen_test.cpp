@@ -3,6 +3,9 @@
 // draw the bitmap and the sprites the plan puts where.
 #include "core/prg/sprite_viewer.hpp"
 
+#include "core/catalogue/catalogue.hpp"
+#include "core/koalaspr/plan.hpp"
+
 #include "tests/core/prg/vic_pixels.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
@@ -269,6 +272,53 @@ TEST(SpriteOverlayViewer, TheOpenBordersShowTheirSpritesOnTheirOwnChip) {
             ASSERT_TRUE(shot) << shot.error();
             EXPECT_EQ(testing::screen_diff(expected(s, model, ntsc ? 263 : 312), *shot), "");
         }
+}
+
+// The raster plan of the bitmap-with-sprites formats, over rows of sprites two lines apart (56 on
+// the 200-line canvas, 64 with the borders open), shows every sprite where it is placed.
+TEST(SpriteOverlayViewer, APlannedPictureShowsEverySpriteWhereItIsPlaced) {
+    KELVORIN_NEED_VICE(vice);
+    struct Run {
+        Format format;
+        testing::ViceModel model;
+    };
+    for (const Run run : {Run{Format::koalaspr, testing::ViceModel::pal}, Run{Format::koalaspr, testing::ViceModel::ntsc},
+                          Run{Format::koalabdr, testing::ViceModel::pal},
+                          Run{Format::koalabdr_ntsc, testing::ViceModel::ntsc}}) {
+        const CanvasGeometry canvas = canvas_geometry(run.format);
+        const bool ntsc_chip = run.model == testing::ViceModel::ntsc;
+        SCOPED_TRACE(std::string(run.format.name()) + (ntsc_chip ? " on NTSC" : " on PAL"));
+        const std::int32_t rows = canvas.bordered() ? 8 : 7;
+        std::vector<PlacedSprite> placed;
+        for (std::int32_t row = 0; row < rows; ++row)
+            for (std::int32_t i = 0; i < 8; ++i)
+                placed.push_back({std::nullopt, 4 + 36 * i + 2 * row, 25 * row + 2 * i, (i + row) % 2 == 0,
+                                  static_cast<std::uint8_t>((i * 3 + row) % 15 + 1)});
+        const RasterPlan plan = plan_sprite_multiplex(placed, canvas);
+        ASSERT_TRUE(plan.timed) << plan.message;
+
+        Scene s = scene({}, true, canvas.bordered());
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const PlacedSprite& p = placed[k];
+            s.sprites.push_back(sprite(plan.hardware[k], static_cast<std::uint16_t>(p.x + 24 - canvas.bitmap_x),
+                                       static_cast<int>(canvas.first_line) + p.y, static_cast<std::uint8_t>(k), p.own,
+                                       p.multicolor));
+        }
+        std::uint32_t state = 99;
+        s.input.sprite_blocks.clear();
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            SpriteBlock block{};
+            for (std::size_t i = 0; i < 63; ++i) block[i] = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+            s.input.sprite_blocks.push_back(block);
+        }
+        s.input.handlers = plan.handlers;
+        s.input.ntsc = canvas.ntsc;
+        const auto program = build_sprite_overlay_viewer(s.input);
+        ASSERT_TRUE(program) << program.error().display();
+        const auto shot = vice.run(program->prg, run.model);
+        ASSERT_TRUE(shot) << shot.error();
+        EXPECT_EQ(testing::screen_diff(expected(s, run.model, ntsc_chip ? 263 : 312), *shot), "");
+    }
 }
 
 // On the other standard the open-border viewer shows its message: white text on black, on the

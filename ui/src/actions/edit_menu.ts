@@ -147,7 +147,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
           id: "fillSel",
           label: "Fill with fill style",
           keys: "Alt+Backspace",
-          run: () => void fillWithFillStyle(ctx, NOT_YET),
+          run: () => void fillWithFillStyle(ctx),
           enabled: hasSel,
           why: () => (hasSel() ? "The Fill tool's fill style, in the primary color first" : noSelection()),
         },

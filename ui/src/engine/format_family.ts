@@ -19,11 +19,11 @@ export function hasSprites(info: FormatInfo | null | undefined): boolean {
 }
 
 /**
- * A multicolour format: its pixels are wide; the bitmap-with-sprites formats hold each wide pixel
- * as two pixels of their canvas, and there the hires ones are those whose name begins "hires".
+ * A multicolour format: its pixels are wide, or it draws on a multicolour bitmap (the
+ * bitmap-with-sprites formats hold each wide pixel as two pixels of their canvas).
  */
 export function isMulticolor(info: FormatInfo): boolean {
-  return info.family === "bitmap_sprites" ? !info.id.startsWith("hires") : info.px[0] > info.px[1];
+  return info.bitmap === "none" ? info.px[0] > info.px[1] : info.bitmap === "multicolor";
 }
 
 /**

@@ -59,6 +59,8 @@ export interface FormatInfo {
   band: number;
   cells: FormatCells;
   family: FormatFamily;
+  /** The bitmap a bitmap format (plain or with sprites) draws on; "none" for the other families. */
+  bitmap: "none" | "hires" | "multicolor";
   /** A fast conversion that an automatic refine to Best improves. */
   refinable: boolean;
 }

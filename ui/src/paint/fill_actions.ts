@@ -79,14 +79,14 @@ export async function shadeSelection(ctx: FillContext): Promise<void> {
   await reports.commit(model, SHADE_SELECTION, true);
 }
 
-/** The Fill tool's fill style over the selection, the primary colour first (Alt+Backspace); `notYet` names what is still to come. */
-export async function fillWithFillStyle(ctx: FillContext, notYet: string): Promise<void> {
+/** The Fill tool's fill style over the selection, the primary colour first (Alt+Backspace). */
+export async function fillWithFillStyle(ctx: FillContext): Promise<void> {
   const { store, tools, grid } = ctx;
   const on = selected(ctx);
   if (!on) return;
   const { state, pic, doc, mask } = on;
   const style = tools.get().fills.fill ?? defaultFillStyle("fill");
-  const why = fillRefusal(style, notYet);
+  const why = fillRefusal(style);
   if (why) {
     store.say(why, "error");
     return;

@@ -7,6 +7,7 @@ import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import { createStore } from "../client/store";
 import { cellRule } from "../paint/cell_rules";
+import { colorPlan, samePlan, type ColorPlan } from "./generated/color_plan";
 
 export type WidePattern = Settings["dither"]["wide"];
 
@@ -28,12 +29,15 @@ export interface PatternGrid {
   ph: number;
   /** The format's cell in pattern columns and rows, or null. */
   cell: [number, number] | null;
-  /** Raised whenever gx, tie, wide, ax, pw, ph or cell change. */
+  /** What a generated fill keeps each cell to in ramp mode. */
+  plan: ColorPlan;
+  /** Raised whenever gx, tie, wide, ax, pw, ph, cell or plan change. */
   ver: number;
 }
 
 export const START_GRID: PatternGrid = {
-  gx: 1, tie: false, band: null, wide: false, pattern: "diagonal", ax: 1, pw: 320, ph: 200, cell: null, ver: 0,
+  gx: 1, tie: false, band: null, wide: false, pattern: "diagonal", ax: 1, pw: 320, ph: 200, cell: null,
+  plan: { cell: null, limit: 2, free: 0, charset: false }, ver: 0,
 };
 
 /** The pattern column of picture column x (on row y, where the band applies). */
@@ -68,12 +72,12 @@ export function bandOf(info: FormatInfo | undefined, settings: Settings | undefi
 
 const CHARACTER_CELLS: ReadonlySet<string | undefined> = new Set(["chars", "charset_logo", "bitmap_sprites"]);
 
-/** The picture's size and cell in pattern columns and rows (the column mapping without the band). */
+/** The picture's size, cell and colour plan in pattern columns and rows (the column mapping without the band). */
 export function pictureFacts(
-  grid: Pick<PatternGrid, "gx" | "tie">,
+  grid: Pick<PatternGrid, "gx" | "tie" | "wide">,
   state: Pick<InterfaceState, "pic" | "doc">,
   info: FormatInfo | undefined,
-): Pick<PatternGrid, "pw" | "ph" | "cell"> {
+): Pick<PatternGrid, "pw" | "ph" | "cell" | "plan"> {
   const columns = { gx: grid.gx, tie: grid.tie, band: null };
   const { pic, doc } = state;
   const size = pic ? { pw: pic.w > 0 ? patternColumn(columns, pic.w - 1) + 1 : 0, ph: pic.h } : { pw: 320, ph: 200 };
@@ -84,7 +88,8 @@ export function pictureFacts(
     // A character is 8 hires pixels across: 4 wide pixels in the multicolour characters.
     cell = [Math.max(1, Math.round(8 / (info?.px[0] ?? 1))), 8];
   }
-  return { ...size, cell };
+  const plan = colorPlan(rule, info, cell, grid.wide, (width) => patternColumn(columns, width - 1) + 1);
+  return { ...size, cell, plan };
 }
 
 function sameCell(a: [number, number] | null, b: [number, number] | null): boolean {
@@ -118,7 +123,7 @@ export function createPatternGrid(store: Pick<InterfaceStore, "get" | "subscribe
     if (key.some((k, i) => k !== pictureKey[i]) || ver !== now.ver) {
       pictureKey = key;
       const sized = pictureFacts(facts, state, info);
-      if (sized.pw !== now.pw || sized.ph !== now.ph || !sameCell(sized.cell, now.cell)) {
+      if (sized.pw !== now.pw || sized.ph !== now.ph || !sameCell(sized.cell, now.cell) || !samePlan(sized.plan, now.plan)) {
         Object.assign(next, sized);
         ver = ver === now.ver ? ver + 1 : ver;
       }

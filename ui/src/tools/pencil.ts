@@ -348,7 +348,7 @@ function start(p: Pointer, ctx: ToolContext, erasing: boolean): void {
   const fill = options.fills.pencil ?? defaultFillStyle("pencil");
   const filling = !erase && options.pencilPattern && !custom && (pencilMode === "draw" || pencilMode === "spray");
   if (filling) {
-    const why = fillRefusal(fill, NOT_YET);
+    const why = fillRefusal(fill);
     if (why) {
       ctx.store.say(why, "error");
       return;

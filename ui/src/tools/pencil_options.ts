@@ -1,6 +1,6 @@
 // The Pencil's and the Eraser's option rows as data, for the options bar to draw: which controls
 // show, their labels and titles, and why one is disabled; and what choosing one of the Pencil's
-// own choices does. The generated fills, still to come, are shown disabled.
+// own choices does.
 
 import { stepLevel } from "../paint/fills/fill_color";
 import { defaultFillStyle, type FillKind } from "../paint/fills/fill_style";
@@ -8,7 +8,6 @@ import { shadeRampChoice } from "../paint/ramps/ramp_choices";
 import type { Rgb } from "../engine/settings";
 import type { ToolOptions, ToolStateStore } from "../paint/tool_state";
 import { FillDithers } from "../patterns/fill_dithers";
-import { NOT_YET } from "./pencil";
 
 export interface OptionChoice {
   value: string;
@@ -121,8 +120,7 @@ function paintsRow(o: ToolOptions): OptionRow {
       choice("pattern", "Pattern"),
       choice("tile", "Pattern in its own colors"),
       choice("dither", "Dither mix"),
-      // The generated patterns are still to come.
-      choice("generated", "Generated (maze, bricks…)", NOT_YET),
+      choice("generated", "Generated (maze, bricks…)"),
     ],
   };
 }

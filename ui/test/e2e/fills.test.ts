@@ -1,11 +1,16 @@
-// Patterns, shading and Fill with fill style in the built page against the fake engine on koala:
-// what each sends as its one paint, lined up with the picture's own pixels and legal in its cells.
+// Patterns, shading, generated fills and Fill with fill style in the built page against the fake
+// engine on koala (and on Hires 240): what each sends as its one paint, lined up with the
+// picture's own pixels and legal in its cells.
 
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { initReply, renderJson, stateReply } from "../fixtures/records";
+import { generatedColor } from "../../src/patterns/generated/sampling";
+import { patternColumn, type PatternGrid } from "../../src/patterns/pattern_grid";
+import type { FillStyle } from "../../src/paint/fills/fill_style";
+import { formatRow } from "../fixtures/formats";
+import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
@@ -38,17 +43,24 @@ beforeAll(async () => {
   if (!existsSync(`${dist}index.html`)) throw new Error(`${dist} holds no built page: build it with npm run build first`);
 });
 
-async function opened(picture: Uint8Array): Promise<{ page: Page; paints: Paint[]; errors: string[]; stop: () => Promise<void> }> {
+/** A Hires 240 row for the catalogue: pixels tied four to three, no cell limits. */
+const HIRES240 = formatRow("hires240", { name: "Hires 240", summary: "Hires 240", w: 320, h: 200, cells: { kind: "special" } });
+
+async function opened(
+  picture: Uint8Array,
+  format: "koala" | "hires240" = "koala",
+): Promise<{ page: Page; paints: Paint[]; errors: string[]; stop: () => Promise<void> }> {
   const engine = new FakeEngine(dist);
   const paints: Paint[] = [];
-  engine.on("init", () => ({ json: initReply() }));
-  engine.on("state", () => ({ json: stateReply() }));
-  engine.on("render", () => ({ json: renderJson(W, H), bytes: planes(picture) }));
+  const init = initReply();
+  engine.on("init", () => ({ json: { ...init, formats: [...init.formats, HIRES240] } }));
+  engine.on("state", () => ({ json: stateReply({ settings: settings({ format }) }) }));
+  engine.on("render", () => ({ json: renderJson(W, H, format === "koala" ? {} : { px: [1, 1] }), bytes: planes(picture) }));
   engine.on("paint", (args, body) => {
     const pixels = new Map<number, number>();
     for (let k = 0; k < body.length / 5; k++) pixels.set(body.readUInt32LE(5 * k), body[5 * k + 4]!);
     paints.push({ args, pixels });
-    return { json: { ...stateReply({ edits: pixels.size, can_undo: true }), step: paints.length } };
+    return { json: { ...stateReply({ settings: settings({ format }), edits: pixels.size, can_undo: true }), step: paints.length } };
   });
   const port = await engine.start();
   const page = await browser().context.newPage();
@@ -78,12 +90,12 @@ async function drag(page: Page, from: [number, number], to: [number, number]): P
 }
 
 /** Everything selected, then Edit ▸ Fill ▸ Fill with fill style by its key, the Fill tool's style of that kind. */
-async function fillSelection(page: Page, kind: string): Promise<void> {
-  await page.evaluate((kind) => {
+async function fillSelection(page: Page, kind: string, style: Partial<FillStyle> = {}): Promise<void> {
+  await page.evaluate(([kind, style]) => {
     const g = globalThis as any;
-    g.__kelvorinTools.setFill("fill", { kind });
+    g.__kelvorinTools.setFill("fill", { ...style, kind });
     g.__kelvorinEdit.selectAll();
-  }, kind);
+  }, [kind, style] as const);
   await page.locator("canvas.picture").hover();
   await page.keyboard.press("Alt+Backspace");
 }
@@ -180,5 +192,87 @@ describe("fills against the fake engine on koala", () => {
     } finally {
       await stop();
     }
+  });
+
+  describe("generated fills", () => {
+    /** The page's grid and the tool's fill style, for the colours worked out here by the same rules. */
+    async function pageFill(page: Page, owner: string): Promise<{ grid: PatternGrid; style: FillStyle }> {
+      return page.evaluate((owner) => {
+        const g = globalThis as any;
+        return { grid: g.__kelvorinParts.toolContext.grid.get(), style: g.__kelvorinTools.get().fills[owner] };
+      }, owner);
+    }
+
+    const GEN = { id: "maze", seed: 1982, align: true, ramp: false, keep: true, clear: false, invert: false, sets: {} };
+
+    it("through the ramp, kept to the cells: one Fill selection paint, every koala cell legal by an independent count", async () => {
+      const picture = shown([0, 1, 2, 3]);
+      const { page, paints, errors, stop } = await opened(picture);
+      try {
+        const ramp = [0, 11, 12, 15, 1];
+        await fillSelection(page, "generated", { ramp, dither: "bayer4", gen: { ...GEN, id: "plasma", ramp: true } });
+        await expect.poll(() => paints.length).toBe(1);
+        const [{ args, pixels }] = paints as [Paint];
+        expect(args).toEqual({ label: "Fill selection (the Fill tool's style)", size: [W, H], refined: false });
+        expect(overfullCells(picture, pixels)).toEqual([]);
+        const { grid, style } = await pageFill(page, "fill");
+        expect(grid.plan).toEqual({ cell: [4, 8], limit: 3, free: 1, charset: false });
+        // Kept to the cells, the fill needs no recolouring: every pixel is the pattern's own.
+        for (let i = 0; i < W * H; i++) {
+          const [x, y] = [i % W, Math.floor(i / W)];
+          expect(pixels.get(i) ?? picture[i], `at ${x},${y}`).toBe(generatedColor(style, grid, x, y, 1, 2, ramp));
+        }
+        expect(new Set(pixels.values()).size).toBeGreaterThan(2);
+        expect(errors).toEqual([]);
+      } finally {
+        await stop();
+      }
+    });
+
+    it("on Hires 240 the sampling follows the 4-to-3 columns: every fourth pixel repeats the third", async () => {
+      const { page, paints, errors, stop } = await opened(new Uint8Array(W * H), "hires240");
+      try {
+        await fillSelection(page, "generated", { gen: { ...GEN, id: "tenprint" } });
+        await expect.poll(() => paints.length).toBe(1);
+        const [{ pixels }] = paints as [Paint];
+        const { grid, style } = await pageFill(page, "fill");
+        expect(grid).toMatchObject({ tie: true, pw: 30 });
+        const at = (x: number, y: number) => pixels.get(y * W + x) ?? 0;
+        for (let y = 0; y < H; y++) {
+          for (let x = 0; x < W; x++) {
+            expect(at(x, y), `at ${x},${y}`).toBe(generatedColor(style, grid, patternColumn(grid, x), y, 1, 2));
+            if (x % 4 === 3) expect(at(x, y)).toBe(at(x - 1, y));
+          }
+        }
+        expect(new Set(pixels.values())).toEqual(new Set([1, 2]));
+        expect(errors).toEqual([]);
+      } finally {
+        await stop();
+      }
+    });
+
+    it("the Pencil's Generated choice is enabled and paints the pattern", async () => {
+      const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
+      try {
+        await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ brush: 4 }));
+        const generated = page.locator(".tool-opts .seg button", { hasText: "Generated (maze, bricks…)" });
+        expect(await generated.isDisabled()).toBe(false);
+        await generated.click();
+        expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.pencil.kind)).toBe("generated");
+        await page.evaluate((gen) => (globalThis as any).__kelvorinTools.setFill("pencil", { gen }), { ...GEN, id: "bricks" });
+        await zoomTo(page, 8);
+        await drag(page, [4, 4], [20, 12]);
+        await expect.poll(() => paints.length).toBe(1);
+        const [{ args, pixels }] = paints as [Paint];
+        expect(args.label).toBe("Pencil");
+        expect(pixels.size).toBeGreaterThan(40);
+        const { grid, style } = await pageFill(page, "pencil");
+        for (const [i, v] of pixels) expect(v, `at ${i % W},${Math.floor(i / W)}`).toBe(generatedColor(style, grid, i % W, Math.floor(i / W), 1, 2));
+        expect(new Set(pixels.values())).toEqual(new Set([1, 2]));
+        expect(errors).toEqual([]);
+      } finally {
+        await stop();
+      }
+    });
   });
 });

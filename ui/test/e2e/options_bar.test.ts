@@ -69,7 +69,7 @@ function layout(page: Page) {
 }
 
 describe("the options bar", () => {
-  it("shows the Pencil's rows, Shade, the patterns, the dither mix and Soft enabled and the generated fills disabled with the reason as title; at 960, 1100 and 1440 px nothing runs under the view controls", async () => {
+  it("shows the Pencil's rows, Shade, the patterns, the dither mix, the generated fills and Soft enabled; at 960, 1100 and 1440 px nothing runs under the view controls", async () => {
     for (const width of [1440, 1100, 960]) {
       const page = await open(width);
       try {
@@ -81,12 +81,9 @@ describe("the options bar", () => {
         expect(await page.locator(".tool-opts label.check", { hasText: "Soft" }).getAttribute("title")).toBe(
           "A round brush with soft edges, dithered: the paint thins out toward its edge (sizes 3 and up)",
         );
-        for (const paints of ["Pattern", "Pattern in its own colors", "Dither mix"]) {
+        for (const paints of ["Pattern", "Pattern in its own colors", "Dither mix", "Generated \\(maze, bricks…\\)"]) {
           expect(await page.locator(".tool-opts .seg button", { hasText: new RegExp(`^${paints}$`) }).isDisabled(), paints).toBe(false);
         }
-        const generated = page.locator(".tool-opts .seg button", { hasText: "Generated (maze, bricks…)" });
-        expect(await generated.isDisabled()).toBe(true);
-        expect(await generated.getAttribute("title")).toBe("Not in this build yet.");
         expect(await page.locator(".tool-opts .sketch-toggle").count()).toBe(1);
         const bar = await layout(page);
         for (const item of bar.items.filter((i) => i.row === 0 && !i.sep)) expect(item.right).toBeLessThanOrEqual(bar.limit - 12 + 0.5);

@@ -1,7 +1,7 @@
 #include "core/prg/bitmap/plain.hpp"
 
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/driver.hpp"
+#include "core/formats/table.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/export/bitmap.hpp"

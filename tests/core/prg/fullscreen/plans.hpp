@@ -1,16 +1,15 @@
-// Raster plans for the full-screen viewer's tests, made the way the bitmap-with-sprites planner
-// times a 384-wide kernel: sprites already given their hardware sprites, the start writes from
-// each hardware sprite's topmost sprite, and each later sprite's writes slotted into the kernel
-// lines between its predecessor's end and its own start, as the lines' free cycles allow.
+// Raster plans for the full-screen viewer's tests, timed by the bitmap-with-sprites planner's
+// 384-wide kernel timing from sprites already given their hardware sprites.
 #pragma once
 
+#include "core/catalogue/format.hpp"
+#include "core/koalaspr/plan.hpp"
 #include "core/prg/fullscreen.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace kelvorin::core::testing {
@@ -35,126 +34,24 @@ struct Canvas {
 };
 inline Canvas canvas_of(bool ntsc) { return ntsc ? Canvas{true, 232, 35, 16} : Canvas{}; }
 
-inline int y_register(const Placed& s, const Canvas& c) { return c.first_line + s.y - 1; }
-inline int x_register(const Placed& s, const Canvas& c) {
-    const int x = s.x + 24 - 32;
-    return c.ntsc ? (x & 511) : ((x % 504) + 504) % 504;
-}
-
 struct Plan {
     std::vector<RegisterWrite> start;
     std::vector<LineWrite> lines;
 };
 
-// The writes, or nothing when a write can't be slotted in before its deadline.
+// The writes the bitmap-with-sprites planner times for these sprites and hardware sprites, or
+// nothing when a write can't be slotted in before its deadline.
 inline std::optional<Plan> time_plan(const std::vector<Placed>& sprites, const Canvas& c) {
-    std::array<std::vector<std::size_t>, 8> by_hw;
-    for (std::size_t i = 0; i < sprites.size(); ++i) by_hw[sprites[i].hw].push_back(i);
-    for (auto& list : by_hw)
-        std::ranges::stable_sort(list, [&](std::size_t a, std::size_t b) { return sprites[a].y < sprites[b].y; });
-
-    // Free cycles of each raster line: badlines, and each hardware sprite shown on the line or
-    // the next (2 each, 3 for each run of neighbouring numbers).
-    std::array<int, 320> free{};
-    for (int line = 0; line < 320; ++line) {
-        if (line >= 312) {
-            free[line] = 63;
-            continue;
-        }
-        int f = c.ntsc ? 61 : 59;
-        if (line >= 48 && line <= 247 && line % 8 == 3) f -= 43;
-        std::array<bool, 8> counted{};
-        for (const Placed& s : sprites) {
-            const int top = c.first_line + s.y;
-            if ((line >= top && line < top + 21) || (line + 1 >= top && line + 1 < top + 21)) counted[s.hw] = true;
-        }
-        for (int n = 0; n < 8; ++n)
-            if (counted[n]) f -= 2 + ((n == 0 || !counted[n - 1]) ? 3 : 0);
-        free[line] = std::max(f, 0);
+    std::vector<PlacedSprite> placed;
+    std::vector<std::uint8_t> hardware;
+    for (const Placed& s : sprites) {
+        placed.push_back({std::nullopt, s.x, s.y, s.multicolour, s.colour});
+        hardware.push_back(s.hw);
     }
-
-    Plan plan;
-    std::array<int, 8> colour{}, high{}, mc{};
-    std::uint8_t d010 = 0, d01c = 0, d015 = 0;
-    for (std::uint8_t n = 0; n < 8; ++n) {
-        if (by_hw[n].empty()) continue;
-        const Placed& s = sprites[by_hw[n].front()];
-        if (y_register(s, c) > 255) throw std::logic_error("the test plans start no sprite past line 255");
-        plan.start.push_back({static_cast<std::uint16_t>(0xD001 + 2 * n), static_cast<std::uint8_t>(y_register(s, c))});
-        plan.start.push_back({static_cast<std::uint16_t>(0xD000 + 2 * n), static_cast<std::uint8_t>(x_register(s, c))});
-        plan.start.push_back(
-            {static_cast<std::uint16_t>(0x43F8 + n), static_cast<std::uint8_t>(by_hw[n].front() + 16)});
-        plan.start.push_back({static_cast<std::uint16_t>(0xD027 + n), s.colour});
-        colour[n] = s.colour, high[n] = x_register(s, c) > 255, mc[n] = s.multicolour;
-        d010 = static_cast<std::uint8_t>(d010 | high[n] << n);
-        d01c = static_cast<std::uint8_t>(d01c | mc[n] << n);
-        d015 = static_cast<std::uint8_t>(d015 | 1 << n);
-    }
-    plan.start.push_back({0xD010, d010});
-    plan.start.push_back({0xD01C, d01c});
-    plan.start.push_back({0xD015, d015});
-
-    // The jobs: each reuse of a hardware sprite in hardware-sprite order, then the borders' opening.
-    struct Job {
-        std::size_t sprite = 0;  // the sprite a reuse shows; the opening has none
-        bool opening = false;
-        int earliest = 0, deadline = 0;
-    };
-    std::vector<Job> jobs;
-    for (std::uint8_t n = 0; n < 8; ++n)
-        for (std::size_t k = 1; k < by_hw[n].size(); ++k)
-            jobs.push_back({by_hw[n][k], false, c.first_line + sprites[by_hw[n][k - 1]].y + 21,
-                            c.first_line + sprites[by_hw[n][k]].y - 2});
-    jobs.push_back({0, true, 248, 250});
-
-    const int first_kernel = c.ntsc ? 31 : 15, last_kernel = c.ntsc ? 266 : 282, side = c.ntsc ? 34 : 18;
-    for (int line = first_kernel; line <= last_kernel; ++line) {
-        int budget = free[line] - (line >= side ? 14 : 0);
-        std::vector<std::size_t> ready;
-        for (std::size_t j = 0; j < jobs.size(); ++j)
-            if (jobs[j].earliest <= line) ready.push_back(j);
-        std::ranges::stable_sort(ready,
-                                 [&](std::size_t a, std::size_t b) { return jobs[a].deadline < jobs[b].deadline; });
-        std::vector<std::size_t> done;
-        const auto at = [&](std::uint16_t address, std::uint8_t value) {
-            plan.lines.push_back({static_cast<std::uint16_t>(line), static_cast<std::uint16_t>(line), address, value});
-        };
-        for (const std::size_t j : ready) {
-            const Job& job = jobs[j];
-            if (job.opening) {
-                if (budget < 6) continue;
-                at(0xD011, 0x33);
-                budget -= 6;
-                done.push_back(j);
-                continue;
-            }
-            const Placed& s = sprites[job.sprite];
-            const int n = s.hw;
-            const int x = x_register(s, c);
-            const int writes = 3 + (colour[n] != s.colour) + (high[n] != (x > 255)) + (mc[n] != s.multicolour);
-            if (6 * writes > budget) continue;
-            at(static_cast<std::uint16_t>(0xD001 + 2 * n), static_cast<std::uint8_t>(y_register(s, c)));
-            at(static_cast<std::uint16_t>(0xD000 + 2 * n), static_cast<std::uint8_t>(x));
-            at(static_cast<std::uint16_t>(0x43F8 + n), static_cast<std::uint8_t>(job.sprite + 16));
-            if (colour[n] != s.colour) at(static_cast<std::uint16_t>(0xD027 + n), s.colour);
-            if (high[n] != (x > 255)) {
-                d010 = static_cast<std::uint8_t>((d010 & ~(1 << n)) | (x > 255) << n);
-                at(0xD010, d010);
-            }
-            if (mc[n] != s.multicolour) {
-                d01c = static_cast<std::uint8_t>((d01c & ~(1 << n)) | s.multicolour << n);
-                at(0xD01C, d01c);
-            }
-            colour[n] = s.colour, high[n] = x > 255, mc[n] = s.multicolour;
-            budget -= 6 * writes;
-            done.push_back(j);
-        }
-        std::ranges::sort(done);
-        for (auto j = done.rbegin(); j != done.rend(); ++j) jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(*j));
-        for (const Job& job : jobs)
-            if (job.deadline <= line) return std::nullopt;
-    }
-    return plan;
+    const RasterPlan plan =
+        time_border_kernel(placed, hardware, canvas_geometry(c.ntsc ? Format::hiresfull_ntsc : Format::hiresfull));
+    if (!plan.timed) return std::nullopt;
+    return Plan{plan.start_writes, plan.line_writes};
 }
 
 // Dense plans over the whole screen: all eight sprites in the top and in the bottom border, and

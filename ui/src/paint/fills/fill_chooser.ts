@@ -41,8 +41,6 @@ export interface FillChooserEnv {
   group?: string;
   /** The paint colours, palette and direction the strip shows the ramp with. */
   colors: Pick<FillEnv, "paint" | "other" | "palette" | "allowed" | "reverse">;
-  /** Why a generated fill can't be chosen yet, or null. */
-  generatedWaits: string | null;
 }
 
 const GRADIENTS: readonly [FillKind, string][] = [
@@ -66,7 +64,7 @@ function choicesOf(owner: FillOwner | string, env: FillChooserEnv): FillChoice[]
     choice("dither", "Dither mix"),
     // The Fill tool hands its gradients to the Gradient tool.
     ...GRADIENTS.map(([value, label]) => choice(value, owner === "fill" ? `${withGradient(label)} (Gradient tool)` : withGradient(label))),
-    choice("generated", "Generated (maze, bricks…)", env.generatedWaits),
+    choice("generated", "Generated (maze, bricks…)"),
     ...(owner === "fill" || owner === "shapes" ? [choice("shade", "Shade", env.sketch ? SKETCH_SHADE : null)] : []),
   ];
 }

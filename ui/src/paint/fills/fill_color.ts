@@ -5,10 +5,14 @@
 import type { Rgb } from "../../engine/settings";
 import { ditherLevels, fillDitherMethod, snapLevel } from "../../patterns/fill_dithers";
 import { patternColumn, type PatternGrid } from "../../patterns/pattern_grid";
+import { generatedPainter } from "../../patterns/generated/sampling";
 import { ditherThreshold, pictureThreshold } from "../../patterns/thresholds";
 import { patternColor } from "../../patterns/two_color_patterns";
 import { autoRamp } from "../ramps/ramps";
 import type { FillStyle, GradientKind, PatternTile } from "./fill_style";
+import { clamp, shapePosition } from "./shape_position";
+
+export { shapePosition };
 
 export type Point = [number, number];
 
@@ -40,23 +44,6 @@ export interface FillEnv {
 export function paintRamp(style: FillStyle, env: Pick<FillEnv, "paint" | "other" | "palette" | "allowed" | "reverse">): number[] {
   const ramp = style.rampColors === true && env.palette ? autoRamp(env.paint, env.other, env.palette, env.allowed) : [...style.ramp];
   return env.reverse ? ramp.reverse() : ramp;
-}
-
-const clamp = (v: number, lo: number, hi: number, d: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : d);
-
-/** A position shaped by the style: cycles, offset, repeat or mirror, clamped, then the bias. */
-export function shapePosition(style: Pick<FillStyle, "cycles" | "offset" | "repeat" | "bias">, position: number): number {
-  let p = position * clamp(Math.round(style.cycles), 1, 16, 1) + clamp(style.offset, 0, 1, 0);
-  if (style.repeat === "repeat") {
-    const f = p - Math.floor(p);
-    p = f === 0 && p > 0 ? 1 : f;
-  } else if (style.repeat === "mirror") {
-    p -= 2 * Math.floor(p / 2);
-    if (p > 1) p = 2 - p;
-  }
-  p = clamp(p, 0, 1, 0);
-  const bias = clamp(style.bias, -2, 2, 0);
-  return bias === 0 ? p : p ** 2 ** -bias;
 }
 
 /** A gradient's position at picture pixel (x, y): linear 0 at A and 1 at B; null where an edge field has none. */
@@ -131,8 +118,10 @@ export function fillPainter(style: FillStyle, env: FillEnv): (x: number, y: numb
       const otherColor = style.mixClear ? -1 : other;
       return (x, y) => (pictureThreshold(grid, method, x, y, false) < level ? paint : otherColor);
     }
-    case "generated":
-      return () => -1;
+    case "generated": {
+      const color = generatedPainter(style, grid, paintRamp(style, env));
+      return (x, y) => color(...at(x, y), paint, other);
+    }
     default: {
       const geometry = env.geometry;
       if (!geometry) return () => -1;

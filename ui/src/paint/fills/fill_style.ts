@@ -183,8 +183,7 @@ export const NO_TILE_YET =
   "No pattern of its own colors yet: select some pixels, then Edit ▸ Brush ▸ Use selection as fill pattern (Ctrl+Shift+B).";
 
 /** Why the style can't paint here, or null. */
-export function fillRefusal(style: FillStyle, notYet: string): string | null {
+export function fillRefusal(style: FillStyle): string | null {
   if (style.kind === "tile" && (style.tile.w === 0 || style.tile.h === 0)) return NO_TILE_YET;
-  if (style.kind === "generated") return `Generated (maze, bricks…): ${notYet}`;
   return null;
 }

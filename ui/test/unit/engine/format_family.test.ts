@@ -16,7 +16,7 @@ describe("what a format's catalogue row says of it", () => {
     expect(which(hasSprites)).toEqual([...overBitmap, "hiresfli", "koalafli"]);
   });
 
-  it("multicolour: wide pixels, or a bitmap-with-sprites format not named hires", () => {
+  it("multicolour: wide pixels, or a multicolour bitmap under the sprites", () => {
     expect(which(isMulticolor)).toEqual([
       "koala", "koalaspr", "koalabdr", "koalafull", "koalabdr-ntsc", "koalafull-ntsc", "koalafli", "fli",
       "mcchars", "sprites", "chunky160", "koalascpu",

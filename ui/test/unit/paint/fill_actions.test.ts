@@ -7,8 +7,6 @@ import { settle } from "../client/flow_harness";
 import { painting } from "../tools/painting";
 import { picture } from "./pictures";
 
-const NOT_YET = "Not in this build yet.";
-
 async function filling(color: (x: number, y: number) => number, select: (x: number, y: number) => boolean = () => true) {
   const parts = await painting(picture(8, 8, color, { palette: COLODORE }));
   parts.tools.setSel({ mask: Uint8Array.from({ length: 64 }, (_, i) => (select(i % 8, Math.floor(i / 8)) ? 1 : 0)) });
@@ -21,7 +19,7 @@ describe("Fill with fill style", () => {
     tools.setOptions({ cellMode: "allow" });
     tools.setFill("fill", { kind: "pattern" });
     flow.store.set({ primary: 5, secondary: 6 });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     await settle();
     expect(flow.engine.ofName("paint").map((p) => p.args.label)).toEqual([FILL_SELECTION]);
     const sent = new Map(records()[0]! as [number, number][]);
@@ -33,12 +31,12 @@ describe("Fill with fill style", () => {
     const { flow, tools, ctx, records } = await filling(() => 0, (x, y) => x >= 2 && x < 6 && y >= 2 && y < 6);
     tools.setOptions({ cellMode: "allow" });
     tools.setFill("fill", { kind: "linear", angle: 0, ramp: [1, 2], dither: "none" });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     await settle();
     const linear = new Map(records()[0]! as [number, number][]);
     expect([2, 3, 4, 5].map((x) => linear.get(2 * 8 + x))).toEqual([1, 1, 2, 2]);
     tools.setFill("fill", { kind: "edge", ramp: [1, 2], edge: { side: "outside", from: "all", rings: "square", reach: "width", width: 1, dx: 0, dy: 0, fade: false } });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     await settle();
     expect(flow.engine.ofName("paint")).toHaveLength(2);
     // Measured inside the selection whatever the side: its rim starts the ramp, its middle ends it.
@@ -50,7 +48,7 @@ describe("Fill with fill style", () => {
     const { flow, tools, ctx, records } = await filling((x) => [2, 6, 0, 1][x % 4]!);
     tools.setOptions({ cellMode: "allow" });
     tools.setFill("fill", { kind: "shade" });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     await settle();
     expect(flow.engine.ofName("paint").map((p) => p.args.label)).toEqual([SHADE_SELECTION]);
     const sent = new Map(records()[0]! as [number, number][]);
@@ -63,22 +61,19 @@ describe("Fill with fill style", () => {
   it("white pixels shaded up: nothing to shade, said in its one-colour, lightest form", async () => {
     const { flow, tools, ctx } = await filling(() => 1);
     tools.setFill("fill", { kind: "shade" });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     expect(flow.engine.ofName("paint")).toHaveLength(0);
     expect(flow.store.get().message?.text).toBe("Nothing to shade: the color is already the lightest on the ramp.");
   });
 
-  it("says why it can't: no selection, no tile, a generated fill", async () => {
+  it("says why it can't: no selection, no tile", async () => {
     const { flow, tools, ctx } = await filling(() => 0);
     tools.setFill("fill", { kind: "tile" });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     expect(flow.store.get().message).toMatchObject({ text: NO_TILE_YET, kind: "error" });
-    tools.setFill("fill", { kind: "generated" });
-    await fillWithFillStyle(ctx, NOT_YET);
-    expect(flow.store.get().message?.text).toBe(`Generated (maze, bricks…): ${NOT_YET}`);
     tools.setSel({ mask: null });
     tools.setFill("fill", { kind: "solid" });
-    await fillWithFillStyle(ctx, NOT_YET);
+    await fillWithFillStyle(ctx);
     expect(flow.store.get().message).toMatchObject({ text: SELECT_FIRST, kind: "error" });
     expect(flow.engine.ofName("paint")).toHaveLength(0);
   });

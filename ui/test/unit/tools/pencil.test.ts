@@ -276,7 +276,7 @@ describe("pixel-perfect on whole sprite pixels", () => {
 });
 
 describe("the option rows", () => {
-  it("offer Shade, the patterns, the dither mix and Soft; only the generated fills wait with Not in this build yet.", async () => {
+  it("offer Shade, the patterns, the dither mix, the generated fills and Soft", async () => {
     const { pencilOptionRows, eraserOptionRows } = await import("../../../src/tools/pencil_options");
     const { defaultOptions } = await import("../../../src/paint/tool_state");
     const env = { format: "hiresfli", sketch: false, custom: null, hasRule: true, hasSelection: false, round: false };
@@ -294,7 +294,7 @@ describe("the option rows", () => {
     expect(paints.value).toBe("primary");
     expect(paints.choices.map((c) => [c.label, c.disabled])).toEqual([
       ["Primary color", null], ["Pattern", null], ["Pattern in its own colors", null], ["Dither mix", null],
-      ["Generated (maze, bricks…)", "Not in this build yet."],
+      ["Generated (maze, bricks…)", null],
     ]);
     const soft = rows.find((r) => r.kind === "check" && r.key === "soft");
     expect(soft?.kind === "check" && soft.disabled).toBeNull();

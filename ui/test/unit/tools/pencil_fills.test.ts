@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { NO_TILE_YET } from "../../../src/paint/fills/fill_style";
+import { defaultFillStyle, NO_TILE_YET } from "../../../src/paint/fills/fill_style";
+import { generatedColor } from "../../../src/patterns/generated/sampling";
 import { thresholdAt } from "../../../src/patterns/thresholds";
 import { choosePencilOption, stepPencilMix } from "../../../src/tools/pencil_options";
 import { COLODORE } from "../../fixtures/colodore";
@@ -80,13 +81,20 @@ describe("the Pencil painting its fill style", () => {
     expect(flow.engine.ofName("paint")[1]!.args.label).toBe("Eraser");
   });
 
-  it("a generated fill waits for its patterns", async () => {
-    const { flow, tools, router, at, records } = await painting();
-    tools.setOptions({ pencilPattern: true });
-    tools.setFill("pencil", { kind: "generated" });
-    await stroke(router, at, [[2, 2]]);
-    expect(records()).toHaveLength(0);
-    expect(flow.store.get().message?.text).toBe("Generated (maze, bricks…): Not in this build yet.");
+  it("a generated fill paints its pattern, sampled at the pixels' pattern coordinates", async () => {
+    const { flow, tools, router, at, records, ctx } = await painting(picture(16, 16, () => 0));
+    tools.setOptions({ cellMode: "allow", brush: 5 });
+    choosePencilOption(tools, "paints", "generated");
+    tools.setFill("pencil", { gen: { ...defaultFillStyle("pencil").gen, id: "bricks" } });
+    flow.store.set({ primary: 1, secondary: 2 });
+    await stroke(router, at, [[7, 7]]);
+    const painted = sent(records);
+    expect(painted.size).toBe(25);
+    const style = tools.get().fills.pencil!;
+    for (const [i, v] of painted) expect(v, `at ${i % 16},${Math.floor(i / 16)}`).toBe(generatedColor(style, ctx.grid.get(), i % 16, Math.floor(i / 16), 1, 2));
+    // Koala's bricks: a mortar row on top of each course of 4 × 2 rows, and both colours in the stroke.
+    expect(new Set(painted.values())).toEqual(new Set([1, 2]));
+    expect(flow.engine.ofName("paint").map((p) => p.args.label)).toEqual(["Pencil"]);
   });
 
   it("the soft brush paints where its falloff is above the dither threshold: a full centre, a dithered edge", async () => {

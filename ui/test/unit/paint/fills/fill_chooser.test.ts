@@ -8,7 +8,6 @@ const WAITS = "Not in this build yet.";
 const env = (over: Partial<FillChooserEnv> = {}): FillChooserEnv => ({
   sketch: false,
   colors: { paint: 6, other: 1, palette: COLODORE },
-  generatedWaits: WAITS,
   ...over,
 });
 const style = (owner: string, over: Partial<FillStyle> = {}): FillStyle => ({ ...defaultFillStyle(owner), ...over });
@@ -34,8 +33,7 @@ describe("the fill-style chooser", () => {
     expect(chooser).toMatchObject({ label: "Fill style", title: "What it paints: the fill style (each tool has its own)", group: "What the Fill tool paints" });
     expect(fillChooser("fill", style("fill"), env()).group).toBe(FILL_GROUP_TITLE);
     expect(chooser.choices.find((c) => c.value === "shade")!.disabled).toBe(SKETCH_SHADE);
-    expect(chooser.choices.find((c) => c.value === "generated")!.disabled).toBe(WAITS);
-    expect(chooser.choices.filter((c) => c.disabled).map((c) => c.value)).toEqual(["generated", "shade"]);
+    expect(chooser.choices.filter((c) => c.disabled).map((c) => c.value)).toEqual(["shade"]);
   });
 
   it("beside it: the primary's chip, the kind's editor, or the ramp strip as it paints; an unlisted kind shows the first", () => {
@@ -60,7 +58,9 @@ describe("the fill-style chooser", () => {
     const fill = fillChooser("fill", tools.get().fills.fill!, env());
     expect(chooseFillKind(tools, "fill", fill, "pattern")).toBe(true);
     expect(tools.get().fills.fill!.kind).toBe("pattern");
-    expect(chooseFillKind(tools, "fill", fill, "generated")).toBe(false);
+    expect(chooseFillKind(tools, "fill", fill, "generated")).toBe(true);
+    expect(tools.get().fills.fill!.kind).toBe("generated");
+    expect(chooseFillKind(tools, "fill", fill, "pattern")).toBe(true);
     expect(chooseFillKind(tools, "fill", fill, "nonsense")).toBe(false);
     expect(tools.get().fills.fill!.kind).toBe("pattern");
 

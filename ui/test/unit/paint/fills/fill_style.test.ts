@@ -151,9 +151,9 @@ describe("fill styles as stored", () => {
     expect(checkedTile({ name: "t", ...tile }).w > 0).toBe(ok);
   });
 
-  it("an empty tile can't paint; a generated fill waits", () => {
-    expect(fillRefusal(style({ kind: "tile" }), "later")).toBe(NO_TILE_YET);
-    expect(fillRefusal(style({ kind: "generated" }), "Not in this build yet.")).toBe("Generated (maze, bricks…): Not in this build yet.");
-    expect(fillRefusal(style({ kind: "tile", tile: { ...EMPTY_TILE, w: 1, h: 1, pix: "5" } }), "later")).toBeNull();
+  it("an empty tile can't paint; a generated fill can", () => {
+    expect(fillRefusal(style({ kind: "tile" }))).toBe(NO_TILE_YET);
+    expect(fillRefusal(style({ kind: "generated" }))).toBeNull();
+    expect(fillRefusal(style({ kind: "tile", tile: { ...EMPTY_TILE, w: 1, h: 1, pix: "5" } }))).toBeNull();
   });
 });

@@ -1,7 +1,6 @@
-#include "core/convert/registry.hpp"
+#include "core/formats/table.hpp"
 
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/driver.hpp"
 #include "core/convert/plain_picture.hpp"
 #include "core/prg/program.hpp"
 
@@ -24,7 +23,7 @@ Settings settings_for(Format format) {
 const std::vector<std::string_view> CONVERTING{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
                                                "mixed",   "chunky160", "chunky80", "hires240"};
 
-TEST(FormatRegistry, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
+TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
     for (std::size_t i = 0; i < Format::count(); ++i) {
         const Format format = *Format::from_index(i);
         SCOPED_TRACE(std::string(format.name()));
@@ -50,22 +49,17 @@ TEST(FormatRegistry, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
 }
 
 // A slot nobody has filled yet answers with the one sentence, whatever the work.
-TEST(FormatRegistry, EmptySlotsAnswerWithTheStandIn) {
+TEST(FormatTable, EmptySlotsAnswerWithTheStandIn) {
     EXPECT_EQ(not_built(Work::convert, Format::koalaspr).display(),
               "Converting to Multicolor + sprites isn't available in this version yet: choose another format.");
     EXPECT_EQ(not_built(Work::data, Format::hires).display(),
               "The C64 data of Hires bitmap isn't available in this version yet: choose another format.");
     EXPECT_EQ(not_built(Work::program, Format::mixed).display(),
               "The C64 program of Hires band + chunky isn't available in this version yet: choose another format.");
-    EXPECT_EQ(not_built(Work::read_file, Format::koala).display(),
-              "Opening the files of Multicolor bitmap (Koala) isn't available in this version yet: choose another "
-              "format.");
-    EXPECT_EQ(not_built(Work::write_file, Format::fli).display(),
-              "Saving the files of Multicolor FLI isn't available in this version yet: choose another format.");
 }
 
 // The formats whose data is their pixels have their data and program slots filled.
-TEST(FormatRegistry, ThePixelFormatsAnswerTheirDataAndProgram) {
+TEST(FormatTable, ThePixelFormatsAnswerTheirDataAndProgram) {
     for (const std::string_view name : CONVERTING) {
         SCOPED_TRACE(std::string(name));
         const Format format = *Format::from_name(name);
@@ -84,7 +78,8 @@ TEST(FormatRegistry, ThePixelFormatsAnswerTheirDataAndProgram) {
 // The plain picture shows the pixels it is given, with the cells over the format's limit.
 TEST(PlainPicture, ShowsThePixelsItIsGivenWithTheirClashes) {
     const Settings s = settings_for(Format::hires);
-    const PlainPicture picture(s, builtin_palette("colodore"), IndexImage(320, 200, 0), std::nullopt);
+    const PlainPicture picture(s, builtin_palette("colodore"), IndexImage(320, 200, 0), std::nullopt,
+                               format_code(Format::hires));
     IndexImage painted(320, 200, 0);
     painted.at(9, 1) = 1;
     painted.at(10, 1) = 2;  // cell (1, 0) now holds three colours

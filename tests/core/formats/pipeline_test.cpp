@@ -1,6 +1,6 @@
 // The document's own headers and the conversion's cannot meet in one file, so the real pipeline is
 // seen here only through the document.
-#include "core/convert/pipeline.hpp"
+#include "core/formats/pipeline.hpp"
 
 #include "tests/core/convert/source_pictures.hpp"
 

@@ -1,9 +1,9 @@
-#include "core/convert/pipeline.hpp"
+#include "core/formats/pipeline.hpp"
 
 #include "core/catalogue/catalogue.hpp"
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
 #include "core/convert/preview.hpp"
+#include "core/formats/painted.hpp"
+#include "core/formats/table.hpp"
 #include "core/settings/lines.hpp"
 
 namespace kelvorin::core {

@@ -59,8 +59,8 @@ void check_pixels(std::span<const std::uint8_t> pixels) {
 }  // namespace
 
 PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
-                                 std::size_t pixel_width, std::size_t pixel_height)
-    : width(target.w), height(target.h) {
+                                 std::size_t pixel_width, std::size_t pixel_height, Distance distance)
+    : weighted(distance == Distance::cie94), width(target.w), height(target.h) {
     ensure(rendering.w == target.w && rendering.h == target.h, "PerceptualModel: rendering and target differ in size");
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t g = 0; g < 2; ++g) {
@@ -79,17 +79,19 @@ PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rende
     const std::vector<Opponent> opponent = convert_to_opponent_channels(colours);
     std::copy(opponent.begin(), opponent.end(), palette_opponent.begin());
     target_lab = spatial_filter(target, PixelShape{pixel_width, pixel_height});
-    target_chroma.resize(target_lab.size());
-    chroma_weight.resize(target_lab.size());
-    hue_weight.resize(target_lab.size());
-    parallel_for_ranges(target_lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const float c = std::sqrt(target_lab[i].a * target_lab[i].a + target_lab[i].b * target_lab[i].b);
-            target_chroma[i] = c;
-            chroma_weight[i] = 1.0f / ((1 + 0.045f * c) * (1 + 0.045f * c));
-            hue_weight[i] = 1.0f / ((1 + 0.015f * c) * (1 + 0.015f * c));
-        }
-    });
+    if (weighted) {
+        target_chroma.resize(target_lab.size());
+        chroma_weight.resize(target_lab.size());
+        hue_weight.resize(target_lab.size());
+        parallel_for_ranges(target_lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const float c = std::sqrt(target_lab[i].a * target_lab[i].a + target_lab[i].b * target_lab[i].b);
+                target_chroma[i] = c;
+                chroma_weight[i] = 1.0f / ((1 + 0.045f * c) * (1 + 0.045f * c));
+                hue_weight[i] = 1.0f / ((1 + 0.015f * c) * (1 + 0.015f * c));
+            }
+        });
+    }
     inverse_opponent = {{{0.6265545f, -1.8671776f, -0.1531564f},
                          {1.3698555f, 0.9347558f, 0.4362290f},
                          {1.5056508f, 1.4213238f, 2.5360211f}}};

@@ -41,8 +41,14 @@ struct ErrorPatch {
 
 class PerceptualModel {
 public:
+    // How a blurred pixel's distance from its blurred target is taken: the Lab distance, or with
+    // chroma and hue differences weighed down where the target is saturated, as CIE94 does (the
+    // refinement of the plain bitmaps: a plain Lab distance weighs a saturated colour's chroma error
+    // like lightness, and trades a cell's lightness for it).
+    enum class Distance : std::uint8_t { lab, cie94 };
+
     PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
-                    std::size_t pixel_width, std::size_t pixel_height);
+                    std::size_t pixel_width, std::size_t pixel_height, Distance distance = Distance::lab);
 
     // The planes and errors of a whole new rendering.
     void set_rendering(const IndexImage& rendering);
@@ -60,12 +66,11 @@ public:
     // order, into `out`.
     void window_errors(const ErrorPatch& patch, std::vector<float>& out) const;
 
-    // The distance of a Lab colour from pixel i's blurred target. Chroma and hue differences count
-    // less where the target is more saturated, as CIE94 weighs them: a plain Lab distance weighs a
-    // saturated colour's chroma error like lightness, and trades a cell's lightness for it.
+    // The distance of a Lab colour from pixel i's blurred target, by the model's Distance.
     float distance(std::size_t i, float l, float a, float b) const {
         const Lab& t = target_lab[i];
         const float dl = l - t.l, da = a - t.a, db = b - t.b;
+        if (!weighted) return std::sqrt(dl * dl + da * da + db * db);
         const float dc = std::sqrt(a * a + b * b) - target_chroma[i];
         const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
         return std::sqrt(dl * dl + chroma_weight[i] * dc * dc + hue_weight[i] * dh2);
@@ -80,7 +85,9 @@ public:
     std::array<std::array<BlurComponent, 2>, 3> components;
     std::array<std::vector<float>, 3> planes;
     std::vector<Lab> target_lab;
-    // Per pixel, the blurred target's chroma and the CIE94 weights of a chroma and a hue difference.
+    // With the CIE94 distance: per pixel, the blurred target's chroma and the weights of a chroma
+    // and a hue difference.
+    bool weighted = false;
     std::vector<float> target_chroma, chroma_weight, hue_weight;
     std::vector<float> errors;
     std::size_t width = 0, height = 0;

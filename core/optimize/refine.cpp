@@ -171,7 +171,7 @@ float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& 
                    const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                    std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
     const std::vector<Lab> target_lab = to_lab(target);
-    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height, PerceptualModel::Distance::cie94);
     SeenCheck check(target, rendering, palette);
     const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
     for (std::size_t pass = 0; pass < passes; ++pass)

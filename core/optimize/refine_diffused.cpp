@@ -72,7 +72,7 @@ float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellS
 
     DiffusionOutput diffused = rediffuse_picture(target, choices, setup, edges);
     rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
-    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height, PerceptualModel::Distance::cie94);
     SeenCheck check(target, rendering, palette);
     float best = model.mean_error();
     double best_seen = check.mean_error();

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "core/color/metric.hpp"
-#include "core/convert/driver.hpp"
-#include "core/convert/painted.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/dither/linear_light.hpp"
+#include "core/formats/painted.hpp"
+#include "core/formats/table.hpp"
 #include "tests/core/cells/photo.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 

@@ -178,9 +178,10 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
     check_pixels(new_pixels);
 
     ErrorPatch patch;
-    patch.x0 = x > radius_x ? x - radius_x : 0;
-    patch.y0 = y > radius_y ? y - radius_y : 0;
-    const std::size_t x1 = std::min(width, x + cw + radius_x), y1 = std::min(height, y + ch + radius_y);
+    const GrownCell grown = grow_cell(x, y, cw, ch, radius_x, radius_y, width, height);
+    patch.x0 = grown.x0;
+    patch.y0 = grown.y0;
+    const std::size_t x1 = grown.x1, y1 = grown.y1;
     patch.width = x1 - patch.x0;
     patch.height = y1 - patch.y0;
     const std::size_t ww = patch.width;

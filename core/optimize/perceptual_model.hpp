@@ -31,6 +31,16 @@ struct BlurComponent {
     float weight = 0;
 };
 
+// The cw x ch cell at (x, y) grown by rx and ry on every side, clipped to a w x h picture: x0 up to
+// but not including x1, y0 up to y1.
+struct GrownCell {
+    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+inline GrownCell grow_cell(std::size_t x, std::size_t y, std::size_t cw, std::size_t ch, std::size_t rx, std::size_t ry,
+                           std::size_t w, std::size_t h) {
+    return {x > rx ? x - rx : 0, y > ry ? y - ry : 0, std::min(w, x + cw + rx), std::min(h, y + ch + ry)};
+}
+
 // The exact change of the planes over a cell's window, and of the window's summed error.
 struct ErrorPatch {
     std::array<std::vector<float>, 3> delta;  // window width x window height each, row-major

@@ -4,6 +4,7 @@
 #include "core/color/to_lab.hpp"
 #include "core/dither/linear_light.hpp"
 #include "core/error.hpp"
+#include "core/optimize/perceptual_model.hpp"
 #include "core/parallel.hpp"
 
 #include <algorithm>
@@ -101,9 +102,10 @@ SeenCheck::Window SeenCheck::window_of(std::size_t x, std::size_t y, std::size_t
     ensure(x + cw <= width_ && y + ch <= height_, "SeenCheck: the cell leaves the picture");
     const std::size_t r = radius();
     Window win;
-    win.x0 = x > r ? x - r : 0;
-    win.y0 = y > r ? y - r : 0;
-    const std::size_t x1 = std::min(width_, x + cw + r), y1 = std::min(height_, y + ch + r);
+    const GrownCell grown = grow_cell(x, y, cw, ch, r, r, width_, height_);
+    win.x0 = grown.x0;
+    win.y0 = grown.y0;
+    const std::size_t x1 = grown.x1, y1 = grown.y1;
     win.width = x1 - win.x0;
     win.height = y1 - win.y0;
     std::vector<float> across(ch * win.width);

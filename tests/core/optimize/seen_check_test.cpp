@@ -13,12 +13,6 @@ namespace {
 
 const PaletteColors& palette() { return BUILTIN_PALETTES[0].rgb; }
 
-IndexImage random_rendering(std::size_t w, std::size_t h, std::mt19937& random) {
-    IndexImage out(w, h);
-    for (auto& v : out.data) v = static_cast<std::uint8_t>(random() % 16);
-    return out;
-}
-
 // The measure of a flat picture is CIEDE2000 between its colour and the flat target: the blur of a
 // flat plane is the plane, up to the edges too.
 TEST(SeenCheck, AFlatRenderingIsItsColoursCiede2000) {

@@ -139,7 +139,10 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.candidates.clear();
                 IndexImage fast_pixels(
                     render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast), w, h);
-                if (seen_error(picture, fast_pixels, context.palette) <= seen_error(picture, pixels, context.palette)) {
+                SeenCheck seen(picture, fast_pixels, context.palette, SeenCheck::Hues::unchecked);
+                const double fast_seen = seen.mean_error();
+                seen.set_rendering(pixels);
+                if (fast_seen <= seen.mean_error()) {
                     pixels = std::move(fast_pixels);
                     out.background = fast.background;
                     out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});

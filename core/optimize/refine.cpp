@@ -83,8 +83,37 @@ void DitheredCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
     std::copy(cached.begin(), cached.end(), out.begin());
 }
 
+SettledCells::SettledCells(std::size_t across, std::size_t down, std::size_t reach_x, std::size_t reach_y)
+    : across_(across), down_(down), reach_x_(reach_x), reach_y_(reach_y), settled_(across * down, 0) {}
+
+void SettledCells::unsettle_around(std::size_t n) {
+    const std::size_t column = n % across_, row = n / across_;
+    const std::size_t c0 = column + 1 > reach_x_ ? column + 1 - reach_x_ : 0, c1 = std::min(across_, column + reach_x_);
+    const std::size_t r0 = row + 1 > reach_y_ ? row + 1 - reach_y_ : 0, r1 = std::min(down_, row + reach_y_);
+    for (std::size_t r = r0; r < r1; ++r)
+        for (std::size_t c = c0; c < c1; ++c) settled_[r * across_ + c] = 0;
+}
+
+void SettledCells::unsettle_changed(const IndexImage& before, const IndexImage& after, std::size_t cw, std::size_t ch) {
+    ensure(before.w == after.w && before.h == after.h, "unsettle_changed: the renderings differ in size");
+    for (std::size_t n = 0; n < across_ * down_; ++n) {
+        const std::size_t x0 = n % across_ * cw, y0 = n / across_ * ch;
+        bool same = true;
+        for (std::size_t j = 0; j < ch && same; ++j) {
+            const auto a = before.row(y0 + j).subspan(x0, cw), b = after.row(y0 + j).subspan(x0, cw);
+            same = std::equal(a.begin(), a.end(), b.begin());
+        }
+        if (!same) unsettle_around(n);
+    }
+}
+
+std::pair<std::size_t, std::size_t> cell_phases(const PerceptualModel& model, std::size_t cw, std::size_t ch) {
+    return {std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw),
+            std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch)};
+}
+
 std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
-                           const CellRenderer& renderer, SeenCheck* check) {
+                           const CellRenderer& renderer, SeenCheck* check, SettledCells* settled) {
     const std::size_t cw = choices.cell_w, ch = choices.cell_h;
     ensure(cw > 0 && ch > 0, "optimize_cells: a cell of no pixels");
     ensure(rendering.w == model.width && rendering.h == model.height, "optimize_cells: rendering and model differ");
@@ -94,8 +123,7 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
     // The check's windows must lie inside the model's for the classes to keep them apart.
     ensure(!check || (check->radius() <= model.radius_x && check->radius() <= model.radius_y),
            "optimize_cells: the check reaches beyond the model's windows");
-    const std::size_t phase_x = std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw);
-    const std::size_t phase_y = std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch);
+    const auto [phase_x, phase_y] = cell_phases(model, cw, ch);
     // With a check, the model's best few trials are offered to it in the model's order.
     const std::size_t offered = check ? CHECKED_TRIALS : 1;
 
@@ -113,7 +141,8 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
         for (std::size_t px = 0; px < phase_x; ++px) {
             members.clear();
             for (std::size_t r = py; r < down; r += phase_y)
-                for (std::size_t c = px; c < across; c += phase_x) members.push_back(r * across + c);
+                for (std::size_t c = px; c < across; c += phase_x)
+                    if (!settled || !settled->settled(r * across + c)) members.push_back(r * across + c);
             if (members.empty()) continue;
             results.assign(members.size(), Result{});
             parallel_for(members.size(), [&](std::size_t m) {
@@ -163,6 +192,12 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
             });
             changed += static_cast<std::size_t>(
                 std::count_if(results.begin(), results.end(), [](const Result& r) { return r.found; }));
+            if (settled) {
+                for (std::size_t m = 0; m < members.size(); ++m)
+                    if (!results[m].found) settled->settle(members[m]);
+                for (std::size_t m = 0; m < members.size(); ++m)
+                    if (results[m].found) settled->unsettle_around(members[m]);
+            }
         }
     return changed;
 }
@@ -174,8 +209,10 @@ float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& 
     PerceptualModel model(target, rendering, palette, pixel_width, pixel_height, PerceptualModel::Distance::cie94);
     SeenCheck check(target, rendering, palette);
     const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
+    const auto [reach_x, reach_y] = cell_phases(model, choices.cell_w, choices.cell_h);
+    SettledCells settled(rendering.w / choices.cell_w, rendering.h / choices.cell_h, reach_x, reach_y);
     for (std::size_t pass = 0; pass < passes; ++pass)
-        if (optimize_cells(model, rendering, choices, renderer, &check) == 0) break;
+        if (optimize_cells(model, rendering, choices, renderer, &check, &settled) == 0) break;
     return model.mean_error();
 }
 

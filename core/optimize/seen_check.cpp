@@ -38,7 +38,7 @@ bool far_in_hue(const Lab& source, const Lab& colour) {
     return hue_apart(hue_degrees(source), hue_degrees(colour));
 }
 
-SeenCheck::SeenCheck(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette)
+SeenCheck::SeenCheck(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette, Hues hues)
     : width_(target.w), height_(target.h), kernel_(gaussian_kernel(SIGMA, 1.0f)) {
     ensure(rendering.w == target.w && rendering.h == target.h, "SeenCheck: rendering and target differ in size");
     norm_x_ = inside_norms(width_, kernel_);
@@ -56,14 +56,18 @@ SeenCheck::SeenCheck(const RgbImage& target, const IndexImage& rendering, const 
     far_.assign(n, 0);
     if (n > 0) {
         std::array<Plane, 3> blurred;
-        for (std::size_t c = 0; c < 3; ++c) {
-            Plane values(n);
-            for (std::size_t i = 0; i < n; ++i) values[i] = to_linear(target.data[i])[c];
-            blurred[c] = convolve_separable(values, width_, height_, kernel_, kernel_);
-        }
+        for (Plane& plane : blurred) plane.resize(n);
+        parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const LinearRgb c = to_linear(target.data[i]);
+                for (std::size_t k = 0; k < 3; ++k) blurred[k][i] = c[k];
+            }
+        });
+        for (Plane& plane : blurred) plane = convolve_separable(plane, width_, height_, kernel_, kernel_);
         parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 target_lab_[i] = linear_to_lab({blurred[0][i], blurred[1][i], blurred[2][i]});
+                if (hues == Hues::unchecked) continue;
                 const Lab source = rgb_to_lab(target.data[i]);
                 if (chroma(source) < 6.0f) continue;
                 const float hue = hue_degrees(source);
@@ -173,7 +177,7 @@ double SeenCheck::mean_error() const {
 }
 
 double seen_error(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette) {
-    return SeenCheck(target, rendering, palette).mean_error();
+    return SeenCheck(target, rendering, palette, SeenCheck::Hues::unchecked).mean_error();
 }
 
 }  // namespace kelvorin::core

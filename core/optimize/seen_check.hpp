@@ -28,7 +28,11 @@ bool far_in_hue(const Lab& source, const Lab& colour);
 
 class SeenCheck {
 public:
-    SeenCheck(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette);
+    // Without hues, the check only measures: it accepts whatever lowers the measure.
+    enum class Hues : std::uint8_t { checked, unchecked };
+
+    SeenCheck(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
+              Hues hues = Hues::checked);
 
     // The errors of a whole new rendering.
     void set_rendering(const IndexImage& rendering);

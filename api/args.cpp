@@ -139,6 +139,8 @@ ArgResult<core::Format> arg_format(const json::Value& args) { return read_arg<js
 ArgResult<ExportOptions> arg_export_options(const json::Value& args) {
     auto options = read_opt_arg<json::Record<ExportOptions>>(args, "opts");
     if (!options) return std::unexpected(std::move(options.error()));
+    // A border is a C64 colour: a larger number would be written as its low four bits.
+    if (*options && (*options)->border.value_or(0) > 15) return std::unexpected(std::string("opts: border: 0 to 15"));
     return options->value_or(ExportOptions{});
 }
 

@@ -1,10 +1,13 @@
 #include "api/clash_services.hpp"
 
+#include "core/chars/picture.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/convert/painted.hpp"
 #include "core/formats/painted.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/png/note.hpp"
+
+#include <algorithm>
 
 namespace kelvorin::api {
 
@@ -20,6 +23,12 @@ core::ClashServices make_clash_services() {
     };
     s.follow_line_colors = [](const core::Conversion& c, const core::EditLayer& edits) {
         return core::apply_line_color_edits(c, edits);
+    };
+    s.marked_char_cells = [](const core::Conversion& c, const core::IndexImage& painted) -> std::size_t {
+        const auto* chars = c.picture ? core::picture_as<core::CharsPicture>(*c.picture) : nullptr;
+        if (!chars) return 0;
+        const core::CharCells cells = core::chars_of_picture(chars->setup, chars->palette, painted);
+        return static_cast<std::size_t>(std::ranges::count(cells.repaired, std::uint8_t{1}));
     };
     return s;
 }

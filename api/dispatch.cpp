@@ -38,7 +38,7 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"refine", handle_refine},
     {"unrefine", handle_unrefine},
     {"set_settings", handle_set_settings},
-    {"set_sheet_roles", stand_in},
+    {"set_sheet_roles", handle_set_sheet_roles},
     {"auto_tone", handle_auto_tone},
     {"tone_histogram", handle_tone_histogram},
     {"undo", handle_undo},

@@ -1,14 +1,19 @@
 // The raster multiplex plan, which the sprite placement asks for every candidate position: 64
 // sprites in rows on each of the five canvases (the full screens refuse most of them at their
 // badline lines, as the placement meets it), and the full check of a dense 384 x 264 plan, which
-// builds the side border's kernel on trial. And the picture's `show` after a one-pixel edit, the
-// layer split each render runs, at 1 and 8 workers.
+// builds the side border's kernel on trial. The picture's `show` after a one-pixel edit, the
+// layer split each render runs, at 1 and 8 workers. And the greedy placement on busy gain maps,
+// whole and the rescoring after each of its commits.
 #include "core/catalogue/catalogue.hpp"
+#include "core/koalaspr/gains.hpp"
 #include "core/koalaspr/picture.hpp"
+#include "core/koalaspr/place.hpp"
 #include "core/koalaspr/plan.hpp"
 #include "core/parallel.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace {
 
@@ -82,5 +87,56 @@ void BM_ShowAfterAnEdit(benchmark::State& state) {
     state.SetLabel(std::string(format.name()));
 }
 BENCHMARK(BM_ShowAfterAnEdit)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+// Gains as a photograph's would be: smooth fields that differ by colour, with a little noise.
+SpriteGainMaps busy_gains(const CanvasGeometry& canvas) {
+    const std::size_t wide_w = canvas.w / 2;
+    SpriteGainMaps gains{std::vector<float>(16 * wide_w * canvas.h), std::vector<float>(16 * wide_w * canvas.h)};
+    std::uint32_t seed = 9;
+    for (std::size_t v = 0; v < canvas.h; ++v)
+        for (std::size_t u = 0; u < wide_w; ++u)
+            for (std::size_t c = 0; c < 16; ++c) {
+                const double fu = static_cast<double>(u), fv = static_cast<double>(v), fc = static_cast<double>(c);
+                const double wave = std::sin(0.05 * fu * (1.0 + 0.1 * fc) + 0.07 * fv) * std::cos(0.03 * fv + fc);
+                seed = seed * 1103515245u + 12345u;
+                const float noise = static_cast<float>(seed >> 16 & 0xFF) / 512.0f;
+                const std::size_t i = 16 * (v * wide_w + u) + c;
+                gains.hires[i] = static_cast<float>(std::max(0.0, 3.0 * wave)) + noise;
+                gains.multicolor[i] = 1.2f * gains.hires[i];
+            }
+    return gains;
+}
+
+// A whole placement: the maps, 64 sprites where they fit, and the plan runs that cost.
+void BM_PlaceSpritesGreedy(benchmark::State& state) {
+    const Format format = state.range(0) == 0 ? Format::koalaspr : Format::koalafull;
+    const CanvasGeometry canvas = canvas_geometry(format);
+    const SpriteGainMaps gains = busy_gains(canvas);
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    SpriteOptions options;
+    PlacementResult result;
+    for (auto _ : state) {
+        result = place_sprites_greedy(options, canvas, gains, 0, 1, 2, 20.0, false);
+        benchmark::DoNotOptimize(result.sprites.data());
+    }
+    state.SetLabel(std::string(format.name()));
+    state.counters["sprites"] = static_cast<double>(result.sprites.size());
+    state.counters["plan_runs"] = static_cast<double>(result.counts.plan_runs);
+    state.counters["failures"] = static_cast<double>(result.counts.failures);
+}
+BENCHMARK(BM_PlaceSpritesGreedy)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+// The rescoring a commit asks for: the 51 x 31 candidates whose box or ring reach the sprite.
+void BM_RescoreAfterCommit(benchmark::State& state) {
+    const CanvasGeometry canvas = canvas_geometry(Format::koalafull);
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    PlacementMaps maps = build_placement_maps(busy_gains(canvas), 0, 1, 2, SpriteKinds::both, 0.5f, canvas.w, canvas.h);
+    clear_sprite_box(maps, 90, 120);
+    for (auto _ : state) {
+        rescore_candidates(maps, 120 - 25, 120 + 25, 90 - 15, 90 + 15);
+        benchmark::DoNotOptimize(maps.best.data());
+    }
+}
+BENCHMARK(BM_RescoreAfterCommit)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -62,6 +62,33 @@ std::string payload_debug(const EngineError::Variant& v) {
     return std::visit(Visitor{}, v);
 }
 
+// The reason of a failure on a file, in words: the common system errors the program's own way,
+// any other as the system says it.
+std::string reason_of(FileAction action, const IoError& error) {
+    switch (error.os_code) {
+        case 0: {
+            std::string text = error.text;
+            while (text.ends_with('.')) text.pop_back();
+            return text;
+        }
+        case ENOENT: return action == FileAction::write ? "the folder doesn't exist" : "it doesn't exist";
+        case ENOTDIR: return "a part of its path isn't a folder";
+        case EISDIR: return "it is a folder";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "the disk is read-only";
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EFBIG: return "it is larger than this system lets a file grow";
+        case ENAMETOOLONG: return "its name is too long";
+        case ELOOP: return "its path has too many symbolic links";
+        default: break;
+    }
+    std::string text = std::strerror(error.os_code);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text + " (os error " + std::to_string(error.os_code) + ")";
+}
+
 }  // namespace
 
 IoError IoError::from_errno(int code) {
@@ -81,6 +108,13 @@ IoError IoError::from_system(const platform::SystemError& error) {
 IoError IoError::wrap(EngineError error) {
     std::string text = error.display();
     return IoError{IoErrorKind::other, std::move(text), 0, std::make_shared<const EngineError>(std::move(error))};
+}
+
+IoError IoError::on_path(FileAction action, std::string_view path) const {
+    IoError out = *this;
+    out.text = std::string(action == FileAction::write ? "Couldn't write " : "Couldn't read ") + std::string(path) +
+               ": " + reason_of(action, *this) + ".";
+    return out;
 }
 
 std::string EngineError::display() const {

@@ -44,6 +44,9 @@ struct ImageError {
 // The kinds of operating-system I/O failure that the program words differently.
 enum class IoErrorKind : std::uint8_t { other, not_found, permission_denied, already_exists, invalid_data, unexpected_eof };
 
+// What the program was doing with a file when the system failed.
+enum class FileAction : std::uint8_t { read, write };
+
 // A file failure. It may box an engine error met where an I/O error had to be returned; its text is
 // then that error's display text.
 struct IoError {
@@ -58,6 +61,11 @@ struct IoError {
     static IoError from_system(const platform::SystemError& error);
     // An engine error boxed as an I/O error of kind other.
     static IoError wrap(EngineError error);
+
+    // The failure as a sentence that names the file or folder the user chose and says the system's
+    // reason in words: "Couldn't write /home/u/pics/x.kla: the folder doesn't exist." A failure
+    // that isn't the system's gives its own text as the reason. Kind and code stay.
+    IoError on_path(FileAction action, std::string_view path) const;
 };
 
 // A failure of the JSON reader or writer; line and column are 1-based, 0 when there is no position.

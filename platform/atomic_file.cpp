@@ -38,7 +38,10 @@ struct Temporary {
 SystemResult<Temporary> create_temporary(const std::string& target, FileAccess access) {
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, LETTERS.size() - 1);
-    const mode_t mode = access == FileAccess::owner ? 0600 : 0666;
+    // A user's file keeps the permission bits of the regular file it replaces.
+    struct stat replaced {};
+    const bool keep = access == FileAccess::user && ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    const mode_t mode = access == FileAccess::owner ? 0600 : keep ? replaced.st_mode & 0777 : 0666;
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
         std::string path = target;
         path += ATOMIC_TEMPORARY_INFIX;
@@ -46,6 +49,12 @@ SystemResult<Temporary> create_temporary(const std::string& target, FileAccess a
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return std::unexpected(io_failure(errno));
+        // The replaced file's bits whatever the umask: a read-only file stays read-only.
+        if (keep && ::fchmod(fd, mode) != 0) {
+            const int code = errno;
+            abandon(fd, path);
+            return std::unexpected(io_failure(code));
+        }
         // Nobody else can hold it yet: it was made just now under a name of our own.
         ::flock(fd, LOCK_EX | LOCK_NB);
         return Temporary{fd, std::move(path)};

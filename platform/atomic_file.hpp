@@ -19,9 +19,9 @@
 
 namespace kelvorin::platform {
 
-// Who may read the written file: `user` files (the user's own projects and pictures) take the
-// mode the user's umask leaves of 0666, `owner` files (the program's own: presets, recovery
-// copies) are 0600 whatever the umask.
+// Who may read the written file: `user` files (the user's own projects and pictures) keep the
+// permission bits of the file they replace, and a new one takes the mode the user's umask leaves
+// of 0666; `owner` files (the program's own: presets, recovery copies) are 0600 whatever the umask.
 enum class FileAccess : std::uint8_t { user, owner };
 
 // What follows the target's name in its temporary file's name, before the six random characters.

@@ -124,6 +124,12 @@ RunResult<HttpResponse> parse_http_response(std::span<const std::uint8_t> bytes,
     const auto words = core::text::split_white_space(head);
     if (words.size() >= 2)
         response.status = static_cast<std::uint16_t>(parse_unsigned(words[1], 65535).value_or(0));
+    const std::string_view status_line = head.substr(0, head.find("\r\n"));
+    if (response.status != 0) {
+        const auto code_end = static_cast<std::size_t>(words[1].data() - head.data()) + words[1].size();
+        if (code_end <= status_line.size())
+            response.reason = core::text::trim_white_space_utf8(core::text::utf8_lossy(status_line.substr(code_end)));
+    }
     if (core::text::to_lower_utf8(head).find("transfer-encoding: chunked") != std::string::npos) {
         response.body = dechunk(body);
     } else {
@@ -160,10 +166,13 @@ RunResult<HttpResponse> send_http_request(const HttpRequest& request, Millisecon
     if (response->status == 403)
         return run_failure(fmt::format(
             "the Ultimate at {} asks for a password: clear Network Password in its Network Settings", request.address));
-    return run_failure(fmt::format("the Ultimate at {} answered {} {} with HTTP {}: {}", request.address, request.method,
-                                   request.path, response->status,
-                                   core::text::trim_white_space_utf8(
-                                       core::text::utf8_lossy(as_text(response->body)))));
+    const std::string said = core::text::trim_white_space_utf8(core::text::utf8_lossy(as_text(response->body)));
+    const std::string answer = fmt::format("the Ultimate at {} answered {} {} with HTTP {}", request.address,
+                                           request.method, request.path, response->status);
+    // An empty body leaves the status line's own words to say what went wrong.
+    if (!said.empty()) return run_failure(fmt::format("{}: {}", answer, said));
+    if (!response->reason.empty()) return run_failure(fmt::format("{} ({})", answer, response->reason));
+    return run_failure(answer);
 }
 
 }  // namespace kelvorin::run

@@ -22,6 +22,7 @@ namespace kelvorin::run {
 // A reply: only status 200 reaches a caller of `send_http_request`.
 struct HttpResponse {
     std::uint16_t status = 0;
+    std::string reason;  // the status line's words after the code ("Not Found")
     std::vector<std::uint8_t> body;
 };
 

@@ -9,7 +9,9 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -42,12 +44,51 @@ struct Attributes {
     }
 };
 
-// The child's start: /dev/null for the standard streams, nothing else of ours, its own folder,
-// its own session, and every signal as a fresh program has it.
-int prepare(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes, const fs::path& folder) {
+// The pipe's two ends, each closed on every way out unless handed on.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    int error = 0;
+    Pipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) error = errno;
+        else read = ends[0], write = ends[1];
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe() {
+        if (read >= 0) ::close(read);
+        if (write >= 0) ::close(write);
+    }
+};
+
+// The end of what a program printed, kept while a thread of ours drains its pipe.
+struct OutputTail {
+    std::mutex lock;
+    std::string text;
+    std::promise<void> drained;
+};
+
+void drain(int fd, const std::shared_ptr<OutputTail>& tail) {
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        const std::scoped_lock held(tail->lock);
+        tail->text.append(buffer, static_cast<std::size_t>(got));
+        if (tail->text.size() > KEPT_OUTPUT) tail->text.erase(0, tail->text.size() - KEPT_OUTPUT);
+    }
+    ::close(fd);
+    tail->drained.set_value();
+}
+
+// The child's start: /dev/null for its input, the pipe for its output and error, nothing else of
+// ours, its own folder, its own session, and every signal as a fresh program has it.
+int prepare(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes, const fs::path& folder, int output) {
     if (int e = ::posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0)) return e;
-    if (int e = ::posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0)) return e;
-    if (int e = ::posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0)) return e;
+    if (int e = ::posix_spawn_file_actions_adddup2(actions, output, 1)) return e;
+    if (int e = ::posix_spawn_file_actions_adddup2(actions, output, 2)) return e;
     if (int e = ::posix_spawn_file_actions_addclosefrom_np(actions, 3)) return e;
     if (int e = ::posix_spawn_file_actions_addchdir_np(actions, folder.c_str())) return e;
     sigset_t none, all;
@@ -76,10 +117,16 @@ std::expected<StartedProcess, core::IoError> start_detached(const fs::path& prog
     Attributes attributes;
     if (actions.error != 0) return failed(actions.error);
     if (attributes.error != 0) return failed(attributes.error);
-    if (int e = prepare(&actions.value, &attributes.value, folder)) return failed(e);
+    Pipe output;
+    if (output.error != 0) return failed(output.error);
+    if (int e = prepare(&actions.value, &attributes.value, folder, output.write)) return failed(e);
     pid_t pid = -1;
     if (int e = ::posix_spawn(&pid, exe.c_str(), &actions.value, &attributes.value, argv.data(), environ))
         return failed(e);
+    ::close(std::exchange(output.write, -1));
+    auto tail = std::make_shared<OutputTail>();
+    std::future<void> drained = tail->drained.get_future();
+    std::thread(drain, std::exchange(output.read, -1), tail).detach();
 
     // None when the end can't be learnt (someone else reaped the child).
     auto end = std::make_shared<std::promise<std::optional<ProcessEnd>>>();
@@ -94,8 +141,14 @@ std::expected<StartedProcess, core::IoError> start_detached(const fs::path& prog
         else end->set_value(ProcessEnd{false, WEXITSTATUS(status)});
     }).detach();
 
-    StartedProcess started{static_cast<std::uint32_t>(pid), std::nullopt};
-    if (ended.wait_for(watch) == std::future_status::ready) started.ended = ended.get();
+    StartedProcess started{static_cast<std::uint32_t>(pid), std::nullopt, {}};
+    if (ended.wait_for(watch) == std::future_status::ready) {
+        started.ended = ended.get();
+        // What it printed last is in the pipe already, unless a child of its own holds it open.
+        drained.wait_for(std::chrono::milliseconds(200));
+        const std::scoped_lock held(tail->lock);
+        started.output = tail->text;
+    }
     return started;
 }
 

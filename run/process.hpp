@@ -2,9 +2,10 @@
 // process creation.
 //
 // The program gets an argument vector, never a shell line, and its own working folder; it runs in
-// a session of its own (no terminal of ours), with standard input, output and error on /dev/null
-// and no descriptor of ours open. A thread of ours reaps it whenever it ends, so it never lingers
-// as a zombie, and tells the caller when that happens within the first moments.
+// a session of its own (no terminal of ours), with standard input on /dev/null, output and error
+// into a pipe of ours, and no other descriptor of ours open. A thread of ours reaps it whenever it
+// ends, so it never lingers as a zombie, and tells the caller when that happens within the first
+// moments, with the last of what it printed; another drains the pipe for as long as it runs.
 #pragma once
 
 #include "core/error.hpp"
@@ -25,9 +26,13 @@ struct ProcessEnd {
     int code = 0;
 };
 
+// How much of the end of a program's output is kept.
+inline constexpr std::size_t KEPT_OUTPUT = 4096;
+
 struct StartedProcess {
     std::uint32_t pid = 0;
     std::optional<ProcessEnd> ended;  // when it ended within the watch
+    std::string output;               // then: the last KEPT_OUTPUT bytes of its output and error
 };
 
 // Starts `program` (an absolute path, or one taken from the current folder before the child moves

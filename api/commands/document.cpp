@@ -7,6 +7,7 @@
 #include "api/recovery.hpp"
 #include "core/document/carry_over.hpp"
 #include "core/project/project_file.hpp"  // the guides' record
+#include "core/sprites/roles.hpp"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,11 @@ struct SetSettingsArgs {
     std::string label = "Settings";
     bool merge = false;
     bool settle = false;
+};
+
+struct SetSheetRolesArgs {
+    core::Settings settings;
+    std::string label = "Sprite colors";
 };
 
 struct GotoArgs {
@@ -60,6 +66,15 @@ struct Description<api::SetSettingsArgs> {
         field<&api::SetSettingsArgs::label>("label"),
         field<&api::SetSettingsArgs::merge>("merge"),
         field<&api::SetSettingsArgs::settle>("settle"),
+    };
+};
+
+template <>
+struct Description<api::SetSheetRolesArgs> {
+    static constexpr std::string_view name = "SetSheetRolesArgs";
+    static constexpr std::array fields{
+        field<&api::SetSheetRolesArgs::settings>("settings", {.required = true}),
+        field<&api::SetSheetRolesArgs::label>("label"),
     };
 };
 
@@ -155,6 +170,21 @@ CommandReply handle_set_settings(App& app, const json::Value& args, std::span<co
         if (read->settle) doc->drop_noop_step(read->label);
     }
     if (auto note = core::describe_carry_over(report)) return state_reply_with(app, {{"note", *note}});
+    return build_state_reply(app);
+}
+
+CommandReply handle_set_sheet_roles(App& app, const json::Value& args, std::span<const std::uint8_t>) {
+    auto read = read_args<SetSheetRolesArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    {
+        auto doc = app.lock_document();
+        // The hand edits keep their roles: each column's colours follow the roles' new colours.
+        const core::RoleLuts luts = core::sheet_role_luts(core::SheetRoles::from_settings(doc->settings.sprites),
+                                                          core::SheetRoles::from_settings(read->settings.sprites));
+        core::EditLayer edits = doc->edits;
+        core::remap_sheet_edits(luts, edits);
+        doc->set_settings_and_edits(read->settings, std::move(edits), std::move(read->label));
+    }
     return build_state_reply(app);
 }
 

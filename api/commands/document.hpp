@@ -15,6 +15,7 @@ CommandReply handle_render(App& app, const json::Value& args, std::span<const st
 CommandReply handle_refine(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_unrefine(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_set_settings(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+CommandReply handle_set_sheet_roles(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_auto_tone(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_tone_histogram(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 CommandReply handle_undo(App& app, const json::Value& args, std::span<const std::uint8_t> body);

@@ -113,7 +113,8 @@ std::string default_export_name(const core::Conversion& conversion, const core::
 std::expected<void, std::string> write_export(const std::string& path, std::span<const std::uint8_t> data,
                                               const std::function<void()>& before_rename) {
     if (auto written = platform::write_file_atomically(path, data, platform::FileAccess::user, before_rename); !written)
-        return std::unexpected(core::EngineError(written.error()).display());
+        return std::unexpected(
+            core::EngineError(core::IoError::from_system(written.error()).on_path(core::FileAction::write, path)).display());
     return {};
 }
 

@@ -6,7 +6,9 @@
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
 #include "core/document/document.hpp"
+#include "core/export/files.hpp"
 #include "core/export/open.hpp"
+#include "core/formats/table.hpp"
 #include "core/source/source.hpp"
 #include "platform/whole_file.hpp"
 
@@ -80,9 +82,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 22> C64_EXTENSIONS{
-    "s",   "dd",  "koa", "kla", "ocp", "ipt", "art", "aas", "ddl", "hed", "iph", "bin",
-    "afl", "fli", "bml", "spd", "spr", "ctm", "chr", "asm", "prg", "mpic",
+// The C64 files besides the standard picture files, whose extensions their rows list.
+constexpr std::array<std::string_view, 11> C64_EXTENSIONS{
+    "s", "bin", "afl", "fli", "bml", "spd", "spr", "ctm", "chr", "asm", "prg",
 };
 
 // The chunk type and keyword of the note the exported PNG pictures carry.
@@ -161,6 +163,11 @@ std::optional<std::string> open_as_new_document(App& app, core::Source source, b
 CommandReply open_c64_file(App& app, const std::string& name, std::span<const std::uint8_t> bytes) {
     auto opened = core::open_picture_file(bytes, name);
     if (!opened) return CommandReply::fail(fmt::format("Couldn't open {}. {}", name, opened.error().display()));
+    // A picture this version can't convert couldn't be shown: it is refused before the document goes.
+    core::Settings implied = core::implied_settings(*opened);
+    if (!core::format_code(implied.format).solve)
+        return CommandReply::fail(fmt::format("Couldn't open {}. {}", name,
+                                              core::not_built(core::Work::convert, implied.format).display()));
     {
         auto doc = app.lock_document();
         core::Settings kept = doc->settings;
@@ -168,7 +175,7 @@ CommandReply open_c64_file(App& app, const std::string& name, std::span<const st
         if (const std::optional<CarriedPair> pair = std::exchange(*carried, std::nullopt))
             merge_carried_settings(pair->kept, pair->baseline, kept);
         core::Document fresh =
-            core::Document::from_imported_file(core::implied_settings(*opened), opened->picture, opened->read_as, app.pipeline());
+            core::Document::from_imported_file(implied, opened->picture, opened->read_as, app.pipeline());
         if (fresh.imported) fresh.imported->name = name;
         *doc = std::move(fresh);
         *carried = CarriedPair{extract_carried_settings(kept), extract_carried_settings(doc->settings)};
@@ -192,8 +199,13 @@ std::string name_extension(std::string_view name) {
 
 bool is_c64_picture_file(std::string_view name, std::span<const std::uint8_t> bytes) {
     const std::string extension = name_extension(name);
+    // A standard file by its load address and size, whatever its name: a picture that reads exactly
+    // is never refused for what another program called it.
+    if (core::match_standard_file(bytes, extension)) return true;
     if (extension.empty()) return false;
     if (std::ranges::find(C64_EXTENSIONS, extension) != C64_EXTENSIONS.end()) return true;
+    for (const core::StandardFile& row : core::standard_files())
+        if (std::ranges::find(row.extensions, extension) != row.extensions.end()) return true;
     if (extension != "png") return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return text.find(EXPORT_NOTE) != std::string_view::npos;

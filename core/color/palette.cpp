@@ -86,6 +86,13 @@ LabPalette palette_to_lab(const PaletteColors& palette) {
     return out;
 }
 
+PaletteDistances palette_distances(const LabPalette& palette) {
+    PaletteDistances out{};
+    for (std::size_t a = 0; a < 16; ++a)
+        for (std::size_t b = 0; b < 16; ++b) out[a][b] = std::sqrt(squared_distance(palette[a], palette[b]));
+    return out;
+}
+
 std::vector<Rgb> indices_to_rgb(std::span<const std::uint8_t> indices, const PaletteColors& palette) {
     std::vector<Rgb> out;
     out.reserve(indices.size());

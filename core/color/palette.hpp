@@ -104,6 +104,10 @@ PaletteColors palette_colors(std::string_view palette, const std::optional<Palet
 
 LabPalette palette_to_lab(const PaletteColors& palette);
 
+// The Lab distance between every two of the 16 palette colours: [a][b] = [b][a], 0 on the diagonal.
+using PaletteDistances = std::array<std::array<float, 16>, 16>;
+PaletteDistances palette_distances(const LabPalette& palette);
+
 inline Rgb palette_rgb(const PaletteColors& palette, std::size_t index) {
     const auto& c = palette.at(index);
     return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};

@@ -1,5 +1,6 @@
-// The IEEE 754 total order of floats, in which the dither tables and ranked lists compare values,
-// so that a NaN or a negative zero never makes a comparison ambiguous.
+// The IEEE 754 total order of floats and doubles, in which the dither tables, ranked lists and the
+// sprite placement's candidates compare values, so that a NaN or a negative zero never makes a
+// comparison ambiguous.
 #pragma once
 
 #include <bit>
@@ -15,5 +16,13 @@ inline std::int32_t total_order_key(float value) {
 }
 
 inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+// The same for doubles.
+inline std::int64_t total_order_key(double value) {
+    const auto bits = std::bit_cast<std::int64_t>(value);
+    return bits ^ ((bits >> 63) & 0x7FFFFFFFFFFFFFFF);
+}
+
+inline bool total_less(double a, double b) { return total_order_key(a) < total_order_key(b); }
 
 }  // namespace kelvorin::core

@@ -12,11 +12,11 @@ namespace {
 
 constexpr std::string_view KOALA_EXTENSIONS[] = {"koa", "kla"};
 constexpr std::string_view OCP_EXTENSIONS[] = {"ocp", "mpic"};
-constexpr std::string_view IPT_EXTENSIONS[] = {"ipt"};
+constexpr std::string_view IPT_EXTENSIONS[] = {"ipt", "ip64m"};
 constexpr std::string_view ART_EXTENSIONS[] = {"art", "aas"};
 constexpr std::string_view DOODLE_EXTENSIONS[] = {"dd", "ddl"};
 constexpr std::string_view HED_EXTENSIONS[] = {"hed"};
-constexpr std::string_view IPH_EXTENSIONS[] = {"iph"};
+constexpr std::string_view IPH_EXTENSIONS[] = {"iph", "ip64h"};
 
 constexpr std::optional<std::size_t> none = std::nullopt;
 
@@ -70,13 +70,14 @@ const StandardFile* StandardFile::by_id(std::string_view id) {
     return nullptr;
 }
 
-std::size_t StandardFile::extent() const {
+std::size_t StandardFile::shortest() const {
     std::size_t end = std::max(bitmap + BITMAP_BYTES, screen + CELL_BYTES);
     if (color_ram) end = std::max(end, *color_ram + CELL_BYTES);
     if (background) end = std::max(end, *background + 1);
-    if (border) end = std::max(end, *border + 1);
     return end;
 }
+
+std::size_t StandardFile::extent() const { return border ? std::max(shortest(), *border + 1) : shortest(); }
 
 std::vector<std::uint8_t> standard_file_buffer(std::size_t size, std::uint16_t load_address) {
     ensure(size >= 2, "a C64 file holds at least its load address");
@@ -111,14 +112,14 @@ std::vector<std::uint8_t> write_multicolor_standard_file(const StandardFile& row
 }
 
 Result<StandardPicture> read_standard_file(const StandardFile& row, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < row.extent())
+    if (bytes.size() < row.shortest())
         return std::unexpected(EngineError::msg(fmt::format("The file is cut short: a {} picture needs {} bytes, this one has {}.",
-                                                            row.title, format_thousands(row.extent()),
+                                                            row.title, format_thousands(row.shortest()),
                                                             format_thousands(bytes.size()))));
     StandardPicture out;
     const auto color_at = [&](std::size_t at) { return static_cast<ColorNumber>(bytes[at] & 15); };
     if (row.background) out.background = color_at(*row.background);
-    if (row.border) out.border = color_at(*row.border);
+    if (row.border && *row.border < bytes.size()) out.border = color_at(*row.border);
     const auto bitmap = bytes.subspan(row.bitmap, BITMAP_BYTES), screen = bytes.subspan(row.screen, CELL_BYTES);
     if (row.multicolor) {
         const std::vector<std::uint8_t> no_color_ram(CELL_BYTES, 0);
@@ -136,14 +137,14 @@ const StandardFile* match_standard_file(std::span<const std::uint8_t> bytes, std
     const std::size_t n = bytes.size();
     const StandardFile* exact = nullptr;
     for (const StandardFile& row : TABLE) {
-        if (row.size != n || row.load_address != load || row.extent() > n) continue;
+        if ((row.size != n && row.shortest() != n) || row.load_address != load) continue;
         if (lists(row, extension)) return &row;
         if (!exact) exact = &row;
     }
     if (exact) return exact;
     for (const StandardFile& row : TABLE) {
         const std::size_t off = row.size > n ? row.size - n : n - row.size;
-        if (row.load_address == load && row.extent() <= n && lists(row, extension) && off <= SIZE_SLACK) return &row;
+        if (row.load_address == load && row.shortest() <= n && lists(row, extension) && off <= SIZE_SLACK) return &row;
     }
     return nullptr;
 }

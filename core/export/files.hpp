@@ -38,6 +38,10 @@ struct StandardFile {
     static const StandardFile* by_id(std::string_view id);
     // The bytes the row's layout reaches: the largest end of its pieces.
     std::size_t extent() const;
+    // The bytes a file of the kind must hold: the end of its pieces but the border byte, which many
+    // programs leave off where it comes last (Art Studio files of 9,002 bytes), as they leave off
+    // the zero bytes after the last piece.
+    std::size_t shortest() const;
 };
 
 // The seven rows in their fixed order: koala, ocp, ipt, art, doodle, hed, iph.
@@ -61,12 +65,13 @@ struct StandardPicture {
     OptionalColor border;
 };
 
-// The picture of a file of `row`'s kind. Any bytes decode; a file too short for the row's layout
-// fails with a sentence saying so.
+// The picture of a file of `row`'s kind. Any bytes decode; a file that ends before the row's
+// border byte has no border, and one shorter than `shortest` fails with a sentence saying so.
 Result<StandardPicture> read_standard_file(const StandardFile& row, std::span<const std::uint8_t> bytes);
 
-// The row a file is, by its load address and size (and, where those leave a choice or are a few
-// bytes off, the extension: the text after the name's last ".", lower case), or null.
+// The row a file is, by its load address and size (the row's own or its shortest; and, where
+// those leave a choice or are a few bytes off, the extension: the text after the name's last ".",
+// lower case), or null.
 const StandardFile* match_standard_file(std::span<const std::uint8_t> bytes, std::string_view extension);
 
 }  // namespace kelvorin::core

@@ -1,6 +1,7 @@
 #include "core/export/mod.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/chars/picture.hpp"
 #include "core/convert/plain_picture.hpp"
 #include "core/export/bitmap.hpp"
 #include "core/hires240/hires240.hpp"
@@ -40,8 +41,11 @@ IndexImage picture_as_shown(const Conversion& conversion, const IndexImage& pixe
     switch (conversion.settings.format) {
         case Format::hires: return encode_hires_bitmap(pixels, conversion.palette).shown;
         case Format::koala: return encode_koala_data(conversion, pixels).shown;
-        default: return pixels;
+        default: break;
     }
+    if (const auto* chars = conversion.picture ? picture_as<CharsPicture>(*conversion.picture) : nullptr)
+        return render_chars_picture(*chars, pixels);
+    return pixels;
 }
 
 std::vector<std::uint8_t> chunky_to_columns(const IndexImage& pixels) {

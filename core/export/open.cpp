@@ -6,6 +6,7 @@
 #include "core/export/files.hpp"
 #include "core/export/png/reader.hpp"
 #include "core/export/source.hpp"
+#include "core/fli/files.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -20,9 +21,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::string_view VIEWER_SOURCE_MARK = "Kelvorin viewer source";
 constexpr std::string_view DATA_SOURCE_MARK = "Kelvorin layout:";
-
-// The labels of the FLI files, as the open dialog lists them.
-constexpr std::array<std::string_view, 3> FLI_FILE_LABELS{"AFLI (.afl)", "FLI Designer (.fli)", "Blackmail FLI (.bml)"};
 
 EngineError failure(std::string text) { return EngineError::msg(std::move(text)); }
 
@@ -40,17 +38,21 @@ bool marked_within(std::span<const std::uint8_t> bytes, std::string_view mark, s
 }
 
 
+// The kinds listed are those this build opens: the FLI files join them with their reader.
 EngineError no_match(std::size_t size) {
     return failure(fmt::format(
-        "Not a picture file Kelvorin knows ({} bytes): it opens {}, {}, SpritePad (.spd) and CharPad (.ctm) projects, "
+        "Not a picture file Kelvorin knows ({} bytes): it opens {}, SpritePad (.spd) and CharPad (.ctm) projects, "
         "sprites (.spr) and charsets (.chr), Kelvorin .bin data and assembly source, and PNGs.",
-        format_thousands(size), fmt::join(standard_file_labels(), ", "), fmt::join(FLI_FILE_LABELS, ", ")));
+        format_thousands(size), fmt::join(standard_file_labels(), ", ")));
 }
 
 Result<OpenedFile> open_data_source(std::span<const std::uint8_t> bytes) {
     const auto source = read_data_source(bytes);
     if (!source) return std::unexpected(source.error());
-    auto opened = open_bin_data(source->data, source->layout);
+    // Sources written before the layout word lost its file name's dot carry ".chunky160" and the like.
+    std::string_view layout = source->layout;
+    if (layout.starts_with('.')) layout.remove_prefix(1);
+    auto opened = open_bin_data(source->data, layout);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened)
         return std::unexpected(failure(fmt::format("The source's {} bytes aren't a picture's data Kelvorin knows.",
@@ -101,7 +103,7 @@ Result<std::optional<OpenedFile>> open_standard_file(std::span<const std::uint8_
 
 EngineError c64_program_error() {
     return failure(
-        "This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, Doodle..., .bin data, PNG), not "
+        "This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, Doodle…, .bin data, PNG), not "
         "programs. For one Kelvorin made, open the picture's project, PNG or data instead.");
 }
 

@@ -2,6 +2,7 @@
 #include "core/export/mod.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/chars/picture.hpp"
 #include "core/export/bitmap.hpp"
 #include "core/export/descriptions.hpp"
 #include "core/export/elements/ctm.hpp"
@@ -84,6 +85,21 @@ Result<Bytes> ecm_piece(const Conversion& c, const IndexImage& shown, const Expo
     return Bytes(piece.begin(), piece.end());
 }
 
+// The character pieces: CharPad's file, or the data cut at the charset's capacity and the cells.
+Result<Bytes> chars_piece(const Conversion& c, const IndexImage& shown, const ExportTarget& target) {
+    const auto* chars = c.picture ? picture_as<CharsPicture>(*c.picture) : nullptr;
+    ensure(chars != nullptr, "a character piece without its character picture");
+    if (target.id == "charpad") return check_per_char_colors(*chars, shown);
+    auto data = native_data(c, shown);
+    if (!data) return std::unexpected(std::move(data.error()));
+    const std::size_t charset = chars->limits.capacity * 8;
+    const std::size_t cells = shown.w / cell_width(chars->setup.mode) * (shown.h / 8);
+    ensure(data->size() >= charset + 2 * cells, "the character data is shorter than its charset and maps");
+    const std::size_t from = target.id == "charset" ? 0 : target.id == "screen-map" ? charset : charset + cells;
+    const std::size_t size = target.id == "charset" ? charset : cells;
+    return Bytes(data->begin() + static_cast<std::ptrdiff_t>(from), data->begin() + static_cast<std::ptrdiff_t>(from + size));
+}
+
 Result<Bytes> sprite_sheet_piece(const Conversion& c, const IndexImage& shown, const ExportTarget& target) {
     ensure(c.picture != nullptr, "a sprite sheet's piece without its picture");
     auto data = c.picture->data(shown);
@@ -146,7 +162,9 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
     if (id == "asm") {
         auto data = native_data(c, shown);
         if (!data) return std::unexpected(std::move(data.error()));
-        return write_data_source(c, *data, bin_file_tag(c, *data), options.asm_);
+        // The layout word is the tag as the opener reads it from a file name: without its dot.
+        const std::string tag = bin_file_tag(c, *data);
+        return write_data_source(c, *data, std::string_view(tag).substr(tag.starts_with('.') ? 1 : 0), options.asm_);
     }
     if (id == "png" || id == "png-screen" || id == "png-display" || id == "gif-display")
         return picture_file(c, shown, id, options);
@@ -167,6 +185,9 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
         return ecm_piece(c, shown, target);
     if (s.format == Format::sprites && (id == "spritepad" || id == "sprite-blocks"))
         return sprite_sheet_piece(c, shown, target);
+    if (describe_format(s.format).family == FormatFamily::chars &&
+        (id == "charset" || id == "screen-map" || id == "color-map" || id == "charpad"))
+        return chars_piece(c, shown, target);
     // The FLI files and the character pictures' pieces.
     return std::unexpected(not_yet(target));
 }

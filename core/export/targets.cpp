@@ -1,6 +1,7 @@
 #include "core/export/targets.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/chars/picture.hpp"
 #include "core/export/bitmap.hpp"
 #include "core/export/descriptions.hpp"
 #include "core/export/files.hpp"
@@ -75,8 +76,15 @@ void add_program_files(std::vector<ExportTarget>& list, const Conversion& c, con
                 list.push_back(target("charpad", "CharPad project", "ctm", charpad_description(c.settings),
                                       ExportKind::standardfile));
             break;
-        // The character formats' CharPad file needs their character picture, which this build can't convert
-        // to: its per-character colour check has nothing to ask.
+        case Format::hireschars:
+        case Format::mcchars:
+        case Format::ecmchars:
+            // CharPad colours each character once: offered only when every character shows one colour.
+            if (const auto* chars = p ? picture_as<CharsPicture>(*c.picture) : nullptr;
+                chars && chars_fit_per_char_colors(*chars, image))
+                list.push_back(target("charpad", "CharPad project", "ctm", charpad_description(c.settings),
+                                      ExportKind::standardfile));
+            break;
         case Format::sprites:
             if (p)
                 list.push_back(target("spritepad", "SpritePad project", "spd", spritepad_description(c.settings),

@@ -4,12 +4,14 @@
 
 #include "core/convert/driver.hpp"
 #include "core/convert/generic.hpp"
+#include "core/ecm/convert.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
 #include "core/hires16/solve.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
+#include "core/sprites/sheet.hpp"
 
 #include <array>
 
@@ -22,6 +24,10 @@ constexpr FormatCode from_pixels(Format format, Result<Solved> (*solve)(const Co
 }
 // The generic path converts the plain bitmaps and the 16-colour formats alike.
 constexpr FormatCode generic(Format format) { return from_pixels(format, solve_generic); }
+// The families whose picture objects answer their data and program themselves.
+constexpr FormatCode own_picture(Format format, Result<Solved> (*solve)(const ConvertContext&)) {
+    return {format, solve};
+}
 constexpr FormatCode not_yet(Format format) { return {format}; }
 
 // In format order.
@@ -42,11 +48,11 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::koalafli),
     not_yet(Format::afli),
     not_yet(Format::fli),
-    not_yet(Format::ecm),
+    own_picture(Format::ecm, convert_charset_logo),
     not_yet(Format::hireschars),
     not_yet(Format::mcchars),
     not_yet(Format::ecmchars),
-    not_yet(Format::sprites),
+    {Format::sprites, convert_sprite_sheet},
     generic(Format::hires16),
     from_pixels(Format::hires16full, solve_packed_full_screen),
     from_pixels(Format::hires16pal, solve_packed_full_screen),

@@ -4,7 +4,6 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace kelvorin::core {
@@ -183,15 +182,12 @@ SpriteLayers split_hires_sprite_layers(const IndexImage& picture, std::span<cons
     constexpr float INF = std::numeric_limits<float>::infinity();
 
     // What colour k costs at pixel i; its own colour is -1, strictly better than any other.
-    std::array<std::array<float, 16>, 16> table{};
+    PaletteDistances table{};
     const PerPixelCosts* per_pixel = std::get_if<PerPixelCosts>(&costs);
-    if (per_pixel) {
+    if (per_pixel)
         ensure(per_pixel->costs.size() == 16 * n, "the hires split: per-pixel costs of another size than the canvas");
-    } else {
-        const LabPalette& palette = std::get<PaletteCosts>(costs).palette;
-        for (std::size_t a = 0; a < 16; ++a)
-            for (std::size_t b = 0; b < 16; ++b) table[a][b] = std::sqrt(squared_distance(palette[a], palette[b]));
-    }
+    else
+        table = palette_distances(std::get<PaletteCosts>(costs).palette);
     const auto cost = [&](std::size_t i, std::uint8_t k) -> float {
         if (k == px[i]) return -1.0f;
         return per_pixel ? per_pixel->costs[16 * i + k] : table[k][px[i]];

@@ -151,18 +151,22 @@ bool hardware_sprite_fits(std::uint8_t n, const PlacedSprite& sprite, const Hard
                           const BadlineMasks& masks, const CanvasGeometry& canvas) {
     if (state.used[n] && sprite.y < state.last_y[n] + reuse_gap(canvas) + SPRITE_H) return false;
     if (!canvas.side_borders()) return true;
-    // Sprites 0 and 1 show right of these x only past the side border's kernel writes.
-    if (n == 1 && sprite.x + SPRITE_W > 376) return false;
-    if (n == 0) {
-        if (sprite.x + SPRITE_W >= 371) return false;
-        const std::int64_t start = std::int64_t{canvas.first_line} + sprite.y;
-        if (!canvas.ntsc && start >= 32 && start <= 244) return false;
-    }
+    if (!hardware_sprite_reaches(n, sprite.x, sprite.y, canvas)) return false;
     bool fits = true;
     rows_under(canvas, sprite, [&](std::size_t r) {
         if (!allowed_on_badline(static_cast<std::uint8_t>(masks[r] | 1u << n), canvas.ntsc)) fits = false;
     });
     return fits;
+}
+
+bool hardware_sprite_reaches(std::uint8_t n, std::int64_t x, std::int64_t y, const CanvasGeometry& canvas) {
+    if (!canvas.side_borders()) return true;
+    // Sprites 0 and 1 show right of these x only past the side border's kernel writes.
+    if (n == 1) return x + SPRITE_W <= 376;
+    if (n != 0) return true;
+    if (x + SPRITE_W >= 371) return false;
+    const std::int64_t start = std::int64_t{canvas.first_line} + y;
+    return canvas.ntsc || start < 32 || start > 244;
 }
 
 std::expected<std::vector<std::uint8_t>, std::size_t> assign_hardware_sprites(std::span<const PlacedSprite> sprites,

@@ -56,6 +56,11 @@ std::expected<std::vector<std::uint8_t>, std::size_t> assign_hardware_sprites(st
 bool hardware_sprite_fits(std::uint8_t n, const PlacedSprite& sprite, const HardwareState& state,
                           const BadlineMasks& masks, const CanvasGeometry& canvas);
 
+// Whether hardware sprite n may show a sprite at (x, y) at all: with the side borders open, sprites
+// 0 and 1 show right of some x only past the side border's kernel writes, and on PAL sprite 0 only
+// in the top and bottom borders.
+bool hardware_sprite_reaches(std::uint8_t n, std::int64_t x, std::int64_t y, const CanvasGeometry& canvas);
+
 // Never fails otherwise: a plan that can't be made has timed = false.
 RasterPlan plan_sprite_multiplex(std::span<const PlacedSprite> sprites, const CanvasGeometry& canvas);
 

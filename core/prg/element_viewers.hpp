@@ -14,6 +14,8 @@
 // only borrow the caller's bytes.
 #pragma once
 
+#include "core/chars/glyph.hpp"
+
 #include "core/error.hpp"
 #include "core/prg/asm.hpp"
 #include "core/prg/program.hpp"
@@ -54,8 +56,6 @@ struct CharsetLogoInput {
 Result<Program> build_charset_logo_viewer(const CharsetLogoInput& input);
 
 // The character picture's mode, by its number.
-enum class CharsMode : std::uint8_t { hires = 0, multicolor = 1, ecm = 2 };
-
 // A full charset, a screen code and a colour-RAM byte a cell, and four shared colours.
 struct CharsViewerInput {
     std::span<const std::uint8_t> charset;  // 2,048 bytes (256 glyphs), 512 (64) in ECM
@@ -65,7 +65,7 @@ struct CharsViewerInput {
     std::size_t height = 0;                 // 1-25
     std::array<std::uint8_t, 4> shared{};   // $D021 (and the border), $D022, $D023, $D024
     std::uint8_t blank = 0;                 // the screen code of every cell outside the map
-    CharsMode mode = CharsMode::hires;
+    CharMode mode = CharMode::hires;
 };
 
 // Screen at $4000, charset at $4800, colour RAM's bytes at $5000 (copied to $D800 at start);

@@ -20,11 +20,11 @@ namespace kelvorin::core {
 namespace codec {
 
 Result<void> check_size(std::uint64_t w, std::uint64_t h) {
-    if (w == 0 || h == 0) return std::unexpected(ImageError{fmt::format("The image has no pixels ({} x {})", w, h)});
+    if (w == 0 || h == 0) return std::unexpected(ImageError{fmt::format("the image has no pixels ({} x {})", w, h)});
     // Once both fit in 32 bits their product cannot overflow 64.
     if (w > 0xffffffffu || h > 0xffffffffu || w * h > MAX_DECODED_BYTES / 4)
         return std::unexpected(ImageError{fmt::format(
-            "The image is too large: {} x {} pixels would take more than the 512 MiB allowed", w, h)});
+            "the image is too large: {} x {} pixels would take more than the 512 MiB allowed", w, h)});
     return {};
 }
 

@@ -2,7 +2,12 @@
 
 #include "run/process.hpp"
 
+#include "core/text/unicode.hpp"
+
 #include <fmt/format.h>
+
+#include <ranges>
+#include <string_view>
 
 namespace kelvorin::run {
 namespace fs = std::filesystem;
@@ -16,9 +21,23 @@ fs::path working_folder(const fs::path& exe) {
     return error ? fs::path("/tmp") : temporary;
 }
 
-std::string early_end(const ProcessEnd& end) {
-    if (end.signalled) return fmt::format("VICE stopped as soon as it started (signal {})", end.code);
-    return fmt::format("VICE stopped as soon as it started (exit status {}): are its ROM files installed?", end.code);
+// The last line of the emulator's output that names an error, white space trimmed; empty when none does.
+std::string last_error_line(std::string_view output) {
+    std::string found;
+    for (const auto piece : std::views::split(output, '\n')) {
+        const std::string line = core::text::trim_white_space_utf8(core::text::utf8_lossy(std::string_view(piece)));
+        if (core::text::to_lower_utf8(line).find("error") != std::string::npos) found = line;
+    }
+    return found;
+}
+
+// What the emulator said is the cause; only when it said nothing is a missing ROM the likely one.
+std::string early_end(const ProcessEnd& end, std::string_view output) {
+    const std::string how = end.signalled ? fmt::format("signal {}", end.code) : fmt::format("exit status {}", end.code);
+    if (const std::string said = last_error_line(output); !said.empty())
+        return fmt::format("VICE stopped as soon as it started ({}), saying \"{}\"", how, said);
+    if (end.signalled) return fmt::format("VICE stopped as soon as it started ({})", how);
+    return fmt::format("VICE stopped as soon as it started ({}): are its ROM files installed?", how);
 }
 
 }  // namespace
@@ -42,7 +61,7 @@ RunResult<std::uint32_t> launch_vice(const ViceLaunch& launch, const fs::path& p
     const std::vector<std::string> args = build_vice_command_line(launch, program);
     auto started = start_detached(launch.exe, args, working_folder(launch.exe), watch);
     if (!started) return run_failure(fmt::format("VICE couldn't be started: {}", started.error().text));
-    if (started->ended) return run_failure(early_end(*started->ended));
+    if (started->ended) return run_failure(early_end(*started->ended, started->output));
     return started->pid;
 }
 

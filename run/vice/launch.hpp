@@ -24,7 +24,8 @@ std::vector<std::string> push_vice_rom_args(bool scpu);
 
 // Starts the launch's emulator on `program` and gives its process id. It fails with "VICE couldn't
 // be started: {reason}", or, when it ends within `watch`, with "VICE stopped as soon as it started
-// (exit status {n}): are its ROM files installed?".
+// (exit status {n}), saying "{its last error line}"", or, when it printed no error, with "… (exit
+// status {n}): are its ROM files installed?".
 RunResult<std::uint32_t> launch_vice(const ViceLaunch& launch, const std::filesystem::path& program,
                                      Milliseconds watch = VICE_START_WATCH);
 

@@ -427,27 +427,42 @@ def first_paint(config):
     check(run.finish() == 0, "and the program ends with 0")
 
 
-def option_list(config):
-    """A list's pop-up: inside the window, dark, its group titles as written, its options chosen."""
-    run = Run("options", config, KELVORIN_NO_WINDOW_STATE="1")
-    main = wait_for(lambda ws: titled("options ")(ws) or titled("failed")(ws))
-    check(main is not None and main[0].startswith("options "), f"the page shows its list ({main and main[0]!r})")
-    if main is None or not main[0].startswith("options "):
-        run.finish(1)
-        return
-    left, top, width, height, ratio = (float(v) for v in main[0].split()[1:])
-    wx, wy, ww, wh = viewable_geometry(main[1])
-    before = viewable_toplevels()
-    xdo("mousemove", "--sync", str(int(wx + (left + width / 2) * ratio)), str(int(wy + (top + height / 2) * ratio)))
-    xdo("click", "1")
-    popup = None
-    for _ in range(50):
+def new_toplevel(before, tries=50):
+    """The largest viewable top-level window that wasn't there before, once one shows (or None)."""
+    for _ in range(tries):
         new = {wid: g for wid, g in viewable_toplevels().items() if wid not in before and g[2] > 20 and g[3] > 20}
         if new:
-            popup = max(new.values(), key=lambda g: g[2] * g[3])
-            break
+            return max(new.values(), key=lambda g: g[2] * g[3])
         time.sleep(0.1)
-    check(popup is not None, "a click on the list opens its pop-up")
+    return None
+
+
+def open_list(scenario, config, what):
+    """Runs the page's list scenario and clicks its list: (run, main window, window geometry, pop-up), the last
+    three None when it went wrong."""
+    run = Run(scenario, config, KELVORIN_NO_WINDOW_STATE="1")
+    main = wait_for(lambda ws: titled(scenario + " ")(ws) or titled("failed")(ws))
+    shown = main is not None and main[0].startswith(scenario + " ")
+    check(shown, f"the page shows {what} ({main and main[0]!r})")
+    if not shown:
+        run.finish(1)
+        return run, None, None, None
+    left, top, width, height, ratio = (float(v) for v in main[0].split()[1:])
+    window = viewable_geometry(main[1])
+    before = viewable_toplevels()
+    xdo("mousemove", "--sync", str(int(window[0] + (left + width / 2) * ratio)), str(int(window[1] + (top + height / 2) * ratio)))
+    xdo("click", "1")
+    popup = new_toplevel(before)
+    check(popup is not None, f"a click on {what} opens its pop-up")
+    return run, main, window, popup
+
+
+def option_list(config):
+    """A list's pop-up: inside the window, dark, its group titles as written, its options chosen."""
+    run, main, window, popup = open_list("options", config, "the list")
+    if main is None:
+        return
+    wx, wy, ww, wh = window
     if popup is not None:
         px, py, pw, ph = popup
         check(px >= wx and px + pw <= wx + ww, f"the pop-up stays inside the window ({popup} in {(wx, wy, ww, wh)})")
@@ -466,6 +481,36 @@ def option_list(config):
             time.sleep(0.2)
         done = wait_for(titled("chose "), 10)
         check(done is not None and done[0] == "chose ecm", f"the option under the second group title is chosen ({done and done[0]!r})")
+    close(main[1])
+    check(run.finish() == 0, "and the program ends with 0")
+
+
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def edge_list(config):
+    """A side panel's list by the window's right edge: its pop-up stays inside, a tooltip covers none of its rows."""
+    run, main, window, popup = open_list("edge", config, "the list by the edge")
+    if main is None:
+        return
+    wx, wy, ww, wh = window
+    if popup is not None:
+        px, py, pw, ph = popup
+        check(px >= wx and px + pw <= wx + ww, f"the pop-up of a list by the edge stays inside the window ({popup} in {(wx, wy, ww, wh)})")
+        # The pointer rests on the second of the four rows: its tooltip comes, and covers no row.
+        shown = set(viewable_toplevels())
+        xdo("mousemove", "--sync", str(px + pw // 2), str(py + ph * 3 // 8))
+        tip = new_toplevel(shown, 40)
+        check(tip is not None, "an option's tooltip shows while the pointer rests on it")
+        if tip is not None:
+            kept = os.path.join(tempfile.mkdtemp(prefix="kelvorin-shots-"), "option-tooltip.png")
+            everything = (min(tip[0], px), min(tip[1], py), max(tip[0] + tip[2], px + pw), max(tip[1] + tip[3], py + ph))
+            shot(everything[0], everything[1], everything[2] - everything[0], everything[3] - everything[1], kept)
+            print(f"the list and its tooltip: {kept}", flush=True)
+            check(not overlap(tip, popup), f"the tooltip lies beside the list's rows, not over them ({tip} and {popup})")
+        xdo("key", "Escape")
+        time.sleep(0.3)
     close(main[1])
     check(run.finish() == 0, "and the program ends with 0")
 
@@ -555,7 +600,7 @@ def real_drop(config):
 def main():
     wm = start_window_manager()
     try:
-        scenarios = (basic, no_state, maximized, dialogs, drops, first_paint, option_list, open_dialog, real_drop)
+        scenarios = (basic, no_state, maximized, dialogs, drops, first_paint, option_list, edge_list, open_dialog, real_drop)
         # Names after the arguments run those scenarios only, while working on one.
         chosen = sys.argv[6:]
         for scenario in (s for s in scenarios if not chosen or s.__name__ in chosen):

@@ -44,6 +44,40 @@ TEST(EngineError, IoErrorKindsFromErrno) {
     EXPECT_EQ(IoError::from_errno(EIO).kind, IoErrorKind::other);
 }
 
+// A failure on a file the user chose names it and gives the reason in words; the kind and the
+// code stay for the callers that tell them apart.
+TEST(EngineError, AFailureOnAPathNamesIt) {
+    struct Case {
+        int code;
+        FileAction action;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {ENOENT, FileAction::write, "the folder doesn't exist"},
+        {ENOENT, FileAction::read, "it doesn't exist"},
+        {EISDIR, FileAction::write, "it is a folder"},
+        {ENOTDIR, FileAction::read, "a part of its path isn't a folder"},
+        {EACCES, FileAction::write, "permission denied"},
+        {EROFS, FileAction::write, "the disk is read-only"},
+        {ENOSPC, FileAction::write, "the disk is full"},
+        {EFBIG, FileAction::write, "it is larger than this system lets a file grow"},
+        {EIO, FileAction::read, "input/output error (os error 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const IoError named = IoError::from_errno(c.code).on_path(c.action, "/home/u/pics/x.kla");
+        EXPECT_EQ(EngineError(named).display(),
+                  std::string(c.action == FileAction::write ? "Couldn't write" : "Couldn't read") +
+                      " /home/u/pics/x.kla: " + c.reason + ".");
+        EXPECT_EQ(named.kind, IoError::from_errno(c.code).kind);
+        EXPECT_EQ(named.os_code, c.code);
+    }
+    // A failure of the program's own keeps its words, without a second full stop.
+    EXPECT_EQ(EngineError(IoError::from_system({0, "the path holds a NUL character."}).on_path(FileAction::write, "a"))
+                  .display(),
+              "Couldn't write a: the path holds a NUL character.");
+}
+
 TEST(FormatThousands, GroupsOfThreeFromTheRight) {
     const std::pair<std::uint64_t, const char*> cases[] = {
         {0, "0"},

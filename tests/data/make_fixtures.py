@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """Writes the source-picture fixtures and what Pillow decodes from each.
 
-For every picture file NAME the file NAME.rgba holds Pillow's decoding: the width and height as
-32-bit little-endian numbers, then 8-bit RGBA pixels row by row. Run it again only to change the
-fixtures; the tests read the committed files and need no Python.
+For every decoder fixture NAME the file NAME.rgba holds Pillow's decoding: the width and height as
+32-bit little-endian numbers, then 8-bit RGBA pixels row by row. logo.png, the charset logo's
+picture, is read by the engine's own decoder and has none. Run it again only to change the
+fixtures (`make_fixtures.py logo` writes the logo alone); the tests read the committed files and
+need no Python.
 """
 import io
 import os
 import struct
+import sys
 
-from PIL import Image, ImageOps
+from PIL import Image, ImageDraw, ImageOps
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "source")
 W, H = 23, 17
@@ -59,8 +62,35 @@ def exif_with_orientation(value):
     return exif.tobytes()
 
 
-def main():
+def logo_picture():
+    """Black block letters "C64" on white, 320 x 200, their corners rounded and their strokes off
+    the 8 x 8 grid so that their cells need a few dozen glyphs."""
+    im = Image.new("RGB", (320, 200), "white")
+    draw = ImageDraw.Draw(im)
+    black = (0, 0, 0)
+    top, bottom, stroke = 43, 157, 21
+    # C
+    draw.rounded_rectangle((29, top, 109, bottom), radius=27, fill=black)
+    draw.rounded_rectangle((29 + stroke, top + stroke, 109 - stroke, bottom - stroke), radius=9, fill="white")
+    draw.rectangle((75, top + 37, 110, bottom - 37), fill="white")
+    # 6
+    draw.rounded_rectangle((123, top, 199, bottom), radius=27, fill=black)
+    draw.rounded_rectangle((123 + stroke, top + stroke, 199 - stroke, 93), radius=9, fill="white")
+    draw.rectangle((165, top + stroke, 200, 93), fill="white")
+    draw.rounded_rectangle((123 + stroke, 112, 199 - stroke, bottom - stroke), radius=9, fill="white")
+    # 4
+    draw.polygon([(213, 122), (262, top), (283, top), (234, 122)], fill=black)
+    draw.rectangle((213, 109, 293, 128), fill=black)
+    draw.rectangle((259, 81, 279, bottom), fill=black)
+    return im
+
+
+def main(which):
     os.makedirs(HERE, exist_ok=True)
+    if "logo" in which or not which:
+        save("logo.png", logo_picture())
+    if which and "decoders" not in which:
+        return
     src = rgba_picture()
 
     for name, im, options in [
@@ -120,4 +150,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -181,8 +181,28 @@ TEST(AtomicFile, UserFilesTakeTheUmasksModeAndTheProgramsOwnAreTheOwnersAlone) {
     EXPECT_EQ(mode_of(dir / "work.kelvorin"), 0644u);
     EXPECT_EQ(mode_of(dir / "presets.json"), 0600u);
     const Umask tighter(077);
-    ASSERT_TRUE(write_file_atomically(dir / "work.kelvorin", std::string_view("c"), FileAccess::user));
-    EXPECT_EQ(mode_of(dir / "work.kelvorin"), 0600u);
+    ASSERT_TRUE(write_file_atomically(dir / "new.kelvorin", std::string_view("c"), FileAccess::user));
+    EXPECT_EQ(mode_of(dir / "new.kelvorin"), 0600u);
+    // The program's own files stay the owner's whatever they were.
+    ASSERT_EQ(::chmod((dir / "presets.json").c_str(), 0644), 0);
+    ASSERT_TRUE(write_file_atomically(dir / "presets.json", std::string_view("d"), FileAccess::owner));
+    EXPECT_EQ(mode_of(dir / "presets.json"), 0600u);
+}
+
+// A user's file replaced keeps its permission bits, whatever the umask: a read-only one stays so.
+TEST(AtomicFile, AReplacedUserFileKeepsItsPermissionBits) {
+    TempFolder dir;
+    const Umask mask(077);
+    for (const mode_t mode : {0444, 0644, 0666, 0640, 0755}) {
+        SCOPED_TRACE(mode);
+        const std::string target = dir / "pic.kla";
+        put_file(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(write_file_atomically(target, std::string_view("new"), FileAccess::user));
+        EXPECT_EQ(file_text(target), "new");
+        EXPECT_EQ(mode_of(target), mode);
+    }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"pic.kla"});
 }
 
 TEST(AtomicFile, APathWithANulByteIsRefused) {

@@ -109,7 +109,12 @@ TEST(HttpClient, StatusesOtherThan200AreSentencesAboutTheUltimate) {
         {http_reply("403 Forbidden", "no"),
          "the Ultimate at {} asks for a password: clear Network Password in its Network Settings"},
         {http_reply("404 Not Found", " \r\n not here \n"), "the Ultimate at {} answered GET /v1/info with HTTP 404: not here"},
-        {"HTTP/1.1\r\n\r\n", "the Ultimate at {} answered GET /v1/info with HTTP 0: "},
+        // With nothing in the body the status line's words say it, and no colon dangles.
+        {http_reply("404 Not Found", ""), "the Ultimate at {} answered GET /v1/info with HTTP 404 (Not Found)"},
+        {http_reply("404 Not Found", " \r\n "), "the Ultimate at {} answered GET /v1/info with HTTP 404 (Not Found)"},
+        {"HTTP/1.1 503  Service  Unavailable \r\n\r\n", "the Ultimate at {} answered GET /v1/info with HTTP 503 (Service  Unavailable)"},
+        {"HTTP/1.1 404\r\n\r\n", "the Ultimate at {} answered GET /v1/info with HTTP 404"},
+        {"HTTP/1.1\r\n\r\n", "the Ultimate at {} answered GET /v1/info with HTTP 0"},
         {"HTTP/1.1 9999999 Big\r\n\r\nx", "the Ultimate at {} answered GET /v1/info with HTTP 0: x"},
         {"HTTP/1.1 500 Oops\r\n\r\n\xff oops", "the Ultimate at {} answered GET /v1/info with HTTP 500: \xef\xbf\xbd oops"},
         {"HTTP/1.1 200 OK\r\n", "127.0.0.1 sent no HTTP response"},

@@ -14,6 +14,8 @@ import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/int
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
 import { ExportDialog } from "./dialogs/export_dialog";
+import { GrowShrinkDialog } from "./dialogs/grow_shrink_dialog";
+import { morphSelection } from "./paint/selection";
 import { NewPictureDialog } from "./dialogs/new_picture";
 import { PreferencesDialog } from "./dialogs/preferences_dialog";
 import { ShortcutsDialog } from "./dialogs/shortcuts_dialog";
@@ -363,6 +365,13 @@ export function App({ parts }: { parts: PageParts }) {
         </aside>
         <StatusBar store={store} messages={messages} buttons={parts.statusButtons} />
         <AppDialogs parts={parts} />
+        <GrowShrinkDialog
+          dialog={parts.morph}
+          onApply={(kind, prefs) => {
+            const deps = { store, tools: parts.tools, pieces: parts.toolContext.pieces };
+            void morphSelection(deps, kind === "grow", prefs, (text) => void toasts.toast(showKeys(text), { kind: "warn" }));
+          }}
+        />
         <AskDialog questions={parts.questions} />
       </div>
     </ModalDrag.Provider>

@@ -1,5 +1,6 @@
 #include "core/export/elements/charsets.hpp"
 
+#include "core/chars/cells.hpp"
 #include "core/export/elements/notes.hpp"
 
 #include <fmt/format.h>
@@ -127,19 +128,6 @@ std::string missing_note(std::size_t missing) {
 }
 
 }  // namespace
-
-IndexImage render_char_cells(const CharsSetup& setup, std::span<const CharCell> cells, std::size_t across,
-                             std::size_t down) {
-    ensure(cells.size() == across * down, "render_char_cells: cell count differs from across times down");
-    const std::size_t cw = cell_width(setup.mode);
-    IndexImage out(across * cw, down * 8);
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::vector<std::uint8_t> pixels = render_glyph(setup, cells[k], 0);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            out.at((k % across) * cw + i % cw, (k / across) * 8 + i / cw) = pixels[i];
-    }
-    return out;
-}
 
 bool has_duplicate_glyph(std::span<const Glyph> glyphs) {
     std::unordered_set<std::uint64_t> seen;

@@ -18,10 +18,6 @@
 
 namespace kelvorin::core {
 
-// Cells of 8 (multicolour 4) wide pixels by 8, row by row, `across` x `down`, drawn by `render_glyph`.
-IndexImage render_char_cells(const CharsSetup& setup, std::span<const CharCell> cells, std::size_t across,
-                             std::size_t down);
-
 // True when two glyphs that aren't blank (all 0) are equal.
 bool has_duplicate_glyph(std::span<const Glyph> glyphs);
 

@@ -1,6 +1,8 @@
 #include "core/export/png/note.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/chars/picture.hpp"
+#include "core/sprites/sheet.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/record.hpp"
@@ -152,8 +154,12 @@ Meta Meta::from_document(const Conversion& conversion, std::string_view view) {
     meta.ks = std::move(placed.ks);
     meta.sheet = std::move(placed.sheet);
     if (is_multicolor_bitmap(s.format)) meta.reserve = s.cells.reserve;
-    // `chars` (the settings with the character picture's shared colours filled in) comes with the
-    // character pictures, which this build doesn't convert.
+    // A character picture's settings with its shared colours filled in, so that it opens again alike.
+    if (const auto* chars = conversion.picture ? picture_as<CharsPicture>(*conversion.picture) : nullptr) {
+        Chars kept = s.chars;
+        for (std::size_t k = 0; k < shared_color_count(chars->setup.mode); ++k) kept.colors[k] = chars->setup.shared[k];
+        meta.chars = kept;
+    }
     meta.lines = note_lines(s);
     if (info.border) meta.border = s.border;
     if (s.format == Format::ecm) meta.ecm = s.ecm;
@@ -196,11 +202,14 @@ std::optional<Meta> Meta::parse(std::span<const std::uint8_t> png) {
     return from_json(*text);
 }
 
-PlacedPins ks_with_placed_pins(const Conversion&) {
-    // The bitmap-with-sprites pictures (their placed sprites through `pin_placed_sprites`) and the
-    // sprite sheet (its roles) answer here as their formats come to convert; no picture of this
-    // build holds either.
-    return {};
+PlacedPins ks_with_placed_pins(const Conversion& conversion) {
+    PlacedPins out;
+    // A sprite sheet is kept as the roles it was encoded with, so that it converts again alike.
+    if (const auto* sheet = conversion.picture ? picture_as<SpriteSheetPicture>(*conversion.picture) : nullptr)
+        out.sheet = sheet->roles.to_settings();
+    // The bitmap-with-sprites pictures' placed sprites answer through `pin_placed_sprites` as their
+    // formats come to convert.
+    return out;
 }
 
 KoalaSprites pin_placed_sprites(const KoalaSprites& settings, std::vector<Pin> placed, ColorNumber d025,

@@ -32,7 +32,7 @@ constexpr std::array<ModeFacts, 3> MODES{{
      "($D021-$D024)"},
 }};
 
-const ModeFacts& facts(CharsMode mode) {
+const ModeFacts& facts(CharMode mode) {
     const auto index = static_cast<std::size_t>(mode);
     ensure(index < MODES.size(), "a characters mode of 0, 1 or 2");
     return MODES[index];
@@ -77,7 +77,7 @@ Result<Program> build_chars_viewer(const CharsViewerInput& in) {
     Result<std::vector<Block>> blocks = basic_and_code(std::move(a));
     if (!blocks) return std::unexpected(std::move(blocks.error()));
 
-    const bool ecm = in.mode == CharsMode::ecm, multicolor = in.mode == CharsMode::multicolor;
+    const bool ecm = in.mode == CharMode::ecm, multicolor = in.mode == CharMode::multicolor;
     const MapPlace place = centre_map(in.width, in.height);
     blocks->push_back(Block::data(
         SCREEN, "screen",

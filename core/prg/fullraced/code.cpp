@@ -1,6 +1,7 @@
-// One assembly pass of the full-screen viewer's code, in address order: the start and the turbo's
-// reset hold, the standard, the unpacker, the line-routine writer, the speed test and its check,
-// the message screens, the frame loops, fr_hi and the coder's tables.
+// One assembly pass of the full-screen viewer's code, in address order: the start, the standard
+// (a PAL-only picture on NTSC stops there), the turbo's reset hold, the unpacker, the line-routine
+// writer, the speed test and its check, the message screens, the frame loops, fr_hi and the
+// coder's tables.
 #include "core/prg/fullraced.hpp"
 
 #include "core/prg/fullraced/unpacker.hpp"
@@ -27,9 +28,11 @@ void shifts(Asm& a, std::string_view mnemonic) {
     for (int i = 0; i < 4; ++i) a.op(mnemonic, Acc);
 }
 
-// Once a frame at raster line 100 the speed test, until it counts 99-101 (64 MHz) or 400 frames
-// have passed; then the check, which stops the program at any other speed.
+// Without turbo registers the turbo-off screen at once; else once a frame at raster line 100 the
+// speed test, until it counts 99-101 (64 MHz) or 400 frames have passed; then the check, which
+// stops the program at any other speed.
 void emit_hold(Asm& a) {
+    emit_turbo_registers_check(a, "fr", TURBO_READ);
     a.comment(
         fmt::format("the turbo's reset hold (about 4.2 s after a reset, at 1 MHz): the speed test once a frame "
                     "until it runs at 64 MHz, {} frames at most",
@@ -128,10 +131,11 @@ Result<FullracedCode> emit_fullraced_code(const PackedPicture& packed, const Ful
                      "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline timing "
                      "off)",
                      {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE});
-    emit_hold(a);
+    // The standard first: a PAL-only picture on NTSC says so before anything about the speed.
     emit_raced_standard(a, "fr", "the standard by the frame's last line (262 NTSC, 311 PAL)");
     if (!ntsc)
         a.op_value("lda", Zp, 0x04).op_label("bne", Rel, "fr_pal").op_label("jmp", Abs, "fr_ntsc").label("fr_pal");
+    emit_hold(a);
     a.op_label("jsr", Abs, "fr_unpack").op_label("jsr", Abs, "fr_gen");
     a.label("fr_go");
     if (ntsc)

@@ -58,6 +58,8 @@ Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint6
 }
 
 void emit_hold(Asm& a) {
+    // $0344: the out value of $D031 that the check keeps too.
+    emit_turbo_registers_check(a, "mx", 0x0344);
     a.comment("the turbo's reset hold: 320 frames (5.3 s NTSC, 6.4 s PAL) at 1 MHz");
     // X = 64 frames, then 256 more with Y's second round; each found at raster line 100.
     a.op_imm("ldx", 0x40).op_imm("ldy", 0x02);

@@ -48,7 +48,8 @@ struct Banded {
 Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
                            std::uint64_t fixed, std::uint64_t per_column);
 
-// The 320-frame hold, then jsr mx_check.
+// The turbo registers' check (no registers: the turbo-off screen at once), the 320-frame hold, then
+// jsr mx_check.
 void emit_hold(Asm& a);
 // PAL or NTSC into $04, then mx_frame (the wait for line t) and the jump to the standard's sync;
 // `go_label` names that jump mx_go.

@@ -16,7 +16,8 @@
 // the exported source checks, and the builders lay their code out page by page.
 //
 // Labels come from a stem S the caller gives: S.speed, S.fail, S.fr, S.fs, S.mr (the first
-// message's screen), S.ms (the second's), S.w0 and S.t0-S.t3 (the sync's poll and tests). The
+// message's screen), S.ms (the second's), S.on (past the turbo registers' check), S.w0 and
+// S.t0-S.t3 (the sync's poll and tests). The
 // delays name their loops dl.k, dy.k, dx.k and df.k from the racer's counter, so any number of
 // delays live in one program.
 //
@@ -102,6 +103,10 @@ const RacedMessages& raced_messages(Clock clock);
 // S.fail: `status` = 1 and the turbo-off screen when $D031 reads $FF, else `status` = 2 and the
 // wrong-speed screen. Never returns.
 void emit_speed_failure(RacedAsm& racer, std::string_view stem, std::uint16_t status, const RacedMessages& messages);
+
+// Before the turbo's reset hold: $D031 to `store`, and where it reads $FF (no turbo registers, so
+// no turbo to wait for) straight to S.fr, the turbo-off screen, at once. Uses A; on at S.on.
+void emit_turbo_registers_check(Asm& a, std::string_view stem, std::uint16_t store);
 
 // The 64 MHz beam sync, entered on raster line t (just seen in $D012, bit 8 clear), in a page the
 // caller has started with the label `stem`: a poll, then four $D012 tests a line apart that pull

@@ -61,6 +61,13 @@ void emit_speed_failure(RacedAsm& racer, std::string_view stem, std::uint16_t st
     emit_notice(a, at(stem, "ms"), messages.wrong_speed);
 }
 
+void emit_turbo_registers_check(Asm& a, std::string_view stem, std::uint16_t store) {
+    a.comment("no turbo registers ($D031 reads $FF): the message at once, without the hold");
+    a.op_value("lda", Abs, 0xD031).op_value("sta", store < 0x100 ? Zp : Abs, store);
+    a.op_imm("cmp", 0xFF).op_label("bne", Rel, at(stem, "on")).op_label("jmp", Abs, at(stem, "fr"));
+    a.label(at(stem, "on"));
+}
+
 const RacedMessages& raced_messages(Clock clock) {
     static const RacedMessages fast{{"THIS PICTURE IS RACED AT 64 MHZ.", "", "SET TURBO CONTROL TO", "C64U TURBO REGISTERS",
                                      "(U64 SPECIFIC SETTINGS IN THE MENU)", "AND RUN IT AGAIN.", "",

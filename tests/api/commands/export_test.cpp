@@ -71,6 +71,17 @@ TEST_F(ExportCommands, AnExportWithoutOptionsUsesTheDefaults) {
     ASSERT_TRUE(ocp.ok()) << *ocp.failure;
     EXPECT_EQ(ocp.bytes, run("export", R"({"target":"ocp","opts":{"border":null}})").bytes);
     EXPECT_NE(ocp.bytes, run("export", R"({"target":"ocp","opts":{"border":5}})").bytes);
+    // A border is a C64 colour: 15 is written as it is, 16 or more refused before anything is written.
+    const auto bright = run("export", R"({"target":"ocp","opts":{"border":15}})");
+    ASSERT_TRUE(bright.ok()) << *bright.failure;
+    EXPECT_EQ(bright.bytes.at(9'002), 15);
+    for (const int border : {16, 99}) {
+        const auto refused = run("export", fmt::format(R"({{"target":"ocp","path":"{}","opts":{{"border":{}}}}})",
+                                                       path("pic.ocp"), border));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(*refused.failure, "opts: border: 0 to 15");
+        EXPECT_FALSE(fs::exists(path("pic.ocp")));
+    }
 }
 
 TEST_F(ExportCommands, AnExportToAPathWritesTheFileWhole) {
@@ -83,6 +94,43 @@ TEST_F(ExportCommands, AnExportToAPathWritesTheFileWhole) {
     EXPECT_TRUE(reply.bytes.empty());
     EXPECT_EQ(fs::file_size(target), 10'003u);
     EXPECT_FALSE(fs::exists(target + ".tmp"));
+}
+
+// The file an export replaces keeps its permission bits: a read-only picture stays read-only.
+TEST_F(ExportCommands, AReplacedFileKeepsItsMode) {
+    open_new("koala");
+    const std::string target = path("pic.kla");
+    for (const mode_t mode : {0444, 0640}) {
+        core::testing::put_file(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        const auto reply = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", target));
+        ASSERT_TRUE(reply.ok()) << *reply.failure;
+        EXPECT_EQ(fs::file_size(target), 10'003u);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+// The system's failures name the path the user chose and say the reason in words.
+TEST_F(ExportCommands, AFailedWriteNamesThePath) {
+    open_new("koala");
+    fs::create_directory(path("folder.koa"));
+    core::testing::put_file(path("file"), "a file");
+    const std::pair<std::string, std::string> cases[] = {
+        {path("gone/pic.koa"), "the folder doesn't exist"},
+        {path("folder.koa"), "it is a folder"},
+        {path("file/pic.koa"), "a part of its path isn't a folder"},
+        {path(std::string(300, 'x') + ".koa"), "its name is too long"},
+    };
+    for (const auto& [target, reason] : cases) {
+        SCOPED_TRACE(target);
+        const auto failed = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", target));
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(*failed.failure, fmt::format("Couldn't write {}: {}.", target, reason));
+    }
+    EXPECT_TRUE(fs::is_directory(path("folder.koa")));
+    EXPECT_EQ(core::testing::file_text(path("file")), "a file");
 }
 
 TEST_F(ExportCommands, TheViewerSourceNamesTheFileItIsWrittenTo) {
@@ -166,7 +214,7 @@ TEST_F(ExportCommands, AFailedWriteLeavesTheOldFileWhole) {
 
     const auto missing = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", path("gone/pic.koa")));
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(*missing.failure, "No such file or directory (os error 2)");
+    EXPECT_EQ(*missing.failure, fmt::format("Couldn't write {}: the folder doesn't exist.", path("gone/pic.koa")));
 }
 
 TEST_F(ExportCommands, AWriteIntoAReadOnlyFolderFails) {
@@ -178,7 +226,7 @@ TEST_F(ExportCommands, AWriteIntoAReadOnlyFolderFails) {
     const auto refused = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", path("locked/pic.koa")));
     ::chmod(path("locked").c_str(), 0755);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(*refused.failure, "Permission denied (os error 13)");
+    EXPECT_EQ(*refused.failure, fmt::format("Couldn't write {}: permission denied.", path("locked/pic.koa")));
     EXPECT_EQ(core::testing::file_text(path("locked/pic.koa")), "old");
 }
 

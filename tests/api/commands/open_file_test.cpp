@@ -3,6 +3,7 @@
 #include "api/commands/open_file.hpp"
 #include "api/recovery.hpp"
 
+#include "core/export/elements/spd.hpp"
 #include "core/export/files.hpp"
 #include "core/json/reader.hpp"
 #include "tests/api/test_pictures.hpp"
@@ -258,6 +259,57 @@ TEST_F(Opening, AC64PictureFileBecomesADocumentOfItsOwn) {
               "source of this one.");
 }
 
+// Other programs name the standard files their own way (GIMP's Interpaint files are .ip64m and
+// .ip64h): a file whose load address and size are a standard file's opens as one whatever its name.
+TEST_F(Opening, AStandardFileOpensWhateverItsName) {
+    const std::vector<std::uint8_t> koala = koala_file();
+    const std::vector<std::uint8_t> ipt = [&] {
+        std::vector<std::uint8_t> file = koala;
+        file[1] = 0x40;  // Koala's layout at $4000
+        return file;
+    }();
+    const auto iph = core::write_hires_standard_file(*core::StandardFile::by_id("iph"),
+                                                     std::vector<std::uint8_t>(9'000, 0x21), 0);
+    const std::vector<std::uint8_t> photo = png_of(noise(8, 8));
+    struct Case {
+        std::string name;
+        const std::vector<std::uint8_t>* bytes;
+        bool c64;
+    };
+    const Case cases[] = {
+        {"pic.ip64m", &ipt, true},   {"pic.IP64H", &iph, true}, {"pic.ip64m", &photo, true},  // by its name
+        {"pic.c64", &koala, true},   {"pic.", &koala, true},    {"PIC", &iph, true},          // by its content
+        {"pic.c64", &photo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_c64_picture_file(c.name, *c.bytes), c.c64);
+    }
+    for (const auto& [name, bytes, read_as] : {std::tuple{"pic.ip64m", &ipt, "Interpaint multicolor"},
+                                               std::tuple{"pic.ip64h", &iph, "Interpaint hires"},
+                                               std::tuple{"pic.c64", &koala, "Koala Painter"}}) {
+        SCOPED_TRACE(name);
+        const auto opened = open_bytes(*bytes, {{"name", name}});
+        ASSERT_TRUE(opened.ok()) << *opened.failure;
+        EXPECT_EQ(opened.json["opened_as"], read_as);
+    }
+}
+
+// A file whose picture is in a format this version can't convert couldn't be shown: it is
+// refused, and the open document stays.
+TEST_F(Opening, AFileThisVersionCantShowIsRefused) {
+    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
+    const json::Value before = state();
+    // Two sprites, written by our own SpritePad writer.
+    const std::vector<std::uint8_t> blocks(2 * 64, 0x1B), colors{3, 4};
+    const auto spd = core::write_spd(blocks, colors, {0, 1, 2});
+    ASSERT_TRUE(spd) << spd.error().display();
+    EXPECT_EQ(*open_bytes(*spd, {{"name", "ships.spd"}}).failure,
+              "Couldn't open ships.spd. Converting to Sprite sheet (multicolor) isn't available in this version yet: "
+              "choose another format.");
+    EXPECT_EQ(state(), before);
+}
+
 TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {
     ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
     ASSERT_TRUE(open_bytes(png_of(noise(320, 200, 3)), {{"name", "b.png"}, {"keep", true}}).ok());
@@ -267,7 +319,7 @@ TEST_F(Opening, AC64FileThatFailsLeavesTheDocumentAsItWas) {
     program[1] = 0x08;
     EXPECT_EQ(*open_bytes(program, {{"name", "game.prg"}}).failure,
               "Couldn't open game.prg. This is a C64 program: Kelvorin opens picture files (Koala, Art Studio, "
-              "Doodle..., .bin data, PNG), not programs. For one Kelvorin made, open the picture's project, PNG or "
+              "Doodle…, .bin data, PNG), not programs. For one Kelvorin made, open the picture's project, PNG or "
               "data instead.");
     EXPECT_EQ(open_bytes(std::vector<std::uint8_t>(12'345, 1), {{"name", "x.bin"}}).failure.value().substr(0, 56),
               "Couldn't open x.bin. Not a picture file Kelvorin knows (");

@@ -2,6 +2,7 @@
 #include "api/channel.hpp"
 #include "api/commands/project.hpp"
 
+#include "core/chars/picture.hpp"
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
@@ -195,6 +196,93 @@ TEST_F(ProjectCommands, RecolorGivesAHiresCellsThirdColourTheNearerOfItsTwo) {
 
     ASSERT_TRUE(run("undo").ok());
     EXPECT_EQ(app->lock_document()->edits.data[2], 15);
+}
+
+// A character document: the conversion a pipeline of the real one's makes, but for its convert,
+// which gives a hires character picture of the background with one letter.
+std::shared_ptr<const core::ConversionPipeline> character_pipeline() {
+    core::ConversionPipeline p = *default_pipeline();
+    p.convert = [](const core::Settings& settings, std::shared_ptr<const core::PreparedSource>) {
+        const core::Settings eff = settings.effective();
+        core::CharsPicture picture;
+        picture.setup = {false, core::CharMode::hires, {6, 0, 0, 0}};
+        picture.palette = core::conversion_palette(eff);
+        picture.pixels = core::IndexImage(eff.w, eff.h, 6);
+        picture.pixels.at(1, 1) = 14;
+        auto c = std::make_shared<core::Conversion>();
+        c->settings = eff;
+        c->palette = picture.palette;
+        c->pixels = picture.pixels;
+        c->background = 6;
+        c->picture = std::make_shared<const core::CharsPicture>(std::move(picture));
+        return core::Result<std::shared_ptr<core::Conversion>>(std::move(c));
+    };
+    return std::make_shared<const core::ConversionPipeline>(std::move(p));
+}
+
+TEST_F(ProjectCommands, RecolorCountsTheCharacterCellsTheModeCantShow) {
+    app = std::make_unique<App>(character_pipeline(), folder / "data");
+    ASSERT_TRUE(run("new", {{"format", "hireschars"}}).ok());
+    // Two colours beside the background in cell (0, 0) and in cell (2, 0).
+    std::vector<std::uint8_t> body;
+    for (const auto& [index, color] : {std::pair{2u, 1}, {20u, 2}, {22u, 1}}) {
+        for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(index >> shift));
+        body.push_back(static_cast<std::uint8_t>(color));
+    }
+    ASSERT_TRUE(run_command_caught(*app, "paint", parse(R"({"label":"Pen"})"), body).ok());
+    const auto r = run("recolor_clashes");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["note"], "2 pixels in 2 cells that clashed now hold the colors the C64 showed for them, as the "
+                              "picture already did (Undo brings them back).");
+    EXPECT_EQ(run("recolor_clashes").json["note"], "No cells clash.");
+}
+
+// Pixels (index, colour) as the paint command's body takes them.
+std::vector<std::uint8_t> paint_body(std::initializer_list<std::pair<std::uint32_t, std::uint8_t>> pixels) {
+    std::vector<std::uint8_t> body;
+    for (const auto& [index, color] : pixels) {
+        for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(index >> shift));
+        body.push_back(color);
+    }
+    return body;
+}
+
+TEST_F(ProjectCommands, SheetRolesCarryTheHandEditsAlongInOneStep) {
+    ASSERT_TRUE(run("new", {{"format", "sprites"}}).ok());
+    // $D025 (0), a colour no role had (5) and column 0's own colour (12).
+    ASSERT_TRUE(run_command_caught(*app, "paint", parse(R"({"label":"Pen"})"), paint_body({{0, 0}, {1, 5}, {2, 12}})).ok());
+    json::Value settings = state()["settings"];
+    settings["sprites"]["colors"][1] = 5;
+    const auto steps = state()["history"].size();
+    const auto r = run("set_sheet_roles", {{"settings", settings}});
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_EQ(r.json["history"].size(), steps + 1);
+    EXPECT_EQ(r.json["history"].back()["label"], "Sprite colors");
+    const auto first_edits = [&] {
+        const auto doc = app->lock_document();
+        return std::vector<std::uint8_t>(doc->edits.data.begin(), doc->edits.data.begin() + 3);
+    };
+    EXPECT_EQ(first_edits(), (std::vector<std::uint8_t>{5, 0, 12}));
+    ASSERT_TRUE(run("undo").ok());
+    EXPECT_EQ(state()["settings"]["sprites"]["colors"][1], 0);
+    EXPECT_EQ(first_edits(), (std::vector<std::uint8_t>{0, 5, 12}));
+    // A bad argument changes nothing.
+    const json::Value before = state();
+    EXPECT_EQ(*run("set_sheet_roles").failure, "settings: invalid type: null, expected struct Settings");
+    EXPECT_TRUE(run("set_sheet_roles", {{"settings", 3}}).failure.has_value());
+    EXPECT_EQ(state()["history"], before["history"]);
+    EXPECT_EQ(state()["settings"], before["settings"]);
+}
+
+TEST_F(ProjectCommands, FreezingASheetKeepsTheRolesItChose) {
+    ASSERT_TRUE(run("new", {{"format", "sprites"}}).ok());
+    set_source(std::nullopt);
+    ASSERT_TRUE(state()["settings"]["sprites"]["auto"].get<bool>());
+    const auto r = run("bake");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    EXPECT_NE(r.json["note"].get<std::string>().find("the sprite colors"), std::string::npos) << r.json["note"];
+    EXPECT_FALSE(r.json["settings"]["sprites"]["auto"].get<bool>());
+    EXPECT_EQ(r.json["settings"]["sprites"]["colors"], parse("[4,0,12,1]"));
 }
 
 TEST(RecolorNote, CountsAndNouns) {

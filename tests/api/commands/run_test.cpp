@@ -102,6 +102,13 @@ TEST_F(RunCommands, UltimateInfoAddsTheTurboControl) {
 }
 
 TEST_F(RunCommands, UltimateInfoFailsOnItsArgumentAndOnTheInfo) {
+    {
+        // An empty refusal is named by its status line.
+        FakePeer empty(answer(http_reply("404 Not Found", "")));
+        const std::string at = fmt::format("127.0.0.1:{}", empty.port());
+        EXPECT_EQ(*run("ultimate_info", {{"host", at}}).failure,
+                  fmt::format("the Ultimate at {} answered GET /v1/info with HTTP 404 (Not Found)", at));
+    }
     EXPECT_EQ(*run("ultimate_info", json::Value::object()).failure, "host: invalid type: null, expected a string");
     EXPECT_EQ(*run("ultimate_info", {{"host", 5}}).failure, "host: invalid type: integer `5`, expected a string");
     FakePeer fake(answer(http_reply("200 OK", "<html>")));
@@ -248,6 +255,15 @@ TEST_F(ViceRunCommands, NothingFoundIsTheSearchsMessage) {
     EXPECT_EQ(*run_vice(supercpu, core::Format::koalascpu, false, run::testing::closed_port(), "").failure,
               "VICE's SuperCPU emulator (xscpu64) wasn't found: set VICE's path in the settings, or put xscpu64 on "
               "the PATH");
+}
+
+TEST_F(ViceRunCommands, AViceThatRefusesItsOptionsIsQuotedByItsLastErrorLine) {
+    FakeEmulator refusing("x64sc",
+                          "echo 'Error parsing command-line options' >&2\n"
+                          "echo 'Usage: x64sc [-<option> [<value>]]... [-- <file>]'\nexit 255");
+    const CommandReply reply = run_vice(hires, core::Format::hires, false, run::testing::closed_port(), refusing.folder());
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(*reply.failure, "VICE stopped as soon as it started (exit status 255), saying \"Error parsing command-line options\"");
 }
 
 TEST_F(ViceRunCommands, RunViceReadsItsArgumentsFirstAndChangesNoHistory) {

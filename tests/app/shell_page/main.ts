@@ -172,6 +172,21 @@ async function options(): Promise<string> {
   return `options ${Math.round(r.left)} ${Math.round(r.top)} ${Math.round(r.width)} ${Math.round(r.height)} ${devicePixelRatio}`;
 }
 
+// A list as the side panels hold one, 12 pixels from the window's right edge, its options narrower
+// than it and each with a tooltip: the test opens it and hovers an option.
+async function edgeList(): Promise<string> {
+  const select = document.createElement("select");
+  select.style.cssText = "position: fixed; top: 40px; right: 12px; width: 196px; font-size: 13px";
+  for (const [value, text] of [["6569", "PAL (6569)"], ["6567r8", "NTSC (6567R8)"], ["6567r56a", "NTSC, early (6567R56A)"], ["old", "PAL, old"]]) {
+    const option = new Option(text, value);
+    option.title = `${text}: the VIC-II chip decides the TV standard, the clock and the dot crawl, which this long tooltip explains`;
+    select.append(option);
+  }
+  document.body.append(select);
+  const r = select.getBoundingClientRect();
+  return `edge ${Math.round(r.left)} ${Math.round(r.top)} ${Math.round(r.width)} ${Math.round(r.height)} ${devicePixelRatio}`;
+}
+
 async function report(): Promise<string> {
   return `maximized ${await me.isMaximized()}`;
 }
@@ -190,7 +205,7 @@ async function main(): Promise<void> {
   if (windowLabel() !== "main") return stranger();
   const scenario = (await (await fetch("/scenario.json")).json()) as { name: string; folder: string; site: string };
   const run =
-    { basic: () => basic(scenario.site), maximize, report, drops, dialogs: () => dialogs(scenario.folder), blank, options }[
+    { basic: () => basic(scenario.site), maximize, report, drops, dialogs: () => dialogs(scenario.folder), blank, options, edge: edgeList }[
       scenario.name
     ] ??
     (async () => "ready");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -112,6 +113,19 @@ TEST(Colour, PaletteToLabConvertsEachEntry) {
     const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
     expect_lab(lab[2], {32.525f, 34.136f, 14.127f}, 0.01f);
     EXPECT_EQ(lab[14], rgb_to_lab({0x70, 0x6d, 0xeb}));
+}
+
+// The FLI encoder reads a colour's distances to all others from either side of the table.
+TEST(Colour, PaletteDistancesAreSymmetric) {
+    const LabPalette lab = palette_to_lab(builtin_palette("colodore"));
+    const PaletteDistances d = palette_distances(lab);
+    for (std::size_t a = 0; a < 16; ++a)
+        for (std::size_t b = 0; b < 16; ++b) {
+            EXPECT_EQ(d[a][b], d[b][a]);
+            EXPECT_EQ(d[a][b], std::sqrt(squared_distance(lab[a], lab[b])));
+        }
+    EXPECT_EQ(d[0][0], 0.0f);
+    EXPECT_NEAR(d[0][1], 100.0f, 0.01f) << "black to white";
 }
 
 TEST(Colour, IndicesToRgb) {

@@ -5,6 +5,7 @@
 // move a single byte; a change that means to must say so by updating this table.
 #include "core/formats/table.hpp"
 #include "core/formats/painted.hpp"
+#include "core/convert/plain_picture.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
@@ -136,6 +137,24 @@ Settings settings_of(const Case& c) {
         s.lines.border[10] = 5;
     }
     if (c.extra == "fit") s.frame.mode = FrameMode::fit;
+    if (c.extra == "manual") s.sprites.auto_ = false;
+    if (c.extra == "charset") {
+        s.ecm.mode = EcmMode::charset;
+        s.ecm.limit = 120;
+    }
+    if (c.extra == "turned") {
+        s.frame.rotate = 30;
+        s.frame.mode = FrameMode::fit;
+    }
+    if (c.extra == "loose") {
+        s.ecm.reduce = false;
+        s.ecm.clean = false;
+    }
+    if (c.extra == "reserved") {
+        s.ecm.reserved = 7;
+        s.ecm.limit = 30;
+        s.ecm.cut = 0.3f;
+    }
     return s.effective();
 }
 
@@ -145,11 +164,18 @@ void hash_image(Hash& hash, const IndexImage& image) {
     hash.bytes(image.data.data(), image.data.size());
 }
 
-// The C64 data the format's encoder makes today; the indexed pixels for the formats without one.
+// The C64 data the format's encoder makes today (a picture object of its own makes its own); the
+// indexed pixels for the formats without one.
 std::uint64_t data_hash(const Conversion& c) {
     Hash hash;
     const Settings& s = c.settings;
     std::vector<std::uint8_t> data;
+    if (!picture_as<PlainPicture>(*c.picture)) {
+        const auto own = c.picture->data(c.pixels);
+        hash.text(own ? "data" : own.error().display());
+        if (own) hash.bytes(own->data(), own->size());
+        return hash.value();
+    }
     switch (s.format) {
         case Format::hires16:
         case Format::hires16full:
@@ -220,7 +246,7 @@ TEST_P(SameBytes, EveryCaseHashesAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
-                                                              "chunky80", "hires240"),
+                                                              "chunky80", "hires240", "sprites", "ecm"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));

@@ -159,8 +159,18 @@ TEST(StandardFiles, Matching) {
         {10'010, 0x6000, "bin", ""},
         {10'003 + 256, 0x6000, "koa", "koala"},
         {10'003 + 257, 0x6000, "koa", ""},
-        {9'005, 0x2000, "art", "art"},  // its extent, 9,003, fits
-        {9'005, 0x2000, "ocp", ""},     // ocp's extent, 10,018, doesn't
+        {9'005, 0x2000, "art", "art"},  // its shortest, 9,002, fits
+        {9'005, 0x2000, "ocp", ""},     // ocp's, 10,018, doesn't
+        // A file that ends where the optional trailing bytes begin is the kind's whatever its name.
+        {9'002, 0x2000, "art", "art"},  // Art Studio without its border byte
+        {9'002, 0x2000, "pic", "art"},
+        {9'001, 0x2000, "art", ""},
+        {9'026, 0x5C00, "pic", "doodle"},  // without the zero bytes after the bitmap
+        {9'025, 0x5C00, "dd", ""},
+        {9'194, 0x2000, "pic", "hed"},  // without the zero bytes after the screen
+        {9'193, 0x2000, "hed", ""},
+        {10'002, 0x6000, "koa", ""},  // Koala's background is no optional byte
+        {10'017, 0x2000, "ocp", ""},  // nor Advanced Art Studio's last colour RAM byte
         {9'218, 0x2000, "dd", "hed"},
         {9'218, 0x5C00, "hed", "doodle"},
         {9'002, 0x4000, "iph", "iph"},
@@ -175,6 +185,13 @@ TEST(StandardFiles, Matching) {
         const StandardFile* found = match_standard_file(file_of(c.size, c.load), c.extension);
         EXPECT_EQ(found ? found->id : std::string_view{}, c.want);
     }
+    // An Art Studio file without its border byte has no border; its picture is the whole file's.
+    const Bytes art = write(row("art"), 0, 6);
+    const auto without_border = read_standard_file(row("art"), slice(art, 0, 9'002));
+    ASSERT_TRUE(without_border) << without_border.error().display();
+    EXPECT_EQ(without_border->border, std::nullopt);
+    EXPECT_EQ(without_border->picture, read_standard_file(row("art"), art)->picture);
+    EXPECT_EQ(read_standard_file(row("art"), slice(art, 0, 9'003))->border, 6);
     // A koala file of 10,010 bytes is read at the row's offsets.
     Bytes longer = write(row("koala"), 5, 0);
     longer.resize(10'010, 0xEE);
@@ -202,7 +219,7 @@ TEST(StandardFileHostile, CutPaddedAndRandomFiles) {
         ASSERT_FALSE(short_read);
         EXPECT_EQ(short_read.error().display(),
                   fmt::format("The file is cut short: a {} picture needs {} bytes, this one has 2.", r.title,
-                              format_thousands(r.extent())));
+                              format_thousands(r.shortest())));
         EXPECT_EQ(match_standard_file(Bytes(whole.begin(), whole.begin() + 2), ext), nullptr);
 
         Bytes padded = whole;
@@ -212,14 +229,14 @@ TEST(StandardFileHostile, CutPaddedAndRandomFiles) {
         ASSERT_TRUE(padded_read);
         EXPECT_EQ(padded_read->picture, read_standard_file(r, whole)->picture);
 
-        for (const std::size_t size : {r.size, r.extent(), r.extent() - 1, std::size_t{1}}) {
+        for (const std::size_t size : {r.size, r.shortest(), r.shortest() - 1, std::size_t{1}}) {
             Bytes noise(size);
             for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
             if (const StandardFile* any = match_standard_file(noise, ext)) {
                 EXPECT_TRUE(read_standard_file(*any, noise).has_value());
             }
             const auto read = read_standard_file(r, noise);
-            EXPECT_EQ(read.has_value(), size >= r.extent());
+            EXPECT_EQ(read.has_value(), size >= r.shortest());
             if (read) {
                 EXPECT_EQ(read->picture.w, r.multicolor ? 160u : 320u);
             }

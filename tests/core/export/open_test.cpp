@@ -24,6 +24,13 @@ Bytes counting(std::size_t size, std::uint8_t first = 0) {
     return b;
 }
 
+// An Art Studio file as many programs write it: without the border byte and the zeros after it.
+Bytes short_art_file() {
+    Bytes file = write_hires_standard_file(*StandardFile::by_id("art"), counting(9'000), 5);
+    file.resize(9'002);
+    return file;
+}
+
 Bytes koala_file() {
     Bytes data = counting(10'001);
     data.back() = 0x06;
@@ -40,9 +47,9 @@ Bytes marked(std::string_view mark, std::size_t at, std::size_t size) {
 std::string no_match(std::string_view size) {
     return fmt::format(
         "Not a picture file Kelvorin knows ({} bytes): it opens Koala Painter (.koa), Advanced Art Studio (.ocp), "
-        "Interpaint multicolor (.ipt), Art Studio (.art), Doodle! (.dd), Hi-Eddi (.hed), Interpaint hires (.iph), AFLI "
-        "(.afl), FLI Designer (.fli), Blackmail FLI (.bml), SpritePad (.spd) and CharPad (.ctm) projects, sprites (.spr) "
-        "and charsets (.chr), Kelvorin .bin data and assembly source, and PNGs.",
+        "Interpaint multicolor (.ipt), Art Studio (.art), Doodle! (.dd), Hi-Eddi (.hed), Interpaint hires (.iph), "
+        "SpritePad (.spd) and CharPad (.ctm) projects, sprites (.spr) and charsets (.chr), Kelvorin .bin data and "
+        "assembly source, and PNGs.",
         size);
 }
 
@@ -111,6 +118,7 @@ TEST(OpenPictureFile, DispatchesInItsOrder) {
         {"pic.spd", Bytes(130, 0), "", no_match("130")},
         {"pic.fli", Bytes(17'409, 0), "", std::string(NOT_YET)},
         {"pic.koa", koala_file(), "Koala Painter", ""},
+        {"pic.art", short_art_file(), "Art Studio", ""},
         {"PIC.BIN", koala_file(), "Koala Painter", ""},
         {"pic.bin", counting(10'001), "Koala data (.bin)", ""},
         {"pic.ks-3.bin", counting(10'001), "",

@@ -3,6 +3,7 @@
 #include "core/export/bin_data.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/open.hpp"
+#include "core/formats/table.hpp"
 #include "tests/core/export/converted.hpp"
 #include "tests/core/export/fake_picture.hpp"
 #include "tests/core/run_tool.hpp"
@@ -228,21 +229,45 @@ void expect_same_picture(const Result<OpenedFile>& opened, const Exported& e) {
 constexpr std::array<Format, 5> ROUND_TRIP_FORMATS{Format::hires, Format::koala, Format::chunky80, Format::hires16full,
                                                    Format::mixed};
 
+// Every converting format's raw data and data source, as the export writes and names them, open
+// again as the same picture: the source's layout line carries the tag as the file name does.
 TEST(DataSource, BinAndSourceExportsOpenAgainToTheSamePicture) {
-    for (const Format format : ROUND_TRIP_FORMATS) {
-        SCOPED_TRACE(std::string(format.name()));
-        const Exported e = export_photo(format);
-        const std::string name = e.tag.empty() ? "pic.bin" : fmt::format("pic.{}.bin", e.tag);
-        expect_same_picture(open_picture_file(e.data, name), e);
+    // The raced formats whose viewer runs at either clock name the clock in their tag.
+    const auto clocked = [](Format f) { return f == Format::mixed || f == Format::chunky160 || f == Format::chunky80; };
+    std::vector<Conversion> conversions;
+    for (std::size_t i = 0; i < Format::count(); ++i) {
+        const Format format = *Format::from_index(i);
+        if (format_code(format).solve == nullptr) continue;
+        conversions.push_back(testing::converted_photo(format));
+        if (clocked(format))
+            conversions.push_back(testing::converted_photo(format, [](Settings& s) { s.clock = Clock::mhz48; }));
+    }
+    ASSERT_GE(conversions.size(), 12u);  // every converting format, the clocked ones at both clocks
+    for (const Conversion& c : conversions) {
+        SCOPED_TRACE(fmt::format("{} at {} MHz", c.settings.format.name(), c.settings.clock.name()));
+        const IndexImage shown = picture_as_shown(c, c.pixels);
+        const auto data = export_picture(c, c.pixels, "bin", {});
+        ASSERT_TRUE(data) << data.error().display();
+        const Exported e{c, *data, shown, ""};
+        expect_same_picture(open_picture_file(*data, export_file_name(c, c.pixels, "bin", "pic", *data)), e);
         for (const Assembler assembler : {Assembler::kickass, Assembler::acme, Assembler::ca65}) {
-            const Bytes source = write_data_source(e.conversion, e.data, e.tag, assembler);
-            const auto opened = open_picture_file(source, "pic.asm");
+            SCOPED_TRACE(assembler.name());
+            ExportOptions options;
+            options.asm_ = assembler;
+            const auto source = export_picture(c, c.pixels, "asm", options);
+            ASSERT_TRUE(source) << source.error().display();
+            const auto opened = open_picture_file(*source, export_file_name(c, c.pixels, "asm", "pic", *source));
             expect_same_picture(opened, e);
-            if (opened) {
-                EXPECT_TRUE(opened->read_as.starts_with("Kelvorin assembly source ("));
+            if (opened && clocked(c.settings.format)) {
+                EXPECT_EQ(opened->clock.value_or(Clock::mhz64), c.settings.clock);
             }
         }
     }
+    // A source written with the file name's dot before its tag, as earlier versions wrote it, opens the same.
+    const Exported chunky = export_photo(Format::chunky160);
+    expect_same_picture(open_picture_file(write_data_source(chunky.conversion, chunky.data, ".chunky160", Assembler::acme),
+                                          "pic.asm"),
+                        chunky);
 }
 
 Bytes file_bytes(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "core/fli/program.hpp"
 
+#include "tests/core/fli/fli_screen.hpp"
 #include "tests/core/prg/bitmap/kernel_code.hpp"
 #include "tests/core/prg/bitmap/lined_screen.hpp"
 #include "tests/core/prg/bitmap/model_runs.hpp"
@@ -340,46 +341,6 @@ TEST(FliViewerOnTheModel, EachLinesWritesLandOnTheirCycles) {
             }
 }
 
-// FLI on the real chip: line 0 is an ordinary badline; on lines 1-196 the colours are fetched too
-// late for the leftmost three character columns, which show the bus's $FF (light grey) and, for
-// multicolour %11, the low nybble of the opcode the processor fetches then, the one after the
-// line's $D011 store (`after_store[y]`). Lines 197-199 fetch nothing and keep line 196's colours,
-// bug columns included.
-IndexImage fli_window(const FliData& d, std::span<const std::uint8_t, 200> after_store) {
-    const Bytes image = build_fli_memory(d);
-    const std::size_t screens = d.mc ? 1280 : 0;
-    const auto screen_of = [&](std::size_t y, std::size_t c) -> std::uint8_t {
-        if (y > 0 && c < 3) return 0xFF;
-        const std::size_t line = std::min<std::size_t>(y, 196);
-        return image[screens + 1024 * (line % 8) + line / 8 * 40 + c];
-    };
-    const Bytes colors = d.mc ? Bytes(image.begin() + 256, image.begin() + 1256) : Bytes(1000, 0);
-    const std::span<const std::uint8_t> bitmap(image.begin() + static_cast<std::ptrdiff_t>(screens + 8192), 8000);
-    const auto background_of = [&](std::size_t y) { return image[d.mc ? y : 0]; };
-    IndexImage out = testing::bitmap_window(bitmap, screen_of, colors, d.mc, background_of);
-    for (std::size_t y = 1; y < 200; ++y) {
-        const IndexImage bug = testing::bitmap_window(
-            bitmap, screen_of, Bytes(1000, after_store[std::min<std::size_t>(y, 196)]), d.mc, background_of);
-        for (std::size_t x = 0; x < 24; ++x) out.at(x, y) = bug.at(x, y);
-    }
-    return out;
-}
-
-// The opcode after each picture line's $D011 store in a chip's kernel.
-std::array<std::uint8_t, 200> opcodes_after_stores(const Program& p, std::string_view chip) {
-    const Block::Code& code = code_of(p);
-    const Asm& a = code.assembler;
-    const std::string k = fmt::format("k_{}", chip), next = chip == "pal" ? "k_r8" : "rti";
-    std::vector<std::uint16_t> stores = testing::instruction_addresses(a, k, next, "sta $D011");
-    const std::vector<std::uint16_t> indexed = testing::instruction_addresses(a, k, next, "sta $D011,y");
-    stores.insert(stores.end(), indexed.begin(), indexed.end());
-    std::ranges::sort(stores);
-    EXPECT_EQ(stores.size(), 196u);
-    std::array<std::uint8_t, 200> out{};
-    for (std::size_t e = 1; e <= 196 && e <= stores.size(); ++e) out[e] = code.bytes.at(stores[e - 1] + 3 - a.origin());
-    return out;
-}
-
 // Synthetic pictures: noise for the bitmap, the screens and colour RAM, and with line lists a
 // border and a background changing on many lines, so that the PAL kernel holds borders.
 TEST(FliViewer, TheC64ShowsThePicturePixelForPixel) {
@@ -410,23 +371,9 @@ TEST(FliViewer, TheC64ShowsThePicturePixelForPixel) {
             for (const auto model : {testing::ViceModel::pal, testing::ViceModel::ntsc, testing::ViceModel::drean}) {
                 SCOPED_TRACE(fmt::format("{}, {} line lists, VICE model {}", mc ? "multicolour" : "hires",
                                          lists ? "with" : "no", static_cast<int>(model)));
-                // The border each raster line starts with, from the chip's plan.
-                const bool pal = model == testing::ViceModel::pal;
-                const IndexImage window = fli_window(d, opcodes_after_stores(*program, pal ? "pal" : "r8"));
-                const std::vector<FliLineWrite> plan =
-                    plan_fli_line_writes({d.line_backgrounds, d.line_borders}, d.background.value_or(0), border, pal);
-                std::vector<std::uint8_t> shown(201, border);
-                std::uint8_t current = border;
-                for (std::size_t e = 0; e < 201; ++e) {
-                    if (lists && plan[e].write_border) current = plan[e].border;
-                    shown[e] = current;
-                }
-                const auto border_of = [&](std::size_t line) {
-                    return line >= 51 && line <= 250 ? shown[line - 51] : shown[200];
-                };
                 const auto shot = vice.run(program->prg, model);
                 ASSERT_TRUE(shot) << shot.error();
-                EXPECT_EQ(testing::screen_diff(testing::lined_screen(window, border_of, model), *shot), "");
+                EXPECT_EQ(testing::screen_diff(testing::fli_screen(d, *program, border, model), *shot), "");
             }
         }
 }

@@ -20,8 +20,15 @@ Settings settings_for(Format format) {
 }
 
 // The formats the engine converts; every other one answers with the stand-in and never a picture.
-const std::vector<std::string_view> CONVERTING{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
-                                               "mixed",   "chunky160", "chunky80", "hires240"};
+// Those whose data is their pixels go through the plain picture and the table's data and program
+// slots; the others through a picture object of their own.
+const std::vector<std::string_view> FROM_PIXELS{"hires", "koala",     "hires16",  "hires16full", "hires16pal",
+                                                "mixed", "chunky160", "chunky80", "hires240"};
+const std::vector<std::string_view> OWN_PICTURE{"ecm", "sprites"};
+
+bool listed(const std::vector<std::string_view>& list, Format format) {
+    return std::ranges::find(list, format.name()) != list.end();
+}
 
 TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
     for (std::size_t i = 0; i < Format::count(); ++i) {
@@ -29,7 +36,7 @@ TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
         SCOPED_TRACE(std::string(format.name()));
         const FormatCode& code = format_code(format);
         EXPECT_EQ(code.format, format);
-        const bool converts = std::ranges::find(CONVERTING, format.name()) != CONVERTING.end();
+        const bool converts = listed(FROM_PIXELS, format) || listed(OWN_PICTURE, format);
         EXPECT_EQ(code.solve != nullptr, converts);
         const auto converted = convert_picture(settings_for(format), nullptr);
         if (!converts) {
@@ -44,7 +51,7 @@ TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
         ASSERT_NE(converted->picture, nullptr);
         EXPECT_EQ(converted->picture->base(), converted->pixels);
         EXPECT_EQ(converted->picture->background(), converted->background);
-        EXPECT_NE(picture_as<PlainPicture>(*converted->picture), nullptr);
+        EXPECT_EQ(picture_as<PlainPicture>(*converted->picture) != nullptr, listed(FROM_PIXELS, format));
     }
 }
 
@@ -58,14 +65,17 @@ TEST(FormatTable, EmptySlotsAnswerWithTheStandIn) {
               "The C64 program of Hires band + chunky isn't available in this version yet: choose another format.");
 }
 
-// The formats whose data is their pixels have their data and program slots filled.
-TEST(FormatTable, ThePixelFormatsAnswerTheirDataAndProgram) {
-    for (const std::string_view name : CONVERTING) {
+// The formats whose data is their pixels have their data and program slots filled; a picture object
+// of a family's own answers them itself, its slots empty.
+TEST(FormatTable, EveryConvertingFormatAnswersItsDataAndProgram) {
+    std::vector<std::string_view> all = FROM_PIXELS;
+    all.insert(all.end(), OWN_PICTURE.begin(), OWN_PICTURE.end());
+    for (const std::string_view name : all) {
         SCOPED_TRACE(std::string(name));
         const Format format = *Format::from_name(name);
         const FormatCode& code = format_code(format);
-        EXPECT_NE(code.data, nullptr);
-        EXPECT_NE(code.program, nullptr);
+        EXPECT_EQ(code.data != nullptr, listed(FROM_PIXELS, format));
+        EXPECT_EQ(code.program != nullptr, listed(FROM_PIXELS, format));
         const auto converted = convert_picture(settings_for(format), nullptr);
         ASSERT_TRUE(converted);
         const auto data = converted->picture->data(converted->pixels);

@@ -271,7 +271,9 @@ TEST(SidePlanCheck, TheRealKernelBuildsBlankAndDensePlans) {
         const RasterPlan plan = check_sprite_plan(dense, canvas);
         EXPECT_TRUE(plan.timed) << plan.message;
         EXPECT_EQ(plan.most, static_cast<std::size_t>(n));
-        if (!canvas.ntsc) EXPECT_GT(plan.line_writes.size(), 40u);  // every hardware sprite reused
+        if (!canvas.ntsc) {
+            EXPECT_GT(plan.line_writes.size(), 40u);  // every hardware sprite reused
+        }
     }
 }
 
@@ -333,7 +335,9 @@ TEST(RasterPlan, EveryTimedPlanKeepsTheMachinesLimits) {
             const RasterPlan plan = plan_sprite_multiplex(sprites, canvas);
             if (!plan.timed) {
                 EXPECT_FALSE(plan.message.empty());
-                if (plan.blamed) EXPECT_LT(*plan.blamed, sprites.size());
+                if (plan.blamed) {
+                    EXPECT_LT(*plan.blamed, sprites.size());
+                }
                 continue;
             }
             ++timed;
@@ -341,8 +345,9 @@ TEST(RasterPlan, EveryTimedPlanKeepsTheMachinesLimits) {
             const std::int32_t gap = canvas.bordered() ? 4 : 2;
             for (std::size_t i = 0; i < sprites.size(); ++i)
                 for (std::size_t j = i + 1; j < sprites.size(); ++j)
-                    if (plan.hardware[i] == plan.hardware[j])
+                    if (plan.hardware[i] == plan.hardware[j]) {
                         EXPECT_GE(std::abs(sprites[i].y - sprites[j].y), 21 + gap) << format.name() << " " << i << " " << j;
+                    }
             std::size_t most = 0;
             for (std::int64_t line = 0; line < static_cast<std::int64_t>(canvas.h); ++line) {
                 std::size_t on = 0;
@@ -353,8 +358,9 @@ TEST(RasterPlan, EveryTimedPlanKeepsTheMachinesLimits) {
                         set = static_cast<std::uint8_t>(set | 1u << plan.hardware[i]);
                     }
                 most = std::max(most, on);
-                if (canvas.side_borders() && is_badline_line(canvas, line))
+                if (canvas.side_borders() && is_badline_line(canvas, line)) {
                     EXPECT_TRUE(allowed_on_badline(set, canvas.ntsc)) << format.name() << " line " << line;
+                }
             }
             EXPECT_EQ(plan.most, most);
         }

@@ -6,8 +6,8 @@
 //   const IndexImage want = expected_screen(shown, {2, 1}, place_on_screen(format, w, h), border);
 //   EXPECT_EQ(screen_diff(want, *shot), "");
 //
-// The emulator is the vice-shot script named by the KELVORIN_TEST_VICE environment variable (.ci/run
-// sets it when ../shared/tools/vice-shot exists). Its screenshots hold only the 16 colours of its
+// The emulator is the vice-shot script named by the KELVORIN_TEST_VICE environment variable
+// (scripts/test sets it to the vice-shot beside the checkout or on PATH). Its screenshots hold only the 16 colours of its
 // palette, which `vice-shot --print-palette` lists; any other colour is a failure, never a guess.
 #pragma once
 
@@ -125,9 +125,21 @@ private:
 #define KELVORIN_NEED_VICE(vice)                                                                           \
     const auto vice##_found = ::kelvorin::core::testing::Vice::from_environment();                         \
     if (!vice##_found)                                                                                     \
-        GTEST_SKIP() << "KELVORIN_TEST_VICE is unset: no emulator to run the program in (.ci/run sets it " \
-                        "when ../shared/tools/vice-shot exists)";                                          \
+        GTEST_SKIP() << "KELVORIN_TEST_VICE is unset: no emulator to run the program in (scripts/test "    \
+                        "sets it to the vice-shot beside the checkout or on PATH)";                        \
     const ::kelvorin::core::testing::Vice& vice = *vice##_found
+
+// The emulator's options that make its boot and RUN take the same time on every run: the random
+// autostart delay off.
+inline const std::vector<std::string> STEADY_AUTOSTART{"+autostart-delay-random"};
+
+// With STEADY_AUTOSTART, a vice-shot frame count by which no program has started yet (the
+// screen still shows BASIC's light blue border): about 25 frames are the boot and RUN on PAL, 35 on
+// NTSC. A screen taken 10 frames later shows what a program shows within its first 10 frames.
+inline unsigned frames_before_start(ViceModel model) {
+    return model == ViceModel::ntsc || model == ViceModel::old_ntsc ? 30 : 20;
+}
+inline constexpr std::uint8_t BASIC_BORDER = 14;
 
 // A placement at raster line `top`, `left` hires pixels right of the window's left edge, and nothing else.
 inline ScreenPlacement placed_at(std::uint32_t top, std::int32_t left) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ TEST(LaunchVice, TheChildRunsAloneInASessionOfItsOwn) {
     std::string seen;
     for (int i = 0; i < 500 && (seen = core::testing::file_text(fake.folder() + "/seen")).find("closed") == std::string::npos; ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(seen, fmt::format("{0} {0}\n/dev/null\n/dev/null\n/dev/null\nclosed\n", *pid));
+    // Its output and error go into one pipe of ours, which it reads nothing from.
+    const std::regex want(fmt::format("{0} {0}\n/dev/null\n(pipe:\\[\\d+\\])\n\\1\nclosed\n", *pid));
+    EXPECT_TRUE(std::regex_match(seen, want)) << seen;
 }
 
 TEST(LaunchVice, AnEmulatorThatEndsAtOnceFailsTheRun) {
@@ -97,8 +100,20 @@ TEST(LaunchVice, AnEmulatorThatEndsAtOnceFailsTheRun) {
         std::string tail;
         std::string failure;
     };
-    for (const Case& c : {Case{"exit 3", "VICE stopped as soon as it started (exit status 3): are its ROM files installed?"},
-                          Case{"kill -9 $$", "VICE stopped as soon as it started (signal 9)"}}) {
+    const std::vector<Case> cases{
+        {"exit 3", "VICE stopped as soon as it started (exit status 3): are its ROM files installed?"},
+        {"echo 'starting up'; exit 3", "VICE stopped as soon as it started (exit status 3): are its ROM files installed?"},
+        {"kill -9 $$", "VICE stopped as soon as it started (signal 9)"},
+        // The cause it printed, its last error line, from its error or its output.
+        {"echo 'Error parsing command-line options' >&2; echo 'Usage: x64sc [-<option> [<value>]]...'; exit 255",
+         "VICE stopped as soon as it started (exit status 255), saying \"Error parsing command-line options\""},
+        {"echo 'Option -x: ERROR one'; printf '  Error: two  \\r\\n\\n'; kill -9 $$",
+         "VICE stopped as soon as it started (signal 9), saying \"Error: two\""},
+        // A long output keeps its end.
+        {"i=0; while [ $i -lt 400 ]; do echo \"line $i of a long start-up report\"; i=$((i+1)); done; echo 'last error here'; exit 1",
+         "VICE stopped as soon as it started (exit status 1), saying \"last error here\""},
+    };
+    for (const Case& c : cases) {
         FakeEmulator fake("x64sc", c.tail);
         const auto start = Clock::now();
         const auto pid = launch_vice({fake.path(), 6564, false, false}, "/tmp/a.prg");

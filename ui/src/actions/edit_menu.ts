@@ -35,17 +35,20 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
   const { deps, doc, pic, info, hasPic, floating, hasSel, cellLimits, limitNote, noSelection, hasSource, welcome, later, laterSel, spritesOverBitmap } = m;
   const { store, tools, brush, router, ctx, toasts } = deps;
   const { clearTo, clearAction } = clearing;
+  const pieces = ctx.pieces;
 
   // Undo and redo.
 
   function undoTitle(): string {
-    if (floating()) return "Undo: put the floating piece back";
+    const piece = pieces.undoTitle();
+    if (piece) return piece;
     const label = historyLabels(doc()).undo;
     return label ? `Undo ${label}` : "Undo";
   }
 
   function redoTitle(): string {
-    if (floating()) return "Redo: the floating piece back";
+    const piece = pieces.redoTitle();
+    if (piece) return piece;
     const label = historyLabels(doc()).redo;
     return label ? `Redo ${label}` : "Redo";
   }
@@ -58,7 +61,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
     const toast = toasts.currentToast();
     if (toast?.ask) return toasts.dismissToast();
     toasts.dismissToast();
-    if (floating()) return store.say(NOT_YET);
+    if (pieces.undo()) return;
     void store.apply("undo");
   }
 
@@ -66,7 +69,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
     if (router.dragging()) return router.cancel();
     if (toolBusy()) return void router.current().cancel?.(ctx);
     toasts.dismissToast();
-    if (!floating()) void store.apply("redo");
+    if (!pieces.redo() && !floating()) void store.apply("redo");
   }
 
   const selOnly = { enabled: hasSel, why: () => (hasSel() ? null : noSelection()) };
@@ -108,9 +111,9 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       keys: "Ctrl+Y",
       macKeys: "Ctrl+Shift+Z",
       run: redo,
-      enabled: () => router.dragging() || toolBusy() || (!floating() && doc()?.can_redo === true),
+      enabled: () => router.dragging() || toolBusy() || pieces.redoTitle() !== null || (!floating() && doc()?.can_redo === true),
       why: () => {
-        if (router.dragging() || toolBusy()) return null;
+        if (router.dragging() || toolBusy() || pieces.redoTitle() !== null) return null;
         if (floating()) return PLACE_FIRST;
         return doc()?.can_redo ? null : "Nothing to redo";
       },
@@ -134,7 +137,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       id: "revertSel",
       label: "Revert to conversion",
       keys: "Shift+Del",
-      run: () => void revertSelection(ctx),
+      run: () => void (pieces.putBack() || revertSelection(ctx)),
       enabled: hasSel,
       why: () => (hasSel() ? "The hand edits in the selection go: the conversion shows there again" : noSelection()),
     },
@@ -166,14 +169,32 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
     {
       label: "Transform",
       items: [
-        laterSel("flipH", "Flip horizontally", { keys: "Shift+H" }),
-        laterSel("flipV", "Flip vertically", { keys: "Shift+V" }),
-        laterSel("rotate", "Rotate 90° clockwise", { keys: "Shift+R" }),
+        { id: "flipH", label: "Flip horizontally", keys: "Shift+H", run: () => void pieces.flipPiece(true), ...selOnly },
+        { id: "flipV", label: "Flip vertically", keys: "Shift+V", run: () => void pieces.flipPiece(false), ...selOnly },
+        { id: "rotate", label: "Rotate 90° clockwise", keys: "Shift+R", run: () => void pieces.turnPiece(), ...selOnly },
         laterSel("rotateFree", "Rotate or scale freely…"),
-        laterSel("scaleUp", "Scale 2×"),
-        laterSel("scaleDown", "Scale ½"),
-        laterSel("outline", "Outline"),
-        laterSel("shadow", "Drop shadow"),
+        { id: "scaleUp", label: "Scale 2×", run: () => void pieces.scaleUp(), ...selOnly },
+        {
+          id: "scaleDown",
+          label: "Scale ½",
+          run: () => void pieces.scaleDown(),
+          enabled: hasSel,
+          why: () => (hasSel() ? "Each 2 × 2 block one color: the Move tool’s Scale down option" : noSelection()),
+        },
+        {
+          id: "outline",
+          label: "Outline",
+          run: () => pieces.outline(),
+          enabled: hasSel,
+          why: () => (hasSel() ? "A 1-px outline in the secondary color (the Outline ▾ options)" : noSelection()),
+        },
+        {
+          id: "shadow",
+          label: "Drop shadow",
+          run: () => pieces.shadow(),
+          enabled: hasSel,
+          why: () => (hasSel() ? "A shadow in the secondary color under it (the Shadow ▾ options)" : noSelection()),
+        },
       ],
     },
     {

@@ -1,6 +1,8 @@
 // The File menu: new pictures, opening and saving, export, the source picture, the preferences and
 // the way out.
 
+import { SELMORPH_KEY } from "../paint/selection";
+import { XFORM_KEY } from "../paint/transform_prefs";
 import { recentFiles, recentItems } from "../files/recent";
 import { defaultOptions } from "../paint/tool_state";
 import { resetViews } from "../canvas/view_options";
@@ -55,7 +57,8 @@ export function fileMenu(m: MenuContext) {
     deps.sketch.reset();
     deps.crt.reset();
     deps.preview.settings.reset();
-    for (const key of ["kelvorin.selmorph", "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
+    // The transform choices are read afresh at each use: without their key they are the defaults.
+    for (const key of [SELMORPH_KEY, XFORM_KEY, "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
     toasts.toast("Settings reset to their defaults.");
   }
 

@@ -19,6 +19,9 @@ import type { BrushStateStore } from "../paint/brush";
 import { cellLimitNote, cellRule } from "../paint/cell_rules";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { SavedSelections } from "../paint/saved_selections";
+import type { MorphDialog } from "../paint/selection";
+import type { SendCommand } from "../client/command";
+import type { RunInTurn } from "../client/turn";
 import { NOT_YET } from "../tools/pencil";
 import type { ToolRouter } from "../tools/registry";
 import type { ToolContext } from "../tools/tool";
@@ -55,6 +58,11 @@ export interface ActionDeps {
   showKeys(text: string): string;
   removePref(key: string): void;
   selections: SavedSelections;
+  /** The grow and shrink dialog. */
+  morph: MorphDialog;
+  /** The command client and its chain, for the commands an action sends itself. */
+  send: SendCommand;
+  inTurn: RunInTurn;
   /** Shift and Alt as held now, for the choices whose mode they pick. */
   modifiers(): { shiftKey: boolean; altKey: boolean };
 }

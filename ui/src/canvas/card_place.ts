@@ -6,8 +6,8 @@ import type { Rect } from "./rulers";
 export interface CardInput {
   canvas: [number, number];
   card: [number, number];
-  /** With the format guides: the picture's border rectangle and the rulers' sizes. */
-  rulers: { border: Rect; left: number; top: number } | null;
+  /** With the format guides: the picture's border rectangle, the rulers' sizes and the right ruler's left edge. */
+  rulers: { border: Rect; left: number; top: number; right?: number } | null;
   panels: Rect[];
   notice: Rect | null;
 }
@@ -27,7 +27,11 @@ export function cardAnchor({ canvas, card, rulers }: CardInput): [number, number
     const [bx, by] = rulers.border;
     if (by - rulers.top - 8 - 10 >= card[1]) [x, y] = [bx, by - rulers.top - 8 - card[1]];
     else if (bx - rulers.left - 8 - 10 >= card[0]) [x, y] = [bx - rulers.left - 8 - card[0], rulers.top + 10];
-    else [x, y] = [rulers.left + 10, rulers.top + 10];
+    // Inside the rulers' corner: past the rulers whether they run along the border or are pinned to the canvas's edges.
+    else {
+      [x, y] = [Math.max(bx, rulers.left) + 10, Math.max(by, rulers.top) + 10];
+      if (rulers.right !== undefined && x + card[0] > rulers.right - 8) x = rulers.right - 8 - card[0];
+    }
   }
   return [Math.max(10, Math.min(x, canvas[0] - card[0] - 10)), Math.max(10, Math.min(y, canvas[1] - card[1] - 10))];
 }

@@ -9,6 +9,7 @@ import type { Toasts } from "../client/toast";
 import { counted, thousands } from "../client/words";
 import { NO_EDIT } from "../engine/document";
 import { CellLimitModel } from "../paint/cell_limit_model";
+import { applyLocally } from "../paint/paint_edits";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { Pointer } from "../tools/tool";
@@ -19,6 +20,8 @@ import { findStrays, strayFixes, type StraysResult } from "./strays";
 import type { ViewOptions } from "./view_options";
 
 export const ASK_ABOVE = 10;
+/** A clean-up looks again this many times for strays its own fixes leave or make. */
+const CLEAN_UP_PASSES = 8;
 
 /** "3 stray pixels", "1 stray or speck", "12 strays and specks". */
 export function strayCount(n: number, specks: boolean): string {
@@ -100,19 +103,41 @@ export function createChecks(deps: ChecksDeps) {
     return result;
   }
 
-  /** The clean-up stroke of a result: each fix, a hand edit going where the conversion has the fix's colour. */
-  function stroke(pic: Pic, result: StraysResult): { model: CellLimitModel; counted: number; changed: number[] } | null {
+  /**
+   * The clean-up stroke of a result: each fix, a hand edit going where the conversion has the fix's
+   * colour. With `again`, the picture as the stroke leaves it is looked at once more, and the strays
+   * its fixes leave or make (a fix the cell limits recolour, a neighbour left alone) go into the same
+   * stroke, so that one clean-up leaves none it could fix; `counted` is every stray it fixes.
+   */
+  function stroke(
+    pic: Pic,
+    result: StraysResult,
+    again: { specks: boolean; mask: Uint8Array | null } | null = null,
+  ): { model: CellLimitModel; counted: number; changed: number[] } | null {
     const doc = store.get().doc;
     if (!doc) return null;
     const model = new CellLimitModel({ pic, settings: doc.settings, info: store.formatInfo(doc.settings.format) }, { mode: tools.get().cellMode, mask: null });
-    for (const [i, c] of strayFixes(pic, result, lstarOf(pic))) {
-      const edited = (pic.layer[i] ?? NO_EDIT) !== NO_EDIT;
-      model.set(i % pic.w, Math.floor(i / pic.w), edited && (pic.base[i]! & 15) === c ? NO_EDIT : c);
+    const lstar = lstarOf(pic);
+    const fixed = new Set<number>();
+    let now: Pic = pic;
+    let found = result;
+    for (let pass = 0; pass < CLEAN_UP_PASSES; pass++) {
+      const before = new Map(model.changes);
+      for (const [i, c] of strayFixes(now, found, lstar)) {
+        const edited = (pic.layer[i] ?? NO_EDIT) !== NO_EDIT;
+        model.set(i % pic.w, Math.floor(i / pic.w), edited && (pic.base[i]! & 15) === c ? NO_EDIT : c);
+      }
+      const refused = new Set(model.refusedAsk.map(([i]) => i));
+      for (const i of found.strays) if (!refused.has(i)) fixed.add(i);
+      for (const [a, b] of found.specks) if (!refused.has(a) && !refused.has(b)) fixed.add(a);
+      const moved = model.changes.size !== before.size || [...model.changes].some(([i, v]) => before.get(i) !== v);
+      if (!again || !moved) break;
+      now = applyLocally(pic, model.changes);
+      found = findStrays(now, { specks: again.specks, mask: again.mask, lstar });
+      if (found.strays.length + found.specks.length === 0) break;
     }
-    const refused = new Set(model.refusedAsk.map(([i]) => i));
-    const counted = result.strays.filter((i) => !refused.has(i)).length + result.specks.filter(([a, b]) => !refused.has(a) && !refused.has(b)).length;
     const changed = [...model.changes].filter(([i, v]) => v !== (pic.layer[i] ?? NO_EDIT)).map(([i]) => i);
-    return { model, counted, changed };
+    return { model, counted: fixed.size, changed };
   }
 
   /** Edit ▸ Clean up strays and the card's button: in the selection, else all over the picture. */
@@ -124,15 +149,15 @@ export function createChecks(deps: ChecksDeps) {
     const masked = mask && mask.length === pic.w * pic.h ? mask : null;
     const where = masked ? " in the selection" : "";
     const result = masked ? findStrays(pic, { specks, mask: masked, lstar: lstarOf(pic) }) : strays(pic, specks);
-    const n = result.strays.length + result.specks.length;
-    if (n === 0) return store.say(`No ${specks ? "stray pixels or specks" : "stray pixels"}${where}.`);
-    if (!masked && n > ASK_ABOVE) {
-      if (!(await deps.questions.confirm(cleanUpQuestion(n, specks)))) return;
+    if (result.strays.length + result.specks.length === 0) return store.say(`No ${specks ? "stray pixels or specks" : "stray pixels"}${where}.`);
+    // Worked out before asking, so that the question counts what the clean-up changes.
+    const made = stroke(pic, result, { specks, mask: masked });
+    if (!made) return;
+    if (!masked && made.counted > ASK_ABOVE) {
+      if (!(await deps.questions.confirm(cleanUpQuestion(made.counted, specks)))) return;
       // A new picture while the question was open ends the clean-up.
       if (store.get().pic !== pic) return;
     }
-    const made = stroke(pic, result);
-    if (!made) return;
     await reports.commit(made.model, specks ? "Clean up strays and specks" : "Clean up strays");
     if (made.changed.length > 0 && !deps.toasts.currentToast()) {
       deps.toasts.toast(`Cleaned up ${strayCount(made.counted, specks)}${where}.`, {

@@ -10,7 +10,7 @@ import { placeCard } from "./card_place";
 import { JAGGY_COLOUR, SPECK_COLOUR, STRAY_COLOUR } from "./check_marks";
 import type { Checks } from "./checks";
 import type { CanvasHandle } from "./picture_canvas";
-import { TOP_RULER } from "./rulers";
+import { TOP_RULER, type Rect, type RulerLayout } from "./rulers";
 import type { ViewOptions } from "./view_options";
 
 const STRAYS_TITLE =
@@ -25,6 +25,13 @@ function Close({ what, off }: { what: string; off: () => void }) {
       ×
     </button>
   );
+}
+
+/** The rectangle the rulers run along: the screen's border around the picture, or the picture's edge where a ruler is pinned. */
+function rulerBorder(rulers: RulerLayout, geo: { ox: number; oy: number; W: number; H: number }): Rect {
+  const x = rulers.pinned.left ? geo.ox : rulers.left[0] + rulers.left[2];
+  const y = rulers.pinned.top ? geo.oy : rulers.top[1] + TOP_RULER;
+  return [x, y, (rulers.pinned.right ? geo.ox + geo.W : rulers.right[0]) - x, geo.oy + geo.H - y];
 }
 
 export interface ChecksCardProps {
@@ -70,7 +77,7 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
     const at = placeCard({
       canvas: [area.width, area.height],
       card: [r.width, r.height],
-      rulers: rulers ? { border: [geo!.ox, geo!.oy, geo!.W, geo!.H], left: rulers.left[2], top: TOP_RULER } : null,
+      rulers: rulers ? { border: rulerBorder(rulers, geo!), left: rulers.left[2], top: TOP_RULER, right: rulers.right[0] } : null,
       panels,
       notice: noticeEl ? rect(noticeEl) : null,
     });

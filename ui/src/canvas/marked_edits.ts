@@ -97,3 +97,15 @@ export function selectionOutline(mask: Uint8Array, w: number, h: number): Segmen
   }
   return edges;
 }
+
+const pieceCache = new WeakMap<Uint8Array, Segment[]>();
+
+/** The outline of a floating piece's non-transparent pixels, in the piece's own coordinates. */
+export function pieceOutline(pix: Uint8Array, w: number, h: number): Segment[] {
+  let edges = pieceCache.get(pix);
+  if (!edges) {
+    edges = boundary((x, y) => x >= 0 && y >= 0 && x < w && y < h && pix[y * w + x] !== NO_EDIT, w, h);
+    pieceCache.set(pix, edges);
+  }
+  return edges;
+}

@@ -208,6 +208,20 @@ export function drawSelection(g: G, geom: CanvasGeometry, edges: readonly Segmen
   g.restore();
 }
 
+/** A floating piece at (x, y): its pixels' outline as marching ants, and its box dashed faintly. */
+export function drawFloatingPiece(g: G, geom: CanvasGeometry, at: { x: number; y: number; w: number; h: number }, edges: readonly Segment[], ants: number): void {
+  const placed = { ...geom, ox: geom.ox + at.x * geom.sw, oy: geom.oy + at.y * geom.sh };
+  drawSelection(g, placed, edges, ants);
+  g.save();
+  g.setLineDash([2, 3]);
+  g.strokeStyle = "rgba(255,255,255,.25)";
+  g.lineWidth = 1;
+  const x0 = Math.round(placed.ox) + 0.5;
+  const y0 = Math.round(placed.oy) + 0.5;
+  g.strokeRect(x0, y0, Math.round(placed.ox + at.w * geom.sw) - Math.round(placed.ox), Math.round(placed.oy + at.h * geom.sh) - Math.round(placed.oy));
+  g.restore();
+}
+
 /** The hatched FLI bug band over x, y, width, height in CSS pixels, with its label when wide enough. */
 export function drawFliBand(g: G, x: number, y: number, width: number, height: number, label: boolean): void {
   if (width <= 0 || height <= 0) return;

@@ -27,7 +27,7 @@ import {
   type DeviceGeometry,
   type PixelRect,
 } from "./geometry";
-import { cachedMarkedEdits, selectionOutline } from "./marked_edits";
+import { cachedMarkedEdits, pieceOutline, selectionOutline } from "./marked_edits";
 import {
   autoCells,
   clashCellSize,
@@ -39,6 +39,7 @@ import {
   drawMarkedEdits,
   drawPictureOutline,
   drawPixelGrid,
+  drawFloatingPiece,
   drawSelection,
 } from "./overlays";
 import { drawCompare } from "./compare_view";
@@ -210,14 +211,16 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
 
   const rebuildColour = (pic: Pic, s: InterfaceState) => {
     const preview = state.preview && !state.sketch ? state.preview : null;
-    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version];
+    // What floats shows as the edit it would make, under the stroke being drawn.
+    const piece = s.showBase ? null : ctx.pieces.shownEdit();
+    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version, piece];
     if (inputs.every((v, i) => v === colourInputs[i]) && colour.width === pic.w && colour.height === pic.h) return;
     colourInputs = inputs;
     colour.width = Math.max(1, pic.w);
     colour.height = Math.max(1, pic.h);
     colourVersion++;
     if (pic.w === 0 || pic.h === 0) return;
-    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [preview] });
+    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [piece, preview] });
     const image = new ImageData(pic.w, pic.h);
     rgbaOf(indices, pic.palette, image.data);
     colour.getContext("2d")!.putImageData(image, 0, 0);
@@ -353,6 +356,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
     if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
+    const piece = ctx.pieces.current();
+    if (s.view === "result" && !s.showBase && piece) drawFloatingPiece(g, geom, piece, pieceOutline(piece.pix, piece.w, piece.h), state.ants);
     const band = pic.frame?.band ?? 0;
     if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
     if (s.view === "result") {
@@ -389,7 +394,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const s = store.get();
     if (!s.pic || !s.sourceImage || !s.sourceSize) return null;
     const hold = placer.running() || performance.now() - placer.lastWheel() < WHEEL_MERGE_MS;
-    return sourceLayoutOf(s.pic, s.sourceSize, cssSize, keeper, hold);
+    const layout = sourceLayoutOf(s.pic, s.sourceSize, cssSize, keeper, hold);
+    return { ...layout, at: [layout.at[0] + sourcePan[0], layout.at[1] + sourcePan[1]] };
   };
 
   function drawNow(): void {
@@ -446,7 +452,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   const wheelZoom = new WheelSteps();
   const wheelAlt = new WheelSteps();
   let space = false;
-  let pan: { id: number; start: [number, number]; from: [number, number] } | null = null;
+  /** A pan drag; in the source view it moves the view's own offset, in CSS pixels, not the picture's pan. */
+  let pan: { id: number; start: [number, number]; from: [number, number]; source: boolean } | null = null;
+  let sourcePan: [number, number] = [0, 0];
   let comparing: number | null = null;
   let toolDrag: { id: number; button: number } | null = null;
   let lastPointer: Pointer | null = null;
@@ -586,14 +594,16 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (e.pointerId >= 0) canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
     const tool = router.current();
-    if (s.view === "source" && e.button !== 1 && !space) {
+    // The Hand pans in every view: only the other tools move the source under the crop.
+    if (s.view === "source" && e.button !== 1 && !space && tool.id !== "hand") {
       const layout = sourceLayout ?? sourceLayoutNow();
       if (e.button !== 2 && layout) placer.press(e.pointerId, [e.clientX, e.clientY], screenOnCanvas(layout));
       return;
     }
     if (e.button === 1 || space || tool.id === "hand") {
-      pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: s.pan };
-      store.set({ fit: false });
+      const source = s.view === "source";
+      pan = { id: e.pointerId, start: [e.clientX, e.clientY], from: source ? sourcePan : s.pan, source };
+      if (!source) store.set({ fit: false });
       cursor();
       return;
     }
@@ -651,7 +661,12 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey)) return;
     if (pan) {
       if (e.pointerId !== pan.id) return;
-      store.set({ pan: [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]] });
+      const to: [number, number] = [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]];
+      if (pan.source) {
+        sourcePan = to;
+        sourceLayout = null;
+        redraw();
+      } else store.set({ pan: to });
       return;
     }
     if (comparing !== null) {
@@ -914,6 +929,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
         canvas.title = "";
         keeper.clear();
         sourceLayout = null;
+        sourcePan = [0, 0];
         // Entering the compare view asks for the framed source afresh.
         if (s.view === "compare") compareFor = null;
       }

@@ -7,6 +7,8 @@ import type { CanvasGeometry } from "./geometry";
 import { FIRST_ROW_LINE, spanOf } from "./guides";
 
 export const RULER_FONT = "10px system-ui";
+/** Half a label's height in that font. */
+const RULER_LABEL_HALF = 6;
 export const TOP_RULER = 18;
 
 const TICK = "rgba(124,140,255,.55)";
@@ -202,8 +204,10 @@ export function drawRulers(g: CanvasRenderingContext2D, layout: RulerLayout, pic
       else if (perY >= 3) tick(FAINT, edge, y, edge + 2, y);
     }
     let lastLabel = -Infinity;
+    // A label by the picture's top or bottom edge stays whole inside the ruler.
+    const half = RULER_LABEL_HALF;
     const label = (at: number) => {
-      const y = Y(at) + perY / 2;
+      const y = Math.min(Math.max(Y(at) + perY / 2, visTop + half), visBottom - half);
       const rowFirst = (at - FIRST_ROW_LINE) % 8 === 0;
       const text = String(lineNumber(at));
       g.fillStyle = rowFirst ? LABEL : "rgba(200,200,212,.75)";
@@ -216,7 +220,7 @@ export function drawRulers(g: CanvasRenderingContext2D, layout: RulerLayout, pic
     };
     label(ys.start);
     const first = FIRST_ROW_LINE + Math.ceil((ys.start + 1 - FIRST_ROW_LINE) / k) * k;
-    for (let at = first; at < ys.end; at += k) if (Y(at) + perY / 2 - lastLabel >= 18) label(at);
+    for (let at = first; at < ys.end; at += k) if (Math.min(Y(at) + perY / 2, visBottom - half) - lastLabel >= 18) label(at);
     g.restore();
   }
   g.restore();

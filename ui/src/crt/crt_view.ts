@@ -31,6 +31,40 @@ export function halfWords(bytes: Uint8Array): Uint16Array {
   return words;
 }
 
+/** Frames later than this share of the frame time count as late. */
+const LATE_SHARE = 1.5;
+/** Late frames in a row for this long and the moving dot crawl gives way to the still picture. */
+export const LATE_FOR_MS = 1000;
+
+/**
+ * Watches the moving dot crawl's display frames: `tick` takes each frame's time and gives the mean
+ * frame time of a run of late frames once that run has lasted `LATE_FOR_MS`, else null.
+ */
+export function crawlWatch(frameMs: number) {
+  let last: number | null = null;
+  let lateFor = 0;
+  let lateFrames = 0;
+  return {
+    tick(t: number): number | null {
+      const gap = last === null ? 0 : t - last;
+      last = t;
+      if (gap > LATE_SHARE * frameMs) {
+        lateFor += gap;
+        lateFrames++;
+      } else {
+        lateFor = 0;
+        lateFrames = 0;
+      }
+      return lateFor >= LATE_FOR_MS ? lateFor / lateFrames : null;
+    },
+  };
+}
+
+/** The info line's note once the moving dot crawl gave way to the still picture. */
+export function stillNote(frameMs: number, tookMs: number): string {
+  return `still picture: the moving dot crawl took ${Math.round(tookMs)} ms a frame, more than its ${frameMs.toFixed(1)} ms`;
+}
+
 /** What the dot crawl draws when nothing animates: the mean of both frames, or frame 0. */
 export function stillFrame(crawl: CrtFields["crawl"]): number {
   return crawl === "averaged" ? 0.5 : 0;
@@ -63,9 +97,11 @@ export function attachCrtView(wrap: HTMLElement, deps: CrtViewDeps): CrtViewHand
   let error: string | null = null;
   let animated: number | null = null;
   let loop: unknown = null;
+  /** Why the moving dot crawl stopped, until the crawl setting changes. */
+  let slow: string | null = null;
   let drag: { x: number; y: number; view: ScreenView; id: number } | null = null;
 
-  const show = () => deps.show(geometry ? infoLine(geometry, ms, level) : null, error);
+  const show = () => deps.show(geometry ? infoLine(geometry, ms, level) + (slow ? ` · ${slow}` : "") : null, error);
 
   function fit(): void {
     if (!geometry || canvas.height === 0) return;
@@ -119,7 +155,7 @@ export function attachCrtView(wrap: HTMLElement, deps: CrtViewDeps): CrtViewHand
   if (wanted()) request.schedule();
 
   function animate(): void {
-    const running = crt.get().crawl === "animated";
+    const running = crt.get().crawl === "animated" && slow === null;
     if (!running) {
       if (loop !== null) deps.cancelFrame(loop);
       loop = null;
@@ -127,9 +163,20 @@ export function attachCrtView(wrap: HTMLElement, deps: CrtViewDeps): CrtViewHand
       return;
     }
     if (loop !== null) return;
+    let watch: ReturnType<typeof crawlWatch> | null = null;
     const tick = (t: number) => {
       loop = deps.frameTime(tick);
       if (!geometry || geometry.frames < 2) return;
+      const frameMs = 1000 / geometry.frameHz;
+      watch ??= crawlWatch(frameMs);
+      const took = watch.tick(t);
+      if (took !== null) {
+        // A page that can't keep up with the crawl slows everything else on it too.
+        slow = stillNote(frameMs, took);
+        animate();
+        draw();
+        return;
+      }
       const index = Math.floor((t * geometry.frameHz) / 1000) % 2;
       if (index === animated) return;
       animated = index;
@@ -156,7 +203,10 @@ export function attachCrtView(wrap: HTMLElement, deps: CrtViewDeps): CrtViewHand
     }),
     crt.subscribe((s, previous) => {
       if (requestKey(s) !== requestKey(previous) && wanted()) request.schedule();
-      if (s.crawl !== previous.crawl) animate();
+      if (s.crawl !== previous.crawl) {
+        slow = null;
+        animate();
+      }
       if (s.crawl !== previous.crawl || JSON.stringify(tubeOptions(s)) !== JSON.stringify(tubeOptions(previous))) draw();
     }),
   );

@@ -161,95 +161,99 @@ export function ExportDialog({ store, send, onClose, saveExport }: ExportDialogP
           ))}
         </div>
       )}
-      {target?.kind === "source" && (
-        <label class="row" title={target.id === "viewer-asm" ? "The assembler the source is for: it builds the same program with either" : "The syntax of the source: labels, byte directives and comments"}>
-          <span class="lbl">Assembler</span>
-          <select
-            value={assemblerFor(target.id, asm)}
-            onChange={(e) => {
-              const v = (e.target as HTMLSelectElement).value as Assembler;
-              setAsm(v);
-              writeAssembler(v);
-            }}
-          >
-            <option value="kickass">KickAssembler</option>
-            <option value="acme">ACME</option>
-            <option
-              value="ca65"
-              disabled={target.id === "viewer-asm"}
-              title={target.id === "viewer-asm" ? "Not for the viewer source: it is checked byte for byte with KickAssembler and ACME only" : undefined}
-            >
-              64tass / ca65
-            </option>
-          </select>
-        </label>
-      )}
-      {target?.id === "png-screen" && (
-        <>
-          <label class="row">
-            <span class="lbl">Scale</span>
-            <select
-              value={String(png.scale)}
-              onChange={(e) => {
-                const next = { ...png, scale: Number((e.target as HTMLSelectElement).value) };
-                setPng(next);
-                writePngScreen(next);
-              }}
-            >
-              {[1, 2, 3, 4].map((n) => (
-                <option value={String(n)}>{`${n}×`}</option>
-              ))}
-            </select>
-          </label>
-          <label class="row">
-            <span class="lbl">Pixel shape</span>
-            <select
-              value={png.aspect}
-              onChange={(e) => {
-                const next = { ...png, aspect: (e.target as HTMLSelectElement).value as Aspect };
-                setPng(next);
-                writePngScreen(next);
-              }}
-            >
-              <option value="square">Square</option>
-              <option value="pal">PAL</option>
-              <option value="ntsc">NTSC</option>
-            </select>
-          </label>
-        </>
-      )}
-      {display && (
-        <>
-          <label
-            class="row"
-            title={
-              video
-                ? `Its viewer runs on ${video === "ntsc" ? "NTSC" : "PAL"} only`
-                : "PAL: 384 × 272, lines 16-287. NTSC: 384 × 247, lines 28-274 (as VICE shows them). At first the one the preview shows"
-            }
-          >
-            <span class="lbl">Screen</span>
-            <select value={ntsc ? "ntsc" : "pal"} onChange={(e) => setNtsc((e.target as HTMLSelectElement).value === "ntsc")}>
-              <option value="pal" disabled={video === "ntsc"}>
-                PAL
-              </option>
-              <option value="ntsc" disabled={video === "pal"}>
-                NTSC
-              </option>
-            </select>
-          </label>
-          <label
-            class="row"
-            title="The border's color around the picture, beside the lines that set none (at first the picture's own, as the preview shows it; for a format without one the CRT view's Border)"
-          >
-            <span class="lbl">Border</span>
-            <select value={String(border)} onChange={(e) => setBorder(Number((e.target as HTMLSelectElement).value))}>
-              {Array.from({ length: 16 }, (_, i) => (
-                <option value={String(i)}>{`${i} ${names[i] ?? ""}`.trim()}</option>
-              ))}
-            </select>
-          </label>
-        </>
+      {targets !== null && targets.length > 0 && (
+        <div class="export-opts">
+          {target?.kind === "source" && (
+            <label class="row" title={target.id === "viewer-asm" ? "The assembler the source is for: it builds the same program with either" : "The syntax of the source: labels, byte directives and comments"}>
+              <span class="lbl">Assembler</span>
+              <select
+                value={assemblerFor(target.id, asm)}
+                onChange={(e) => {
+                  const v = (e.target as HTMLSelectElement).value as Assembler;
+                  setAsm(v);
+                  writeAssembler(v);
+                }}
+              >
+                <option value="kickass">KickAssembler</option>
+                <option value="acme">ACME</option>
+                <option
+                  value="ca65"
+                  disabled={target.id === "viewer-asm"}
+                  title={target.id === "viewer-asm" ? "Not for the viewer source: it is checked byte for byte with KickAssembler and ACME only" : undefined}
+                >
+                  64tass / ca65
+                </option>
+              </select>
+            </label>
+          )}
+          {target?.id === "png-screen" && (
+            <>
+              <label class="row">
+                <span class="lbl">Scale</span>
+                <select
+                  value={String(png.scale)}
+                  onChange={(e) => {
+                    const next = { ...png, scale: Number((e.target as HTMLSelectElement).value) };
+                    setPng(next);
+                    writePngScreen(next);
+                  }}
+                >
+                  {[1, 2, 3, 4].map((n) => (
+                    <option value={String(n)}>{`${n}×`}</option>
+                  ))}
+                </select>
+              </label>
+              <label class="row">
+                <span class="lbl">Pixel shape</span>
+                <select
+                  value={png.aspect}
+                  onChange={(e) => {
+                    const next = { ...png, aspect: (e.target as HTMLSelectElement).value as Aspect };
+                    setPng(next);
+                    writePngScreen(next);
+                  }}
+                >
+                  <option value="square">Square</option>
+                  <option value="pal">PAL</option>
+                  <option value="ntsc">NTSC</option>
+                </select>
+              </label>
+            </>
+          )}
+          {display && (
+            <>
+              <label
+                class="row"
+                title={
+                  video
+                    ? `Its viewer runs on ${video === "ntsc" ? "NTSC" : "PAL"} only`
+                    : "PAL: 384 × 272, lines 16-287. NTSC: 384 × 247, lines 28-274 (as VICE shows them). At first the one the preview shows"
+                }
+              >
+                <span class="lbl">Screen</span>
+                <select value={ntsc ? "ntsc" : "pal"} onChange={(e) => setNtsc((e.target as HTMLSelectElement).value === "ntsc")}>
+                  <option value="pal" disabled={video === "ntsc"}>
+                    PAL
+                  </option>
+                  <option value="ntsc" disabled={video === "pal"}>
+                    NTSC
+                  </option>
+                </select>
+              </label>
+              <label
+                class="row"
+                title="The border's color around the picture, beside the lines that set none (at first the picture's own, as the preview shows it; for a format without one the CRT view's Border)"
+              >
+                <span class="lbl">Border</span>
+                <select value={String(border)} onChange={(e) => setBorder(Number((e.target as HTMLSelectElement).value))}>
+                  {Array.from({ length: 16 }, (_, i) => (
+                    <option value={String(i)}>{`${i} ${names[i] ?? ""}`.trim()}</option>
+                  ))}
+                </select>
+              </label>
+            </>
+          )}
+        </div>
       )}
       <div class="actions">
         <button type="button" class="btn" onClick={onClose}>

@@ -6,8 +6,8 @@ import { fileName } from "./recent";
 
 export const PICTURE_EXTENSIONS = ["png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff", "tga"] as const;
 export const C64_EXTENSIONS = [
-  "koa", "kla", "ocp", "mpic", "ipt", "art", "aas", "dd", "ddl", "hed", "iph", "bin", "afl", "fli", "bml", "spd", "spr",
-  "ctm", "chr", "asm", "s",
+  "koa", "kla", "ocp", "mpic", "ipt", "ip64m", "art", "aas", "dd", "ddl", "hed", "iph", "ip64h", "bin", "afl", "fli",
+  "bml", "spd", "spr", "ctm", "chr", "asm", "s",
 ] as const;
 export const PROJECT_EXTENSION = "kelvorin";
 

@@ -6,6 +6,7 @@ import type { InterfaceStore } from "../client/interface_store";
 import { readPreferences } from "../dialogs/preferences";
 import type { ToolStateStore } from "../paint/tool_state";
 import { transformCustomBrush } from "../paint/brush_actions";
+import { mixLevelText } from "../paint/fills/fill_color";
 import { stepPencilMix } from "../tools/pencil_options";
 import type { Action } from "../actions/action";
 import { actionEnabled, actionForKey, offKeyText } from "../actions/action";
@@ -29,7 +30,11 @@ export interface KeyHandlerDeps {
   inShell: boolean;
   /** The sprite sheet's role keys 1-4: whether the key picked a role. */
   roleKey?(e: KeyboardEvent): boolean;
+  /** The arrows: moves the floating piece or the selection by a pixel or a cell; whether something moved. */
+  nudge?(dx: number, dy: number, byCells: boolean): boolean;
 }
+
+const ARROWS: Readonly<Record<string, [number, number]>> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
 /** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
 const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
@@ -44,7 +49,11 @@ function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;
     const step = MIX_STEPS[text];
-    if (step && stepPencilMix(deps.tools, step)) return true;
+    if (step && stepPencilMix(deps.tools, step)) {
+      const mix = deps.tools.get().fills.pencil;
+      if (mix) deps.store.say(`Dither mix: ${mixLevelText(mix)}`);
+      return true;
+    }
   }
   return false;
 }
@@ -99,6 +108,11 @@ export function handleKey(e: KeyboardEvent, deps: KeyHandlerDeps): string {
     e.preventDefault();
     void Promise.resolve(action.run()).catch((error: unknown) => deps.store.say(error instanceof Error ? error.message : String(error), "error"));
     return action.id;
+  }
+  const arrow = ARROWS[e.key];
+  if (arrow && !e.ctrlKey && !e.metaKey && !e.altKey && deps.nudge?.(arrow[0], arrow[1], e.shiftKey)) {
+    e.preventDefault();
+    return "nudge";
   }
   if (!e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey) {
     const format = deps.store.get().doc?.settings.format;

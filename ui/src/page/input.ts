@@ -4,7 +4,11 @@ import { showsWelcome } from "../client/interface_store";
 import { attachKeyHandler, attachPasteHandler, clickKeyButton, clickKeysOn } from "../keys/key_handler";
 import { NOT_YET } from "../tools/pencil";
 import { pickRole } from "../panels/sheet_role_keys";
+import { nudgeSelection } from "../paint/selection";
 import type { PageParts } from "./parts";
+
+/** The tools the arrows nudge the selection with: the Move tool and the selection tools. */
+const NUDGING_TOOLS: ReadonlySet<string> = new Set(["move", "marquee", "lasso", "wand"]);
 
 /** Installs the key, paste and browser drop handling; gives the function that removes them. */
 export function attachPageKeys(parts: PageParts): () => void {
@@ -18,6 +22,12 @@ export function attachPageKeys(parts: PageParts): () => void {
       actions: () => parts.orderedActions,
       modalOpen,
       inShell: parts.shell.inShell,
+      nudge: (dx, dy, byCells) => {
+        const { pieces } = parts.toolContext;
+        const tool = parts.tools.get().tool;
+        if (!NUDGING_TOOLS.has(tool) && !pieces.floating()) return false;
+        return nudgeSelection({ store, tools: parts.tools, pieces }, dx, dy, byCells, tool === "move");
+      },
       roleKey: (e) => {
         // Over the canvas with click keys on, 1 is the right button's key.
         if (clickKeyButton(e, clickKeysOn()) !== null && document.querySelector(".canvas-area:hover")) return false;

@@ -27,6 +27,7 @@ import type { FileRoads } from "../files/roads";
 import type { BrushStateStore } from "../paint/brush";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { SavedSelections } from "../paint/saved_selections";
+import type { MorphDialog } from "../paint/selection";
 import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { ShellOps } from "../platform/shell_ops";
@@ -65,6 +66,8 @@ export interface PageParts {
 
   tools: ToolStateStore;
   selections: SavedSelections;
+  /** The grow and shrink dialog of the selection. */
+  morph: MorphDialog;
   sheetRoles: SheetRoleData;
   brush: BrushStateStore;
   reports: StrokeReports;

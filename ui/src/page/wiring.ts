@@ -39,7 +39,8 @@ import { showKeys } from "../keys/key_text";
 import { createBrushState } from "../paint/brush";
 import { watchBrushShape, watchCentre } from "../paint/brush_actions";
 import { clearSelection, fillWithSecondary, revertSelection } from "../paint/edit_actions";
-import { deselect, inverse, selectAll } from "../paint/selection";
+import { createFloatingPieces } from "../paint/floating_piece";
+import { createMorphDialog, deselect, inverse, selectAll } from "../paint/selection";
 import { createStrokeReports } from "../paint/stroke_report";
 import { createToolState } from "../paint/tool_state";
 import { createSavedSelections } from "../paint/saved_selections";
@@ -115,7 +116,15 @@ export function createPage(): PageParts {
   const canvasState = createCanvasState();
   const sketch = createSketchSettings(localStore());
   const sketchLayer = createSketchLayer({ store, settings: sketch, canvas: canvasState, tools });
-  const toolContext: ToolContext = { store, tools, brush, reports, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
+  const toasts = createToasts({
+    now: () => Date.now(),
+    ...timers,
+    adaptKeys,
+    settingsText: () => JSON.stringify(store.get().doc?.settings ?? null),
+  });
+  const pieces = createFloatingPieces({ store, tools, reports, warn: (text) => void toasts.toast(text, { kind: "warn" }) });
+  const morph = createMorphDialog();
+  const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
 
   const files = createFileRoads({
     store,
@@ -157,12 +166,6 @@ export function createPage(): PageParts {
     modalOpen,
   });
   const messages = createMessages(timers);
-  const toasts = createToasts({
-    now: () => Date.now(),
-    ...timers,
-    adaptKeys,
-    settingsText: () => JSON.stringify(store.get().doc?.settings ?? null),
-  });
 
   const router = createToolRouter(toolContext);
   watchBrushShape(toolContext);
@@ -231,6 +234,9 @@ export function createPage(): PageParts {
     showKeys: (text) => showKeys(text),
     removePref,
     selections,
+    morph,
+    send,
+    inTurn,
     modifiers: () => modifiers.held(),
   });
 
@@ -265,6 +271,7 @@ export function createPage(): PageParts {
     modalOpen,
     tools,
     selections,
+    morph,
     sheetRoles,
     brush,
     reports,

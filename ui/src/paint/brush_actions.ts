@@ -2,22 +2,35 @@
 
 import { familyOf } from "../engine/format_family";
 import type { ToolContext } from "../tools/tool";
-import { brushFromMask, transformBrush, type BrushTransform } from "./brush";
+import { brushFromMask, transformBrush, type BrushTransform, type CustomBrush } from "./brush";
+import { seeThroughColor, type FloatingPiece } from "./floating_piece";
+
+/** The floating piece's pixels but the transparent and see-through ones, cropped; null when none. */
+function brushFromPiece(piece: FloatingPiece, clear: number): CustomBrush | null {
+  const mask = new Uint8Array(piece.w * piece.h).map((_, i) => (piece.pix[i] !== 255 && piece.pix[i] !== clear ? 1 : 0));
+  return brushFromMask(piece.pix, piece.w, piece.h, mask);
+}
 
 export function useSelectionAsBrush(ctx: ToolContext): boolean {
   const pic = ctx.store.get().pic;
-  const mask = ctx.tools.get().sel.mask;
-  const brush = pic && mask && mask.length === pic.w * pic.h ? brushFromMask(pic.shown, pic.w, pic.h, mask) : null;
+  const { sel, transparent } = ctx.tools.get();
+  const piece = ctx.pieces.current();
+  const mask = sel.mask;
+  const brush = piece
+    ? brushFromPiece(piece, seeThroughColor(transparent, ctx.store.get().secondary))
+    : pic && mask && mask.length === pic.w * pic.h ? brushFromMask(pic.shown, pic.w, pic.h, mask) : null;
   if (!brush) {
-    ctx.store.say("Select the pixels to paint with first.", "error");
+    ctx.store.say(piece ? "The floating piece is all transparent: nothing to paint with." : "Select the pixels to paint with first.", "error");
     return false;
   }
   ctx.brush.set({ custom: brush });
+  const note = !piece ? "" : piece.label === "Paste" ? " The piece was not placed." : " The piece is back where it was.";
+  if (piece) ctx.pieces.putBack();
   ctx.tools.setSel({ mask: null });
   ctx.tools.setTool("pencil");
   ctx.tools.setOptions({ pencilMode: "draw" });
   ctx.store.say(
-    `Brush: ${brush.w} × ${brush.h} pixels (Pencil). Edit ▸ Brush ▸ Usual brush goes back to the square or round one.`,
+    `Brush: ${brush.w} × ${brush.h} pixels (Pencil).${note} Edit ▸ Brush ▸ Usual brush goes back to the square or round one.`,
   );
   return true;
 }

@@ -13,6 +13,8 @@ export interface EditContext {
   store: InterfaceStore;
   tools: ToolStateStore;
   reports: StrokeReports;
+  /** The floating piece, which Clear drops leaving its place cleared. */
+  pieces?: { floating(): boolean; clearPiece(label: string): Promise<void> };
 }
 
 export const SELECT_FIRST = "Select something first (Ctrl+A selects everything).";
@@ -60,17 +62,29 @@ export async function paintSelection({ store, tools, reports }: EditContext, lab
   return changed + ties + model.refusedAsk.length;
 }
 
+/** The Clear-to choice in force: each line's background means the picture's where lines have none. */
+export function clearTarget({ store, tools }: Pick<EditContext, "store" | "tools">): ClearTarget {
+  const stored = tools.get().clearTo;
+  return stored === "lines" && !lineBackgrounds(store) ? "background" : stored;
+}
+
+/** The value Clear writes on each line now, or null without a document. */
+export function clearValueNow(ctx: Pick<EditContext, "store" | "tools">): ((line: number) => number) | null {
+  const { doc, pic, secondary } = ctx.store.get();
+  if (!doc) return null;
+  return clearToValue(clearTarget(ctx), ctx.tools.get().clearTo, doc.settings, pic, lineBackgrounds(ctx.store), secondary);
+}
+
 export async function clearSelection(ctx: EditContext): Promise<void> {
   const { store, tools } = ctx;
-  const { doc, pic, secondary } = store.get();
-  if (!tools.get().sel.mask || !doc) {
+  if (ctx.pieces?.floating()) return ctx.pieces.clearPiece("Clear");
+  const valueOf = clearValueNow(ctx);
+  if (!tools.get().sel.mask || !valueOf) {
     store.say(SELECT_FIRST, "error");
     return;
   }
   const lines = lineBackgrounds(store);
-  const stored = tools.get().clearTo;
-  const target: ClearTarget = stored === "lines" && !lines ? "background" : stored;
-  const valueOf = clearToValue(target, stored, doc.settings, pic, lines, secondary);
+  const target = clearTarget(ctx);
   const n = await paintSelection(ctx, "Clear", (_x, y) => valueOf(y));
   if (n > 0) return;
   if (target === "conversion") store.say("Nothing to clear: these pixels have no hand edits.");
@@ -92,6 +106,13 @@ export async function revertSelection(ctx: EditContext): Promise<void> {
 
 export async function fillWithSecondary(ctx: EditContext): Promise<void> {
   const { store, tools } = ctx;
+  const piece = tools.get().sel.float;
+  if (piece) {
+    // The piece's pixels change where it floats; placing it paints them.
+    const secondary = store.get().secondary & 15;
+    tools.setSel({ float: { ...piece, pix: piece.pix.map((v) => (v === 255 ? v : secondary)) } });
+    return;
+  }
   if (!tools.get().sel.mask) {
     store.say(SELECT_FIRST, "error");
     return;

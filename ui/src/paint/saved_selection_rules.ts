@@ -31,11 +31,15 @@ export function combineModeOf(keys: { shiftKey: boolean; altKey: boolean }): Com
 
 const anySet = (mask: Uint8Array) => mask.some((v) => v !== 0);
 
-/** A fresh mask of the picture's size holding the current one, or null when nothing is set. */
-export function maskToSave(current: Uint8Array | null, w: number, h: number): Uint8Array | null {
-  if (!current || current.length !== w * h) return null;
+/**
+ * A fresh mask of the picture's size holding the current one (when it has that size) and the
+ * pixels a floating piece would paint, or null when nothing is set.
+ */
+export function maskToSave(current: Uint8Array | null, w: number, h: number, piece: Uint8Array | null = null): Uint8Array | null {
   const mask = new Uint8Array(w * h);
-  for (let i = 0; i < mask.length; i++) mask[i] = current[i] ? 1 : 0;
+  const now = current && current.length === w * h ? current : null;
+  const extra = piece && piece.length === w * h ? piece : null;
+  for (let i = 0; i < mask.length; i++) mask[i] = now?.[i] || extra?.[i] ? 1 : 0;
   return anySet(mask) ? mask : null;
 }
 

@@ -9,6 +9,7 @@ import type { Toasts } from "../client/toast";
 import type { RunInTurn } from "../client/turn";
 import { combineMasks, maskToSave, proposedSelectionName, selectionNamed, type CombineMode } from "./saved_selection_rules";
 import type { ToolStateStore } from "./tool_state";
+import { piecePixels, seeThroughColor } from "./floating_piece";
 
 export interface SavedSelectionDeps {
   store: InterfaceStore;
@@ -39,7 +40,11 @@ export function createSavedSelections(deps: SavedSelectionDeps) {
   /** What a save would keep now, or null. */
   function toSave(): Uint8Array | null {
     const p = picture();
-    return p ? maskToSave(tools.get().sel.mask, p.w, p.h) : null;
+    if (!p) return null;
+    const { sel, transparent } = tools.get();
+    const piece = sel.float;
+    const painted = piece ? piecePixels(piece, p.w, p.h, seeThroughColor(transparent, store.get().secondary)) : null;
+    return maskToSave(sel.mask, p.w, p.h, painted);
   }
 
   async function send(name: string, mask: Uint8Array, said: string): Promise<boolean> {

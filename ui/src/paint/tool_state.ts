@@ -4,6 +4,7 @@
 import { createStore, type Store } from "../client/store";
 import type { CellMode } from "./cell_limit_model";
 import { defaultFillStyle, FILL_OWNERS, readFillStyle, type FillStyle } from "./fills/fill_style";
+import type { FloatingPiece } from "./piece";
 import type { ClearTarget } from "./paint_edits";
 
 export type MirrorMode = "none" | "h" | "v" | "hv" | "r4" | "r8";
@@ -11,7 +12,7 @@ export type PencilMode = "draw" | "shade" | "spray" | "cells";
 
 export interface Selection {
   mask: Uint8Array | null;
-  float: unknown;
+  float: FloatingPiece | null;
 }
 
 export interface ToolOptions {

@@ -23,7 +23,7 @@ import {
   stepDither,
 } from "./dither_methods";
 import type { PanelDeps } from "./panel_deps";
-import { colorName, rgbCss } from "./color_text";
+import { colorName, inkOn, rgbCss } from "./color_text";
 import { Check, GroupedSelect, Hint, type SelectGroup } from "./panel_controls";
 import { paletteName, readVicePalette, rememberPaletteName } from "./vice_palette";
 
@@ -251,7 +251,7 @@ function AllowedColors({ deps, settings }: { deps: PanelDeps; settings: Settings
             <button
               type="button"
               class={`swatch-btn${on ? "" : " off"}`}
-              style={{ background: rgbCss(palette[i]) }}
+              style={{ background: rgbCss(palette[i]), color: inkOn(palette[i]) }}
               title={`${name}: ${on ? "used" : "left out"}`}
               aria-pressed={on}
               onClick={() => store.updateSettings((s) => void (s.allowed = flipAllowed(s.allowed, i)), on ? `Leave out ${name}` : `Use ${name}`)}

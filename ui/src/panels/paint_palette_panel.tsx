@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "preact/hooks";
 import { modeInForce } from "../paint/cell_limit_model";
 import { CollapsiblePanel } from "../view/controls";
 import { useStore } from "../view/use_store";
-import { colorName, rgbCss } from "./color_text";
+import { colorName, inkOn, rgbCss } from "./color_text";
 import { CheckBox, Hint } from "./panel_controls";
 import type { PanelDeps } from "./panel_deps";
 import { createMarker, legendTitle, MARK_KINDS, marksApply, snapApplies, type Mark } from "./palette_marks";
@@ -148,7 +148,13 @@ export function PaintPalettePanel({ deps }: { deps: PanelDeps }) {
             `${c} ${colorName(names, c)}${used > 0 ? ` · ${used} pixels` : ""}\n${CLICKS}` +
             (kind && place ? `\nAt ${place.x}, ${place.y}: ${kind.tip}` : "");
           return (
-            <button type="button" class={`swatch${cost === "never" ? " never" : ""}`} style={{ background: css }} title={title} {...pick(deps, c)}>
+            <button
+              type="button"
+              class={`swatch${cost === "never" ? " never" : ""}`}
+              style={{ background: css, color: inkOn(pic.palette[c]) }}
+              title={title}
+              {...pick(deps, c)}
+            >
               <span class="index">{c}</span>
               {c === primary && <span class="slot">1</span>}
               {c === secondary && <span class="slot">2</span>}

@@ -12,7 +12,7 @@ import type { PanelDeps } from "./panel_deps";
 import { defaultPresetGroups, groupsText, PRESET_GROUPS, presetNamed, presetTooltip } from "./preset_groups";
 
 const EMPTY_HINT =
-  "Keep the adjustments, dithering and other settings that suit a kind of picture, to start the next pictures from: Save….";
+  "Keep the adjustments, dithering and other settings that suit a kind of picture, to start the next pictures from: Save…";
 
 function PresetRow({ deps, preset }: { deps: PanelDeps; preset: PresetInfo }) {
   const { store, questions } = deps;

@@ -7,6 +7,7 @@ import type { SendCommand } from "../client/command";
 import type { Pic } from "../client/picture";
 import { showsWelcome, type InterfaceStore } from "../client/interface_store";
 import type { CrtSettings } from "../crt/crt_settings";
+import { Icon } from "../view/icons";
 import { useStore } from "../view/use_store";
 import { FloatingPanel } from "./floating_panel";
 import type { FloatingPanels } from "./floating";
@@ -96,7 +97,7 @@ export function PreviewPanel(props: PreviewPanelProps) {
     <>
       <span class="float-name">Preview</span>
       <button type="button" class="float-btn" title="Open in its own window, e.g. on another screen (Shift+F3)" onClick={props.openOwn}>
-        ⧉
+        <Icon name="popOut" size={14} />
       </button>
       <button type="button" class="float-btn" title="Close (F3)" onClick={() => settings.set({ open: false })}>
         ×

@@ -19,14 +19,20 @@ export interface OptionChoice {
   colors?: number[];
 }
 
-export type OptionRow =
+/**
+ * One control of a tool's options. `more` marks the rarer ones, which fold into the bar's "More"
+ * pop-up so that a tool's options keep to two rows in a narrow window.
+ */
+export type OptionRow = OptionControl & { more?: true };
+
+type OptionControl =
   | {
       kind: "choice";
       key: keyof ToolOptions | "paints" | "round" | "softDither";
       title: string;
       value: string;
       choices: OptionChoice[];
-      /** Too many to show side by side: a drop-down list (its choices are never disabled). */
+      /** Too many to show side by side, or too wide: a drop-down list. */
       list?: true;
     }
   | { kind: "check"; key: keyof ToolOptions; label: string; title: string; value: boolean; disabled: string | null }
@@ -122,6 +128,7 @@ function paintsRow(o: ToolOptions): OptionRow {
       choice("dither", "Dither mix"),
       choice("generated", "Generated (maze, bricks…)"),
     ],
+    list: true,
   };
 }
 
@@ -216,6 +223,7 @@ function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[]
       title: `Pixel-perfect: a size 1 stroke leaves out the corner pixels freehand drawing makes, so its lines are one pixel thin${o.brush > 1 ? " (size 1 only)" : ""}`,
       value: o.pixelPerfect,
       disabled: whole ? WHOLE_CELLS_ON : o.brush > 1 ? "(size 1 only)" : null,
+      more: true,
     });
   }
   if (!env.sketch && FLI_SNAP[env.format]) {
@@ -233,6 +241,7 @@ function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[]
       title: reason && !whole ? `${title}\n(${reason})` : title,
       value: o.spriteSnap && !whole,
       disabled: reason,
+      more: true,
     });
   }
   return rows;
@@ -280,17 +289,17 @@ export function pencilOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
   } else {
     rows.push(...brushRows(o, env, false));
   }
-  rows.push({ kind: "shared", id: "mirror", disabled: null });
+  rows.push({ kind: "shared", id: "mirror", disabled: null, more: true });
   if (o.pencilMode !== "shade" && o.pencilMode !== "cells" && !env.custom) rows.push(paintsRow(o));
   if (!env.sketch) {
-    rows.push({ kind: "shared", id: "cells", disabled: null });
+    rows.push({ kind: "shared", id: "cells", disabled: null, more: true });
     const whyNotWhole =
       o.pencilMode === "cells" ? "Cell color always changes whole cells"
       : env.custom ? "A brush picked up from the selection paints its own pixels: not whole cells"
       : o.pencilMode === "shade" ? "Shade steps each pixel along its ramp: not whole cells (the Fill tool’s Shade steps whole cells)"
       : o.pencilMode === "spray" ? "Spray puts pixels down at random: not whole cells"
       : null;
-    rows.push({ kind: "shared", id: "wholeCells", disabled: whyNotWhole });
+    rows.push({ kind: "shared", id: "wholeCells", disabled: whyNotWhole, more: true });
   }
   if (o.pencilMode === "draw" && !env.custom) {
     rows.push({
@@ -299,6 +308,7 @@ export function pencilOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
       label: "Brush from selection",
       title: env.hasSelection ? "Use the selected pixels as the brush (Ctrl+B)" : "Select pixels first, then use them as the brush (Ctrl+B)",
       disabled: env.hasSelection ? null : "Select pixels first, then use them as the brush (Ctrl+B)",
+      more: true,
     });
   }
   return rows;

@@ -99,7 +99,12 @@ export function createToolRouter(ctx: ToolContext) {
       if (why) ctx.store.say(why, "error");
       return why;
     },
-    beforeChange: (from) => toolById(from).cancel?.(ctx),
+    beforeChange: (from, to) => {
+      toolById(from).cancel?.(ctx);
+      // A tool that doesn't work on floating pieces puts the one floating down first.
+      const next = toolById(to);
+      if (!next.keepsFloat && !next.nav) void ctx.pieces.placePiece();
+    },
   });
   // The Pencil takes over when the format no longer offers the current tool.
   ctx.store.subscribe((state, previous) => {

@@ -5,6 +5,7 @@ import type { GuideSnap } from "../canvas/guides";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
+import type { FloatingPieces } from "../paint/floating_piece";
 import type { SavedRamps } from "../paint/ramps/saved_ramps";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
@@ -40,6 +41,8 @@ export interface ToolContext {
   grid: PatternGridStore;
   /** The user's saved ramps. */
   ramps: SavedRamps;
+  /** The floating piece: lifting, placing, moving and transforming it. */
+  pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */

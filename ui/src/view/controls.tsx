@@ -252,6 +252,8 @@ export interface DropOption<T> {
   label: string;
   title?: string;
   colors?: number[];
+  /** Why it can't be chosen now: shown dimmed with the reason as its title. */
+  disabled?: string | null;
 }
 
 /**
@@ -336,6 +338,7 @@ export function DropDown<T>(props: {
 
   function choose(at: number): void {
     const option = options[at];
+    if (option?.disabled) return;
     setOpen(false);
     if (option) props.onChange(option.value);
   }
@@ -399,8 +402,9 @@ export function DropDown<T>(props: {
             <div
               role="option"
               aria-selected={at === chosenAt}
-              class={`rs-opt${at === active ? " hot" : ""}${at === chosenAt ? " on" : ""}`}
-              title={o.title}
+              aria-disabled={o.disabled ? "true" : undefined}
+              class={`rs-opt${at === active ? " hot" : ""}${at === chosenAt ? " on" : ""}${o.disabled ? " off" : ""}`}
+              title={o.disabled ?? o.title}
               onPointerEnter={() => setActive(at)}
               onClick={() => choose(at)}
             >

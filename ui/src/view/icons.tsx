@@ -120,6 +120,12 @@ const ICONS = {
       <path d="M19.5 3.5v4h-4" />
     </>
   ),
+  popOut: (
+    <>
+      <path d="M10 5H5.5A1.5 1.5 0 0 0 4 6.5v12A1.5 1.5 0 0 0 5.5 20h12a1.5 1.5 0 0 0 1.5-1.5V14" />
+      <path d="M14 4h6v6M20 4l-8.5 8.5" />
+    </>
+  ),
 } satisfies Record<string, JSX.Element>;
 
 export type IconName = keyof typeof ICONS;

@@ -99,7 +99,14 @@ export function OptionsBar({ store, ctx, router, sketch, adaptKeys, ratio }: Opt
     memory.current = fitRows(a, v.getBoundingClientRect().left - COLUMN_GAP, memory.current, rowHeight).memory;
   };
 
-  useLayoutEffect(fit, [toolId, view, drawing]);
+  // Each tool and view gets the rows its own options need: only within one does the count hold.
+  const shownFor = useRef("");
+  useLayoutEffect(() => {
+    const now = `${toolId} ${view}`;
+    if (now !== shownFor.current) memory.current = rowMemory();
+    shownFor.current = now;
+    fit();
+  }, [toolId, view, drawing]);
   useEffect(() => {
     const a = area.current;
     if (!a) return undefined;

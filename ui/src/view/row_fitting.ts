@@ -1,6 +1,7 @@
 // Fitting the options bar's controls into rows: children wrap as the width needs, hints take the
 // room left (cut off with their text as tooltip), separators never start or end a row, and the
-// first row never runs under the view controls. The row count only grows while the width stays.
+// first row never runs under the view controls. The row count only grows while the width and the
+// tool stay.
 
 export const ROW_GAP = 6;
 export const COLUMN_GAP = 12;

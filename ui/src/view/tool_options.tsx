@@ -13,7 +13,8 @@ import { currentPalette } from "../paint/ramps/ramps";
 import { choosePencilOption, eraserOptionRows, pencilOptionRows, type OptionRow, type PencilEnv } from "../tools/pencil_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
-import { blurAfterPointer, Check, Keep, Separator, Stepper } from "./option_controls";
+import { PencilFillButton } from "./fill_buttons";
+import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
@@ -133,7 +134,7 @@ function ChoiceList({ row, ctx }: { row: Extract<OptionRow, { kind: "choice" }>;
     <span class="opt-group" title={row.title || undefined}>
       <DropDown
         value={row.value}
-        options={row.choices.map((c) => ({ value: c.value, label: c.label, title: c.title || undefined, colors: c.colors }))}
+        options={row.choices.map((c) => ({ value: c.value, label: c.label, title: c.title || undefined, colors: c.colors, disabled: c.disabled }))}
         title={row.title}
         palette={palette}
         onChange={(v: string) => setChoice(ctx, row.key, v)}
@@ -145,6 +146,15 @@ function ChoiceList({ row, ctx }: { row: Extract<OptionRow, { kind: "choice" }>;
 export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }) {
   switch (row.kind) {
     case "choice":
+      if (row.key === "paints") {
+        return (
+          <Keep>
+            <span class="lbl">Paints</span>
+            <ChoiceList row={row} ctx={ctx} />
+            <PencilFillButton ctx={ctx} />
+          </Keep>
+        );
+      }
       if (row.list) return <ChoiceList row={row} ctx={ctx} />;
       return (
         <span class="opt-group" title={row.title || undefined}>
@@ -200,16 +210,49 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
   }
 }
 
-/** The rows, a separator between each two. */
+const rowKey = (row: OptionRow, i: number) => `${row.kind}-${"key" in row ? row.key : "id" in row ? row.id : i}`;
+
+/** What a folded row is called in the "More" button's title. */
+function rowName(row: OptionRow): string {
+  if (row.kind === "shared") return { size: "Size", mirror: "Mirror", cells: "Cells", wholeCells: "Whole cells" }[row.id];
+  return "label" in row ? row.label : "";
+}
+
+/** The rarer rows, folded into a pop-up at the end of the bar. */
+function MoreOptions({ rows, ctx }: { rows: readonly OptionRow[]; ctx: ToolContext }) {
+  return (
+    <Popup label="More" title={`More options: ${rows.map(rowName).filter(Boolean).join(", ")}`} className="more-btn" width={340}>
+      {() => (
+        <div class="tool-opts more-opts">
+          {rows.map((row, i) => (
+            <Fragment key={rowKey(row, i)}>
+              <OptionRowView row={row} ctx={ctx} />
+            </Fragment>
+          ))}
+        </div>
+      )}
+    </Popup>
+  );
+}
+
+/** The rows, a separator between each two, the rarer ones in the "More" pop-up after them. */
 export function OptionRows({ rows, ctx }: { rows: readonly OptionRow[]; ctx: ToolContext }) {
+  const shown = rows.filter((row) => !row.more);
+  const folded = rows.filter((row) => row.more);
   return (
     <>
-      {rows.map((row, i) => (
-        <Fragment key={`${row.kind}-${"key" in row ? row.key : "id" in row ? row.id : i}`}>
+      {shown.map((row, i) => (
+        <Fragment key={rowKey(row, i)}>
           {i > 0 && <Separator />}
           <OptionRowView row={row} ctx={ctx} />
         </Fragment>
       ))}
+      {folded.length > 0 && (
+        <>
+          {shown.length > 0 && <Separator />}
+          <MoreOptions rows={folded} ctx={ctx} />
+        </>
+      )}
     </>
   );
 }

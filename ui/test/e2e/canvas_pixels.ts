@@ -16,6 +16,21 @@ export function settle(page: Page): Promise<unknown> {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+/**
+ * Waits until the canvas keeps its place and geometry for two frames: after a change that moves it,
+ * such as a tool whose options take another number of rows.
+ */
+export function steady(page: Page): Promise<unknown> {
+  return page.waitForFunction(
+    () =>
+      new Promise<boolean>((resolve) => {
+        const read = () => JSON.stringify([document.querySelector("canvas.picture")?.getBoundingClientRect(), (globalThis as any).__kelvorinCanvas?.geometry()?.css]);
+        const first = read();
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(read() === first)));
+      }),
+  );
+}
+
 /** Sets the zoom, waits for the canvas to draw it, and gives its device geometry. */
 export async function zoomTo(page: Page, zoom: number): Promise<{ ox: number; oy: number; dx: number; dy: number }> {
   await page.evaluate((z) => (globalThis as any).__kelvorin.set({ fit: false, zoom: z, pan: [0, 0] }), zoom);
@@ -58,4 +73,17 @@ export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{
     }
     return { checked, wrong };
   }, [plane, margin] as const);
+}
+
+/** Selects the picture's pixels x0..x1 by y0..y1, as a selection tool would. */
+export function selectRect(page: Page, x0: number, y0: number, x1: number, y1: number): Promise<void> {
+  return page.evaluate(
+    ([x0, y0, x1, y1]) => {
+      const pic = (globalThis as any).__kelvorin.get().pic;
+      const mask = new Uint8Array(pic.w * pic.h);
+      for (let y = y0!; y <= y1!; y++) for (let x = x0!; x <= x1!; x++) mask[y * pic.w + x] = 1;
+      (globalThis as any).__kelvorinTools.setSel({ mask });
+    },
+    [x0, y0, x1, y1],
+  );
 }

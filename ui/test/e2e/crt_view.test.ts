@@ -190,6 +190,30 @@ describe("the CRT view", () => {
     await other.close();
   });
 
+  it("gives way to the still picture when the moving dot crawl's frames run late, and says so until the crawl is set again", async (ctx) => {
+    if (!webgl2) ctx.skip(NEEDS_GPU);
+    const e = fakeEngine();
+    e.on("crt_signal", () => {
+      const json = crtReply({ vic: "6567r8", frames: 2 });
+      return { json, bytes: crtBytes(json) };
+    });
+    await openCrt(e, { vic: "6567r8", crawl: "animated" });
+    await expect.poll(info, PATIENT).toContain("NTSC 6567R8");
+    // A page too busy for the crawl: every display frame takes 80 ms.
+    await page.evaluate(() => {
+      const busy = () => {
+        const until = performance.now() + 80;
+        while (performance.now() < until);
+        if (!(globalThis as any).__calm) requestAnimationFrame(busy);
+      };
+      requestAnimationFrame(busy);
+    });
+    await expect.poll(info, PATIENT).toMatch(/ · still picture: the moving dot crawl took \d+ ms a frame, more than its 16\.7 ms$/);
+    await page.evaluate(() => ((globalThis as any).__calm = true));
+    await crt({ crawl: "still" });
+    await expect.poll(info, PATIENT).not.toContain("still picture");
+  });
+
   it("picks the border for a format without one, and shows the picture's otherwise", async (ctx) => {
     if (!webgl2) ctx.skip(NEEDS_GPU);
     await openCrt(fakeEngine(null));

@@ -6,7 +6,7 @@ import { readFile } from "node:fs/promises";
 import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize } from "node:path";
-import { frame } from "../fixtures/records";
+import { frame, initReply, renderJson, renderPlanes, stateReply } from "../fixtures/records";
 
 export interface Received {
   /** "/call" from a browser, "/ipc/call" or "/ipc/off_thread" from inside the shell. */
@@ -155,4 +155,18 @@ export class FakeEngine {
     const framed = "error" in answer ? frame({ error: answer.error }) : frame(answer.json, answer.bytes);
     return { status: 200, type: "application/octet-stream", body: framed };
   }
+}
+
+/**
+ * An engine with the replies every page asks for: the catalogue, the document's `state`, a render of
+ * `size`, no copies to recover and every autosave done. A test adds or replaces what it needs.
+ */
+export function pageEngine(root: string, state: Parameters<typeof stateReply>[0] = {}, size: [number, number] = [160, 200]): FakeEngine {
+  const e = new FakeEngine(root);
+  e.on("init", () => ({ json: initReply() }));
+  e.on("state", () => ({ json: stateReply(state) }));
+  e.on("render", () => ({ json: renderJson(...size), bytes: renderPlanes(...size) }));
+  e.on("recovery", () => ({ json: { copies: [] } }));
+  e.on("autosave", () => ({ json: { saved: true } }));
+  return e;
 }

@@ -124,7 +124,8 @@ describe("fills against the fake engine on koala", () => {
     const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
     try {
       await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ brush: 3 }));
-      await page.locator(".tool-opts .seg button", { hasText: /^Pattern$/ }).click();
+      await page.locator(".tool-opts .opt-keep", { hasText: "Paints" }).locator("button.pop-btn").first().click();
+      await page.locator(".ramp-list .rs-opt", { hasText: /^Pattern$/ }).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().pencilPattern)).toBe(true);
       await zoomTo(page, 8);
       await drag(page, [2, 4], [14, 4]);
@@ -255,8 +256,9 @@ describe("fills against the fake engine on koala", () => {
       const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
       try {
         await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ brush: 4 }));
-        const generated = page.locator(".tool-opts .seg button", { hasText: "Generated (maze, bricks…)" });
-        expect(await generated.isDisabled()).toBe(false);
+        await page.locator(".tool-opts .opt-keep", { hasText: "Paints" }).locator("button.pop-btn").first().click();
+        const generated = page.locator(".ramp-list .rs-opt", { hasText: "Generated (maze, bricks…)" });
+        expect(await generated.getAttribute("aria-disabled")).toBeNull();
         await generated.click();
         expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.pencil.kind)).toBe("generated");
         await page.evaluate((gen) => (globalThis as any).__kelvorinTools.setFill("pencil", { gen }), { ...GEN, id: "bricks" });

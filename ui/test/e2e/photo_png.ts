@@ -35,20 +35,27 @@ function chunk(type: string, data: Uint8Array): Buffer {
   return out;
 }
 
-/** An RGB PNG of w × h pixels from w × h × 3 bytes. */
-export function encodePng(w: number, h: number, rgb: Uint8Array): Buffer {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc(h * (1 + 3 * w));
-  for (let y = 0; y < h; y++) rows.set(rgb.subarray(3 * w * y, 3 * w * (y + 1)), y * (1 + 3 * w) + 1);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(rows)),
-    chunk("IEND", new Uint8Array(0)),
-  ]);
+const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+function header(w: number, h: number, alpha = false): Buffer {
+  const fields = Buffer.alloc(13);
+  fields.writeUInt32BE(w, 0);
+  fields.writeUInt32BE(h, 4);
+  fields.set([8, alpha ? 6 : 2, 0, 0, 0], 8);
+  return chunk("IHDR", fields);
+}
+
+/** An RGB PNG of w × h pixels from w × h × 3 bytes, or with `alpha` an RGBA one from w × h × 4. */
+export function encodePng(w: number, h: number, rgb: Uint8Array, alpha = false): Buffer {
+  const n = alpha ? 4 : 3;
+  const rows = Buffer.alloc(h * (1 + n * w));
+  for (let y = 0; y < h; y++) rows.set(rgb.subarray(n * w * y, n * w * (y + 1)), y * (1 + n * w) + 1);
+  return Buffer.concat([SIGNATURE, header(w, h, alpha), chunk("IDAT", deflateSync(rows)), chunk("IEND", new Uint8Array(0))]);
+}
+
+/** A PNG whose header claims w × h pixels and that holds none: a reader must refuse it by its header. */
+export function claimedPng(w: number, h: number): Buffer {
+  return Buffer.concat([SIGNATURE, header(w, h), chunk("IEND", new Uint8Array(0))]);
 }
 
 /** Sky over ground with a round sun, every pixel a little noisy, as a camera's would be. */

@@ -4,34 +4,21 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./browser";
 import { pixelPoint, settle, zoomTo } from "./canvas_pixels";
-import { serve, startServer, type RealServer } from "./real_server";
+import { realEngineForFile } from "./real_server";
 
-let server: RealServer | null = null;
-let browser: Browser | null = null;
-let converts = false;
 const folder = mkdtempSync(join(tmpdir(), "kelvorin-guides-"));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-beforeAll(async () => {
-  if (!serve) return;
-  server = await startServer();
-  converts = !("error" in (await server.call("render")).json);
-  browser = await launchBrowser();
-}, 60_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-  rmSync(folder, { recursive: true, force: true });
-});
+const engine = realEngineForFile();
 
 async function openPage(): Promise<Page> {
-  const page = await browser!.context.newPage();
+  const { server, browser } = engine()!;
+  const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${server!.port}/index.html?api=${server!.port}`);
+  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
   await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   const justPaint = page.getByRole("button", { name: "Just paint" });
@@ -41,8 +28,8 @@ async function openPage(): Promise<Page> {
 
 describe("guides and the sketch against the real engine", () => {
   it("a guide dragged in from the ruler is in the saved project and comes back on opening it", async (context) => {
-    if (!serve || !converts) context.skip();
-    await server!.call("new", { format: "hires" });
+    if (!engine()?.converts) context.skip();
+    await engine()!.server.call("new", { format: "hires" });
     const page = await openPage();
     try {
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: true }));
@@ -74,8 +61,8 @@ describe("guides and the sketch against the real engine", () => {
   });
 
   it("a sketch stroke is one undo step, labelled once", async (context) => {
-    if (!serve || !converts) context.skip();
-    await server!.call("new", { format: "koala" });
+    if (!engine()?.converts) context.skip();
+    await engine()!.server.call("new", { format: "koala" });
     const page = await openPage();
     try {
       await page.evaluate(() => (globalThis as any).__kelvorinParts.sketchLayer.setDraw(true));

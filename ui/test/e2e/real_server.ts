@@ -8,7 +8,8 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
 import type { Page } from "playwright-core";
-import { launchBrowser } from "./browser";
+import { afterAll, beforeAll } from "vitest";
+import { launchBrowser, type Browser } from "./browser";
 
 export const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 export const serve = process.env.KELVORIN_SERVE ?? "";
@@ -66,4 +67,30 @@ export async function onRealPage(server: RealServer, test: (page: Page, errors: 
   } finally {
     await browser.close();
   }
+}
+
+export interface RealEngine {
+  server: RealServer;
+  browser: Browser;
+  /** The engine converts pictures in this build (its render is no failure). */
+  converts: boolean;
+}
+
+/**
+ * The real engine and a browser a test file's tests share: started before its first test when
+ * KELVORIN_SERVE names the server, stopped after its last. A getter: null without a server.
+ */
+export function realEngineForFile(): () => RealEngine | null {
+  let engine: RealEngine | null = null;
+  beforeAll(async () => {
+    if (!serve) return;
+    const server = await startServer();
+    const converts = !("error" in (await server.call("render")).json);
+    engine = { server, browser: await launchBrowser(), converts };
+  }, 60_000);
+  afterAll(async () => {
+    await engine?.browser.close();
+    await engine?.server.stop();
+  });
+  return () => engine;
 }

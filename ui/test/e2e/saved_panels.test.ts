@@ -180,7 +180,7 @@ describe("the Presets panel", () => {
   it("keeps the groups in the order they were ticked; unticking every group disables Save preset", async () => {
     await open();
     expect(await panel("Presets").locator(".hint").innerText()).toBe(
-      "Keep the adjustments, dithering and other settings that suit a kind of picture, to start the next pictures from: Save….",
+      "Keep the adjustments, dithering and other settings that suit a kind of picture, to start the next pictures from: Save…",
     );
     await panel("Presets").getByRole("button", { name: "Save…" }).click();
     const form = page.locator(".preset-form");

@@ -118,8 +118,8 @@ Result<Program> charset_logo(bool ecm) {
                                       .background = 0, .border = 6, .ecm = ecm});
 }
 
-Result<Program> chars(CharsMode mode) {
-    const bool ecm = mode == CharsMode::ecm;
+Result<Program> chars(CharMode mode) {
+    const bool ecm = mode == CharMode::ecm;
     const Bytes charset = noise(ecm ? 512 : 2048, 12), map = noise(40 * 25, 13), colors = noise(40 * 25, 14, 16);
     return build_chars_viewer({.charset = charset, .map = map, .colors = colors, .width = 40, .height = 25,
                                .shared = {0, 2, 5, 11}, .blank = 32, .mode = mode});
@@ -159,9 +159,9 @@ std::vector<Case> every_builder() {
         direct("full screen NTSC", Format::koalafull_ntsc, [] { return fullscreen(true); }),
         direct("charset logo, ECM", Format::ecm, [] { return charset_logo(true); }),
         direct("charset logo, plain", Format::ecm, [] { return charset_logo(false); }),
-        direct("hires characters", Format::hireschars, [] { return chars(CharsMode::hires); }),
-        direct("multicolor characters", Format::mcchars, [] { return chars(CharsMode::multicolor); }),
-        direct("ECM characters", Format::ecmchars, [] { return chars(CharsMode::ecm); }),
+        direct("hires characters", Format::hireschars, [] { return chars(CharMode::hires); }),
+        direct("multicolor characters", Format::mcchars, [] { return chars(CharMode::multicolor); }),
+        direct("ECM characters", Format::ecmchars, [] { return chars(CharMode::ecm); }),
         direct("sprite sheet", Format::sprites, sprite_sheet),
         direct("SuperCPU", Format::koalascpu, [] { return build_scpu_viewer(noise(SCPU_DATA_BYTES, 17, 16), 0); }),
         direct("SuperCPU with a border", Format::koalascpu,

@@ -19,17 +19,17 @@ using testing::data_of;
 
 // A width x height character picture of noise: codes, colours and glyphs.
 struct Chars {
-    CharsMode mode;
+    CharMode mode;
     std::size_t width, height;
     Bytes charset, map, colors;
     std::array<std::uint8_t, 4> shared{0x16, 0x22, 0x3A, 0x4D};
     std::uint8_t blank = 32;
 
-    Chars(CharsMode m, std::size_t w, std::size_t h, std::uint32_t seed = 1)
+    Chars(CharMode m, std::size_t w, std::size_t h, std::uint32_t seed = 1)
         : mode(m),
           width(w),
           height(h),
-          charset(testing::noise(m == CharsMode::ecm ? 512 : 2048, seed)),
+          charset(testing::noise(m == CharMode::ecm ? 512 : 2048, seed)),
           map(testing::noise(w * h, seed + 1)),
           colors(testing::noise(w * h, seed + 2)) {}
     CharsViewerInput input() const {
@@ -50,7 +50,7 @@ std::string built(const Chars& picture) {
 }
 
 TEST(CharsViewer, CodeIsTheCharsSetUpAfterTheStart) {
-    Chars picture(CharsMode::ecm, 3, 2);
+    Chars picture(CharMode::ecm, 3, 2);
     picture.shared = {0x13, 0x24, 0x35, 0x46};  // only the low four bits count
     const auto program = build_chars_viewer(picture.input());
     ASSERT_TRUE(program) << program.error().display();
@@ -80,7 +80,7 @@ std::vector<std::pair<std::uint16_t, std::uint8_t>> setup_writes(const Asm& a) {
 TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
     using Writes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
     struct Case {
-        CharsMode mode;
+        CharMode mode;
         std::size_t code_bytes;
         Writes writes;
         std::uint8_t d011;
@@ -88,10 +88,10 @@ TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
     };
     const Writes common{{0xD018, 0x02}, {0xD016, 0x08}, {0xD020, 0x06}, {0xD021, 0x06}};
     const Case cases[] = {
-        {CharsMode::hires, 149, common, 0x1B, "$D011 = $1B, $D016 = $08",
+        {CharMode::hires, 149, common, 0x1B, "$D011 = $1B, $D016 = $08",
          "256 glyphs, 8 bytes each: hires characters: a glyph's 1 bits the cell's color, its 0 bits $D021",
          "color RAM for the screen, copied to $D800 (a byte a cell)"},
-        {CharsMode::multicolor,
+        {CharMode::multicolor,
          159,
          {{0xD018, 0x02}, {0xD016, 0x18}, {0xD020, 6}, {0xD021, 6}, {0xD022, 2}, {0xD023, 10}},
          0x1B,
@@ -99,7 +99,7 @@ TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
          "256 glyphs, 8 bytes each: multicolor characters: two bits a wide pixel, %00 $D021, %01 $D022, %10 $D023, "
          "%11 the cell's color",
          "color RAM for the screen, copied to $D800 (a byte a cell: bit 3 set, multicolor)"},
-        {CharsMode::ecm,
+        {CharMode::ecm,
          164,
          {{0xD018, 0x02}, {0xD016, 0x08}, {0xD020, 6}, {0xD021, 6}, {0xD022, 2}, {0xD023, 10}, {0xD024, 13}},
          0x5B,
@@ -134,7 +134,7 @@ TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
                   fmt::format(
                       "the screen: the map (a screen code a cell, 5 x 3{}) centered at column 17, row 11; "
                       "around it the blank glyph 32",
-                      c.mode == CharsMode::ecm ? ": the glyph in bits 0-5, the background register in bits 6-7" : ""));
+                      c.mode == CharMode::ecm ? ": the glyph in bits 0-5, the background register in bits 6-7" : ""));
         EXPECT_EQ(program->notes,
                   (std::vector<std::string>{
                       "$01 = $35: BASIC and the KERNAL switched out (RAM under them), I/O in.",
@@ -151,7 +151,7 @@ TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
                   "(the same code for any picture of the same mode and colors)");
         std::vector<FreeRun> free{
             {0x0200, 0x0800}, {static_cast<std::uint16_t>(0x0830 + c.code_bytes), 0x3FFF}, {0x43E8, 0x47FF}};
-        if (c.mode == CharsMode::ecm) free.push_back({0x4A00, 0x4FFF});
+        if (c.mode == CharMode::ecm) free.push_back({0x4A00, 0x4FFF});
         free.insert(free.end(), {{0x53E8, 0xCFFF}, {0xE000, 0xFFF9}});
         EXPECT_EQ(program->free_ram(), free);
     }
@@ -159,13 +159,13 @@ TEST(CharsViewer, TheModeDecidesRegistersLengthAndTexts) {
 
 TEST(CharsViewer, ScreenAndColorsAreCentredInTheBlankAndItsColour) {
     struct Case {
-        CharsMode mode;
+        CharMode mode;
         std::size_t width, height, left, top;
         std::uint8_t around;
     };
-    for (const Case& c : {Case{CharsMode::hires, 7, 4, 16, 10, 0}, Case{CharsMode::multicolor, 7, 4, 16, 10, 8},
-                          Case{CharsMode::ecm, 1, 1, 19, 12, 0}, Case{CharsMode::multicolor, 40, 25, 0, 0, 8},
-                          Case{CharsMode::ecm, 39, 24, 0, 0, 0}}) {
+    for (const Case& c : {Case{CharMode::hires, 7, 4, 16, 10, 0}, Case{CharMode::multicolor, 7, 4, 16, 10, 8},
+                          Case{CharMode::ecm, 1, 1, 19, 12, 0}, Case{CharMode::multicolor, 40, 25, 0, 0, 8},
+                          Case{CharMode::ecm, 39, 24, 0, 0, 0}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.mode) << ": " << c.width << " x " << c.height);
         const Chars picture(c.mode, c.width, c.height);
         const auto program = build_chars_viewer(picture.input());
@@ -183,11 +183,11 @@ TEST(CharsViewer, ScreenAndColorsAreCentredInTheBlankAndItsColour) {
 
 TEST(CharsViewer, OnTheModelReachesMainWithColourRamCopied) {
     struct Case {
-        CharsMode mode;
+        CharMode mode;
         std::uint8_t d011, d016;
     };
-    for (const Case& c : {Case{CharsMode::hires, 0x1B, 0x08}, Case{CharsMode::multicolor, 0x1B, 0x18},
-                          Case{CharsMode::ecm, 0x5B, 0x08}})
+    for (const Case& c : {Case{CharMode::hires, 0x1B, 0x08}, Case{CharMode::multicolor, 0x1B, 0x18},
+                          Case{CharMode::ecm, 0x5B, 0x08}})
         for (const Standard standard : {Standard::pal, Standard::ntsc}) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(c.mode) << ", " << testing::name_of(standard));
             const Chars picture(c.mode, 7, 4);
@@ -206,7 +206,7 @@ TEST(CharsViewer, OnTheModelReachesMainWithColourRamCopied) {
 }
 
 TEST(CharsViewer, PicturesOfOneModeAndColoursShareTheCode) {
-    for (const CharsMode mode : {CharsMode::hires, CharsMode::multicolor, CharsMode::ecm}) {
+    for (const CharMode mode : {CharMode::hires, CharMode::multicolor, CharMode::ecm}) {
         SCOPED_TRACE(static_cast<int>(mode));
         const Chars a(mode, 40, 25, 10), b(mode, 3, 17, 20);
         Chars other_colors(mode, 3, 17, 20);
@@ -215,7 +215,7 @@ TEST(CharsViewer, PicturesOfOneModeAndColoursShareTheCode) {
                    pc = build_chars_viewer(other_colors.input());
         ASSERT_TRUE(pa && pb && pc);
         EXPECT_EQ(code_of(*pa).bytes, code_of(*pb).bytes);
-        EXPECT_EQ(code_of(*pb).bytes == code_of(*pc).bytes, mode != CharsMode::ecm) << "only ECM writes $D024";
+        EXPECT_EQ(code_of(*pb).bytes == code_of(*pc).bytes, mode != CharMode::ecm) << "only ECM writes $D024";
     }
 }
 
@@ -228,21 +228,21 @@ TEST(CharsViewer, RefusesInputInTheOrderItIsChecked) {
         std::string want;
     };
     const Case cases[] = {
-        {"0 across", Chars(CharsMode::hires, 0, 5), [](Chars&) {}, shape},
-        {"41 across", Chars(CharsMode::hires, 41, 5), [](Chars&) {}, shape},
-        {"26 down", Chars(CharsMode::multicolor, 3, 26), [](Chars&) {}, shape},
-        {"a map a byte short", Chars(CharsMode::ecm, 3, 3), [](Chars& p) { p.map.pop_back(); }, shape},
-        {"a colour too many", Chars(CharsMode::ecm, 3, 3), [](Chars& p) { p.colors.push_back(0); }, shape},
-        {"a colour too few", Chars(CharsMode::hires, 3, 3), [](Chars& p) { p.colors.pop_back(); }, shape},
-        {"a 2,048-byte charset in ECM", Chars(CharsMode::ecm, 3, 3), [](Chars& p) { p.charset.resize(2048); },
+        {"0 across", Chars(CharMode::hires, 0, 5), [](Chars&) {}, shape},
+        {"41 across", Chars(CharMode::hires, 41, 5), [](Chars&) {}, shape},
+        {"26 down", Chars(CharMode::multicolor, 3, 26), [](Chars&) {}, shape},
+        {"a map a byte short", Chars(CharMode::ecm, 3, 3), [](Chars& p) { p.map.pop_back(); }, shape},
+        {"a colour too many", Chars(CharMode::ecm, 3, 3), [](Chars& p) { p.colors.push_back(0); }, shape},
+        {"a colour too few", Chars(CharMode::hires, 3, 3), [](Chars& p) { p.colors.pop_back(); }, shape},
+        {"a 2,048-byte charset in ECM", Chars(CharMode::ecm, 3, 3), [](Chars& p) { p.charset.resize(2048); },
          "a charset of 64 glyphs is 512 bytes"},
-        {"a 512-byte charset in hires", Chars(CharsMode::hires, 3, 3), [](Chars& p) { p.charset.resize(512); },
+        {"a 512-byte charset in hires", Chars(CharMode::hires, 3, 3), [](Chars& p) { p.charset.resize(512); },
          "a charset of 256 glyphs is 2048 bytes"},
-        {"a 2,047-byte charset in multicolour", Chars(CharsMode::multicolor, 3, 3),
+        {"a 2,047-byte charset in multicolour", Chars(CharMode::multicolor, 3, 3),
          [](Chars& p) { p.charset.pop_back(); }, "a charset of 256 glyphs is 2048 bytes"},
-        {"a bad shape before a bad charset", Chars(CharsMode::hires, 41, 1), [](Chars& p) { p.charset.clear(); },
+        {"a bad shape before a bad charset", Chars(CharMode::hires, 41, 1), [](Chars& p) { p.charset.clear(); },
          shape},
-        {"ECM codes of 64 and more", Chars(CharsMode::ecm, 2, 1),
+        {"ECM codes of 64 and more", Chars(CharMode::ecm, 2, 1),
          [](Chars& p) {
              p.map = {64, 255};
          },
@@ -260,8 +260,8 @@ TEST(CharsViewer, RefusesInputInTheOrderItIsChecked) {
 // backgrounds; the two smaller pictures leave the blank glyph around them.
 TEST(CharsViewer, TheC64ShowsThePicturePixelForPixel) {
     KELVORIN_NEED_VICE(vice);
-    for (const Chars& picture : {Chars(CharsMode::hires, 40, 25, 30), Chars(CharsMode::multicolor, 33, 21, 40),
-                                 Chars(CharsMode::ecm, 38, 23, 50)}) {
+    for (const Chars& picture : {Chars(CharMode::hires, 40, 25, 30), Chars(CharMode::multicolor, 33, 21, 40),
+                                 Chars(CharMode::ecm, 38, 23, 50)}) {
         SCOPED_TRACE(static_cast<int>(picture.mode));
         const auto program = build_chars_viewer(picture.input());
         ASSERT_TRUE(program) << program.error().display();

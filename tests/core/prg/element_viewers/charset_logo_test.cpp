@@ -245,7 +245,7 @@ TEST(CharsetLogoViewer, TheC64ShowsTheLogoPixelForPixel) {
         ASSERT_TRUE(program) << program.error().display();
         const Bytes color_ram(1000, 0x0D);
         const IndexImage window = testing::text_window(data_of(*program, "screen"), color_ram, logo.charset,
-                                                       ecm ? CharsMode::ecm : CharsMode::hires, {6, 6, 6, 6});
+                                                       ecm ? CharMode::ecm : CharMode::hires, {6, 6, 6, 6});
         // Untimed: the same program on PAL and NTSC.
         for (const testing::ViceModel model : {testing::ViceModel::pal, testing::ViceModel::ntsc}) {
             const auto shot = vice.run(program->prg, model);

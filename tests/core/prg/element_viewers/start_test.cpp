@@ -44,7 +44,7 @@ TEST(ElementStart, OpensEveryElementViewer) {
     const std::uint8_t color = 0;
     const auto logo = build_charset_logo_viewer({.charset = charset, .map = cells, .width = 1, .height = 1});
     const auto chars = build_chars_viewer(
-        {.charset = glyphs, .map = cells, .colors = cells, .width = 1, .height = 1, .mode = CharsMode::ecm});
+        {.charset = glyphs, .map = cells, .colors = cells, .width = 1, .height = 1, .mode = CharMode::ecm});
     const auto sheet = build_sprite_sheet_viewer(
         {.sprites = std::span(&sprite, 1), .colors = std::span(&color, 1), .across = 1, .down = 1});
     for (const auto* program : {&logo, &chars, &sheet}) {

@@ -29,15 +29,15 @@ inline Bytes noise(std::size_t n, std::uint32_t seed) {
 // a cell whose colour has bit 3 set shows bit pairs %00-%10 as $D021-$D023 and %11 as the colour's
 // low three bits; any other cell is hires in that colour's low three bits.
 inline IndexImage text_window(std::span<const std::uint8_t> screen, std::span<const std::uint8_t> color_ram,
-                              std::span<const std::uint8_t> charset, CharsMode mode,
+                              std::span<const std::uint8_t> charset, CharMode mode,
                               std::array<std::uint8_t, 4> backgrounds) {
     IndexImage out(320, 200, 0);
     for (std::size_t cell = 0; cell < 1000; ++cell) {
         const std::uint8_t code = screen[cell], color = color_ram[cell] & 0x0F;
-        const std::size_t glyph = mode == CharsMode::ecm ? code & 0x3F : code;
-        const std::uint8_t back = backgrounds[mode == CharsMode::ecm ? code >> 6 : 0] & 0x0F;
-        const bool wide = mode == CharsMode::multicolor && (color & 0x08) != 0;
-        const std::uint8_t ink = mode == CharsMode::multicolor ? color & 0x07 : color;
+        const std::size_t glyph = mode == CharMode::ecm ? code & 0x3F : code;
+        const std::uint8_t back = backgrounds[mode == CharMode::ecm ? code >> 6 : 0] & 0x0F;
+        const bool wide = mode == CharMode::multicolor && (color & 0x08) != 0;
+        const std::uint8_t ink = mode == CharMode::multicolor ? color & 0x07 : color;
         for (std::size_t row = 0; row < 8; ++row) {
             const std::uint8_t bits = charset[glyph * 8 + row];
             for (std::size_t x = 0; x < 8; ++x) {

@@ -176,6 +176,44 @@ TEST(FullracedTiming, APalPictureOnNtscShowsItsMessage) {
     }
 }
 
+// $D031 reads $FF where there are no turbo registers (the $FF written here stands for them): within
+// a few frames the turbo-off message, or on NTSC the PAL-only picture's own, which comes first.
+TEST(FullracedTiming, WithoutTurboRegistersTheMessageComesAtOnce) {
+    struct Case {
+        std::size_t rows;
+        Standard standard;
+        std::string_view stop;
+        std::uint8_t status;
+    };
+    for (const Case& c : {Case{240, Standard::pal, "fr.mr.stop", 1}, Case{240, Standard::ntsc, "fr.mr.stop", 1},
+                          Case{272, Standard::pal, "fr.mr.stop", 1}, Case{272, Standard::ntsc, "fr_np.stop", 3}}) {
+        SCOPED_TRACE(fmt::format("{} lines, {}", c.rows, c.standard == Standard::pal ? "PAL" : "NTSC"));
+        const Program program = testing::fullraced_program(pack16_test::photo_picture(384, c.rows, 4), PACK_FIXED_NEAR);
+        std::vector<std::uint8_t> prg = program.prg;
+        for (std::size_t i = 0; i + 4 < prg.size(); ++i)
+            if (prg[i] == 0xA9 && prg[i + 1] == 0x8F && prg[i + 2] == 0x8D && prg[i + 3] == 0x31 && prg[i + 4] == 0xD0)
+                prg[i + 1] = 0xFF;
+        Machine m(c.standard, false);
+        m.load_prg(prg);
+        const std::uint16_t stop = testing::fullraced_label(program, c.stop);
+        const std::uint64_t begun = m.phi2(), frames10 = 10 * cycles_per_frame(c.standard);
+        while (m.pc != stop && m.phi2() - begun < frames10) ASSERT_TRUE(m.step());
+        ASSERT_EQ(m.pc, stop);
+        EXPECT_EQ(m.ram[0xFE], c.status);
+        EXPECT_EQ(m.ram[0x01], 0x35);  // nothing unpacked
+        if (c.status == 1) {
+            EXPECT_EQ(m.ram[0xFC], 0xFF);
+            const std::vector<std::string>& lines = raced_messages(Clock::mhz64).turbo_off;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::vector<std::uint8_t> codes = screen_codes(lines[i]);
+                EXPECT_TRUE(
+                    std::equal(codes.begin(), codes.end(), m.ram.begin() + static_cast<std::ptrdiff_t>(0x0451 + 40 * i)))
+                    << lines[i];
+            }
+        }
+    }
+}
+
 // A copy whose lda #$8F before sta $D031 loads 0: the machine stays at 1 MHz through the hold.
 TEST(FullracedTiming, AtOneMegahertzTheHoldEndsInTheWrongSpeedMessage) {
     const Program program = testing::fullraced_program(pack16_test::photo_picture(384, 240, 4), PACK_FIXED_NEAR);

@@ -278,24 +278,32 @@ TEST(FullracedViewer, NotesAndRunTimeRanges) {
     EXPECT_EQ(testing::code_of(other).bytes.size(), testing::code_of(full).bytes.size());
 }
 
-// The emulator has no turbo: $D031 reads $FF there, so after the hold's 400 frames the viewer shows
-// its turbo-off message.
+// The emulator has no turbo: $D031 reads $FF there, so the viewer shows its turbo-off message
+// within its first 10 frames, without the hold (not yet started at one count, the message 10 frames
+// later); the PAL-only picture on NTSC says it needs PAL first.
 TEST(FullracedViewer, RefusesTheEmulatorsOneMegahertzWithItsMessage) {
     KELVORIN_NEED_VICE(vice);
     KELVORIN_NEED_CHARACTER_ROM(rom);
+    const std::vector<std::string> needs_pal{"THIS PICTURE IS PAL'S WHOLE SCREEN:", "IT NEEDS A PAL MACHINE.", "",
+                                             "SET SYSTEM MODE TO PAL", "AND RUN IT AGAIN."};
     struct Case {
         std::size_t rows;
         testing::ViceModel model;
+        const std::vector<std::string>& message;
     };
-    for (const Case& c : {Case{240, testing::ViceModel::pal}, Case{240, testing::ViceModel::ntsc},
-                          Case{272, testing::ViceModel::pal}}) {
+    for (const Case& c : {Case{240, testing::ViceModel::pal, raced_messages(Clock::mhz64).turbo_off},
+                          Case{240, testing::ViceModel::ntsc, raced_messages(Clock::mhz64).turbo_off},
+                          Case{272, testing::ViceModel::pal, raced_messages(Clock::mhz64).turbo_off},
+                          Case{272, testing::ViceModel::ntsc, needs_pal}}) {
         SCOPED_TRACE(c.rows);
         const Program program = built(c.rows);
-        const auto shot = vice.run(program.prg, c.model, 480);
+        const unsigned before = testing::frames_before_start(c.model);
+        const auto waiting = vice.run(program.prg, c.model, before, testing::STEADY_AUTOSTART);
+        ASSERT_TRUE(waiting) << waiting.error();
+        EXPECT_EQ(waiting->at(0, 0), testing::BASIC_BORDER) << "the program had started";
+        const auto shot = vice.run(program.prg, c.model, before + 10, testing::STEADY_AUTOSTART);
         ASSERT_TRUE(shot) << shot.error();
-        EXPECT_EQ(
-            testing::screen_diff(testing::notice_screen(raced_messages(Clock::mhz64).turbo_off, rom, c.model), *shot),
-            "");
+        EXPECT_EQ(testing::screen_diff(testing::notice_screen(c.message, rom, c.model), *shot), "");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/prg/raced/blocks.hpp"
 #include "tests/core/prg/raced/race.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -162,17 +163,49 @@ TEST(RacedTiming, CountsFramesAndTheirFreeTime) {
     }
 }
 
-// A copy whose every lda #$8F before sta $D031 loads 0: the machine stays at 1 MHz.
-std::vector<std::uint8_t> without_turbo(const Program& program) {
-    std::vector<std::uint8_t> prg = testing::short_hold(program);
+// A copy whose every lda #$8F before sta $D031 loads `value`.
+std::vector<std::uint8_t> writing_d031(std::vector<std::uint8_t> prg, std::uint8_t value) {
     std::size_t patched = 0;
     for (std::size_t i = 0; i + 4 < prg.size(); ++i)
         if (prg[i] == 0xA9 && prg[i + 1] == 0x8F && prg[i + 2] == 0x8D && prg[i + 3] == 0x31 && prg[i + 4] == 0xD0) {
-            prg[i + 1] = 0;
+            prg[i + 1] = value;
             ++patched;
         }
     EXPECT_GE(patched, 1u);
     return prg;
+}
+
+// A copy whose lda #$8F before sta $D031 loads 0: the machine stays at 1 MHz.
+std::vector<std::uint8_t> without_turbo(const Program& program) { return writing_d031(testing::short_hold(program), 0); }
+
+// The message's lines stand on the text screen, centred from its third line.
+void expect_message(const Machine& m, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::uint8_t> codes = screen_codes(lines[i]);
+        const std::size_t at = 0x0451 + 40 * i;
+        EXPECT_EQ(std::vector<std::uint8_t>(m.ram.begin() + static_cast<std::ptrdiff_t>(at),
+                                            m.ram.begin() + static_cast<std::ptrdiff_t>(at + codes.size())),
+                  codes)
+            << lines[i];
+    }
+}
+
+// $D031 reads $FF where there are no turbo registers (the $FF written here stands for them): no
+// turbo will come, so the turbo-off message shows within a few frames instead of after the hold.
+TEST(RacedTiming, WithoutTurboRegistersTheMessageComesAtOnce) {
+    for (const Speed& s : SPEEDS) {
+        SCOPED_TRACE(fmt::format("{} MHz {}", raced_mhz(s.clock), s.standard == Standard::pal ? "PAL" : "NTSC"));
+        const Program program = built(banded_picture(320, 200, 0, 200), s.clock);
+        Machine m(s.standard, false);
+        m.load_prg(writing_d031(program.prg, 0xFF));
+        const std::uint16_t stop = label_of(program, "mx.mr.stop");
+        const std::uint64_t begun = m.phi2(), frames10 = 10 * cycles_per_frame(s.standard);
+        while (m.pc != stop && m.phi2() - begun < frames10) ASSERT_TRUE(m.step());
+        ASSERT_EQ(m.pc, stop);
+        EXPECT_EQ(m.ram[0x0346], 1);
+        EXPECT_EQ(m.ram[0x0344], 0xFF);
+        expect_message(m, raced_messages(s.clock).turbo_off);
+    }
 }
 
 TEST(RacedTiming, AtOneMegahertzTheWrongSpeedMessageStands) {
@@ -187,15 +220,7 @@ TEST(RacedTiming, AtOneMegahertzTheWrongSpeedMessageStands) {
         EXPECT_EQ(m.cycles_per_phi2(), 1u);
         // $D031 reads the 0 written: the turbo registers are there, the speed is wrong.
         EXPECT_EQ(m.ram[0x0346], 2);
-        const std::vector<std::string>& lines = raced_messages(clock).wrong_speed;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::vector<std::uint8_t> codes = screen_codes(lines[i]);
-            const std::size_t at = 0x0451 + 40 * i;
-            EXPECT_EQ(std::vector<std::uint8_t>(m.ram.begin() + static_cast<std::ptrdiff_t>(at),
-                                                m.ram.begin() + static_cast<std::ptrdiff_t>(at + codes.size())),
-                      codes)
-                << lines[i];
-        }
+        expect_message(m, raced_messages(clock).wrong_speed);
         EXPECT_EQ(m.ram[0x0400], 0x20);
     }
 }

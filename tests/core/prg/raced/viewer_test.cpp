@@ -201,8 +201,9 @@ TEST(RacedViewer, BlocksNotesAndRanges) {
     }
 }
 
-// The emulator has no turbo: $D031 reads $FF there, so after the hold both viewers find 1 MHz and
-// show their turbo-off message.
+// The emulator has no turbo: $D031 reads $FF there, so both viewers show their turbo-off message
+// within their first 10 frames, without the hold: not yet started at one count, the message 10
+// frames later.
 TEST(RacedViewer, RefusesTheEmulatorsOneMegahertzWithItsMessage) {
     KELVORIN_NEED_VICE(vice);
     KELVORIN_NEED_CHARACTER_ROM(rom);
@@ -215,8 +216,11 @@ TEST(RacedViewer, RefusesTheEmulatorsOneMegahertzWithItsMessage) {
         SCOPED_TRACE(raced_mhz(c.clock));
         const auto built = testing::build_raced(banded_picture(320, 200, 20, 180, Chunky::c2x1), c.clock);
         ASSERT_TRUE(built) << failure(built);
-        // 320 frames of hold, then the check.
-        const auto shot = vice.run(built->prg, c.model, 400);
+        const unsigned before = testing::frames_before_start(c.model);
+        const auto waiting = vice.run(built->prg, c.model, before, testing::STEADY_AUTOSTART);
+        ASSERT_TRUE(waiting) << waiting.error();
+        EXPECT_EQ(waiting->at(0, 0), testing::BASIC_BORDER) << "the program had started";
+        const auto shot = vice.run(built->prg, c.model, before + 10, testing::STEADY_AUTOSTART);
         ASSERT_TRUE(shot) << shot.error();
         EXPECT_EQ(testing::screen_diff(testing::notice_screen(raced_messages(c.clock).turbo_off, rom, c.model), *shot),
                   "");

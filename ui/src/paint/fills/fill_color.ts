@@ -137,6 +137,13 @@ export function fillPainter(style: FillStyle, env: FillEnv): (x: number, y: numb
   }
 }
 
+/** A dither mix's level as "{n}/{levels} ({pct}%)", on the method's own steps. */
+export function mixLevelText(style: Pick<FillStyle, "dither" | "level">): string {
+  const levels = ditherLevels(style.dither);
+  const n = Math.round(snapLevel(style.dither, style.level) * levels);
+  return `${n}/${levels} (${Math.round((100 * n) / levels)}%)`;
+}
+
 /** One level of the dither mix less or more, on the method's own steps. */
 export function stepLevel(style: Pick<FillStyle, "dither" | "level">, steps: number): number {
   return snapLevel(style.dither, snapLevel(style.dither, style.level) + steps / ditherLevels(style.dither));

@@ -23,6 +23,7 @@ import type { FileRoads } from "../../../src/files/roads";
 import { createBrushState } from "../../../src/paint/brush";
 import { createToolState } from "../../../src/paint/tool_state";
 import { createSavedSelections } from "../../../src/paint/saved_selections";
+import { createMorphDialog } from "../../../src/paint/selection";
 import { createToolRouter } from "../../../src/tools/registry";
 import { stateReply } from "../../fixtures/records";
 import { makeFlow } from "../client/flow_harness";
@@ -58,6 +59,9 @@ export function pageActions(doc: Parameters<typeof stateReply>[0] = {}) {
     requestClose: () => undefined, openLink: () => undefined, emit: (name) => void emitted.push(name), devicePixelRatio: () => 1,
     showKeys: (t) => t, removePref: () => undefined,
     selections: createSavedSelections({ store: flow.store, tools, questions, toasts, send: flow.engine.send, inTurn: flow.inTurn, showKeys: (t) => t }),
+    morph: createMorphDialog(),
+    send: flow.engine.send,
+    inTurn: flow.inTurn,
     modifiers: () => held,
   });
   return { flow, tools, a, emitted, toasts, views, sketch, questions, canvas, crt, preview, rampsWindow, held };

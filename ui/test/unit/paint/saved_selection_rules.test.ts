@@ -45,5 +45,8 @@ describe("saved selections", () => {
     expect(maskToSave(mask("0000"), 4, 1)).toBe(null);
     expect(maskToSave(mask("11"), 4, 1)).toBe(null);
     expect(maskToSave(null, 4, 1)).toBe(null);
+    // A floating piece's pixels join what is selected, with or without a mask.
+    expect(bits(maskToSave(mask("1000"), 4, 1, mask("0011")))).toBe("1011");
+    expect(bits(maskToSave(null, 4, 1, mask("0100")))).toBe("0100");
   });
 });

@@ -2,6 +2,7 @@
 
 import type { InterfaceStore } from "../../../src/client/interface_store";
 import { createBrushState, type BrushStateStore } from "../../../src/paint/brush";
+import { createFloatingPieces } from "../../../src/paint/floating_piece";
 import { createStrokeReports } from "../../../src/paint/stroke_report";
 import { createSavedRamps, type SavedRamps } from "../../../src/paint/ramps/saved_ramps";
 import type { ToolStateStore } from "../../../src/paint/tool_state";
@@ -15,8 +16,10 @@ export function memoryRamps(): SavedRamps {
 }
 
 export function toolContext(store: InterfaceStore, tools: ToolStateStore, brush: BrushStateStore = createBrushState()): ToolContext {
+  const reports = createStrokeReports(store);
   return {
-    store, tools, brush, reports: createStrokeReports(store), session: createToolSessions(),
+    store, tools, brush, reports, session: createToolSessions(),
     grid: createPatternGrid(store), ramps: memoryRamps(),
+    pieces: createFloatingPieces({ store, tools, reports, warn: (text) => store.say(text, "error") }),
   };
 }

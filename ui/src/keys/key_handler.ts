@@ -39,12 +39,13 @@ const ARROWS: Readonly<Record<string, [number, number]>> = { ArrowLeft: [-1, 0],
 /** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
 const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
 
-/** The keys the current tool takes before the actions: Esc during a drag, the Pencil's brush turns and mix level. */
+/** The keys the current tool takes before the actions: Esc during a drag, its own keys, the Pencil's brush turns and mix level. */
 function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
   if (text === "Esc" && deps.router.dragging()) {
     deps.router.cancel();
     return true;
   }
+  if (deps.router.current().onKey?.(text, deps.ctx)) return true;
   if (deps.tools.get().tool === "pencil") {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;

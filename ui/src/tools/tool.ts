@@ -45,6 +45,8 @@ export interface ToolContext {
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
+  /** The source framed onto the picture as RGBA bytes, asked of the engine in turn; absent without one. */
+  framedSource?: () => Promise<{ w: number; h: number; rgba: Uint8Array }>;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }
@@ -78,7 +80,10 @@ export interface Tool {
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
-  overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+  /** Draws its marks, in CSS pixels from the picture's top left; `ants` is the marching ants' phase. */
+  overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, ants: number) => void;
+  /** A key offered before the shortcuts, as its key text ("Enter", "Shift+U"): whether the tool took it. */
+  onKey?: (text: string, ctx: ToolContext) => boolean;
 }
 
 /** The pointer record of a position over a picture of w × h pixels. */

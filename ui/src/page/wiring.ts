@@ -124,7 +124,10 @@ export function createPage(): PageParts {
   });
   const pieces = createFloatingPieces({ store, tools, reports, warn: (text) => void toasts.toast(text, { kind: "warn" }) });
   const morph = createMorphDialog();
-  const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
+  const toolContext: ToolContext = {
+    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps,
+    framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
+  };
 
   const files = createFileRoads({
     store,

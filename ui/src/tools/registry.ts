@@ -8,6 +8,11 @@ import { NOT_YET, eraser, pencil } from "./pencil";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
+import { move } from "./move";
+import { marquee } from "./marquee";
+import { lasso } from "./lasso";
+import { wand } from "./wand";
+import { shapes } from "./shapes";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -21,14 +26,10 @@ export const TOOLS: readonly Tool[] = [
   later("frame", "Frame", "C",
     "Place the source on the screen: drag its corners and edges to stretch it (Shift keeps its shape, Alt: no snapping), inside to move it, the wheel to scale it (Ctrl+wheel zooms the view), Esc to call a drag off",
     { nav: true }),
-  later("move", "Move", "V",
-    "Drag the selected pixels (Alt: a copy). Arrows: a pixel, Shift+arrows: a cell. A floating piece’s round handle turns it, its squares scale it (Shift: 15° steps, its shape kept; Esc during the drag: as it was). Enter places them, Esc puts them back.",
-    { keepsFloat: true }),
-  later("marquee", "Rectangle select", "M", "Drag a rectangle to select. Shift adds, Alt takes away; a click selects nothing.", { keepsFloat: true }),
-  later("lasso", "Lasso", "L",
-    "Draw around what to select (Magnetic: click along an edge, and the line follows it). Shift adds, Alt takes away.", { keepsFloat: true }),
-  later("wand", "Magic wand", "W",
-    "Click to select the area of one color (or, not contiguous, that color everywhere). Shift adds, Alt takes away.", { keepsFloat: true }),
+  move,
+  marquee,
+  lasso,
+  wand,
   later("warp", "Warp", "D",
     "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
   pencil,
@@ -40,10 +41,7 @@ export const TOOLS: readonly Tool[] = [
     "Light the picture: drag from the light toward what it lights; the colors there go lighter and darker along their own ramps. Drag its ends to adjust it; Enter applies it."),
   later("replace", "Replace color", "R",
     "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
-  later("shapes", "Shapes", "U",
-    "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
-    // The button shows the current shape, a line until shapes can be chosen.
-    { altPicks: true, icon: "line" }),
+  shapes,
   later("text", "Text", "T",
     "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
     { altPicks: true }),

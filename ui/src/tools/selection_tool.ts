@@ -6,7 +6,7 @@ import type { Pic } from "../client/picture";
 import { mirrorCenter, mirrorMaps } from "../paint/brush";
 import { combineSelection, deselect, mirroredShape } from "../paint/selection";
 import type { CombineMode } from "../paint/saved_selection_rules";
-import { mirrorGuides } from "./mirror_guides";
+import { mirrorGuides } from "./brush_marks";
 import { cancelPieceDrag, dragPiece, selectionCursor, selectionToolMoves, startPieceDrag, type PieceDrag } from "./piece_drag";
 import type { Pointer, Tool, ToolContext } from "./tool";
 

@@ -103,6 +103,8 @@ export function takeBackMark(path: MagneticPath, radius: number): boolean {
   if (path.marks.length <= 1) return false;
   path.marks.pop();
   path.path.length = path.marks[path.marks.length - 1]! + 1;
+  // The next click is no double-click with the one taken back.
+  path.lastClick = { at: -Infinity, x: NaN, y: NaN };
   path.wire = growWire(path.map, last(path));
   followPointer(path, path.pointer[0], path.pointer[1], radius);
   return true;

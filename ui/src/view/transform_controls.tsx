@@ -50,7 +50,8 @@ export function AngleControls({ ctx }: { ctx: ToolContext }) {
   return (
     <Keep title={has ? ANGLE_TITLE : SELECT_FIRST_TIP}>
       <span class="lbl">Angle</span>
-      <span ref={field} class="angle-field">
+      {/* Enter in the bar's field gives the focus back, so that the keys reach the shortcuts. */}
+      <span ref={field} class="angle-field" onKeyDownCapture={(e) => e.key === "Enter" && queueMicrotask(() => (e.target as HTMLElement).blur())}>
         <NumberField value={summary?.angle ?? 0} digits={1} live disabled={!has} title={has ? ANGLE_TITLE : SELECT_FIRST_TIP} onChange={(v, merge) => void ctx.pieces.rotatePiece(v, merge)} />
       </span>
       <span class="lbl">°</span>

@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
-import { browserForFile } from "./browser";
+import { browserForFile, pageWithPicture } from "./browser";
 import { selectRect } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
@@ -78,11 +78,7 @@ async function open(picture: Picture, scripts: (e: FakeEngine) => void = () => u
   });
   scripts(engine);
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await pageWithPicture(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 }
 

@@ -8,21 +8,11 @@ import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { pixelPoint, steady, zoomTo } from "./canvas_pixels";
 import { photoPng } from "./photo_png";
-import { realEngineForFile } from "./real_server";
+import { realEngineForFile, realPage } from "./real_server";
 
 const engine = realEngineForFile();
 
-async function openPage(): Promise<Page> {
-  const { server, browser } = engine()!;
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
-  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-  const justPaint = page.getByRole("button", { name: "Just paint" });
-  if (await justPaint.isVisible()) await justPaint.click();
-  return page;
-}
+const openPage = () => realPage(engine()!);
 
 const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 const history = async () => ((await engine()!.server.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
@@ -94,6 +84,9 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
       // The line's mirror image across the picture's middle is painted too.
       expect(pic.shown[10 * 160 + 4]).toBe(1);
       expect(pic.shown[10 * 160 + 155]).toBe(1);
+      // The options stay in the browser's storage for the next tests.
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ mirror: "none" }));
+      await page.waitForFunction(() => JSON.parse(localStorage.getItem("kelvorin.tools.v2") ?? "{}").mirror === "none");
     } finally {
       await page.close();
     }
@@ -138,6 +131,8 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
     try {
       await zoomTo(page, 2);
       await tool(page, "w");
+      // The options are kept in the browser's storage: an earlier test's mirror is put off.
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ mirror: "none", selMode: "new", wandAll: false }));
       // The refine follows the fast render: the wand works on the picture it leaves.
       await page.waitForFunction(() => (globalThis as any).__kelvorin.get().pic.refined === true, null, { timeout: 60_000 });
       await settled(page);
@@ -166,9 +161,17 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
         sizes.push(n);
       }
       const largest = sizes.indexOf(Math.max(...sizes));
-      const first = area.indexOf(largest);
       expect(sizes[largest]).toBeGreaterThan(20);
-      await drag(page, [[first % pic.w, Math.floor(first / pic.w)]]);
+      // A pixel deep inside the area, so that the click can't miss it.
+      const inside = (i: number, r: number) => {
+        const [x, y] = [i % pic.w, Math.floor(i / pic.w)];
+        for (let dy = -r; dy <= r; dy++) for (let dx = -r; dx <= r; dx++) if (area[(y + dy) * pic.w + x + dx] !== largest || x + dx < 0 || x + dx >= pic.w) return false;
+        return true;
+      };
+      const members = [...area.keys()].filter((i) => area[i] === largest);
+      const pressed = members.find((i) => inside(i, 1)) ?? members[0]!;
+      expect(await page.evaluate(() => Array.from((globalThis as any).__kelvorin.get().pic.shown as Uint8Array))).toEqual(Array.from(pic.shown));
+      await drag(page, [[pressed % pic.w, Math.floor(pressed / pic.w)]]);
       await page.waitForFunction(() => (globalThis as any).__kelvorinTools.get().sel.mask !== null);
       const mask = await page.evaluate(() => Array.from((globalThis as any).__kelvorinTools.get().sel.mask as Uint8Array));
       expect(mask).toEqual(Array.from(area, (a) => (a === largest ? 1 : 0)));

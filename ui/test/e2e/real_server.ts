@@ -94,3 +94,15 @@ export function realEngineForFile(): () => RealEngine | null {
   });
   return () => engine;
 }
+
+/** A new page of the engine's browser on its server, 1440 × 900, once it shows a picture and the first-use card is put away. */
+export async function realPage({ server, browser }: RealEngine): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
+  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+  const justPaint = page.getByRole("button", { name: "Just paint" });
+  if (await justPaint.isVisible()) await justPaint.click();
+  return page;
+}

@@ -7,7 +7,7 @@ import type { Page } from "playwright-core";
 import type { Guide } from "../../src/engine/document";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
-import { browserForFile } from "./browser";
+import { browserForFile, pageWithPicture } from "./browser";
 import { pixelPoint, selectRect, steady, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
@@ -67,11 +67,7 @@ async function open(): Promise<void> {
     return { json: { ...state(), step: made } };
   });
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await pageWithPicture(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   await zoomTo(page, 12);
 }

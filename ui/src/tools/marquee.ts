@@ -1,7 +1,6 @@
 // The Rectangle select: a rectangle dragged between two pixels, both included and clamped to the
 // picture, snapped to the guides, joined to the selection; a click in mode "new" selects nothing.
 
-import type { Pic } from "../client/picture";
 import { selectionOutline } from "../canvas/marked_edits";
 import { drawSelection } from "../canvas/overlays";
 import { snapSpan } from "../canvas/guides";
@@ -40,10 +39,6 @@ export function clampedSize(a: readonly [number, number], b: readonly [number, n
   return x1 < x0 || y1 < y0 ? null : [x1 - x0 + 1, y1 - y0 + 1];
 }
 
-function shapeOf(ctx: ToolContext, pic: Pic, d: RectDrag): Uint8Array {
-  return rectMask(pic.w, pic.h, d.a, d.b);
-}
-
 const own = {
   down(p: Pointer, ctx: ToolContext, mode: CombineMode) {
     held(ctx).drag = { press: p, mode, a: [p.x, p.y], b: [p.x, p.y], pointer: p, outline: null };
@@ -79,7 +74,7 @@ function overlay(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
   const size = clampedSize(d.a, d.b, pic.w, pic.h);
   if (!size) return;
   const key = `${d.a} ${d.b} ${ctx.tools.get().mirror} ${ctx.brush.get().center} ${pic.w} ${pic.h}`;
-  if (d.outline?.key !== key) d.outline = { key, edges: selectionOutline(mirroredShape(shapeOf(ctx, pic, d), ctx.tools, ctx.brush, pic), pic.w, pic.h) };
+  if (d.outline?.key !== key) d.outline = { key, edges: selectionOutline(mirroredShape(rectMask(pic.w, pic.h, d.a, d.b), ctx.tools, ctx.brush, pic), pic.w, pic.h) };
   drawSelection(g, { ox: 0, oy: 0, sw: scale[0], sh: scale[1], W: pic.w * scale[0], H: pic.h * scale[1] }, d.outline.edges, ants);
   drawReadout(g, `${size[0]} × ${size[1]}`, (d.pointer.x + 1) * scale[0], (d.pointer.y + 1) * scale[1]);
 }

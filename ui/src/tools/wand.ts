@@ -36,10 +36,8 @@ export function wandArea(shown: Uint8Array, w: number, h: number, x: number, y: 
 
 const own = {
   down(p: Pointer, ctx: ToolContext, mode: CombineMode, pic: Pic) {
-    if (!p.inside) return;
-    // The picture now: a floating piece placed by the press is in it.
-    const now = ctx.store.get().pic ?? pic;
-    addArea(ctx, now, wandArea(now.shown, now.w, now.h, p.x, p.y, ctx.tools.get().wandAll), mode);
+    // The picture is the one after the press placed a floating piece.
+    if (p.inside) addArea(ctx, pic, wandArea(pic.shown, pic.w, pic.h, p.x, p.y, ctx.tools.get().wandAll), mode);
   },
 };
 

@@ -16,6 +16,7 @@ import { Check, Keep, Popup, Separator } from "./option_controls";
 import type { OptionRow } from "../tools/pencil_options";
 import { OutlineShadowControls } from "./transform_controls";
 import { useStore } from "./use_store";
+import "./selection_controls.css";
 
 const MODES: { value: ToolOptions["selMode"]; icon: IconName; title: string }[] = [
   { value: "new", icon: "selNew", title: "New selection" },

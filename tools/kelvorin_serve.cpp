@@ -12,6 +12,7 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "app/asset_path.hpp"
+#include "platform/file_size_limit.hpp"
 #include "platform/whole_file.hpp"
 #include "tools/serve/request.hpp"
 
@@ -253,6 +254,7 @@ struct Server {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvorin::platform::fail_writes_past_file_size_limit();
     std::optional<std::filesystem::path> ui;
     int port = 0;
     std::optional<std::filesystem::path> data;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace kelvorin::api {
@@ -112,8 +113,10 @@ std::string default_export_name(const core::Conversion& conversion, const core::
 
 std::expected<void, std::string> write_export(const std::string& path, std::span<const std::uint8_t> data,
                                               const std::function<void()>& before_rename) {
-    if (auto written = platform::write_file_atomically(path, data, platform::FileAccess::user, before_rename); !written)
+    if (auto written = platform::write_file_atomically(path, data, platform::FileAccess::user, before_rename); !written) {
+        if (written.error().code == EFBIG) return std::unexpected(explain_file_too_large(path));
         return std::unexpected(core::EngineError(written.error()).display());
+    }
     return {};
 }
 

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+
 namespace kelvorin::api {
 
 namespace {
@@ -66,9 +68,14 @@ bool same_file(const fs::path& a, const fs::path& b) {
     return !ec && equivalent;
 }
 
+std::string explain_file_too_large(const fs::path& path) {
+    return fmt::format("{} is larger than this system lets a file grow.", utf8_lossy(path.native()));
+}
+
 std::string explain_file_error(const fs::path& path, const core::EngineError& error) {
     std::string reason;
     const auto* io = std::get_if<core::IoError>(&error.value());
+    if (io && io->os_code == EFBIG) return explain_file_too_large(path);
     if (io && io->kind == core::IoErrorKind::permission_denied) {
         reason = "the file is read-only or in use (access denied)";
     } else if (io && io->kind == core::IoErrorKind::not_found) {

@@ -26,7 +26,10 @@ std::string shown_name(const std::filesystem::path& path);
 // hard link); false when either can't be resolved.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// "Couldn't save {name}: {reason}." for a failed save.
+// "{path} is larger than this system lets a file grow.": a write past the file size limit.
+std::string explain_file_too_large(const std::filesystem::path& path);
+
+// "Couldn't save {name}: {reason}." for a failed save; a file past the size limit as above.
 std::string explain_file_error(const std::filesystem::path& path, const core::EngineError& error);
 
 // Why a file that couldn't be read isn't there, looking at it once more.

@@ -169,6 +169,37 @@ TEST_F(ExportCommands, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(*missing.failure, "No such file or directory (os error 2)");
 }
 
+// An empty path once had a whole temporary file written into the current folder before it failed,
+// and a folder's path answered "Directory not empty (os error 39)".
+TEST_F(ExportCommands, APathThatNamesNoFileIsRefusedBeforeAnythingIsWritten) {
+    open_new("koala");
+    const std::string pics = path("pics");
+    fs::create_directory(pics);
+    core::testing::put_file(pics + "/kept.koa", "kept");
+    const fs::path was = fs::current_path();
+    fs::current_path(pics);
+    const std::string folder_only = " is a folder: choose a file name to export to.";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", "No file was named to export to: choose a file name."},
+        {pics + "/", pics + "/" + folder_only},
+        {pics, pics + folder_only},
+        {pics + "/..", pics + "/.." + folder_only},
+        {".", "." + folder_only},
+    };
+    for (const auto& [named, failure] : cases) {
+        const auto refused = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", named));
+        ASSERT_FALSE(refused.ok()) << named;
+        EXPECT_EQ(*refused.failure, failure);
+    }
+    fs::current_path(was);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(pics)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.koa"});
+    EXPECT_EQ(core::testing::file_text(pics + "/kept.koa"), "kept");
+    // A name alone writes nothing, so it needs no file.
+    EXPECT_TRUE(run("export", R"({"target":"koala","path":"","name_only":true})").ok());
+}
+
 TEST_F(ExportCommands, AWriteIntoAReadOnlyFolderFails) {
     open_new("koala");
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";

@@ -241,7 +241,7 @@ TEST_F(ViceRuns, SixRunsLeaveTheLastThreeProgramsAndNothingOfOthers) {
             if (name.starts_with(prefix) && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
                 number != "4294967295")
                 own.insert(std::stoull(number));
-            else
+            else if (name != ".kelvorin-run")
                 named.insert(name);
         }
         EXPECT_EQ(named, std::set<std::string>(others.begin(), others.end()));

@@ -164,17 +164,35 @@ std::string call(const Serve& serve, std::string_view extra_headers, std::string
                                 "\r\n\r\n" + std::string(body));
 }
 
+// A link inside the folder to a file outside it was once followed.
 TEST(ServeFiles, OnlyFilesInsideTheFolderAreServed) {
-    kelvorin::core::testing::TempFolder ui;
+    kelvorin::core::testing::TempFolder ui, outside_ui;
     kelvorin::core::testing::put_file(ui / "index.html", "<p>hi</p>");
     kelvorin::core::testing::put_file(ui / ".hidden", "secret");
+    kelvorin::core::testing::put_file(outside_ui / "secret.js", "secret");
     ASSERT_EQ(::mkfifo((ui / "pipe.js").c_str(), 0600), 0);
+    std::filesystem::create_symlink(outside_ui / "secret.js", ui / "secret.js");
+    std::filesystem::create_symlink("/etc", ui / "etc");
+    std::filesystem::create_symlink("index.html", ui / "alias.html");
     Serve serve({"--ui", ui.path()});
     EXPECT_EQ(get(serve, "/"), "HTTP/1.1 200 OK");
     EXPECT_EQ(get(serve, "/index.html?x=1"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(get(serve, "/alias.html"), "HTTP/1.1 200 OK");  // a link that stays inside
     for (const char* outside : {"//etc/passwd", "/../etc/passwd", "/a/../../etc/passwd", "/.hidden", "/pipe.js",
-                                "etc/passwd", "/missing.js"})
+                                "etc/passwd", "/missing.js", "/secret.js", "/etc/passwd", "/etc"})
         EXPECT_EQ(get(serve, outside), "HTTP/1.1 404 Not Found") << outside;
+}
+
+// A head whose lines end in a bare line feed once waited for the request time (60 s) to run out.
+TEST(ServeHeaders, ABareLineFeedIsRefusedAtOnce) {
+    Serve serve({});
+    const auto start = Clock::now();
+    EXPECT_EQ(status_of(serve, "GET /index.html HTTP/1.1\nHost: " + serve.host() + "\n\n"), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(status_of(serve, "POST /call HTTP/1.1\r\nHost: " + serve.host() + "\r\nx-cmd: state\n\r\n\r\n"),
+              "HTTP/1.1 400 Bad Request");
+    EXPECT_LT(Clock::now() - start, 1s);
+    // A body may hold any bytes.
+    EXPECT_EQ(call(serve, "", "a\nb\n"), "HTTP/1.1 200 OK");
 }
 
 TEST(ServeHeaders, ARepeatedOrMalformedHostOriginOrLengthIsRefused) {
@@ -216,6 +234,23 @@ TEST(ServeBounds, ManyIdleConnectionsHoldABoundedNumberOfThreadsAndEndInTime) {
     const auto start = Clock::now();
     for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(answer_of(idle[i], 4s).starts_with("HTTP/1.1 408")) << i;
     EXPECT_LT(Clock::now() - start, 3s);
+    for (const int fd : idle) ::close(fd);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(call(serve, ""), "HTTP/1.1 200 OK");
+}
+
+// With the default bounds, 32 connections that sent nothing once shut every client out for 60 s.
+TEST(ServeBounds, IdleConnectionsAreDroppedInAFewSeconds) {
+    Serve serve({});
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) idle.push_back(connect_to(serve.port()));
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(call(serve, ""), "HTTP/1.1 503 Service Unavailable");
+    for (const int fd : idle) EXPECT_TRUE(answer_of(fd, 8s).starts_with("HTTP/1.1 408"));
+    const auto dropped = Clock::now() - start;
+    EXPECT_GE(dropped, 4500ms);
+    EXPECT_LT(dropped, 6500ms);
     for (const int fd : idle) ::close(fd);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(call(serve, ""), "HTTP/1.1 200 OK");

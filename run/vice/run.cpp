@@ -18,7 +18,7 @@ void wait_for_port_to_close(std::uint16_t port, Milliseconds connect_timeout, Cl
     while (true) {
         if (!Socket::connect(Endpoint::loopback(port), within(connect_timeout, end))) return;
         if (Clock::now() - t1 >= VICE_QUIT_WAIT || Clock::now() >= end) return;
-        std::this_thread::sleep_for(std::min<Milliseconds>(VICE_QUIT_POLL, within(VICE_QUIT_POLL, end)));
+        std::this_thread::sleep_for(within(VICE_QUIT_POLL, end));
     }
 }
 

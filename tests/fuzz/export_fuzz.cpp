@@ -1,12 +1,12 @@
-// The export command's arguments over every format that converts: the first byte picks the
-// picture's format, the rest is the argument object's JSON text. A path is kept inside the fuzz
+// The export command's arguments over every format: the first byte picks the format of a new
+// picture (those that don't convert in this version refuse), the rest is the argument object's JSON
+// text. A path is kept inside the fuzz
 // target's private folder (its "..", "." and leading "/" dropped), so no input writes elsewhere. A
 // reply's `size` is the bytes it carries, or the bytes written at its `path`.
 #include "core/json/reader.hpp"
-#include "tests/fuzz/converted.hpp"
+#include "tests/fuzz/pictures.hpp"
 
 #include <filesystem>
-#include <unistd.h>
 
 using namespace kelvorin;
 
@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path inside the private folder's "out"; the empty path stays empty, so its refusal is fuzzed too.
+// The path inside the private folder's "out"; the empty path stays empty, so its refusal (before
+// anything is written) is fuzzed too.
 std::string kept_inside(const std::string& path) {
     if (path.empty()) return path;
     std::string inside = fuzz::private_folder() + "/out";
@@ -26,16 +27,19 @@ std::string kept_inside(const std::string& path) {
 
 }  // namespace
 
+// Before the first input, which may take no longer than the fuzzer's time-out: under the sanitizers
+// the full-screen pictures' first program takes most of a minute to pack and build, and is kept
+// with the picture after.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fs::create_directories(fuzz::private_folder() + "/out");
+    for (const core::Format format : {core::Format::hires16full, core::Format::hires16pal})
+        (void)api::run_command_caught(fuzz::new_picture(format), "export", {{"target", "prg"}}, {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        fs::create_directories(fuzz::private_folder() + "/out");
-        // An empty path would write into the current folder: the private one.
-        return ::chdir(fuzz::private_folder().c_str()) == 0;
-    }();
-    fuzz::check(ready, "the private folder is the current one");
-    const auto& pictures = fuzz::converted_pictures();
     if (size == 0) return 0;
-    api::App& app = *pictures[data[0] % pictures.size()].app;
+    api::App& app = fuzz::new_picture(*core::Format::from_index(data[0] % core::Format::count()));
     auto args = core::json::parse(fuzz::text_of(data + 1, size - 1));
     if (!args) return 0;
     if (args->is_object() && args->contains("path") && (*args)["path"].is_string())

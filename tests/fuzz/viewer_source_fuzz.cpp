@@ -3,7 +3,7 @@
 #include "core/export/program.hpp"
 #include "core/export/viewer_source/lines.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
-#include "tests/fuzz/converted.hpp"
+#include "tests/fuzz/pictures.hpp"
 
 #include <array>
 #include <optional>
@@ -19,19 +19,14 @@ struct Viewer {
     core::Program program;
 };
 
-// The koala picture's viewer.
+// A new koala picture's viewer.
 const Viewer& viewer() {
     static const Viewer made = [] {
-        for (const auto& picture : fuzz::converted_pictures()) {
-            if (picture.format != core::Format::koala) continue;
-            auto conversion = picture.app->lock_document()->conversion();
-            fuzz::check(conversion.has_value(), "the koala picture converts");
-            auto program = core::export_program(**conversion, (*conversion)->pixels);
-            fuzz::check(program.has_value(), "the koala picture has a program");
-            return Viewer{(*conversion)->settings, std::move(*program)};
-        }
-        fuzz::check(false, "koala converts");
-        std::abort();
+        auto conversion = fuzz::new_picture(core::Format::koala).lock_document()->conversion();
+        fuzz::check(conversion.has_value(), "the koala picture converts");
+        auto program = core::export_program(**conversion, (*conversion)->pixels);
+        fuzz::check(program.has_value(), "the koala picture has a program");
+        return Viewer{(*conversion)->settings, std::move(*program)};
     }();
     return made;
 }

@@ -52,7 +52,8 @@ std::optional<json::Value> file_identity(const std::string& path) {
     struct stat info {};
     if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return json::Value{{"device", static_cast<std::uint64_t>(info.st_dev)}, {"inode", static_cast<std::uint64_t>(info.st_ino)}};
+    return json::Value{{"device", static_cast<std::uint64_t>(info.st_dev)},
+                       {"inode", static_cast<std::uint64_t>(info.st_ino)}};
 }
 
 // Whether a copy's project path may stay the document's, so that the next Save writes there: only

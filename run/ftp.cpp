@@ -186,7 +186,8 @@ RunResult<void> upload_prg_by_ftp(std::string_view address, std::span<const std:
                                   const FtpSettings& settings, Clock::time_point end) {
     std::string step;
     auto uploaded = upload_steps(address, prg, settings, end, step);
-    if (!uploaded) return run_failure(fmt::format("the upload by FTP stopped at {}: {}", step, uploaded.error().display()));
+    if (!uploaded)
+        return run_failure(fmt::format("the upload by FTP stopped at {}: {}", step, uploaded.error().display()));
     return {};
 }
 

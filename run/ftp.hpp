@@ -1,12 +1,12 @@
 // Uploading a program to the Ultimate's FTP server: anonymous login, image type, passive mode,
 // one STOR of "/Temp/kelvorin.prg". The upload succeeds or fails as a whole; its caller sends the
-// program another way when it fails, so its failures are never shown.
+// program another way when it fails, so a failure is shown only when the run's time ran out in it.
 //
 // The data connection goes to the control connection's peer at the port the PASV reply names:
 // the reply's four host numbers are not used, so a server can't send the program elsewhere. Each
 // reply is read by twice the read time-out, a reply line of more than 8 KiB fails the upload, and
 // the password never appears in a failure. No wait goes past the end of the operation the upload is
-// part of, and a failure names the step it came at.
+// part of, and a failure names the step it came at: "the upload by FTP stopped at {step}: {reason}".
 #pragma once
 
 #include "run/error.hpp"

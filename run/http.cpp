@@ -122,9 +122,11 @@ std::expected<HttpAddress, std::string> parse_http_address(std::string_view type
         has_port = true;
     }
     if (!has_port) return HttpAddress{std::string(host), 80};
-    if (const auto port = parse_unsigned(port_text, 65535)) return HttpAddress{std::string(host), static_cast<std::uint16_t>(*port)};
+    if (const auto port = parse_unsigned(port_text, 65535))
+        return HttpAddress{std::string(host), static_cast<std::uint16_t>(*port)};
     // Digits all the same: a number too large for a port, not a part of the host's name.
-    if (is_decimal(port_text)) return std::unexpected(fmt::format("{}: {} isn't a port (at most 65535)", address, port_text));
+    if (is_decimal(port_text))
+        return std::unexpected(fmt::format("{}: {} isn't a port (at most 65535)", address, port_text));
     return HttpAddress{std::string(address), 80};
 }
 
@@ -176,7 +178,8 @@ RunResult<HttpResponse> send_http_request(const HttpRequest& request, Millisecon
 
     // An IPv6 address names the host in brackets.
     const std::string host_header = to.host.find(':') == std::string::npos ? to.host : fmt::format("[{}]", to.host);
-    std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", request.method, request.path, host_header);
+    std::string head =
+        fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", request.method, request.path, host_header);
     if (request.method != "GET" || !request.body.empty())
         head += fmt::format("Content-Type: application/octet-stream\r\nContent-Length: {}\r\n", request.body.size());
     head += "\r\n";

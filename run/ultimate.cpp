@@ -13,7 +13,8 @@ namespace json = core::json;
 constexpr std::size_t SHORTEST_PROGRAM = 3;
 
 // A failure that came once the command's time was up, `what` saying which step ran out.
-std::unexpected<RunError> out_of_time(std::string_view address, const UltimateSettings& settings, std::string_view what) {
+std::unexpected<RunError> out_of_time(std::string_view address, const UltimateSettings& settings,
+                                      std::string_view what) {
     return run_failure(fmt::format("the Ultimate at {} didn't finish within {} s: {}", address,
                                    seconds_text(settings.total), what));
 }
@@ -22,7 +23,8 @@ RunResult<HttpResponse> request(const HttpRequest& request, const UltimateSettin
     auto response = send_http_request(request, settings.connect);
     if (!response && Clock::now() >= request.end)
         return out_of_time(request.address, settings,
-                           fmt::format("{} {} ran out of time: {}", request.method, request.path, response.error().display()));
+                           fmt::format("{} {} ran out of time: {}", request.method, request.path,
+                                       response.error().display()));
     return response;
 }
 

@@ -57,7 +57,8 @@ RunResult<ViceRunResult> run_in_vice(const ViceLaunch& launch, std::span<const s
         if (!standard && Clock::now() >= end) return late("its answer to resource get", standard.error());
         if (!standard || *standard == monitor_video_standard(launch.ntsc)) {
             if (auto started = send_monitor_autostart(*connection, *program, true); !started)
-                return Clock::now() >= end ? late("its answer to autostart", started.error()) : std::unexpected(started.error());
+                return Clock::now() >= end ? late("its answer to autostart", started.error())
+                                           : std::unexpected(started.error());
             if (auto left = send_monitor_exit(*connection); !left)
                 return Clock::now() >= end ? late("its answer to exit", left.error()) : std::unexpected(left.error());
             connection->socket.close();

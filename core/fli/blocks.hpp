@@ -35,4 +35,10 @@ std::vector<ColorRamCandidate> solve_fli_block(std::span<const float> costs,
 ColorRamCandidate best_color_ram_candidate(std::span<const float> costs, std::span<const std::uint8_t> line_backgrounds,
                                            std::size_t cell);
 
+// Each pixel's colours under the first choice of every block (925, row by row): its block's colour
+// RAM, its pair for the pixel's line (line 196's for lines 197-199) and its line's background (of
+// 200), limited to the allowed colours, or all of them where that leaves none.
+std::vector<ColorMask> fli_block_sets(std::span<const std::vector<ColorRamCandidate>> blocks,
+                                      std::span<const std::uint8_t> line_backgrounds, ColorMask allowed);
+
 }  // namespace kelvorin::core

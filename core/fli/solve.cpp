@@ -53,7 +53,7 @@ FliSolution solve_hires(const FliContext& context, DitherMethod kind, bool refin
         refinement = [&](IndexImage& pixels, std::vector<ColorMask>& s) {
             refine_hires_fli_cells(context, pixels, s, pairs);
         };
-    return {render_with_cell_colors(context, sets, refinement), std::nullopt};
+    return {render_with_cell_colors(context, sets, refinement), std::nullopt, {}};
 }
 
 // The background candidates: the fixed one when it is allowed; at Best every allowed colour; else
@@ -117,22 +117,13 @@ FliSolution solve_multicolor(const FliContext& context, DitherMethod kind, bool 
         blocks = std::move(choices);
     }
 
-    std::vector<ColorMask> sets(FLI_MC_WIDTH * LINES);
-    for (std::size_t y = 0; y < LINES; ++y)
-        for (std::size_t x = 0; x < FLI_MC_WIDTH; ++x) {
-            const ColorRamCandidate& block = blocks[y / 8 * FLI_CELLS_ACROSS + x / 4].front();
-            // Lines 197-199 show line 196's pair beside their own backgrounds.
-            const std::size_t pair = block.pairs.at(std::min(y, FLI_LAST_COLOR_LINE) - y / 8 * 8);
-            const ColorMask set = static_cast<ColorMask>((pair_bits(pair) | bit(block.color) | bit(lines[y])) &
-                                                         context.allowed);
-            sets[y * FLI_MC_WIDTH + x] = set == 0 ? context.allowed : set;
-        }
+    std::vector<ColorMask> sets = fli_block_sets(blocks, lines, context.allowed);
     FliRefinement refinement;
     if (refine)
         refinement = [&](IndexImage& pixels, std::vector<ColorMask>& s) {
             refine_multicolor_fli(context, blocks, costs, lines, pixels, s);
         };
-    return {render_with_cell_colors(context, sets, refinement), background};
+    return {render_with_cell_colors(context, sets, refinement), background, std::move(candidates)};
 }
 
 float score(const FliContext& context, const IndexImage& pixels) {

@@ -40,6 +40,8 @@ struct FliSolveInput {
 struct FliSolution {
     IndexImage pixels;
     OptionalColor background;  // multicolour only
+    // The multicolour backgrounds whose 925 blocks were solved, in the order tried.
+    std::vector<std::uint8_t> backgrounds_tried;
 };
 
 FliSolution solve_fli_cells(const FliSolveInput& input);

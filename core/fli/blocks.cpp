@@ -61,16 +61,14 @@ std::vector<ColorMask> fli_block_sets(std::span<const std::vector<ColorRamCandid
                                       std::span<const std::uint8_t> line_backgrounds, ColorMask allowed) {
     constexpr std::size_t LINES = 200;
     ensure(blocks.size() == FLI_BLOCKS && line_backgrounds.size() == LINES, "fli_block_sets: 925 blocks, 200 lines");
-    const auto& pairs = ColorPairTable::pairs();
-    const auto bit = [](std::uint8_t c) { return static_cast<ColorMask>(1u << (c & 15)); };
     std::vector<ColorMask> sets(FLI_MC_WIDTH * LINES);
     for (std::size_t y = 0; y < LINES; ++y)
         for (std::size_t x = 0; x < FLI_MC_WIDTH; ++x) {
             ensure(!blocks[y / 8 * FLI_CELLS_ACROSS + x / 4].empty(), "fli_block_sets: a block without a choice");
             const ColorRamCandidate& block = blocks[y / 8 * FLI_CELLS_ACROSS + x / 4].front();
-            const ColorPair& pair = pairs.at(block.pairs.at(std::min(y, FLI_LAST_COLOR_LINE) - y / 8 * 8));
-            const ColorMask set =
-                static_cast<ColorMask>((bit(pair[0]) | bit(pair[1]) | bit(block.color) | bit(line_backgrounds[y])) & allowed);
+            const std::size_t pair = block.pairs.at(std::min(y, FLI_LAST_COLOR_LINE) - y / 8 * 8);
+            const ColorMask set = static_cast<ColorMask>(
+                (pair_bits(pair) | color_bit(block.color) | color_bit(line_backgrounds[y])) & allowed);
             sets[y * FLI_MC_WIDTH + x] = set == 0 ? allowed : set;
         }
     return sets;

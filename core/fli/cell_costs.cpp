@@ -30,8 +30,7 @@ void add_pair_costs_with_fixed(std::span<const float> pixel, std::uint8_t a, std
     std::size_t k = 0;
     for (std::uint8_t i = 0; i < 16; ++i) {
         const float low = std::min(fixed, with_fixed[i]);
-        for (std::uint8_t j = i; j < 16; ++j, ++k)
-            totals[k] += std::min(std::min(low, pixel[k]), with_fixed[j]);
+        for (std::uint8_t j = i; j < 16; ++j, ++k) totals[k] += std::min(std::min(low, pixel[k]), with_fixed[j]);
     }
 }
 

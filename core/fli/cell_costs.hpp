@@ -21,6 +21,13 @@ namespace kelvorin::core {
 
 inline constexpr std::size_t FLI_PAIRS = ColorPairTable::count;
 
+// The mask of one colour (its low four bits), and of both colours of a pair of the table.
+inline ColorMask color_bit(std::uint8_t c) { return static_cast<ColorMask>(1u << (c & 15)); }
+inline ColorMask pair_bits(std::size_t pair) {
+    const ColorPair& p = ColorPairTable::pairs().at(pair);
+    return static_cast<ColorMask>(color_bit(p[0]) | color_bit(p[1]));
+}
+
 // Adds to every pair's total the pixel's cost when it may show a, b or the pair's two colours: the
 // cheapest pair those four colours form. Totals of another length than 136 and colours above 15
 // are programming errors.
@@ -45,7 +52,7 @@ struct ColorRamSearch {
     std::size_t column = 0;                     // 0-39
     std::span<const std::uint8_t> mask;         // a byte a pixel: 1 counts, 0 doesn't
     Evaluator evaluate;
-    std::uint8_t next = 0;                      // the next value tried
+    std::uint8_t next = 0;  // the next value tried
     std::uint8_t end = 16;
 };
 

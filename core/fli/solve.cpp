@@ -19,35 +19,10 @@ constexpr std::size_t LINES = 200, HIRES_WIDTH = 296;
 // What a pair holding a colour the settings don't allow costs at every pixel.
 constexpr float DISALLOWED_PAIR = 10'000.0f;
 
-ColorMask bit(std::uint8_t c) { return static_cast<ColorMask>(1u << (c & 15)); }
-
-ColorMask pair_bits(std::size_t pair) {
-    const ColorPair& p = ColorPairTable::pairs().at(pair);
-    return static_cast<ColorMask>(bit(p[0]) | bit(p[1]));
-}
-
 // The target is dithered with the settings' method; `kind` only shapes the cells.
 FliSolution solve_hires(const FliContext& context, DitherMethod kind, bool refine) {
-    const FliSolveInput& in = context.input;
-    const MixPlan plan = drawn_mix_plan(context.palette_lab, in.dither, kind, 1, 1);
-    const std::size_t keep = refine ? FLI_KEPT_PAIRS : 1;
-    const std::span<const Lab> lab = context.target_lab;
-    constexpr std::size_t TOP = FLI_LAST_COLOR_LINE * HIRES_WIDTH;
-    // Lines 0-195 a line at a time; lines 196-199 share line 196's colours.
-    std::vector<std::vector<ColorPair>> pairs = rank_cell_pairs(lab.first(TOP), HIRES_WIDTH, FLI_LAST_COLOR_LINE,
-                                                                context.palette_lab, context.allowed, plan,
-                                                                in.dither.spread, 8, 1, keep);
-    std::vector<std::vector<ColorPair>> bottom =
-        rank_cell_pairs(lab.subspan(TOP), HIRES_WIDTH, LINES - FLI_LAST_COLOR_LINE, context.palette_lab,
-                        context.allowed, plan, in.dither.spread, 8, LINES - FLI_LAST_COLOR_LINE, keep);
-    std::move(bottom.begin(), bottom.end(), std::back_inserter(pairs));
-
-    std::vector<ColorMask> sets(HIRES_WIDTH * LINES);
-    for (std::size_t y = 0; y < LINES; ++y)
-        for (std::size_t x = 0; x < HIRES_WIDTH; ++x) {
-            const ColorPair& best = pairs[std::min(y, FLI_LAST_COLOR_LINE) * FLI_CELLS_ACROSS + x / 8].front();
-            sets[y * HIRES_WIDTH + x] = static_cast<ColorMask>(bit(best[0]) | bit(best[1]));
-        }
+    const std::vector<std::vector<ColorPair>> pairs = rank_fli_hires_pairs(context, kind, refine ? FLI_KEPT_PAIRS : 1);
+    std::vector<ColorMask> sets = fli_pair_sets(pairs);
     FliRefinement refinement;
     if (refine)
         refinement = [&](IndexImage& pixels, std::vector<ColorMask>& s) {
@@ -79,8 +54,8 @@ std::vector<std::uint8_t> line_backgrounds_of(const FliContext& context, std::ui
 FliSolution solve_multicolor(const FliContext& context, DitherMethod kind, bool refine) {
     const FliSolveInput& in = context.input;
     const MixPlan plan = drawn_mix_plan(context.palette_lab, in.dither, kind, 2, 1);
-    std::vector<float> costs = cell_solver::mix_plan_pair_costs(context.target_lab, context.palette_lab, plan,
-                                                                in.dither.spread);
+    std::vector<float> costs =
+        cell_solver::mix_plan_pair_costs(context.target_lab, context.palette_lab, plan, in.dither.spread);
     std::vector<std::size_t> disallowed;
     for (std::size_t k = 0; k < FLI_PAIRS; ++k)
         if ((pair_bits(k) & context.allowed) != pair_bits(k)) disallowed.push_back(k);
@@ -134,11 +109,43 @@ float score(const FliContext& context, const IndexImage& pixels) {
 }  // namespace
 
 FliContext::FliContext(const FliSolveInput& in)
-    : input(in), target_lab(to_lab(in.target)), palette_lab(palette_to_lab(in.palette)),
+    : input(in),
+      target_lab(to_lab(in.target)),
+      palette_lab(palette_to_lab(in.palette)),
       allowed(in.allowed == 0 ? ALL_COLORS : in.allowed) {
     ensure(in.target.w == (in.mc ? FLI_MC_WIDTH : HIRES_WIDTH) && in.target.h == LINES,
            "solve_fli_cells: the target isn't the FLI picture's size");
     ensure(!in.edges || in.edges->size() >= in.target.data.size(), "solve_fli_cells: an edge entry is missing");
+}
+
+std::vector<std::vector<ColorPair>> rank_fli_hires_pairs(const FliContext& context, DitherMethod kind,
+                                                         std::size_t keep) {
+    const FliSolveInput& in = context.input;
+    ensure(!in.mc, "rank_fli_hires_pairs: a multicolour picture");
+    const MixPlan plan = drawn_mix_plan(context.palette_lab, in.dither, kind, 1, 1);
+    const std::span<const Lab> lab = context.target_lab;
+    constexpr std::size_t TOP = FLI_LAST_COLOR_LINE * HIRES_WIDTH, BOTTOM = LINES - FLI_LAST_COLOR_LINE;
+    // Lines 0-195 a line at a time; lines 196-199 share line 196's colours.
+    std::vector<std::vector<ColorPair>> pairs =
+        rank_cell_pairs(lab.first(TOP), HIRES_WIDTH, FLI_LAST_COLOR_LINE, context.palette_lab, context.allowed, plan,
+                        in.dither.spread, 8, 1, keep);
+    std::vector<std::vector<ColorPair>> bottom =
+        rank_cell_pairs(lab.subspan(TOP), HIRES_WIDTH, BOTTOM, context.palette_lab, context.allowed, plan,
+                        in.dither.spread, 8, BOTTOM, keep);
+    std::move(bottom.begin(), bottom.end(), std::back_inserter(pairs));
+    return pairs;
+}
+
+std::vector<ColorMask> fli_pair_sets(std::span<const std::vector<ColorPair>> pairs) {
+    ensure(pairs.size() == (FLI_LAST_COLOR_LINE + 1) * FLI_CELLS_ACROSS, "fli_pair_sets: a pair list a cell");
+    std::vector<ColorMask> sets(HIRES_WIDTH * LINES);
+    for (std::size_t y = 0; y < LINES; ++y)
+        for (std::size_t x = 0; x < HIRES_WIDTH; ++x) {
+            const std::vector<ColorPair>& cell = pairs[std::min(y, FLI_LAST_COLOR_LINE) * FLI_CELLS_ACROSS + x / 8];
+            ensure(!cell.empty(), "fli_pair_sets: a cell without a pair");
+            sets[y * HIRES_WIDTH + x] = static_cast<ColorMask>(color_bit(cell.front()[0]) | color_bit(cell.front()[1]));
+        }
+    return sets;
 }
 
 FliSolution solve_fli_kind(const FliContext& context, DitherMethod kind, bool refine) {

@@ -27,14 +27,14 @@ namespace kelvorin::core {
 // What the solver is given.
 struct FliSolveInput {
     bool mc = false;
-    const RgbImage& target;                          // 148 x 200 or 296 x 200
+    const RgbImage& target;  // 148 x 200 or 296 x 200
     const PaletteColors& palette;
-    ColorMask allowed = ALL_COLORS;                  // 0 allows every colour
+    ColorMask allowed = ALL_COLORS;  // 0 allows every colour
     const Dither& dither;
-    OptionalColor background;                        // fixed by the settings; used when allowed
+    OptionalColor background;                         // fixed by the settings; used when allowed
     std::span<const OptionalColor> line_backgrounds;  // the settings' own, one a line, or empty
-    OptionalEdges edges;                             // pixels the dither leaves undithered
-    bool refine = false;                             // Best quality
+    OptionalEdges edges;                              // pixels the dither leaves undithered
+    bool refine = false;                              // Best quality
 };
 
 struct FliSolution {
@@ -57,6 +57,14 @@ struct FliContext {
     explicit FliContext(const FliSolveInput& input);
     std::size_t pixel_width() const { return input.mc ? 2 : 1; }
 };
+
+// Hires: the best `keep` colour pairs of every cell under the kind's mix plan, best first: the 37
+// cells of each of lines 0-195, then the 37 cells of 8 x 4 of lines 196-199.
+std::vector<std::vector<ColorPair>> rank_fli_hires_pairs(const FliContext& context, DitherMethod kind,
+                                                         std::size_t keep);
+
+// Each hires pixel's colours: the first pair of its cell.
+std::vector<ColorMask> fli_pair_sets(std::span<const std::vector<ColorPair>> pairs);
 
 // The cells chosen under one candidate method's mix plan, then rendered.
 FliSolution solve_fli_kind(const FliContext& context, DitherMethod kind, bool refine);

@@ -61,11 +61,13 @@ TEST(SolveFliBlock, ChoicesAreCheapestFirstEachLineItsCheapestPair) {
     const std::vector<float> costs = exact_costs(colors);
     const auto choices = solve_fli_block(costs, std::vector<std::uint8_t>(LINES, 0), 2, 4);
     ASSERT_EQ(choices.size(), 15u);
-    const auto index = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(ColorPairTable::index(a, b)); };
+    const auto index = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(ColorPairTable::index(a, b));
+    };
     const std::uint8_t with_nine = index(0, 9);
     EXPECT_EQ(choices[0],
-              (ColorRamCandidate{0, 3, {with_nine, with_nine, with_nine, with_nine, index(9, 12), with_nine, with_nine,
-                                        with_nine}}));
+              (ColorRamCandidate{
+                  0, 3, {with_nine, with_nine, with_nine, with_nine, index(9, 12), with_nine, with_nine, with_nine}}));
     EXPECT_EQ(choices[1].color, 9);
     EXPECT_EQ(choices[2], (ColorRamCandidate{0, 12, std::vector<std::uint8_t>(8, index(3, 9))}));
     // The others leave one pixel of line 20 unshown, lower colours first.

@@ -81,7 +81,8 @@ TEST(NextColorRamPairs, ACellOfUncountedPixelsGivesTheFirstPairs) {
     for (const std::size_t row : {std::size_t{0}, std::size_t{24}}) {
         ColorRamSearch s = search(lines, row, none);
         s.next = 1;
-        for (std::uint8_t c = 1; c < 16; ++c) EXPECT_EQ(next_color_ram_pairs(s), (ColorRamCandidate{0, c, {0, 0, 0, 0}}));
+        for (std::uint8_t c = 1; c < 16; ++c)
+            EXPECT_EQ(next_color_ram_pairs(s), (ColorRamCandidate{0, c, {0, 0, 0, 0}}));
         EXPECT_FALSE(next_color_ram_pairs(s));
     }
 }

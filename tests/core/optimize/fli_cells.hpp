@@ -16,8 +16,8 @@
 namespace kelvorin::core {
 
 struct FliCells {
-    std::vector<float> costs;                    // 136 a pixel
-    std::vector<std::uint8_t> backgrounds;       // 200 lines of black
+    std::vector<float> costs;               // 136 a pixel
+    std::vector<std::uint8_t> backgrounds;  // 200 lines of black
     std::vector<std::vector<ColorRamCandidate>> blocks;
     std::vector<ColorMask> masks;                // the first solution's mask plane
     std::vector<cell_solver::SolverCell> ram;    // 925 colour-RAM cells
@@ -42,8 +42,8 @@ inline FliCells fli_cells(const RgbImage& target, const LabPalette& palette, con
     }
     out.lines.resize((FLI_LAST_COLOR_LINE + 1) * FLI_CELLS_ACROSS);
     parallel_for(out.lines.size(), [&](std::size_t n) {
-        out.lines[n] = fli_line_cell(out.masks, out.costs, out.backgrounds, color_ram, ALL_COLORS,
-                                     n / FLI_CELLS_ACROSS, n % FLI_CELLS_ACROSS);
+        out.lines[n] = fli_line_cell(out.masks, out.costs, out.backgrounds, color_ram, ALL_COLORS, n / FLI_CELLS_ACROSS,
+                                     n % FLI_CELLS_ACROSS);
     });
     return out;
 }

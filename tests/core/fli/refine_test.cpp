@@ -67,8 +67,8 @@ TEST(ColorRamCell, AMaskTheAllowedColoursWouldEmptyAllowsThemAllAndIsOfferedOnce
     ASSERT_EQ(only.cell.candidates.size(), 2u);
     EXPECT_EQ(only.cell.candidates[1], std::vector<ColorMask>(32, bits({14})));
     // A choice whose masks are the cell's now is not offered again; at most the first 8 are.
-    const ColorRamCell current = color_ram_cell(std::vector<ColorMask>(W * LINES, bits({1, 9, 0})), choices,
-                                                backgrounds, ALL_COLORS, 40);
+    const ColorRamCell current =
+        color_ram_cell(std::vector<ColorMask>(W * LINES, bits({1, 9, 0})), choices, backgrounds, ALL_COLORS, 40);
     EXPECT_EQ(current.cell.candidates.size(), 8u);
     EXPECT_EQ(current.colors, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(distinct(current.cell));
@@ -135,8 +135,8 @@ Errors refined_hires(DitherMethod method) {
     const FliContext context(input);
     const auto pairs = rank_fli_hires_pairs(context, method, FLI_KEPT_PAIRS);
     std::vector<ColorMask> sets = fli_pair_sets(pairs);
-    IndexImage pixels(dither_picture(target, context.palette_lab, dither, OptionalMasks(sets), std::nullopt, 1, 1),
-                      296, LINES);
+    IndexImage pixels(dither_picture(target, context.palette_lab, dither, OptionalMasks(sets), std::nullopt, 1, 1), 296,
+                      LINES);
     Errors out{mean_indexed_error(target, pixels, palette(), {1, 1}), 0};
     refine_hires_fli_cells(context, pixels, sets, pairs);
     out.after = mean_indexed_error(target, pixels, palette(), {1, 1});

@@ -9,8 +9,14 @@
 #include "core/formats/table.hpp"
 #include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
+#include "core/export/program.hpp"
+#include "core/settings/settings.hpp"
 #include "tests/core/convert/source_pictures.hpp"
+#include "tests/core/export/converted.hpp"
+#include "tests/core/fli/fli_screen.hpp"
+#include "tests/core/prg/vice_screen.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -184,6 +190,50 @@ TEST(ConvertFli, TheSameBytesWithOneWorkerAndWithEight) {
             eight = *c.picture->data(c.pixels);
         }
         EXPECT_EQ(one, eight);
+    }
+}
+
+// A photo converted to AFLI and to FLI and exported as its program shows in VICE what the converter
+// made right of the FLI bug's columns, the columns as the real chip draws them, each line's border
+// as the kernel writes it.
+TEST(ConvertFliOnTheC64, TheProgramShowsTheConvertedPicture) {
+    KELVORIN_NEED_VICE(vice);
+    struct Case {
+        Format format;
+        std::function<void(Settings&)> adjust;
+    };
+    const std::vector<Case> cases = {
+        {Format::afli, [](Settings& s) { s.dither.method = DitherMethod::floyd; }},
+        {Format::fli,
+         [](Settings& s) {
+             s.dither.method = DitherMethod::bayer4;
+             s.lines.bg.assign(200, std::nullopt);
+             s.lines.bg[60] = 6;
+             s.lines.border.assign(200, std::nullopt);
+             s.lines.border[120] = 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        const Conversion conversion = testing::converted_photo(c.format, c.adjust);
+        const FliPicture& p = fli_picture(conversion);
+        ASSERT_EQ(p.show(conversion.pixels).report["unshown"], 0);
+        const auto program = export_program(conversion, conversion.pixels);
+        ASSERT_TRUE(program) << program.error().display();
+        const FliViewerInput input =
+            fli_viewer_input(p, conversion.pixels, export_border_colour(conversion.settings, conversion.background));
+        for (const testing::ViceModel model : {testing::ViceModel::pal, testing::ViceModel::ntsc}) {
+            SCOPED_TRACE(fmt::format("{}, VICE model {}", Format(c.format).name(), static_cast<int>(model)));
+            const bool pal = model == testing::ViceModel::pal;
+            const IndexImage window =
+                testing::fli_window(input.data, testing::opcodes_after_stores(*program, pal ? "pal" : "r8"));
+            const std::size_t scale = p.mc ? 2 : 1;
+            for (std::size_t y = 0; y < 200; ++y)
+                for (std::size_t x = 24; x < 320; ++x)
+                    ASSERT_EQ(window.at(x, y), conversion.pixels.at((x - 24) / scale, y)) << x << ", " << y;
+            const auto shot = vice.run(program->prg, model);
+            ASSERT_TRUE(shot) << shot.error();
+            EXPECT_EQ(testing::screen_diff(testing::fli_screen(input.data, *program, input.border, model), *shot), "");
+        }
     }
 }
 

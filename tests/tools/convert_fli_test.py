@@ -15,7 +15,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
-from convert_cells_test import photo_like  # noqa: E402
+from convert_cells_test import photo_like, report  # noqa: E402
 
 LINES = 200
 
@@ -75,9 +75,9 @@ def main():
         for fmt, multicolour, size in (("afli", False, 16383), ("fli", True, 17472)):
             for quality in ("fast", "best"):
                 what = f"{fmt} {method} {quality}"
-                out, data, report = (os.path.join(tmp, f"{fmt}-{quality}.{e}") for e in ("png", "bin", "json"))
+                out, data, described = (os.path.join(tmp, f"{fmt}-{quality}.{e}") for e in ("png", "bin", "json"))
                 run = subprocess.run([tool, "convert", source, "-o", out, "--format", fmt, "--dither", method,
-                                      "--quality", quality, "--data", data, "--report", report],
+                                      "--quality", quality, "--data", data, "--report", described],
                                      capture_output=True, text=True)
                 if run.returncode != 0:
                     failures.append(f"{what}: exit {run.returncode}: {run.stderr.strip()}")
@@ -85,7 +85,7 @@ def main():
                 line = json.loads(run.stdout)
                 if (line["format"], line["w"], line["h"]) != (fmt, 148 if multicolour else 296, LINES):
                     failures.append(f"{what}: unexpected line {run.stdout.strip()}")
-                with open(report) as f:
+                with open(described) as f:
                     shown = json.load(f)["report"]
                 if shown["unshown"] != 0:
                     failures.append(f"{what}: {shown['unshown']} pixels unshown")
@@ -99,11 +99,7 @@ def main():
                 bad = differences(out, shown_by_memory(image, multicolour), multicolour)
                 if bad:
                     failures.append(f"{what}: {len(bad)} pixels differ from the data, first {bad[:3]}")
-    for f in failures:
-        print(f)
-    failed = len({f.split(":")[0] for f in failures})
-    print(f"{4 - failed} passed, {failed} failed")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

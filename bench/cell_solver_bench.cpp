@@ -93,9 +93,9 @@ void whole_solve(benchmark::State& state, DitherMethod method, bool lines) {
     for (auto _ : state) {
         IndexImage rendering = s.rendering;
         std::vector<ColorMask> masks = s.cells.masks;
+        const CellGrid grid = lines ? FLI_LINE_GRID : FLI_COLOR_RAM_GRID;
         benchmark::DoNotOptimize(solve_cells_with_metric(s.target, rendering, masks, lines ? s.cells.lines : s.cells.ram,
-                                                         lines ? FLI_LINE_GRID : FLI_COLOR_RAM_GRID, s.dither, palette(), 2, 1,
-                                                         std::nullopt)
+                                                         grid, s.dither, palette(), 2, 1, std::nullopt)
                                      .mean_error);
     }
 }

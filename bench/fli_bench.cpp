@@ -108,8 +108,9 @@ void BM_FliRefinement(benchmark::State& state) {
     const FliCells cells = mc ? fli_cells(target, test_palette_lab(), dither) : FliCells{};
     const auto pairs = mc ? std::vector<std::vector<ColorPair>>{} : rank_fli_hires_pairs(context, dither.method, 24);
     const std::vector<ColorMask> first = mc ? cells.masks : fli_pair_sets(pairs);
-    const IndexImage rendering(dither_picture(target, context.palette_lab, dither, OptionalMasks(first), std::nullopt, pw, 1),
-                               target.w, target.h);
+    const IndexImage rendering(
+        dither_picture(target, context.palette_lab, dither, OptionalMasks(first), std::nullopt, pw, 1), target.w,
+        target.h);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ColorMask> sets = first;

@@ -299,10 +299,10 @@ TEST_F(Opening, AStandardFileOpensWhateverItsName) {
 TEST_F(Opening, AFileThisVersionCantReadIsRefused) {
     ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
     const json::Value before = state();
-    std::vector<std::uint8_t> fli(17'409, 0);
-    fli[1] = 0x3C;
-    EXPECT_EQ(*open_bytes(fli, {{"name", "pic.fli"}}).failure,
-              "Couldn't open pic.fli. This kind of file can't be opened in this build yet.");
+    // SuperCPU data, which this build doesn't read yet.
+    const auto refused = open_bytes(std::vector<std::uint8_t>(18'000, 0), {{"name", "pic.bin"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(*refused.failure, "Couldn't open pic.bin. This kind of file can't be opened in this build yet.");
     EXPECT_EQ(state(), before);
 }
 

@@ -8,6 +8,7 @@
 #include "core/ecm/convert.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
+#include "core/fli/convert.hpp"
 #include "core/hires16/solve.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
@@ -47,8 +48,8 @@ constexpr std::array<FormatCode, 29> table{{
     not_yet(Format::koalafull_ntsc),
     not_yet(Format::hiresfli),
     not_yet(Format::koalafli),
-    not_yet(Format::afli),
-    not_yet(Format::fli),
+    own_picture(Format::afli, convert_fli),
+    own_picture(Format::fli, convert_fli),
     own_picture(Format::ecm, convert_charset_logo),
     own_picture(Format::hireschars, convert_chars),
     own_picture(Format::mcchars, convert_chars),

@@ -15,12 +15,13 @@ using namespace kelvorin;
 
 namespace {
 
-constexpr std::array<std::string_view, 24> NAMES{
+constexpr std::array<std::string_view, 28> NAMES{
     "pic.png",         "pic.prg",          "pic.koa",         "pic.bin",          "pic.map.bin",
     "pic.colors.bin",  "pic.spd",          "pic.spr-3x2.spd", "pic.spr",          "pic.chr",
     "pic.ctm",         "pic.fli",          "pic.asm",         "pic.ks-3.bin",     "pic.chunky80.bin",
     "pic.hires16full.bin", "pic.hires240-320x200.bin", "pic.mixed-h100-y50-100-2x2-48.bin",
-    "pic.spr-4x2.bin", "pic.ecm-10x4.bin", "pic.mchars-10x4.bin", "pic.hires16-321x200.bin", "pic.dd", "x"};
+    "pic.spr-4x2.bin", "pic.ecm-10x4.bin", "pic.mchars-10x4.bin", "pic.hires16-321x200.bin", "pic.dd", "x",
+    "pic.afl",         "pic.bml",          "pic.afli.bin",    "pic.fli.bin"};
 
 }  // namespace
 

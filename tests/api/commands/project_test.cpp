@@ -60,12 +60,12 @@ struct ProjectCommands : ::testing::Test {
 
 TEST_F(ProjectCommands, AFailingFreezeKeepsTheSourceAndRepliesItsMessage) {
     // A format whose conversion this build doesn't have: the freeze can't convert.
-    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     const auto made = state()["made"];
     const auto r = run("remove_source", {{"freeze", true}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.failure, "Converting to Multicolor FLI isn't available in this version yet: choose another format.");
+    EXPECT_EQ(*r.failure, "Converting to Hires FLI + sprites isn't available in this version yet: choose another format.");
     const json::Value s = state();
     EXPECT_EQ(s["source"]["name"], "grey.png");
     EXPECT_EQ(s["made"], made);
@@ -145,7 +145,7 @@ TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
 }
 
 TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
-    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     core::Settings users = app->lock_document()->settings;
     users.cells.reserve = 3;

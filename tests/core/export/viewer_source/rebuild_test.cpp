@@ -3,7 +3,6 @@
 // their program straight from the builder.
 #include "core/export/program.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
-#include "core/fli/program.hpp"
 #include "core/prg/bitmap/lines.hpp"
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/fullscreen.hpp"
@@ -93,17 +92,6 @@ Result<Program> sprite_overlay(std::vector<RasterHandler> plan, bool multicolor,
     return build_sprite_overlay_viewer(in);
 }
 
-Result<Program> fli(bool mc) {
-    FliData d;
-    d.mc = mc;
-    d.bitmap = noise(mc ? 32'000 : 64'000, 4, mc ? 4 : 2);
-    d.screen.resize(FLI_SCREEN_PAIRS);
-    const Bytes colors = noise(2 * FLI_SCREEN_PAIRS, 5, 16);
-    for (std::size_t k = 0; k < FLI_SCREEN_PAIRS; ++k) d.screen[k] = {colors[2 * k], colors[2 * k + 1]};
-    if (mc) d.color_ram = noise(1000, 6, 16), d.background = 0;
-    return build_fli_viewer(d, 3, FLI_KERNEL_CHIPS);
-}
-
 Result<Program> fullscreen(bool ntsc) {
     FullscreenInput in = testing::blank_input(ntsc);
     in.bitmap = noise(8000, 7);
@@ -150,8 +138,18 @@ std::vector<Case> every_builder() {
                       s.lines.border.assign(200, std::nullopt);
                       s.lines.border[0] = 7;
                   }),
-        direct("afli", Format::afli, [] { return fli(false); }),
-        direct("fli", Format::fli, [] { return fli(true); }),
+        converted("afli", Format::afli),
+        converted("afli with line borders", Format::afli,
+                  [](Settings& s) {
+                      s.lines.border.assign(200, std::nullopt);
+                      s.lines.border[40] = 2;
+                  }),
+        converted("fli", Format::fli),
+        converted("fli with a line background", Format::fli,
+                  [](Settings& s) {
+                      s.lines.bg.assign(200, std::nullopt);
+                      s.lines.bg[100] = 3;
+                  }),
         direct("sprites, borders closed", Format::koalaspr, [] { return sprite_overlay({{{write(0xD015, 0)}, 0, false, 0x3B, 251}}, true, false, false); }),
         direct("sprites, PAL wake", Format::hiresspr, [=] { return sprite_overlay(wake_plan(), false, false, false); }),
         direct("sprites, open PAL", Format::koalabdr, [] { return sprite_overlay(open_plan(false), true, true, false); }),

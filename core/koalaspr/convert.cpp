@@ -140,7 +140,7 @@ std::optional<Usage> measure_koalaspr_viewer(const RasterPlan& plan, const Canva
 }
 
 Result<KoalasprConversion> convert_koalaspr(const Settings& eff, const RgbImage& target, const PaletteColors& palette,
-                                            ColorMask allowed) {
+                                            ColorMask allowed, const KernelBuilder& kernel) {
     const CanvasGeometry canvas = canvas_geometry(eff.format);
     if (target.w != canvas.w || target.h != canvas.h)
         return std::unexpected(EngineError::msg(fmt::format("{} converts {} × {} pictures, not {} × {}",
@@ -154,7 +154,7 @@ Result<KoalasprConversion> convert_koalaspr(const Settings& eff, const RgbImage&
                             : solve_multicolor(eff, target, palette, lab, mask, options, canvas);
 
     auto picture = std::make_shared<KoalasprPicture>();
-    picture->plan = check_sprite_plan(solved.sprites, canvas);
+    picture->plan = check_sprite_plan(solved.sprites, canvas, kernel);
     picture->frame_use = measure_koalaspr_viewer(picture->plan, canvas, hires, solved.sprites.size());
     picture->base_pixels = std::move(solved.pixels);
     picture->sprites = std::move(solved.sprites);

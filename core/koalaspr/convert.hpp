@@ -33,9 +33,10 @@ struct KoalasprConversion {
 
 // `target` is at the canvas size of the settings' format (else "{title} converts {w} × {h}
 // pictures, not {w} × {h}"), already smoothed for the hand methods; `allowed` 0 allows every colour.
-// A plan that fails is no failure: the picture keeps it, without processor use.
+// A plan that fails is no failure: the picture keeps it, without processor use. `kernel` builds the
+// side border's kernel on trial for the final plan (the real one unless a test gives another).
 Result<KoalasprConversion> convert_koalaspr(const Settings& eff, const RgbImage& target, const PaletteColors& palette,
-                                            ColorMask allowed);
+                                            ColorMask allowed, const KernelBuilder& kernel = build_fullscreen_viewer);
 
 // The formats' solver in the format table: the target at the canvas size, smoothed for hand2 and
 // hand4, converted.

@@ -3,15 +3,13 @@
 // sprites kept as pins by the PNG's note.
 #include "core/koalaspr/convert.hpp"
 
-#include "core/convert/prepare.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/open.hpp"
 #include "core/export/options.hpp"
-#include "core/formats/table.hpp"
 #include "core/koalaspr/hires.hpp"
 #include "core/prg/program.hpp"
 #include "tests/core/cells/photo.hpp"
-#include "tests/core/convert/source_pictures.hpp"
+#include "tests/core/export/converted.hpp"
 #include "tests/core/koalaspr/solver_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -203,18 +201,13 @@ TEST(ConvertKoalaspr, PinsThatCantBeShownLeaveAPictureWithoutAProgram) {
 // The PNG's note holds every placed sprite as a pin with the shared colours, and the PNG opens
 // again to the same pixels.
 TEST(ConvertKoalaspr, ThePngKeepsThePlacedSpritesAsPins) {
-    Settings s = settings_for(Format::koalaspr);
-    s.ks.pins = {pin_at(60, 40, PinKind::hires, 7)};
-    s = s.effective();
-    auto source = prepare_source(testing_pictures::photo(320, 200), s, std::nullopt);
-    ASSERT_TRUE(source);
-    const auto c = convert_picture(s, &*source);
-    ASSERT_TRUE(c) << c.error().display();
-    const auto* picture = picture_as<KoalasprPicture>(*c->picture);
+    const Conversion c = testing::converted_photo(
+        Format::koalaspr, [](Settings& s) { s.ks.pins = {pin_at(60, 40, PinKind::hires, 7)}; });
+    const auto* picture = picture_as<KoalasprPicture>(*c.picture);
     ASSERT_NE(picture, nullptr);
     ASSERT_GT(picture->sprites.size(), 1u);
-    const IndexImage shown = picture_as_shown(*c, c->pixels);
-    const auto png = export_picture(*c, shown, "png", ExportOptions{});
+    const IndexImage shown = picture_as_shown(c, c.pixels);
+    const auto png = export_picture(c, shown, "png", ExportOptions{});
     ASSERT_TRUE(png) << png.error().display();
     const auto opened = open_picture_file(*png, "pic.png");
     ASSERT_TRUE(opened) << opened.error().display();
@@ -232,7 +225,7 @@ TEST(ConvertKoalaspr, ThePngKeepsThePlacedSpritesAsPins) {
         EXPECT_EQ(pin.kind, placed.multicolor ? PinKind::mc : PinKind::hires);
         EXPECT_EQ(pin.own, placed.own);
     }
-    EXPECT_EQ(opened->ks->pins[0].id, s.ks.pins[0].id);  // the user's pin keeps its id
+    EXPECT_EQ(opened->ks->pins[0].id, c.settings.ks.pins[0].id);  // the user's pin keeps its id
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 // renders, borders included, on its own chip; the two 320 x 200 formats on NTSC as well.
 #include "core/catalogue/catalogue.hpp"
 #include "core/export/program.hpp"
-#include "core/formats/table.hpp"
 #include "core/koalaspr/picture.hpp"
 #include "core/prg/program.hpp"
 #include "core/settings/settings.hpp"
-#include "tests/core/convert/source_pictures.hpp"
+#include "tests/core/export/converted.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -36,26 +35,19 @@ TEST(KoalasprOnTheC64, AConvertedPhotoShowsPixelForPixel) {
     }
     for (const Run& run : runs) {
         SCOPED_TRACE(std::string(run.format.name()) + (run.model == ViceModel::ntsc ? " on NTSC" : " on PAL"));
-        Settings s;
-        s.format = run.format;
-        s.quality = Quality::fast;
-        s = s.effective();
-        auto source = prepare_source(testing_pictures::photo(320, 200), s, std::nullopt);
-        ASSERT_TRUE(source);
-        const auto conversion = convert_picture(s, &*source);
-        ASSERT_TRUE(conversion) << conversion.error().display();
-        const auto* picture = picture_as<KoalasprPicture>(*conversion->picture);
+        const Conversion c = testing::converted_photo(run.format, [](Settings& s) { s.quality = Quality::fast; });
+        const auto* picture = picture_as<KoalasprPicture>(*c.picture);
         ASSERT_NE(picture, nullptr);
         EXPECT_FALSE(picture->sprites.empty());
-        const auto program = export_program(*conversion, conversion->pixels);
+        const auto program = export_program(c, c.pixels);
         ASSERT_TRUE(program) << program.error().display();
         const auto shot = vice.run(program->prg, run.model);
         ASSERT_TRUE(shot) << shot.error();
-        const IndexImage shown = picture->show(conversion->pixels).shown;
-        const OptionalColor border = export_border_colour(s, conversion->background);
+        const IndexImage shown = picture->show(c.pixels).shown;
+        const OptionalColor border = export_border_colour(c.settings, c.background);
         const IndexImage want = testing::expected_screen(shown, describe_format(run.format).px,
-                                                         place_on_screen(run.format, s.w, s.h), border.value_or(0),
-                                                         run.model);
+                                                         place_on_screen(run.format, c.settings.w, c.settings.h),
+                                                         border.value_or(0), run.model);
         EXPECT_EQ(testing::screen_diff(want, *shot), "");
     }
 }

@@ -11,6 +11,7 @@
 #include "core/fli/convert.hpp"
 #include "core/hires16/solve.hpp"
 #include "core/hires240/hires240.hpp"
+#include "core/koalaspr/convert.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
 #include "core/sprites/sheet.hpp"
@@ -36,16 +37,16 @@ constexpr FormatCode not_yet(Format format) { return {format}; }
 constexpr std::array<FormatCode, 29> table{{
     generic(Format::hires),
     generic(Format::koala),
-    not_yet(Format::hiresspr),
-    not_yet(Format::koalaspr),
-    not_yet(Format::hiresbdr),
-    not_yet(Format::koalabdr),
-    not_yet(Format::hiresfull),
-    not_yet(Format::koalafull),
-    not_yet(Format::hiresbdr_ntsc),
-    not_yet(Format::koalabdr_ntsc),
-    not_yet(Format::hiresfull_ntsc),
-    not_yet(Format::koalafull_ntsc),
+    own_picture(Format::hiresspr, convert_koalaspr),
+    own_picture(Format::koalaspr, convert_koalaspr),
+    own_picture(Format::hiresbdr, convert_koalaspr),
+    own_picture(Format::koalabdr, convert_koalaspr),
+    own_picture(Format::hiresfull, convert_koalaspr),
+    own_picture(Format::koalafull, convert_koalaspr),
+    own_picture(Format::hiresbdr_ntsc, convert_koalaspr),
+    own_picture(Format::koalabdr_ntsc, convert_koalaspr),
+    own_picture(Format::hiresfull_ntsc, convert_koalaspr),
+    own_picture(Format::koalafull_ntsc, convert_koalaspr),
     not_yet(Format::hiresfli),
     not_yet(Format::koalafli),
     own_picture(Format::afli, convert_fli),

@@ -253,11 +253,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
                                                               "chunky80", "hires240", "sprites", "ecm",
-                                                              "hireschars", "mcchars", "ecmchars", "afli", "fli"),
+                                                              "hireschars", "mcchars", "ecmchars", "afli", "fli",
+                                                              "hiresspr", "koalaspr", "hiresbdr", "koalafull",
+                                                              "hiresfull-ntsc"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));
                              std::replace(name.begin(), name.end(), '@', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
 

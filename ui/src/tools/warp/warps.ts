@@ -376,17 +376,28 @@ export function createWarps(deps: WarpDeps) {
 
   // The picture and the selection changing under the warp.
 
-  store.subscribe((s) => {
+  /** Follows another picture of the same document and shape; else drops the warp, silently without a picture. */
+  function followPicture(): boolean {
     const w = warp;
-    if (!w || s.pic === w.pic) return;
-    if (!s.pic || !s.doc) return close();
-    const space = warpSpace(s.pic.w, s.pic.h, s.pic.px, s.doc.settings.frame.aspect);
-    const same = s.pic.doc === w.pic.doc && space.w === w.space.w && space.h === w.space.h && space.ux === w.space.ux && space.uy === w.space.uy;
-    if (same) w.pic = s.pic;
-    else drop(DROPPED_PICTURE);
-  });
+    const { pic, doc } = store.get();
+    if (!w || pic === w.pic) return true;
+    if (!pic || !doc) {
+      close();
+      return false;
+    }
+    const space = warpSpace(pic.w, pic.h, pic.px, doc.settings.frame.aspect);
+    if (pic.doc === w.pic.doc && space.w === w.space.w && space.h === w.space.h && space.ux === w.space.ux && space.uy === w.space.uy) {
+      w.pic = pic;
+      return true;
+    }
+    drop(DROPPED_PICTURE);
+    return false;
+  }
+
+  store.subscribe(() => void followPicture());
   tools.subscribe((t, previous) => {
-    if (warp && t.selVersion !== previous.selVersion && !settingSelection) drop(DROPPED_SELECTION);
+    // A picture of another size drops the selection too: that is the picture's change.
+    if (warp && t.selVersion !== previous.selVersion && !settingSelection && followPicture()) drop(DROPPED_SELECTION);
     // Choosing the Warp tool with a selection opens a warp on it.
     if (!warp && t.tool === "warp" && previous.tool !== "warp" && t.sel.mask && anySet(t.sel.mask)) open();
   });

@@ -2,44 +2,26 @@
 // load as the warp showed them and go in one Undo, and a Ring with its pixels is one step "Warp"
 // within the cells.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { decodeRender } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { selectRect } from "./canvas_pixels";
-import { onRealPage, serve, startServer, type RealServer } from "./real_server";
+import { doneSteps, onRealPage, pageReady as ready, serve, serverForFile, settled } from "./real_server";
 
-let server: RealServer | null = null;
-let converts = false;
-
-beforeAll(async () => {
-  if (!serve) return;
-  server = await startServer();
-  converts = !("error" in (await server.call("render")).json);
-}, 60_000);
-
-afterAll(async () => {
-  await server?.stop();
-});
+const real = serverForFile();
+const server = () => real()!.server;
 
 /** A blank koala picture whose cells from (60, 96) to (99, 103) hold the colours 1, 2 and 3 in columns. */
 async function koalaBand(): Promise<void> {
-  await server!.call("new", { format: "koala" });
+  await server().call("new", { format: "koala" });
   const setup: [number, number][] = [];
   for (let y = 96; y < 104; y++) for (let x = 60; x < 100; x++) if (x % 4) setup.push([y * 160 + x, x % 4]);
-  await server!.call("paint", { label: "Setup", size: [160, 200], refined: false }, encodePixelEdits(setup));
+  await server().call("paint", { label: "Setup", size: [160, 200], refined: false }, encodePixelEdits(setup));
 }
 
-async function ready(page: Page): Promise<void> {
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
-  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-  const justPaint = page.getByRole("button", { name: "Just paint" });
-  if (await justPaint.isVisible()) await justPaint.click();
-}
-
-const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-const history = async () => ((await server!.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
-const savedNames = async () => ((await server!.call("state")).json.selections as { name: string }[]).map((s) => s.name);
+const history = () => doneSteps(server());
+const savedNames = async () => ((await server().call("state")).json.selections as { name: string }[]).map((s) => s.name);
 const warp = <T>(page: Page, code: string): Promise<T> =>
   page.evaluate((c) => new Function("w", `return ${c}`)((globalThis as any).__kelvorinParts.toolContext.warp), code);
 
@@ -52,9 +34,9 @@ async function warpWith(page: Page, step: string): Promise<void> {
 
 describe("the Warp tool against the real engine", () => {
   it("an Extrude's parts load back as the warp showed them, and one Undo takes them all away", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     await koalaBand();
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await selectRect(page, 40, 60, 79, 99);
       await warpWith(page, "Extrude");
@@ -78,9 +60,9 @@ describe("the Warp tool against the real engine", () => {
   });
 
   it("a Ring with Pixels too on a koala selection is one step Warp, and the render after it has no clash", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     await koalaBand();
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await selectRect(page, 60, 96, 99, 103);
       await warpWith(page, "Ring");
@@ -88,7 +70,7 @@ describe("the Warp tool against the real engine", () => {
       await page.keyboard.press("Enter");
       await expect.poll(history).toEqual(["Setup", "Warp"]);
       await settled(page);
-      const { json, bytes } = await server!.call("render");
+      const { json, bytes } = await server().call("render");
       const pic = decodeRender(json, bytes, 0);
       expect(pic.clash).toEqual([]);
       // The ring's pixels took the band's colours, three columns in four of them not the background;

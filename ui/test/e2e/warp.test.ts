@@ -9,7 +9,7 @@ import type { SelectionInfo } from "../../src/engine/shell";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
 import { selectRect, steady } from "./canvas_pixels";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 64;
@@ -63,11 +63,7 @@ async function open(colour: (x: number, y: number) => number, selections: Select
     return { json: state() };
   });
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await openPage(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ cellMode: "allow" }));
 }

@@ -240,41 +240,40 @@ function turned(d: Point, angle: number): Point {
   return [d[0] * c - d[1] * s, d[0] * s + d[1] * c];
 }
 
-function radialMap(step: RadialStep): MaybeMap {
-  if (!radialActive(step)) return null;
-  const a = clamp(step.amount, -1, 1);
+/** A map of the points within the circle, by their offset from the centre and their distance; the others stay. */
+function withinCircle(step: RadialStep, move: (dx: number, dy: number, r: number) => Point): PointMap {
   const [cx, cy] = step.center;
-  const distance = radialDistance(step, a);
   return (p) => {
     const dx = p[0] - cx;
     const dy = p[1] - cy;
     const r = Math.hypot(dx, dy);
     if (r === 0 || r >= step.radius) return p;
-    const t = r / step.radius;
-    if (step.type === "twirl") {
-      const [tx, ty] = turned([dx, dy], a * 2 * Math.PI * (1 - t) ** 2);
-      return [cx + tx, cy + ty];
-    }
-    const scale = distance(t) / r;
-    return [cx + dx * scale, cy + dy * scale];
+    const [ox, oy] = move(dx, dy, r);
+    return [cx + ox, cy + oy];
   };
+}
+
+/** The twirl's turn at a distance from the centre, in radians. */
+const twirlAngle = (step: RadialStep, a: number, r: number) => a * 2 * Math.PI * (1 - r / step.radius) ** 2;
+
+function radialMap(step: RadialStep): MaybeMap {
+  if (!radialActive(step)) return null;
+  const a = clamp(step.amount, -1, 1);
+  if (step.type === "twirl") return withinCircle(step, (dx, dy, r) => turned([dx, dy], twirlAngle(step, a, r)));
+  const distance = radialDistance(step, a);
+  return withinCircle(step, (dx, dy, r) => {
+    const scale = distance(r / step.radius) / r;
+    return [dx * scale, dy * scale];
+  });
 }
 
 function radialInverse(step: RadialStep): InverseMap {
   if (!radialActive(step)) return same;
   const a = clamp(step.amount, -1, 1);
-  const [cx, cy] = step.center;
+  // A twirl keeps the distance: the target's tells how far to turn back.
+  if (step.type === "twirl") return withinCircle(step, (dx, dy, r) => turned([dx, dy], -twirlAngle(step, a, r)));
   const distance = radialDistance(step, a);
-  return (p) => {
-    const dx = p[0] - cx;
-    const dy = p[1] - cy;
-    const r = Math.hypot(dx, dy);
-    if (r === 0 || r >= step.radius) return p;
-    if (step.type === "twirl") {
-      const t = r / step.radius;
-      const [tx, ty] = turned([dx, dy], -a * 2 * Math.PI * (1 - t) ** 2);
-      return [cx + tx, cy + ty];
-    }
+  return withinCircle(step, (dx, dy, r) => {
     let lo = 0;
     let hi = 1;
     for (let k = 0; k < 40; k++) {
@@ -283,8 +282,8 @@ function radialInverse(step: RadialStep): InverseMap {
       else hi = mid;
     }
     const scale = (((lo + hi) / 2) * step.radius) / r;
-    return [cx + dx * scale, cy + dy * scale];
-  };
+    return [dx * scale, dy * scale];
+  });
 }
 
 // Ring: the box's left to right becomes the angle, its top to bottom the radius.

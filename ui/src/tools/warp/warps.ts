@@ -17,7 +17,7 @@ import { dragTo, gripAt, handlesOf, startDrag, type Drag, type Grip, type Handle
 import { extrudeQuestionText, extrusionName, partsToSave, pulledBack, replaceText } from "./warp_apply";
 import { drawWarp } from "./warp_overlay";
 import * as state from "./warp_state";
-import { boxCorners, stepName, TILT_FOLDS, warpOptions, withTilt, type StepKind, type WarpOptions } from "./warp_steps";
+import { boxCorners, warpOptions, withTilt, type StepKind, type WarpOptions } from "./warp_steps";
 
 export const SELECT_TO_WARP = "Select something to warp first: the Warp tool bends and extrudes the selection.";
 export const NOTHING_LEFT = "The warp leaves nothing to select: change it, or Cancel (Esc).";
@@ -319,7 +319,7 @@ export function createWarps(deps: WarpDeps) {
     if (step?.kind !== "corners") return false;
     const quad = withTilt(step.quad, v);
     if (typeof quad === "string") {
-      store.say(TILT_FOLDS, "error");
+      store.say(quad, "error");
       return false;
     }
     changeStep("Tilt", { quad });
@@ -431,6 +431,5 @@ export function createWarps(deps: WarpDeps) {
     undoTitle: () => (warp ? state.undoTitle(warp) : null),
     redoTitle: () => (warp ? state.redoTitle(warp) : null),
     overlay,
-    stepName,
   };
 }

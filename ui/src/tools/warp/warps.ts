@@ -65,6 +65,8 @@ export function createWarps(deps: WarpDeps) {
   const keepOptions = (partial: Partial<WarpOptions>) => tools.setOptions({ warp: { ...tools.get().warp, ...partial } });
 
   function changed(): void {
+    // What lay under the pointer belongs to the steps as they were.
+    if (!drag) hovered = null;
     view.set({ version: view.get().version + 1 });
     deps.redraw();
   }

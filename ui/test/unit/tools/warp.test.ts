@@ -7,7 +7,7 @@ import { dragTo, gripAt, handlesOf, startDrag, type HandleFrame } from "../../..
 import { extrusionName, partsToSave, replaceText } from "../../../src/tools/warp/warp_apply";
 import * as state from "../../../src/tools/warp/warp_state";
 import { stepDefaults, stepName, tiltOf, warpOptions, withTilt, TILT_FOLDS } from "../../../src/tools/warp/warp_steps";
-import { createWarps, DROPPED_PICTURE, DROPPED_SELECTION } from "../../../src/tools/warp/warps";
+import { createWarps, DROPPED_PICTURE, DROPPED_SELECTION, STILL_WARPING } from "../../../src/tools/warp/warps";
 import { settle } from "../client/flow_harness";
 import { picture } from "../paint/pictures";
 import { painting } from "./painting";
@@ -197,12 +197,13 @@ describe("an extrusion's saved parts", () => {
 describe("the open warp on the page's stores", () => {
   async function warping() {
     const parts = await painting(picture(16, 16, () => 1));
-    const warp = createWarps({ store: parts.flow.store, tools: parts.tools, reports: parts.ctx.reports, questions: createQuestions(), redraw: () => undefined });
+    const questions = createQuestions();
+    const warp = createWarps({ store: parts.flow.store, tools: parts.tools, reports: parts.ctx.reports, questions, redraw: () => undefined });
     parts.ctx.warp = warp;
     const mask = new Uint8Array(256);
     for (let i = 0; i < 256; i++) mask[i] = i % 16 >= 4 && i % 16 < 8 && i < 128 ? 1 : 0;
     parts.tools.setSel({ mask });
-    return { ...parts, warp, mask };
+    return { ...parts, warp, mask, questions };
   }
 
   it("opens when the Warp tool is chosen with a selection; Hand keeps it, the Pencil applies it", async () => {
@@ -218,6 +219,18 @@ describe("the open warp on the page's stores", () => {
     expect(warp.isOpen()).toBe(false);
     expect(tools.get().sel.mask).toBe(whole);
     expect(whole).not.toEqual(mask);
+  });
+
+  it("takes the Warp tool back when switching away can't apply it: an extrusion left unnamed", async () => {
+    const { flow, tools, warp, questions } = await warping();
+    tools.setTool("warp");
+    warp.addStep("extrude");
+    tools.setTool("pencil");
+    expect(questions.store.get().question?.title).toBe("Extrude");
+    questions.store.get().question!.answer(false);
+    await settle();
+    expect([warp.isOpen(), tools.get().tool, flow.store.get().message?.text]).toEqual([true, "warp", STILL_WARPING]);
+    expect(flow.engine.ofName("save_selections")).toHaveLength(0);
   });
 
   it("is dropped when the selection or the picture's size changes, and follows a new picture of the same shape", async () => {

@@ -10,6 +10,7 @@ import { fillWithSecondary, revertSelection } from "../paint/edit_actions";
 import { fillWithFillStyle } from "../paint/fill_actions";
 import type { MirrorMode } from "../paint/tool_state";
 import { NOT_YET } from "../tools/pencil";
+import { NOTHING_TO_REDO } from "../tools/warp/warp_state";
 import type { Action, MenuEntry } from "./action";
 import type { ClearActions } from "./clear_to";
 import { NO_PICTURE, PLACE_FIRST, type MenuContext } from "./menu_context";
@@ -39,7 +40,11 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   // Undo and redo.
 
+  const warp = ctx.warp;
+  const warping = () => warp?.isOpen() === true;
+
   function undoTitle(): string {
+    if (warping()) return warp!.undoTitle()!;
     const piece = pieces.undoTitle();
     if (piece) return piece;
     const label = historyLabels(doc()).undo;
@@ -47,6 +52,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
   }
 
   function redoTitle(): string {
+    if (warping()) return warp!.redoTitle() ?? "Redo";
     const piece = pieces.redoTitle();
     if (piece) return piece;
     const label = historyLabels(doc()).redo;
@@ -57,6 +63,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   function undo(): void {
     if (router.dragging()) return router.cancel();
+    if (warping()) return warp!.undo();
     if (toolBusy()) return void router.current().cancel?.(ctx);
     const toast = toasts.currentToast();
     if (toast?.ask) return toasts.dismissToast();
@@ -67,6 +74,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   function redo(): void {
     if (router.dragging()) return router.cancel();
+    if (warping()) return warp!.redo();
     if (toolBusy()) return void router.current().cancel?.(ctx);
     toasts.dismissToast();
     if (!pieces.redo() && !floating()) void store.apply("redo");
@@ -111,8 +119,10 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       keys: "Ctrl+Y",
       macKeys: "Ctrl+Shift+Z",
       run: redo,
-      enabled: () => router.dragging() || toolBusy() || pieces.redoTitle() !== null || (!floating() && doc()?.can_redo === true),
+      enabled: () =>
+        warping() ? warp!.redoTitle() !== null : router.dragging() || toolBusy() || pieces.redoTitle() !== null || (!floating() && doc()?.can_redo === true),
       why: () => {
+        if (warping()) return warp!.redoTitle() === null ? NOTHING_TO_REDO : null;
         if (router.dragging() || toolBusy() || pieces.redoTitle() !== null) return null;
         if (floating()) return PLACE_FIRST;
         return doc()?.can_redo ? null : "Nothing to redo";

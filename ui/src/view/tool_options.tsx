@@ -16,6 +16,7 @@ import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
+import { WarpOptions } from "./warp_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -284,4 +285,5 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
 export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext }) => preact.JSX.Element>> = {
   pencil: ({ ctx }) => <PencilOptions ctx={ctx} eraser={false} />,
   eraser: ({ ctx }) => <PencilOptions ctx={ctx} eraser={true} />,
+  warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
 };

@@ -144,8 +144,8 @@ describe("keys", () => {
       if (tool.later) expect(row!.text).toContain("Not in this build yet.");
     }
     // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
-    expect(tools.filter((t) => t.later).length).toBe(14);
-    expect(listed.filter((r) => r.off).length).toBe(16);
+    expect(tools.filter((t) => t.later).length).toBe(13);
+    expect(listed.filter((r) => r.off).length).toBe(15);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
       expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),

@@ -10,8 +10,6 @@
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
-#include "core/optimize/refine.hpp"
-#include "core/optimize/refine_diffused.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
@@ -120,14 +118,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     } else {
         out.background = best->background;
         pixels = IndexImage(std::move(best_rendering), w, h);
-        if (refine) {
-            const DitherContext dctx(eff.dither, context.lab, pw, ph);
-            if (std::holds_alternative<DitherContext::Diffusion>(dctx.variant()))
-                out.error = refine_cells_diffused(picture, pixels, *best, eff.dither, context.palette, context.lab,
-                                                  pw, ph, edges, 3);
-            else
-                out.error = refine_cells(picture, pixels, *best, dctx, context.palette, context.lab, pw, ph, edges, 3);
-        }
+        if (refine)
+            out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
     }
 
     if (fit) fit->dithered(context, pixels, picture, edges, out.note);

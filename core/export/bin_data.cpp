@@ -6,6 +6,7 @@
 #include "core/export/elements/spd.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
+#include "core/scpu/data.hpp"
 
 #include <fmt/format.h>
 
@@ -172,7 +173,11 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
     case FLI_MEMORY_MC:
         if (tag == "afli") return generic_hires16(data, 384);
         return std::unexpected(not_yet_openable());
-    case 18'000: return std::unexpected(not_yet_openable());
+    case 18'000: {
+        Result<ScpuData> read = read_scpu_data(data);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return OpenedFile(Format::koalascpu, render_scpu(*read), "SuperCPU multicolor data (.bin)");
+    }
     case 32'000:
         if (chunky160) {
             OpenedFile opened =

@@ -12,6 +12,7 @@
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
+#include "core/scpu/solve.hpp"
 #include "core/sprites/sheet.hpp"
 
 #include <array>
@@ -61,7 +62,7 @@ constexpr std::array<FormatCode, 29> table{{
     generic(Format::chunky160),
     generic(Format::chunky80),
     from_pixels(Format::hires240, convert_hires240_picture),
-    not_yet(Format::koalascpu),
+    own_picture(Format::koalascpu, convert_koalascpu),
 }};
 
 }  // namespace

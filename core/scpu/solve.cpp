@@ -46,57 +46,6 @@ cell_solver::CellSolution solve_pass(const ScpuSolveContext& context, IndexImage
                                                 context.palette, 2, 1, context.edges);
 }
 
-// The cells pass: a cell whose option changed takes the first of its candidates with that option's masks.
-void refine_cells_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
-                       std::vector<ColorMask>& mask_plane) {
-    std::vector<SolverCell> cells(SCPU_CELLS);
-    parallel_for(SCPU_CELLS, [&](std::size_t j) { cells[j] = scpu_cell_options(state, mask_plane, context, j); });
-    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, CELL_GRID);
-    for (std::size_t j = 0; j < SCPU_CELLS; ++j) {
-        const std::size_t k = chosen.choices[j];
-        if (k == 0) continue;
-        const std::vector<ScpuCandidate>& list = state.candidates[j];
-        const auto found = std::ranges::find_if(list, [&](const ScpuCandidate& candidate) {
-            return scpu_candidate_masks(state, context, j, candidate) == cells[j].candidates[k];
-        });
-        ensure(found != list.end(), "solve_scpu_method: a chosen option no candidate gives");
-        const std::size_t r = j / SCPU_COLUMNS, c = j % SCPU_COLUMNS;
-        state.cells[j] = found->colors;
-        for (std::size_t line = 1; line < 8; ++line)
-            state.backgrounds[(8 * r + line) * SCPU_COLUMNS + c] = found->backgrounds[line];
-    }
-}
-
-// The strips pass over every line but the badlines.
-void refine_strips_pass(const ScpuSolveContext& context, const ScpuPricing& pricing, ScpuState& state,
-                        IndexImage& rendering, std::vector<ColorMask>& mask_plane) {
-    std::vector<std::size_t> strips;
-    for (std::size_t y = 0; y < SCPU_HEIGHT; ++y)
-        if (!is_scpu_badline(y))
-            for (std::size_t s = 0; s < SCPU_COLUMNS; ++s) strips.push_back(y * SCPU_COLUMNS + s);
-    std::vector<ScpuStripOptions> options(strips.size());
-    parallel_for(strips.size(), [&](std::size_t n) {
-        options[n] = scpu_strip_options(state, mask_plane, context, pricing, strips[n] / SCPU_COLUMNS,
-                                        strips[n] % SCPU_COLUMNS);
-    });
-    std::vector<SolverCell> cells(options.size());
-    for (std::size_t n = 0; n < options.size(); ++n) cells[n] = std::move(options[n].cell);
-    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, STRIP_GRID);
-    for (std::size_t n = 0; n < strips.size(); ++n) state.backgrounds[strips[n]] = options[n].colors[chosen.choices[n]];
-}
-
-void refine_badlines_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
-                          std::vector<ColorMask>& mask_plane) {
-    std::vector<ScpuStripOptions> options(SCPU_ROWS);
-    for (std::size_t r = 0; r < SCPU_ROWS; ++r) options[r] = scpu_badline_options(state, mask_plane, context, r);
-    std::vector<SolverCell> cells(SCPU_ROWS);
-    for (std::size_t r = 0; r < SCPU_ROWS; ++r) cells[r] = std::move(options[r].cell);
-    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, BADLINE_GRID);
-    for (std::size_t r = 0; r < SCPU_ROWS; ++r)
-        std::fill_n(state.backgrounds.begin() + static_cast<std::ptrdiff_t>(8 * r * SCPU_COLUMNS), SCPU_COLUMNS,
-                    options[r].colors[chosen.choices[r]]);
-}
-
 std::vector<std::uint8_t> dither_under(const ScpuSolveContext& context, std::span<const ColorMask> masks) {
     return dither_picture(context.target, context.palette_lab, context.dither, masks, context.edges, 2, 1);
 }
@@ -184,10 +133,62 @@ ScpuSolution solve_scpu_method(const ScpuSolveContext& context, DitherMethod met
         mask_plane = scpu_state_masks(state, context.vic);
     }
     IndexImage rendering(std::move(pixels), SCPU_WIDTH, SCPU_HEIGHT);
-    refine_cells_pass(context, state, rendering, mask_plane);
-    refine_strips_pass(context, pricing, state, rendering, mask_plane);
-    refine_badlines_pass(context, state, rendering, mask_plane);
+    scpu_cells_pass(context, state, rendering, mask_plane);
+    scpu_strips_pass(context, pricing, state, rendering, mask_plane);
+    scpu_badlines_pass(context, state, rendering, mask_plane);
     return finish_scpu_solution(context, std::move(rendering.data), state, mask_plane);
+}
+
+cell_solver::CellSolution scpu_cells_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
+                                          std::vector<ColorMask>& mask_plane) {
+    std::vector<SolverCell> cells(SCPU_CELLS);
+    parallel_for(SCPU_CELLS, [&](std::size_t j) { cells[j] = scpu_cell_options(state, mask_plane, context, j); });
+    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, CELL_GRID);
+    for (std::size_t j = 0; j < SCPU_CELLS; ++j) {
+        const std::size_t k = chosen.choices[j];
+        if (k == 0) continue;
+        const std::vector<ScpuCandidate>& list = state.candidates[j];
+        const auto found = std::ranges::find_if(list, [&](const ScpuCandidate& candidate) {
+            return scpu_candidate_masks(state, context, j, candidate) == cells[j].candidates[k];
+        });
+        ensure(found != list.end(), "solve_scpu_method: a chosen option no candidate gives");
+        const std::size_t r = j / SCPU_COLUMNS, c = j % SCPU_COLUMNS;
+        state.cells[j] = found->colors;
+        for (std::size_t line = 1; line < 8; ++line)
+            state.backgrounds[(8 * r + line) * SCPU_COLUMNS + c] = found->backgrounds[line];
+    }
+    return chosen;
+}
+
+cell_solver::CellSolution scpu_strips_pass(const ScpuSolveContext& context, const ScpuPricing& pricing,
+                                           ScpuState& state, IndexImage& rendering, std::vector<ColorMask>& mask_plane) {
+    std::vector<std::size_t> strips;
+    for (std::size_t y = 0; y < SCPU_HEIGHT; ++y)
+        if (!is_scpu_badline(y))
+            for (std::size_t s = 0; s < SCPU_COLUMNS; ++s) strips.push_back(y * SCPU_COLUMNS + s);
+    std::vector<ScpuStripOptions> options(strips.size());
+    parallel_for(strips.size(), [&](std::size_t n) {
+        options[n] = scpu_strip_options(state, mask_plane, context, pricing, strips[n] / SCPU_COLUMNS,
+                                        strips[n] % SCPU_COLUMNS);
+    });
+    std::vector<SolverCell> cells(options.size());
+    for (std::size_t n = 0; n < options.size(); ++n) cells[n] = std::move(options[n].cell);
+    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, STRIP_GRID);
+    for (std::size_t n = 0; n < strips.size(); ++n) state.backgrounds[strips[n]] = options[n].colors[chosen.choices[n]];
+    return chosen;
+}
+
+cell_solver::CellSolution scpu_badlines_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
+                                             std::vector<ColorMask>& mask_plane) {
+    std::vector<ScpuStripOptions> options(SCPU_ROWS);
+    for (std::size_t r = 0; r < SCPU_ROWS; ++r) options[r] = scpu_badline_options(state, mask_plane, context, r);
+    std::vector<SolverCell> cells(SCPU_ROWS);
+    for (std::size_t r = 0; r < SCPU_ROWS; ++r) cells[r] = std::move(options[r].cell);
+    const cell_solver::CellSolution chosen = solve_pass(context, rendering, mask_plane, cells, BADLINE_GRID);
+    for (std::size_t r = 0; r < SCPU_ROWS; ++r)
+        std::fill_n(state.backgrounds.begin() + static_cast<std::ptrdiff_t>(8 * r * SCPU_COLUMNS), SCPU_COLUMNS,
+                    options[r].colors[chosen.choices[r]]);
+    return chosen;
 }
 
 ScpuState first_scpu_state(std::span<RowCandidates> rows) {

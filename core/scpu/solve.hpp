@@ -12,6 +12,7 @@
 #include "core/convert/conversion.hpp"
 #include "core/convert/steps.hpp"
 #include "core/optimize/cell_choices.hpp"
+#include "core/optimize/cell_solver.hpp"
 #include "core/scpu/candidates.hpp"
 #include "core/scpu/data.hpp"
 
@@ -72,6 +73,18 @@ std::vector<ColorMask> scpu_state_masks(const ScpuState& state, VicModel vic);
 // a pattern), and encoded with the state as the hint.
 ScpuSolution finish_scpu_solution(const ScpuSolveContext& context, std::vector<std::uint8_t> pixels,
                                   const ScpuState& state, std::span<const ColorMask> mask_plane);
+
+// The three passes of the shared cell solver over a refined try, each on the rendering and mask
+// plane the one before left. The cells pass: a cell whose choice is not 0 takes the first of its
+// candidates with that option's masks (its line 0 keeping the row's background).
+cell_solver::CellSolution scpu_cells_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
+                                          std::vector<ColorMask>& mask_plane);
+// Every strip of a line that is no badline takes the background of its chosen option.
+cell_solver::CellSolution scpu_strips_pass(const ScpuSolveContext& context, const ScpuPricing& pricing,
+                                           ScpuState& state, IndexImage& rendering, std::vector<ColorMask>& mask_plane);
+// Every badline takes the colour of its chosen option along its 40 strips.
+cell_solver::CellSolution scpu_badlines_pass(const ScpuSolveContext& context, ScpuState& state, IndexImage& rendering,
+                                             std::vector<ColorMask>& mask_plane);
 
 // Cell j's options for the cells pass: its masks now, then each of its candidates' (line 0 keeping
 // the row's background), a block listed once.

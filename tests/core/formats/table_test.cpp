@@ -23,7 +23,7 @@ Settings settings_for(Format format) {
 // their data and program themselves; every other one answers with the stand-in and never a picture.
 const std::vector<std::string_view> FROM_PIXELS{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
                                                 "mixed",   "chunky160", "chunky80", "hires240"};
-const std::vector<std::string_view> OWN_PICTURES{"hireschars", "mcchars", "ecmchars", "ecm", "sprites"};
+const std::vector<std::string_view> OWN_PICTURES{"hireschars", "mcchars", "ecmchars", "ecm", "sprites", "koalascpu"};
 
 bool listed(const std::vector<std::string_view>& list, Format format) {
     return std::ranges::find(list, format.name()) != list.end();

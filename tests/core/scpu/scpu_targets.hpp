@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/color/to_lab.hpp"
+#include "core/convert/prepare.hpp"
+#include "core/formats/table.hpp"
 #include "core/image.hpp"
 #include "core/scpu/candidates.hpp"
 
@@ -67,5 +69,40 @@ struct ScpuFixture {
     }
     ScpuPricing pricing(bool refine) const { return scpu_pricing(context, context.dither.method, refine); }
 };
+
+// A photo-like source converted to koalascpu as a document converts it.
+inline Conversion converted_scpu_photo(DitherMethod method, Quality quality, VicModel vic) {
+    Settings s;
+    s.format = Format::koalascpu;
+    s.w = 160;
+    s.h = 200;
+    s.dither.method = method;
+    s.quality = quality;
+    s.scpu.vic = vic;
+    s = s.effective();
+    const SourcePicture source = [] {
+        SourcePicture p;
+        p.w = 240;
+        p.h = 150;
+        p.rgba.resize(std::size_t{240} * 150 * 4);
+        for (std::size_t y = 0; y < 150; ++y)
+            for (std::size_t x = 0; x < 240; ++x) {
+                const float sky = 1.0f - static_cast<float>(y) / 150.0f, fx = static_cast<float>(x);
+                const bool hill = static_cast<float>(y) > 100 + 15 * std::sin(fx / 30.0f);
+                const std::uint8_t rgb[3] = {
+                    static_cast<std::uint8_t>(hill ? 40 + x / 6 : 60 + 150 * sky + 40 * std::sin(fx / 23.0f)),
+                    static_cast<std::uint8_t>(hill ? 100 : 90 + 100 * sky + 50 * std::cos(static_cast<float>(y) / 17.0f)),
+                    static_cast<std::uint8_t>(hill ? 30 : 120 + 120 * sky)};
+                for (std::size_t k = 0; k < 3; ++k) p.rgba[(y * 240 + x) * 4 + k] = rgb[k];
+                p.rgba[(y * 240 + x) * 4 + 3] = 255;
+            }
+        return p;
+    }();
+    auto prepared = prepare_source(source, s, std::nullopt);
+    if (!prepared) throw Panic("converted_scpu_photo: the source didn't prepare");
+    auto conversion = convert_picture(s, &*prepared);
+    if (!conversion) throw Panic("converted_scpu_photo: " + conversion.error().display());
+    return std::move(*conversion);
+}
 
 }  // namespace kelvorin::core::testing

@@ -4,7 +4,6 @@
 // the benchmarks' photo at fast (interactive: the aim is 100 ms at 8 workers) and best, and the
 // cell candidates of a whole picture when refining (every allowed colour: 560 triples a cell).
 #include "bench/photo_fixture.hpp"
-#include "core/convert/prepare.hpp"
 #include "core/formats/table.hpp"
 #include "core/parallel.hpp"
 #include "core/scpu/candidates.hpp"
@@ -45,19 +44,9 @@ BENCHMARK(BM_EncodeScpu)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillis
 void BM_ConvertScpu(benchmark::State& state) {
     const bool best = state.range(0) == 1;
     const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
-    Settings s;
-    s.format = Format::koalascpu;
-    s.w = 160;
-    s.h = 200;
-    s.dither.method = DitherMethod::floyd;
-    s.quality = best ? Quality::best : Quality::fast;
-    s = s.effective();
-    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s, std::nullopt);
-    if (!prepared) {
-        state.SkipWithError("cannot prepare the photo");
-        return;
-    }
-    prepared->memo.reset();
+    const Settings s = testing::scpu_settings(DitherMethod::floyd, best ? Quality::best : Quality::fast, VicModel::c64);
+    auto prepared = kelvorin::bench::prepared_photo(state, s);
+    if (!prepared) return;
     for (auto _ : state) {
         auto c = convert_picture(s, &*prepared);
         benchmark::DoNotOptimize(c);

@@ -12,14 +12,10 @@ import tempfile
 from PIL import Image
 
 from convert_cells_test import photo_like
+from convert_chars_test import INDEX, PALETTE  # the default palette as the PNG shows it
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "core", "scpu"))
 from decode_scpu_data import decode  # noqa: E402
-
-# The default palette, colodore, as the PNG shows it: 16 distinct colours, so a PNG pixel names one.
-PALETTE = [0x000000, 0xffffff, 0x813338, 0x75cec8, 0x8e3c97, 0x56ac4d, 0x2e2c9b, 0xedf171, 0x8e5029,
-           0x553800, 0xc46c71, 0x4a4a4a, 0x7b7b7b, 0xa9ff9f, 0x706deb, 0xb2b2b2]
-INDEX = {((c >> 16) & 255, (c >> 8) & 255, c & 255): i for i, c in enumerate(PALETTE)}
 
 
 def is_grey_dot(x, y):
@@ -95,7 +91,7 @@ def main():
     tool = sys.argv[1]
     failures = []
     checks = 0
-    assert len(set(PALETTE)) == 16
+    assert len(set(PALETTE)) == 16  # distinct colours: a PNG pixel names one
     with tempfile.TemporaryDirectory() as tmp:
         source = os.path.join(tmp, "photo.png")
         photo_like(source)

@@ -70,8 +70,9 @@ struct ScpuFixture {
     ScpuPricing pricing(bool refine) const { return scpu_pricing(context, context.dither.method, refine); }
 };
 
-// A photo-like source converted to koalascpu as a document converts it.
-inline Conversion converted_scpu_photo(DitherMethod method, Quality quality, VicModel vic) {
+// Effective koalascpu settings.
+inline Settings scpu_settings(DitherMethod method, Quality quality, VicModel vic,
+                              ResampleFilter filter = ResampleFilter::lanczos) {
     Settings s;
     s.format = Format::koalascpu;
     s.w = 160;
@@ -79,7 +80,13 @@ inline Conversion converted_scpu_photo(DitherMethod method, Quality quality, Vic
     s.dither.method = method;
     s.quality = quality;
     s.scpu.vic = vic;
-    s = s.effective();
+    s.frame.filter = filter;
+    return s.effective();
+}
+
+// A photo-like source converted to koalascpu as a document converts it.
+inline Conversion converted_scpu_photo(DitherMethod method, Quality quality, VicModel vic) {
+    const Settings s = scpu_settings(method, quality, vic);
     const SourcePicture source = [] {
         SourcePicture p;
         p.w = 240;

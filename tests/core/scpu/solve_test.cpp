@@ -265,15 +265,8 @@ TEST(ScpuSolverPasses, EachPassLeavesTheStateAndTheMaskPlaneAgreeing) {
 TEST(ScpuConversionInput, HandShadingIsSmoothedAndNotRefinedUnlessTheFilterIsMajority) {
     const SourcePicture source = testing_pictures::photo(240, 150);
     const auto input_for = [&](DitherMethod method, ResampleFilter filter) {
-        Settings s;
-        s.format = Format::koalascpu;
-        s.w = 160;
-        s.h = 200;
-        s.dither.method = method;
-        s.frame.filter = filter;
-        s.quality = Quality::best;
+        Settings s = testing::scpu_settings(method, Quality::best, VicModel::c64, filter);
         s.edges.protect = 0.6f;
-        s = s.effective();
         auto prepared = prepare_source(source, s, std::nullopt);
         EXPECT_TRUE(prepared);
         const ConvertContext context = prepared_context(*prepared, s, testing::scpu_palette());

@@ -163,13 +163,14 @@ Result<Asm> emit_fli_kernels(const FliKernelConfig& config, const FliTableData& 
         "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
     for (const FliKernelChip& chip : data.chips) frame.chips.push_back({chip.name, chip.sync});
 
-    const auto kernels = [&](Asm& a) {
+    const auto kernels = [&](Asm& a) -> Result<void> {
         for (std::size_t i = 0; i < FLI_CHIPS; ++i) {
             const FliKernelChip& chip = data.chips[i];
             std::optional<std::span<const FliLineWrite>> writes;
             if (data.line_lists) writes = std::span(data.writes[i]);
             emit_kernel(a, chip, writes);
         }
+        return {};
     };
     return emit_kernel_frame(frame, kernels, [](Asm&) {});
 }

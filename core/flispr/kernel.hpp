@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/flispr/bands.hpp"
 #include "core/prg/asm.hpp"
+#include "core/prg/bitmap/waits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -92,9 +93,6 @@ struct FirstBandLines {
     std::array<std::int32_t, FLISPR_SPRITES> last{};
 };
 FirstBandLines first_band_lines();
-
-// The reason on the page guards of the timed delay loops (`d1`, `dl_{chip}`).
-inline constexpr std::string_view DELAY_LOOP_GUARD = "a delay loop: a branch across a page takes a cycle more";
 
 // Filler of exactly n cycles (nops and a bit $00); 1 or a negative count is a programming error.
 void emit_filler(Asm& a, std::int32_t n);

@@ -35,6 +35,10 @@ Result<std::array<Operand, 3>> sync_bytes(const FrameChip& chip) {
     }
 }
 
+void emit_writes(Asm& a, std::span<const FrameWrite> writes) {
+    for (const FrameWrite& w : writes) a.op_imm("lda", w.value).op_value("sta", Abs, w.reg);
+}
+
 void emit_start(Asm& a, const KernelFrame& f) {
     a.label("start");
     a.comment("the vectors, the ROMs and the interrupts off, 1 MHz on an Ultimate in a turbo register mode");
@@ -57,10 +61,12 @@ void emit_start(Asm& a, const KernelFrame& f) {
         a.op("lda", Absx, Operand::Label{fmt::format("sync{}", i)});
         a.op("sta", Abs, i == 0 ? Operand(Operand::Label{"sync"}) : Operand(Operand::Off{"sync", i}));
     }
+    if (!f.registers_comment.empty()) a.comment(std::string(f.registers_comment));
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);
     a.op_imm("lda", f.multicolor ? 0x18 : 0x08).op_value("sta", Abs, 0xD016);
     a.op_imm("lda", f.border & 0x0F).op_value("sta", Abs, 0xD020);
     a.op_imm("lda", f.background & 0x0F).op_value("sta", Abs, 0xD021);
+    emit_writes(a, f.start_writes);
     if (f.color_ram) {
         a.op_imm("ldx", 0).label("ccopy");
         for (std::int64_t j = 0; j < 4; ++j) {
@@ -73,14 +79,17 @@ void emit_start(Asm& a, const KernelFrame& f) {
 
 void emit_frame_loop(Asm& a, const KernelFrame& f, std::size_t padding) {
     const unsigned first = f.first_irq_line, second = first + 1u;
-    a.comment(fmt::format(
-        "each frame: line 0's registers at line 251, then interrupts at lines {} and {} for a stable raster, "
-        "then the kernel",
-        first, second));
+    const std::string at_251 = f.frame_writes_about.empty()
+                                   ? std::string("line 0's registers at line 251")
+                                   : fmt::format("at line 251 {}, line 0's registers", f.frame_writes_about);
+    a.comment(fmt::format("each frame: {}, then interrupts at lines {} and {} for a stable raster, then the kernel",
+                          at_251, first, second));
     a.label("frame").op_imm("ldx", 0xFF).op("txs", Imp);
     a.label("w0").op_value("lda", Abs, 0xD012).op_imm("cmp", FRAME_LINE).op_label("bne", Rel, "w0");
+    emit_writes(a, f.frame_writes);
     a.op_imm("lda", 0x3B).op_value("sta", Abs, 0xD011);
     a.op_imm("lda", 0x08).op_value("sta", Abs, 0xD018);
+    emit_writes(a, f.line0_writes);
     a.op("lda", Imm, Operand::Lo{"irq1"}).op_value("sta", Abs, 0xFFFE);
     a.op("lda", Imm, Operand::Hi{"irq1"}).op_value("sta", Abs, 0xFFFF);
     a.op_imm("lda", static_cast<std::uint8_t>(first)).op_value("sta", Abs, 0xD012);
@@ -120,6 +129,7 @@ bool emit_stable_raster(Asm& a, const KernelFrame& f) {
     a.label("stable").op("sei", Imp);
     a.op_imm("lda", 0).op_value("sta", Abs, 0xD01A);
     a.op_imm("lda", 1).op_value("sta", Abs, 0xD019);
+    if (f.kernel_x) a.op_imm("ldx", *f.kernel_x);
     a.op_label("jmp", Ind, "kvec");
     return true;
 }
@@ -150,7 +160,7 @@ void emit_chip_tables(Asm& a, const KernelFrame& f, std::span<const std::array<O
 
 }  // namespace
 
-Result<Asm> emit_kernel_frame(const KernelFrame& frame, const std::function<void(Asm&)>& kernels,
+Result<Asm> emit_kernel_frame(const KernelFrame& frame, const std::function<Result<void>(Asm&)>& kernels,
                               const std::function<void(Asm&)>& tables) {
     std::vector<std::array<Operand, 3>> syncs;
     for (const FrameChip& chip : frame.chips) {
@@ -163,7 +173,7 @@ Result<Asm> emit_kernel_frame(const KernelFrame& frame, const std::function<void
         emit_start(a, frame);
         emit_frame_loop(a, frame, padding);
         if (!emit_stable_raster(a, frame)) continue;
-        kernels(a);
+        if (Result<void> emitted = kernels(a); !emitted) return std::unexpected(std::move(emitted.error()));
         emit_chip_tables(a, frame, syncs);
         tables(a);
         if (frame.old_ntsc_notice) emit_old_ntsc_notice(a);

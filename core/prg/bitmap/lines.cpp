@@ -118,8 +118,9 @@ Result<Asm> emit_line_colors_kernels(const LineKernelConfig& config, std::span<c
         "bit $00)";
     for (const LineKernelChip& chip : chips) frame.chips.push_back({chip.name, chip.sync});
 
-    const auto kernels = [&](Asm& a) {
+    const auto kernels = [&](Asm& a) -> Result<void> {
         for (const LineKernelChip& chip : chips) emit_kernel(a, chip);
+        return {};
     };
     const auto tables = [&](Asm& a) {
         emit_table(a, "line_borders", "each line's border ($D020), then the lower border's (raster 251)",

@@ -264,8 +264,8 @@ TEST(FlisprViewer, LineBackgrounds) {
 
 TEST(FlisprViewer, FailuresPassOn) {
     const testing::FlisprPicture picture = blank(false);
-    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.wait = 4; })),
-              "pal: no stable raster wait of 4 cycles");
+    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.wait = 6; })),
+              "pal: no stable raster wait of 6 cycles");
     EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.fli_budget = 45; })),
               "pal row 29: 2 cycles too many");
     std::array<FlisprKernelChip, 2> both = FLISPR_KERNEL_CHIPS;

@@ -41,7 +41,7 @@ struct FlisprKernelChip {
     std::int32_t plain_budget = 0;
     std::int32_t overrun_carry = 0;  // carried into the next pair when a pair runs one cycle over
     std::int32_t lead_in = 0;        // from the stable raster's jmp (kvec) to the first pair
-    std::int32_t wait = 0;           // the chip's stable raster wait in `sync`: 3 or 5
+    std::int32_t sync = 0;           // the stable raster wait the frame puts in `sync`: 3 or 5
 };
 
 // In kernel index order: the X the chip detection leaves (a Drean runs the 6567R8's kernel).

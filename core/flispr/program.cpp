@@ -84,16 +84,11 @@ std::vector<FrameWrite> first_bands(const Colors& c) {
 Result<Asm> emit_code(bool multicolor, const Colors& c, const std::array<std::uint8_t, 1000>& color_ram,
                       std::span<const FlisprKernelChip> chips) {
     KernelFrame frame;
-    frame.multicolor = multicolor;
-    if (multicolor) frame.color_ram = std::span(color_ram);
-    frame.border = c.border;
-    frame.background = c.first_background;
+    frame.picture = {multicolor, std::nullopt, c.border, c.first_background};
+    if (multicolor) frame.picture.color_ram = std::span(color_ram);
     frame.first_irq_line = FIRST_IRQ_LINE;
     frame.old_ntsc_notice = true;
-    frame.sync_comment =
-        "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
-    for (const FlisprKernelChip& chip : chips)
-        frame.chips.push_back({chip.name, static_cast<std::uint64_t>(chip.wait)});
+    frame.chips = frame_chips(chips);
     frame.registers_comment = "VIC bank 1, the mode, the colors, the sprites' fixed registers";
     frame.start_writes = sprite_registers(multicolor, c);
     frame.frame_writes_about = "every sprite's first band";

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace kelvorin::core {
@@ -20,19 +22,38 @@ constexpr std::uint16_t CODE_ORIGIN = 0x0830;
 constexpr std::uint8_t FRAME_LINE = 251;
 constexpr std::size_t MAX_PADDING = 255;
 
-// The bytes `sync` gets: jmp sync_end (3 cycles), bit $0000 (4) or nop, bit $00 (5).
-Result<std::array<Operand, 3>> sync_bytes(const FrameChip& chip) {
+// The bytes `sync` gets for a chip's wait, and how the comment above it says them.
+struct SyncWait {
+    std::array<Operand, 3> bytes;
+    std::string_view how;
+};
+
+// jmp sync_end (3 cycles), bit $0000 (4) or nop, bit $00 (5).
+Result<SyncWait> sync_wait(const FrameChip& chip) {
     switch (chip.sync) {
         case 3:
-            return std::array<Operand, 3>{Operand::Num{0x4C}, Operand::Lo{"sync_end"}, Operand::Hi{"sync_end"}};
+            return SyncWait{{Operand::Num{0x4C}, Operand::Lo{"sync_end"}, Operand::Hi{"sync_end"}}, "(jmp sync_end)"};
         case 4:
-            return std::array<Operand, 3>{Operand::Num{0x2C}, Operand::Num{0x00}, Operand::Num{0x00}};
+            return SyncWait{{Operand::Num{0x2C}, Operand::Num{0x00}, Operand::Num{0x00}}, "(bit $0000)"};
         case 5:
-            return std::array<Operand, 3>{Operand::Num{0xEA}, Operand::Num{0x24}, Operand::Num{0x00}};
+            return SyncWait{{Operand::Num{0xEA}, Operand::Num{0x24}, Operand::Num{0x00}}, "(nop, bit $00)"};
         default:
             return std::unexpected(
                 EngineError::msg(fmt::format("{}: no stable raster wait of {} cycles", chip.name, chip.sync)));
     }
+}
+
+// "the chip's wait (...): 3 cycles (jmp sync_end), 4 (bit $0000) or 5 (nop, bit $00)": each wait the
+// chips take once, the shortest first.
+std::string sync_comment(std::span<const FrameChip> chips, std::span<const SyncWait> waits) {
+    std::map<std::uint64_t, std::string_view> taken;
+    for (std::size_t i = 0; i < chips.size(); ++i) taken.emplace(chips[i].sync, waits[i].how);
+    std::string list;
+    for (auto it = taken.begin(); it != taken.end(); ++it) {
+        if (it != taken.begin()) list += std::next(it) == taken.end() ? " or " : ", ";
+        list += fmt::format("{}{} {}", it->first, it == taken.begin() ? " cycles" : "", it->second);
+    }
+    return "the chip's wait (set at the start from sync0-sync2): " + list;
 }
 
 void emit_writes(Asm& a, std::span<const FrameWrite> writes) {
@@ -63,11 +84,11 @@ void emit_start(Asm& a, const KernelFrame& f) {
     }
     if (!f.registers_comment.empty()) a.comment(std::string(f.registers_comment));
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);
-    a.op_imm("lda", f.multicolor ? 0x18 : 0x08).op_value("sta", Abs, 0xD016);
-    a.op_imm("lda", f.border & 0x0F).op_value("sta", Abs, 0xD020);
-    a.op_imm("lda", f.background & 0x0F).op_value("sta", Abs, 0xD021);
+    a.op_imm("lda", f.picture.multicolor ? 0x18 : 0x08).op_value("sta", Abs, 0xD016);
+    a.op_imm("lda", f.picture.border & 0x0F).op_value("sta", Abs, 0xD020);
+    a.op_imm("lda", f.picture.background & 0x0F).op_value("sta", Abs, 0xD021);
     emit_writes(a, f.start_writes);
-    if (f.color_ram) {
+    if (f.picture.color_ram) {
         a.op_imm("ldx", 0).label("ccopy");
         for (std::int64_t j = 0; j < 4; ++j) {
             a.op("lda", Absx, Operand::Off{"color_ram", 250 * j});
@@ -104,7 +125,7 @@ void emit_frame_loop(Asm& a, const KernelFrame& f, std::size_t padding) {
 }
 
 // Ends at `stable`'s jmp (kvec); false when `d1`'s branch crosses a page here.
-bool emit_stable_raster(Asm& a, const KernelFrame& f) {
+bool emit_stable_raster(Asm& a, const KernelFrame& f, const std::string& sync_comment) {
     const unsigned first = f.first_irq_line, second = first + 1u;
     a.comment(fmt::format(
         "cycle-exact from here: interrupt 1 at line {} sets interrupt 2 at {} and waits in nops; the last cycle "
@@ -123,7 +144,7 @@ bool emit_stable_raster(Asm& a, const KernelFrame& f) {
     a.label("d1").op("dex", Imp).op_label("bne", Rel, "d1");
     a.guard_page("d1", std::string(DELAY_LOOP_GUARD));
     if (d1 >> 8 != static_cast<std::uint16_t>(d1 + 3) >> 8) return false;
-    a.comment(std::string(f.sync_comment));
+    a.comment(sync_comment);
     a.label("sync").bytes(std::vector<std::uint8_t>{0xEA, 0xEA, 0xEA});
     a.label("sync_end").op_value("lda", Abs, 0xD012).op_value("cmp", Abs, 0xD012).op_label("beq", Rel, "stable");
     a.label("stable").op("sei", Imp);
@@ -134,7 +155,7 @@ bool emit_stable_raster(Asm& a, const KernelFrame& f) {
     return true;
 }
 
-void emit_chip_tables(Asm& a, const KernelFrame& f, std::span<const std::array<Operand, 3>> syncs) {
+void emit_chip_tables(Asm& a, const KernelFrame& f, std::span<const SyncWait> syncs) {
     a.label("rti").op("rti", Imp);
     if ((a.current_address() & 0xFF) == 0xFF) {
         a.comment("(padding: kvec not at $xxFF)");
@@ -153,7 +174,7 @@ void emit_chip_tables(Asm& a, const KernelFrame& f, std::span<const std::array<O
     a.label("kvec_hi").label_table(std::move(hi));
     for (std::size_t i = 0; i < 3; ++i) {
         std::vector<Operand> column;
-        for (const auto& bytes : syncs) column.push_back(bytes[i]);
+        for (const SyncWait& wait : syncs) column.push_back(wait.bytes[i]);
         a.label(fmt::format("sync{}", i)).label_table(std::move(column));
     }
 }
@@ -162,25 +183,26 @@ void emit_chip_tables(Asm& a, const KernelFrame& f, std::span<const std::array<O
 
 Result<Asm> emit_kernel_frame(const KernelFrame& frame, const std::function<Result<void>(Asm&)>& kernels,
                               const std::function<void(Asm&)>& tables) {
-    std::vector<std::array<Operand, 3>> syncs;
+    std::vector<SyncWait> syncs;
     for (const FrameChip& chip : frame.chips) {
-        auto bytes = sync_bytes(chip);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
-        syncs.push_back(std::move(*bytes));
+        Result<SyncWait> wait = sync_wait(chip);
+        if (!wait) return std::unexpected(std::move(wait.error()));
+        syncs.push_back(std::move(*wait));
     }
+    const std::string comment = sync_comment(frame.chips, syncs);
     for (std::size_t padding = 0; padding <= MAX_PADDING; ++padding) {
         Asm a(CODE_ORIGIN);
         emit_start(a, frame);
         emit_frame_loop(a, frame, padding);
-        if (!emit_stable_raster(a, frame)) continue;
+        if (!emit_stable_raster(a, frame, comment)) continue;
         if (Result<void> emitted = kernels(a); !emitted) return std::unexpected(std::move(emitted.error()));
         emit_chip_tables(a, frame, syncs);
         tables(a);
         if (frame.old_ntsc_notice) emit_old_ntsc_notice(a);
-        if (frame.color_ram) {
+        if (frame.picture.color_ram) {
             a.label("color_ram");
             a.comment("color RAM, a byte a cell; copied to $D800");
-            a.bytes(*frame.color_ram, 40);
+            a.bytes(*frame.picture.color_ram, 40);
         }
         return a;
     }

@@ -34,16 +34,28 @@ struct FrameWrite {
     std::uint8_t value = 0;
 };
 
-struct KernelFrame {
+// The frame's chips from a viewer's kernel records, each with its `name` and its `sync`.
+template <class KernelChip>
+std::vector<FrameChip> frame_chips(std::span<const KernelChip> chips) {
+    std::vector<FrameChip> out;
+    for (const KernelChip& chip : chips) out.push_back({chip.name, static_cast<std::uint64_t>(chip.sync)});
+    return out;
+}
+
+// What the start sets from the picture.
+struct FramePicture {
     bool multicolor = false;                                 // $D016 = $18, else $08
     std::optional<std::span<const std::uint8_t>> color_ram;  // 1,000 bytes copied to $D800 at start
     std::uint8_t border = 0;                                 // the start's $D020 and $D021
     std::uint8_t background = 0;
+};
+
+struct KernelFrame {
+    FramePicture picture;
     std::uint16_t first_irq_line = 45;  // the stable raster's interrupts: this line and the next
     bool old_ntsc_kernel = false;       // X = 2 on a 6567R56A (its last line's low byte $05)
     bool old_ntsc_notice = false;       // else a message there, for kernels no 64-cycle line can run
-    std::string_view sync_comment;      // above `sync`: the waits the chips take
-    std::vector<FrameChip> chips;       // in kernel index order
+    std::vector<FrameChip> chips;       // in kernel index order; the comment above `sync` names their waits
     // What a viewer sets beyond the bitmap's registers (the FLI + sprites viewer's sprites): once,
     // after the start's $D021, with `registers_comment` above the start's register writes; each
     // frame at line 251 before line 0's registers (`frame_writes_about` names them in the frame's

@@ -264,7 +264,7 @@ TEST(FlisprViewer, LineBackgrounds) {
 
 TEST(FlisprViewer, FailuresPassOn) {
     const testing::FlisprPicture picture = blank(false);
-    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.wait = 6; })),
+    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.sync = 6; })),
               "pal: no stable raster wait of 6 cycles");
     EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.fli_budget = 45; })),
               "pal row 29: 2 cycles too many");

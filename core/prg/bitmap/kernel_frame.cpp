@@ -15,8 +15,8 @@ namespace kelvorin::core {
 
 namespace {
 
-constexpr AddrMode Imp = AddrMode::Imp, Imm = AddrMode::Imm, Zp = AddrMode::Zp, Abs = AddrMode::Abs,
-                   Absx = AddrMode::Absx, Ind = AddrMode::Ind, Rel = AddrMode::Rel;
+constexpr AddrMode Imp = AddrMode::Imp, Imm = AddrMode::Imm, Abs = AddrMode::Abs, Absx = AddrMode::Absx,
+                   Ind = AddrMode::Ind, Rel = AddrMode::Rel;
 
 constexpr std::uint16_t CODE_ORIGIN = 0x0830;
 constexpr std::uint8_t FRAME_LINE = 251;
@@ -64,11 +64,7 @@ void emit_start(Asm& a, const KernelFrame& f) {
     a.label("start");
     a.comment("the vectors, the ROMs and the interrupts off, 1 MHz on an Ultimate in a turbo register mode");
     a.op("sei", Imp);
-    emit_vectors(a, "rti", "rti");
-    a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    emit_cia_interrupts_off(a);
-    a.op_imm("lda", 0x00);
-    for (const std::uint16_t reg : {0xD01A, 0xD015, 0xD030, 0xD031}) a.op_value("sta", Abs, reg);
+    emit_quiet_machine(a, "rti", "rti", {0xD01A, 0xD015, 0xD030, 0xD031});
     emit_chip_detect(a);
     if (f.old_ntsc_kernel) {
         a.comment("the old 6567R56A: 262 lines (its last 261, $05 in $D012), the third kernel");

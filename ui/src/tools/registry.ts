@@ -5,6 +5,8 @@ import { hasSprites } from "../engine/format_family";
 import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
+import { fill, replace } from "./fill";
+import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
@@ -33,13 +35,10 @@ export const TOOLS: readonly Tool[] = [
     "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
   pencil,
   eraser,
-  later("fill", "Fill", "G", "Fill an area of one color in the fill style (a gradient: the Gradient tool, Shift+G).", { altPicks: true }),
-  later("gradient", "Gradient", "Shift+G",
-    "Fill the selection (or the whole picture) with a gradient: drag where it goes, then drag its ends to adjust; Enter applies it."),
-  later("light", "Light", "J",
-    "Light the picture: drag from the light toward what it lights; the colors there go lighter and darker along their own ramps. Drag its ends to adjust it; Enter applies it."),
-  later("replace", "Replace color", "R",
-    "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
+  fill,
+  gradient,
+  light,
+  replace,
   later("shapes", "Shapes", "U",
     "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
     // The button shows the current shape, a line until shapes can be chosen.

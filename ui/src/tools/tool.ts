@@ -79,6 +79,8 @@ export interface Tool {
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+  /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */
+  keys?: (text: string, ctx: ToolContext) => boolean;
 }
 
 /** The pointer record of a position over a picture of w × h pixels. */

@@ -670,6 +670,8 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     noteCallOff: () => void (callOffAt = now()),
     markSlow: (key: string) => void slow.set(key, true),
     slowFormat: (owner: Owner) => isSlow(owner),
+    /** Whether the last painting was a quick one, without the cell limits. */
+    quick: (): boolean => live?.quick ?? false,
     paintPending,
   };
 }

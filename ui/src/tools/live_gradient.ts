@@ -488,6 +488,8 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     if (live?.owner === "light") follow();
   });
   store.onDocumentReplaced(() => drop());
+  // Saving, exporting and the like put it in first.
+  store.registerPendingPieces({ holds: () => live !== null, place: () => apply() });
 
   // The pointer.
 
@@ -586,9 +588,10 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     drag = null;
     const l = live;
     if (!d || !l) return;
-    if (!d.moved) {
+    if (!d.moved && !d.started) {
+      // A click outside what it fills applies it; a click on it or inside changes nothing.
       if (d.what === "away" || d.what === "aside") void apply();
-      else if (!d.started) {
+      else {
         l.line = d.before;
         requestPaint(false);
       }

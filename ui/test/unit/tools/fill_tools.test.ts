@@ -70,7 +70,7 @@ describe("the Fill tool", () => {
     await fillAt(at(3, 2), ctx);
     await settle();
     const painted = records()[0]!;
-    expect(painted.map(([i]) => i).sort((a, b) => a - b)).toEqual(
+    expect(painted.map(([i]) => i!).sort((a, b) => a - b)).toEqual(
       Array.from({ length: 64 }, (_, k) => Math.floor(k / 8) * 16 + (k % 8)),
     );
     expect(new Set(painted.map(([, v]) => v))).toEqual(new Set([5]));

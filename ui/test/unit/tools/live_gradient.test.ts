@@ -198,7 +198,7 @@ describe("the Light tool", () => {
     const lighter = new Set([15, 1]);
     const darker = new Set([11, 0]);
     for (const [reverse, button, expected] of [[false, 0, lighter], [false, 2, darker], [true, 2, lighter]] as const) {
-      const { tools, click, live, ctx, records } = await lightOn();
+      const { tools, click, live, records } = await lightOn();
       tools.setOptions({ light: { ...tools.get().light, reverse } });
       await click(pt(5, 5, button));
       expect(live.owner()).toBe("light");
@@ -206,11 +206,10 @@ describe("the Light tool", () => {
       await settle();
       const sent = records()[0]!;
       expect(sent.length).toBeGreaterThan(0);
-      // The side toward the sun (north-east by default: it shines at 45°) steps one way.
-      const near = sent.filter(([i]) => i % 16 < 4 && Math.floor(i / 16) < 4).map(([, v]) => v);
+      // The side toward the sun (the top left: by default it shines down and right at 45°) steps one way.
+      const near = sent.filter(([i]) => i! % 16 < 4 && Math.floor(i! / 16) < 4).map(([, v]) => v!);
       expect(near.length).toBeGreaterThan(0);
       for (const v of near) expect(expected.has(v)).toBe(true);
-      void ctx;
     }
   });
 

@@ -5,6 +5,7 @@
 
 import { familyOf } from "../engine/format_family";
 import type { Pic } from "../client/picture";
+import { createStore } from "../client/store";
 import { paintColors } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
@@ -136,6 +137,9 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
   let frameToken = 0;
   let frameQuick = true;
   let after: (() => void)[] = [];
+  /** Counts the changes the option rows show: each painting, each end. */
+  const shown = createStore({ n: 0 });
+  const tell = () => shown.set({ n: shown.get().n + 1 });
   /** Painting took long there: format (for the light "light " and the format) → true. */
   const slow = new Map<string, boolean>();
   /** Set while the live gradient writes the options itself, so that it doesn't follow its own writes. */
@@ -372,6 +376,7 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     if (shown !== l.base && shown !== l.preview) return;
     l.preview = model ? applyLocally(l.base, model.changes) : null;
     store.set({ pic: l.preview ?? l.base });
+    tell();
   }
 
   /** A new render of the picture came in: the gradient paints on it, unless its size changed. */
@@ -391,6 +396,7 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
   }
 
   function runAfter(): void {
+    tell();
     const list = after;
     after = [];
     for (const run of list) run();
@@ -651,6 +657,8 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
   }
 
   return {
+    /** Heard by the option rows: the readout or the live state changed. */
+    changes: { get: shown.get, subscribe: shown.subscribe },
     start,
     /** A synthetic press started by `start` ends at once, as a click. */
     finishPress: () => void (drag = null),

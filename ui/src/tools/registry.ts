@@ -6,6 +6,7 @@ import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
 import { fill, replace } from "./fill";
+import { frame } from "./frame";
 import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
@@ -20,9 +21,7 @@ function later(id: string, name: string, key: string, tip: string, extra: Partia
 }
 
 export const TOOLS: readonly Tool[] = [
-  later("frame", "Frame", "C",
-    "Place the source on the screen: drag its corners and edges to stretch it (Shift keeps its shape, Alt: no snapping), inside to move it, the wheel to scale it (Ctrl+wheel zooms the view), Esc to call a drag off",
-    { nav: true }),
+  frame,
   later("move", "Move", "V",
     "Drag the selected pixels (Alt: a copy). Arrows: a pixel, Shift+arrows: a cell. A floating piece’s round handle turns it, its squares scale it (Shift: 15° steps, its shape kept; Esc during the drag: as it was). Enter places them, Esc puts them back.",
     { keepsFloat: true }),

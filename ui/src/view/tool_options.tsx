@@ -14,6 +14,7 @@ import { choosePencilOption, eraserOptionRows, pencilOptionRows, setToolOption, 
 import { fillOptionRows, gradientOptionRows, lightOptionRows, replaceOptionRows, type FillRowsEnv } from "../tools/fill_options";
 import { liveGradient, type Owner } from "../tools/live_gradient";
 import { FillChooserView } from "./fill_chooser";
+import { FrameOptions } from "./frame_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
@@ -332,4 +333,5 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   gradient: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="gradient" />,
   light: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="light" />,
   replace: ({ ctx }) => <OptionRows rows={replaceOptionRows()} ctx={ctx} />,
+  frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
 };

@@ -58,7 +58,7 @@ describe("the Frame tool's handles", () => {
 
 describe("a Frame tool drag", () => {
   function fakeStore(place: Place | null = null) {
-    const pic = renderJson(320, 200, { frame: { screen: [320, 200], band: 0, place: null, ...framing } });
+    const pic = renderJson(320, 200, { frame: { ...framing, place: null } });
     let s = settings();
     s = { ...s, frame: { ...s.frame, place } };
     const sent: { label: string; merge: boolean; settle: boolean; frame: Settings["frame"] }[] = [];

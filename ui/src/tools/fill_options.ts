@@ -33,6 +33,7 @@ function regionRow(key: "fillRegion" | "gradRegion" | "lightRegion", value: stri
   return {
     kind: "choice",
     key,
+    label: "Fills",
     title: `${what}: the area clicked, every pixel of that color, or the selection (the whole picture when nothing is selected)`,
     value,
     choices: REGIONS.map((r) => ({ ...r, disabled: null })),

@@ -30,6 +30,8 @@ type OptionControl =
   | {
       kind: "choice";
       key: OptionKey | "paints" | "round" | "softDither";
+      /** Its name shown before it, when it has one. */
+      label?: string;
       title: string;
       value: string;
       choices: OptionChoice[];

@@ -161,6 +161,14 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
           </Keep>
         );
       }
+      if (row.list && row.label) {
+        return (
+          <Keep title={row.title}>
+            <span class="lbl">{row.label}</span>
+            <ChoiceList row={row} ctx={ctx} />
+          </Keep>
+        );
+      }
       if (row.list) return <ChoiceList row={row} ctx={ctx} />;
       return (
         <span class="opt-group" title={row.title || undefined}>
@@ -241,7 +249,7 @@ const rowKey = (row: OptionRow, i: number) => `${row.kind}-${"key" in row ? row.
 /** What a folded row is called in the "More" button's title. */
 function rowName(row: OptionRow): string {
   if (row.kind === "shared") return { size: "Size", mirror: "Mirror", cells: "Cells", wholeCells: "Whole cells" }[row.id];
-  return "label" in row ? row.label : "";
+  return "label" in row ? (row.label ?? "") : "";
 }
 
 /** The rarer rows, folded into a pop-up at the end of the bar. */

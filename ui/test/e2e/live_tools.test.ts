@@ -247,7 +247,7 @@ describe("the paint tools against the fake engine", () => {
       const edits = sent.filter((s) => s.name === "set_settings");
       expect(edits.map((s) => [s.label, s.merge])).toEqual(edits.map((_, i) => ["Free placement", i > 0]));
       const place = edits.at(-1)!.settings!.frame.place!;
-      expect([place[0], place[1], place[2]! * W, place[3]! * H].map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, 0, 30, 20]);
+      expect([place[0], place[1], place[2]! * W, place[3]! * H].map((v) => Math.round(v! * 1e6) / 1e6)).toEqual([0, 0, 30, 20]);
       await expect.poll(() => page.locator(".tool-opts .frame-badge").textContent()).toBe("Free 30 × 20 px at 0, 0");
 
       // A move called off by Escape puts the placement back.

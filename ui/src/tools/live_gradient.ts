@@ -369,12 +369,14 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     const started = now();
     const model = l.owner === "light" ? paintLight(l, quick) : paintGradient(l, quick);
     if (live !== l) return;
+    // A full painting shows as it will be committed: planned as a bulk change.
+    const planned = quick || !model ? model : (model.planned() ?? model);
     if (!quick && now() - started > SLOW_MS[l.owner === "light" ? "light" : "gradient"]) slow.set(slowKey(l.owner), true);
-    l.model = model;
+    l.model = planned;
     l.quick = quick;
     const shown = store.get().pic;
     if (shown !== l.base && shown !== l.preview) return;
-    l.preview = model ? applyLocally(l.base, model.changes) : null;
+    l.preview = planned ? applyLocally(l.base, planned.changes) : null;
     store.set({ pic: l.preview ?? l.base });
     tell();
   }

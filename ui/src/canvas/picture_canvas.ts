@@ -102,6 +102,19 @@ function offscreen(w = 1, h = 1): HTMLCanvasElement {
   return c;
 }
 
+/** The function run once after the listeners in hand, however often it is asked for meanwhile. */
+function soon(run: () => void): () => void {
+  let queued = false;
+  return () => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      run();
+    });
+  };
+}
+
 function typing(): boolean {
   const el = document.activeElement as HTMLElement | null;
   return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
@@ -201,15 +214,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
 
   // Listeners change the store only after every listener has heard the change in hand.
-  let fitQueued = false;
-  const fitSoon = () => {
-    if (fitQueued) return;
-    fitQueued = true;
-    queueMicrotask(() => {
-      fitQueued = false;
-      fit();
-    });
-  };
+  const fitSoon = soon(fit);
 
   const geometryNow = (): { css: CanvasGeometry; device: DeviceGeometry } | null => {
     const s = store.get();
@@ -550,15 +555,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     frameSaved = kept.save;
     store.set(kept.view);
   };
-  let keepQueued = false;
-  const keepFrameSoon = () => {
-    if (keepQueued) return;
-    keepQueued = true;
-    queueMicrotask(() => {
-      keepQueued = false;
-      keepFrame();
-    });
-  };
+  const keepFrameSoon = soon(keepFrame);
 
   /** Whether a press now may take a guide: not a view tool, no Space, Ctrl (or Meta) or the Move tool. */
   const mayGrabGuide = (ctrl: boolean): boolean => {

@@ -1,5 +1,8 @@
 // The area a fill click picks on the shown colours (the area of one colour reached from the click,
-// that colour everywhere, or the selection), its box, and the whole cells such an area covers.
+// that colour everywhere, or the selection), its box, the whole cells such an area covers, and its
+// painting into a cell-limit model.
+
+import type { CellLimitModel } from "./cell_limit_model";
 
 export type FillRegion = "contig" | "color" | "all";
 
@@ -126,4 +129,34 @@ export function cellsArea(cells: readonly [number, number][], w: number, h: numb
     }
   }
   return out;
+}
+
+/**
+ * Offers each area pixel its colour (−1 leaves it); with whole cells (bw × bh) each cell the area
+ * fills goes in as one block instead.
+ */
+export function paintArea(model: CellLimitModel, area: Uint8Array, color: (x: number, y: number) => number, cells: { bw: number; bh: number } | null): void {
+  const { w, h } = model.pic;
+  if (cells) {
+    const { bw, bh } = cells;
+    for (const [cx, cy] of wholeCellsOf(area, w, h, bw, bh, model.mask)) {
+      const pixels: [number, number][] = [];
+      const values: number[] = [];
+      for (let y = cy; y < Math.min(h, cy + bh); y++) {
+        for (let x = cx; x < Math.min(w, cx + bw); x++) {
+          pixels.push([x, y]);
+          values.push(color(x, y));
+        }
+      }
+      model.paintBlock(pixels, values);
+    }
+    return;
+  }
+  for (let i = 0; i < area.length; i++) {
+    if (!area[i]) continue;
+    const x = i % w;
+    const y = (i - x) / w;
+    const c = color(x, y);
+    if (c >= 0) model.set(x, y, c);
+  }
 }

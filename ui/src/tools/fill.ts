@@ -6,7 +6,7 @@ import { paintColors } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { commitBulk } from "../paint/edit_actions";
-import { cellsArea, fillArea, fillRegionOf, wholeCellsOf } from "../paint/fill_area";
+import { cellsArea, fillArea, fillRegionOf, paintArea, wholeCellsOf } from "../paint/fill_area";
 import { fillPainter } from "../paint/fills/fill_color";
 import { defaultFillStyle, fillRefusal, isGradient } from "../paint/fills/fill_style";
 import { currentPalette, lightness, shadeRampOf } from "../paint/ramps/ramps";
@@ -41,10 +41,9 @@ export async function fillAt(p: Pointer, ctx: ToolContext): Promise<number> {
   if (!area) return 0;
   const info = store.formatInfo(doc.settings.format);
   const rule = o.wholeCells ? cellRule(pic, doc.settings, info) : null;
-  const cells = rule ? wholeCellsOf(area, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), mask) : null;
   const context = { pic, settings: doc.settings, info };
   if (style.kind === "shade") {
-    if (cells && rule) area = cellsArea(cells, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), mask);
+    if (rule) area = cellsArea(wholeCellsOf(area, pic.w, pic.h, rule.cw, Math.max(8, rule.ch), mask), pic.w, pic.h, rule.cw, Math.max(8, rule.ch), mask);
     const dir = p.button === 2 ? -1 : 1;
     const light = lightness(currentPalette(store.get()));
     const pixels: [number, number][] = [];
@@ -64,29 +63,7 @@ export async function fillAt(p: Pointer, ctx: ToolContext): Promise<number> {
     grid: ctx.grid.get(), shape: pic.px ?? [1, 1], paint, other, palette: currentPalette(store.get()), allowed: doc.settings.allowed,
   });
   const model = new CellLimitModel(context, { mode: o.cellMode, mask });
-  if (cells && rule) {
-    const bw = rule.cw;
-    const bh = Math.max(8, rule.ch);
-    for (const [cx, cy] of cells) {
-      const pixels: [number, number][] = [];
-      const values: number[] = [];
-      for (let y = cy; y < Math.min(pic.h, cy + bh); y++) {
-        for (let x = cx; x < Math.min(pic.w, cx + bw); x++) {
-          pixels.push([x, y]);
-          values.push(painter(x, y));
-        }
-      }
-      model.paintBlock(pixels, values);
-    }
-  } else {
-    area.forEach((on, i) => {
-      if (!on) return;
-      const x = i % pic.w;
-      const y = (i - x) / pic.w;
-      const c = painter(x, y);
-      if (c >= 0) model.set(x, y, c);
-    });
-  }
+  paintArea(model, area, painter, rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null);
   return commitBulk(reports, model, "Fill");
 }
 

@@ -10,7 +10,7 @@ import { paintColors } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { commitBulk } from "../paint/edit_actions";
-import { areaBox, fillArea, fillRegionOf, wholeCellsOf, type FillRegion } from "../paint/fill_area";
+import { areaBox, fillArea, fillRegionOf, paintArea, type FillRegion } from "../paint/fill_area";
 import { edgeField } from "../paint/fills/edge_field";
 import { fillPainter, paintRamp, type FillGeometry, type Point } from "../paint/fills/fill_color";
 import { defaultFillStyle, isGradient, type FillStyle } from "../paint/fills/fill_style";
@@ -289,38 +289,15 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     const painter = gradientPainter(l, style, covered, geometry);
     const o = tools.get();
     const model = new CellLimitModel(modelContext(l), { mode: quick ? "allow" : o.cellMode, mask: outside ? null : selection() });
-    paintCovered(model, covered, painter);
+    paintArea(model, covered, painter, wholeCellSize(pic));
     return model;
   }
 
-  /** Each covered pixel with a colour, or with whole cells each chosen cell as one block. */
-  function paintCovered(model: CellLimitModel, covered: Uint8Array, painter: (x: number, y: number) => number): void {
-    const pic = model.pic;
+  /** The brush cell whole-cells painting fills, when it is on and the format has cells. */
+  function wholeCellSize(pic: Pic): { bw: number; bh: number } | null {
     const doc = store.get().doc!;
     const rule = tools.get().wholeCells ? cellRule(pic, doc.settings, store.formatInfo(doc.settings.format)) : null;
-    if (rule) {
-      const bw = rule.cw;
-      const bh = Math.max(8, rule.ch);
-      for (const [cx, cy] of wholeCellsOf(covered, pic.w, pic.h, bw, bh, model.mask)) {
-        const pixels: [number, number][] = [];
-        const values: number[] = [];
-        for (let y = cy; y < Math.min(pic.h, cy + bh); y++) {
-          for (let x = cx; x < Math.min(pic.w, cx + bw); x++) {
-            pixels.push([x, y]);
-            values.push(painter(x, y));
-          }
-        }
-        model.paintBlock(pixels, values);
-      }
-      return;
-    }
-    for (let i = 0; i < covered.length; i++) {
-      if (!covered[i]) continue;
-      const x = i % pic.w;
-      const y = (i - x) / pic.w;
-      const c = painter(x, y);
-      if (c >= 0) model.set(x, y, c);
-    }
+    return rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
   }
 
   function paintLight(l: Live, quick: boolean): CellLimitModel | null {

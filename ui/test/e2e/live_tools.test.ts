@@ -94,6 +94,13 @@ const live = (page: Page) =>
     return g ? { live: g.live(), owner: g.owner(), line: g.line(), readout: g.readout() } : null;
   });
 
+/** The client point of a picture point (fractional pixels). */
+async function pictureAt(page: Page): Promise<(x: number, y: number) => [number, number]> {
+  const geom = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
+  const box = (await page.locator("canvas.picture").boundingBox())!;
+  return (x, y) => [box.x + geom.ox + x * geom.sw, box.y + geom.oy + y * geom.sh];
+}
+
 async function click(page: Page, x: number, y: number, button: "left" | "right" = "left"): Promise<void> {
   await page.mouse.click(...(await pixelPoint(page, x, y)), { button });
   await idle(page);
@@ -150,9 +157,7 @@ describe("the paint tools against the fake engine", () => {
 
       // Drag the end b (at the bottom middle) with Shift: the angle lands on 15° steps.
       const b = placed!.line.b as [number, number];
-      const geom = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
-      const box = (await page.locator("canvas.picture").boundingBox())!;
-      const at = (x: number, y: number): [number, number] => [box.x + geom.ox + x * geom.sw, box.y + geom.oy + y * geom.sh];
+      const at = await pictureAt(page);
       await page.mouse.move(...at(b[0], b[1] - 0.2));
       await page.mouse.down();
       await page.keyboard.down("Shift");
@@ -235,9 +240,7 @@ describe("the paint tools against the fake engine", () => {
       await tool(page, "frame");
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinTools.get().tool)).toBe("frame");
       await settle(page);
-      const geom = await page.evaluate(() => (globalThis as any).__kelvorinCanvas.geometry().css);
-      const box = (await page.locator("canvas.picture").boundingBox())!;
-      const at = (x: number, y: number): [number, number] => [box.x + geom.ox + x * geom.sw, box.y + geom.oy + y * geom.sh];
+      const at = await pictureAt(page);
       // The bottom right corner 10 pixels in and 4 up, in steps.
       await page.mouse.move(...at(W, H));
       await page.mouse.down();

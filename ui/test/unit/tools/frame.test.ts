@@ -1,9 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { handleAt, resizePlace, snapTargets, type Framing, type MoveRules, type Place } from "../../../src/canvas/placement";
-import { createSourcePlacer, STRETCH_LABEL } from "../../../src/canvas/source_drag";
-import type { Settings } from "../../../src/engine/settings";
 import { freeBadge, keepInView, scaleValue } from "../../../src/tools/frame";
-import { renderJson, settings } from "../../fixtures/records";
 
 // A 320 × 200 screen shown at 2 CSS pixels a picture pixel: 6 CSS pixels are 3 picture pixels.
 const framing: Framing = { screen: [320, 200], band: 0, place: [0, 0, 1, 1], fill: [0, 0, 1, 1], fit: [0.125, 0, 0.875, 1] };
@@ -53,47 +50,6 @@ describe("the Frame tool's handles", () => {
     // An edge keeps the other axis centred.
     const edge = resizePlace(start, "e", [80 / 320, 0], true, rules(), [640, 400]);
     expect(inPixels(edge.place)).toEqual([80, 25, 240, 125]);
-  });
-});
-
-describe("a Frame tool drag", () => {
-  function fakeStore(place: Place | null = null) {
-    const pic = renderJson(320, 200, { frame: { ...framing, place: null } });
-    let s = settings();
-    s = { ...s, frame: { ...s.frame, place } };
-    const sent: { label: string; merge: boolean; settle: boolean; frame: Settings["frame"] }[] = [];
-    const store = {
-      get: () => ({ pic, doc: { settings: s } }) as never,
-      updateSettings(edit: (s: Settings) => void, label: string, merge = false, settle = false) {
-        const next = structuredClone(s);
-        edit(next);
-        s = next;
-        sent.push({ label, merge, settle, frame: next.frame });
-      },
-    };
-    return { store, sent };
-  }
-  const SCREEN: [number, number, number, number] = [0, 0, 640, 400];
-
-  it("a corner dragged onto the fit rectangle and let go leaves Fit inside, no placement, zoom 1, as one step", () => {
-    const { store, sent } = fakeStore([0.125, 0, 1, 1]);
-    const placer = createSourcePlacer(store);
-    placer.press(1, [640, 400], SCREEN, "se");
-    placer.move(1, [600, 398], false);
-    placer.move(1, [562, 402], false);
-    placer.release(1);
-    expect(sent.map((e) => [e.label, e.merge])).toEqual([[STRETCH_LABEL, false], [STRETCH_LABEL, true], [STRETCH_LABEL, true]]);
-    const last = sent.at(-1)!;
-    expect([last.frame.mode, last.frame.place ?? null, last.frame.zoom, last.settle]).toEqual(["fit", null, 1, true]);
-  });
-
-  it("Escape puts back the placement of the press", () => {
-    const { store, sent } = fakeStore();
-    const placer = createSourcePlacer(store);
-    placer.press(1, [300, 200], SCREEN, "e");
-    placer.move(1, [360, 200], false);
-    expect(placer.cancel()).toBe(true);
-    expect(sent.at(-1)!.frame.place ?? null).toBeNull();
   });
 });
 

@@ -177,16 +177,17 @@ export function lightOptionRows(o: ToolOptions, env: FillRowsEnv): OptionRow[] {
   rows.push(
     { kind: "number", key: "light.strength", label: "Strength", title: "The most steps a pixel goes along its shading ramp, lighter or darker", value: l.strength, min: 1, max: 4 },
     {
-      kind: "check", key: "light.shadows", label: "Shadows", value: l.shadows, disabled: null,
+      kind: "check", key: "light.shadows", label: "Shadows", value: l.shadows, disabled: null, more: true,
       title: "The side turned away from the light goes darker (with a lamp, the outer half of its reach and past it); off: the light only lightens",
     },
     {
-      kind: "check", key: "light.reverse", label: "Darkness", value: l.reverse, disabled: null,
+      kind: "check", key: "light.reverse", label: "Darkness", value: l.reverse, disabled: null, more: true,
       title: "Darkness: the light the other way round, darker where it falls and lighter away from it (the right button turns one light round too)",
     },
-    shadeRampRow(o, env, "each pixel's own color"),
+    { ...shadeRampRow(o, env, "each pixel's own color"), more: true },
     {
       kind: "choice",
+      more: true,
       key: "light.dither",
       title: "The dither between whole steps",
       value: l.dither,
@@ -196,8 +197,8 @@ export function lightOptionRows(o: ToolOptions, env: FillRowsEnv): OptionRow[] {
       ],
       list: true,
     },
-    regionRow("lightRegion", o.lightRegion, "What the light falls on: a change shows at once on a live one"),
-    { kind: "shared", id: "cells", disabled: null },
+    { ...regionRow("lightRegion", o.lightRegion, "What the light falls on: a change shows at once on a live one"), more: true },
+    { kind: "shared", id: "cells", disabled: null, more: true },
   );
   const r = env.readout;
   rows.push(

@@ -234,8 +234,9 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
         </button>
       );
     case "text":
+      // A titled text is a hint: the bar may cut it, its title keeping the whole.
       return (
-        <span class="opt-text" title={row.title}>
+        <span class={row.title ? "hint" : "opt-text"} title={row.title}>
           {row.label}
         </span>
       );

@@ -153,7 +153,7 @@ describe("the paint tools against the fake engine", () => {
       await click(page, 5, 5);
       const placed = await live(page);
       expect(placed).toMatchObject({ live: true, owner: "gradient", readout: { angle: 90, length: 24 } });
-      await expect.poll(() => page.locator(".tool-opts .opt-text", { hasText: "90° · 24 px · Enter applies" }).count()).toBe(1);
+      await expect.poll(() => page.locator(".tool-opts .hint", { hasText: "90° · 24 px · Enter applies" }).count()).toBe(1);
 
       // Drag the end b (at the bottom middle) with Shift: the angle lands on 15° steps.
       const b = placed!.line.b as [number, number];

@@ -63,7 +63,7 @@ async function ready(page: Page): Promise<void> {
   await idle(page);
   const justPaint = page.getByRole("button", { name: "Just paint" });
   if (await justPaint.isVisible()) await justPaint.click();
-  await zoomTo(page, 4);
+  await zoomTo(page, 2);
 }
 
 async function click(page: Page, x: number, y: number): Promise<void> {
@@ -77,15 +77,18 @@ describe("the paint tools against the real engine", () => {
     await striped();
     await onRealPage(server!, async (page, errors) => {
       await ready(page);
-      await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 7, secondary: 14 }));
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 2, secondary: 14 }));
       await page.locator('nav.toolbar .tool[data-tool="fill"]').click();
-      // The stripe of colour 1 in the first cells: its area goes yellow, one colour more in no cell.
+      // The stripe of colour 1 in the first cells takes their colour 2.
       await click(page, 1, 3);
       await expect.poll(history).toEqual(["Setup", "Fill"]);
       expect(overfull(await rendered())).toEqual([]);
+      expect((await rendered()).shown[3 * 160 + 1]).toBe(2);
+      // Colour 5 everywhere takes colour 4, which its cells hold already.
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 4 }));
       await page.locator('nav.toolbar .tool[data-tool="replace"]').click();
       await click(page, 18, 3);
-      await expect.poll(history).toEqual(["Setup", "Fill", expect.stringMatching(/^Replace .+ with yellow$/)]);
+      await expect.poll(history).toEqual(["Setup", "Fill", "Replace green with purple"]);
       expect(overfull(await rendered())).toEqual([]);
       expect(errors).toEqual([]);
     });
@@ -123,7 +126,8 @@ describe("the paint tools against the real engine", () => {
       await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().init != null, null, { timeout: 60_000 });
       await idle(page);
       const chooser = page.waitForEvent("filechooser");
-      await page.evaluate(() => (globalThis as any).__kelvorinActions.table.get("open").run());
+      // A picture without a source greets with the welcome card, whose first button opens one.
+      await page.getByRole("button", { name: "Open a picture…" }).click();
       await (await chooser).setFiles(photo);
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().doc?.source?.name), { timeout: 30_000 }).toBe("wide.png");
       await idle(page);

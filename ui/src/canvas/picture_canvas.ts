@@ -47,6 +47,8 @@ import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
 import { createSourcePlacer, WHEEL_MERGE_MS } from "./source_drag";
 import { handleAt, placesDiffer, type Handle, type Place } from "./placement";
+import { grabAt } from "../tools/gradient_line";
+import { liveGradient } from "../tools/live_gradient";
 import { drawFrameOverlay, HANDLE_CURSORS, keepInView, onCanvas, placementNow, screenRect, type View } from "../tools/frame";
 import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type SourceLayout } from "./source_view";
 import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketch_layer";
@@ -584,8 +586,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const floating = tools.sel.float != null;
     const mask = tools.sel.mask;
     const inSelection = !!mask && p.inside && mask[p.y * pic.w + p.x] !== 0;
-    // The tool claims what it works on: the selection, a floating piece.
+    // The tool claims what it works on: the selection, a floating piece, its live gradient's handles.
     if (router.current().id === "move" ? !ctrl && (floating || !!mask) : ctrl && (inSelection || floating)) return false;
+    const gradient = liveGradient(ctx);
+    const line = router.current().busy?.(ctx) ? gradient.line() : null;
+    if (line && grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1])) return false;
     const at = local(e);
     const list = guideList();
     const side = store.get().cells && rulers ? rulerAt(rulers, at[0], at[1]) : null;

@@ -7,7 +7,7 @@ import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { commitBulk } from "../paint/edit_actions";
 import { cellsArea, fillArea, fillRegionOf, paintArea, wholeCellsOf } from "../paint/fill_area";
-import { fillPainter } from "../paint/fills/fill_color";
+import { fillPainter, mixLevelText, stepLevel } from "../paint/fills/fill_color";
 import { defaultFillStyle, fillRefusal, isGradient } from "../paint/fills/fill_style";
 import { currentPalette, lightness, shadeRampOf } from "../paint/ramps/ramps";
 import { nothingToShade, shadeArea } from "../paint/ramps/shading";
@@ -103,8 +103,20 @@ export const fill: Tool = {
     return isGradient(style.kind) || liveGradient(ctx).owner() === "fill" ? live.cursor!(p, ctx) : "crosshair";
   },
   overlay: live.overlay,
-  keys: live.keys,
+  keys: (text, ctx) => live.keys!(text, ctx) || stepFillMix(text, ctx),
 };
+
+const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
+
+/** Shift+[ and Shift+]: the Fill tool's dither mix a level less or more. */
+function stepFillMix(text: string, ctx: ToolContext): boolean {
+  const steps = MIX_STEPS[text];
+  const style = ctx.tools.get().fills.fill;
+  if (!steps || style?.kind !== "dither") return false;
+  ctx.tools.setFill("fill", { level: stepLevel(style, steps) });
+  ctx.store.say(`Dither mix: ${mixLevelText(ctx.tools.get().fills.fill!)}`);
+  return true;
+}
 
 export const replace: Tool = {
   id: "replace",

@@ -9,10 +9,9 @@ import { lightOptions } from "../paint/light";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
 import { grabAt } from "./gradient_line";
-import { liveGradient, readoutText, type Owner } from "./live_gradient";
+import { LIGHT_IN_ECM, liveGradient, readoutText, type Owner } from "./live_gradient";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
-export const LIGHT_IN_ECM = "The Light tool steps colors along their ramps: a charset logo has two colors, ink and letter";
 
 function cursorOf(p: Pointer, ctx: ToolContext, owner: Owner): string {
   const live = liveGradient(ctx);

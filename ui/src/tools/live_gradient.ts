@@ -43,6 +43,7 @@ const DRAG_FROM = 3;
 const CALL_OFF_MS = 200;
 const SLOW_MS = { gradient: 60, light: 30 } as const;
 
+export const LIGHT_IN_ECM = "The Light tool steps colors along their ramps: a charset logo has two colors, ink and letter";
 export const SIZE_DROPPED = (what: string) => `The ${what} was dropped: the picture changed size.`;
 export const NOT_A_GRADIENT = "The gradient was dropped: the fill style is no longer a gradient.";
 export const OUTSIDE_NEEDS_AROUND =
@@ -466,6 +467,10 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
   store.subscribe((s, before) => {
     const l = live;
     if (!l) return;
+    const format = s.doc?.settings.format;
+    if (l.owner === "light" && format !== before.doc?.settings.format && format && familyOf(store.formatInfo(format)) === "charset_logo") {
+      return drop(`The light was dropped. ${LIGHT_IN_ECM}.`);
+    }
     const colours = l.owner !== "light" && (s.primary !== before.primary || s.secondary !== before.secondary);
     if (colours || (s.pic !== before.pic && s.pic !== l.preview && s.pic !== l.base)) follow();
   });

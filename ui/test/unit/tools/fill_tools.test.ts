@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cellsArea, fillArea, wholeCellsOf } from "../../../src/paint/fill_area";
-import { fillAt, replaceAt } from "../../../src/tools/fill";
+import { fill, fillAt, replaceAt } from "../../../src/tools/fill";
 import { COLODORE } from "../../fixtures/colodore";
 import { settle } from "../client/flow_harness";
 import { drawn, picture } from "../paint/pictures";
@@ -88,6 +88,20 @@ describe("the Fill tool", () => {
     await fillAt(at(1, 1, 2), ctx);
     await settle();
     expect(flow.engine.ofName("paint").map((p) => p.args.label)).toEqual(["Shade fill"]);
+  });
+});
+
+describe("the Fill tool's keys", () => {
+  it("Shift+] and Shift+[ step its dither mix a level; other styles leave the keys", async () => {
+    const { flow, tools, ctx } = await painting();
+    tools.setOptions({ tool: "fill" });
+    expect(fill.keys!("Shift+]", ctx)).toBe(false);
+    tools.setFill("fill", { kind: "dither", dither: "bayer4", level: 0.5 });
+    expect(fill.keys!("Shift+]", ctx)).toBe(true);
+    expect(tools.get().fills.fill!.level).toBe(9 / 16);
+    expect(fill.keys!("{", ctx)).toBe(true);
+    expect(tools.get().fills.fill!.level).toBe(0.5);
+    expect(flow.store.get().message?.text).toBe("Dither mix: 8/16 (50%)");
   });
 });
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { heightField, lightSteps, lightValues, stepsOf } from "../../../src/paint/light";
 import { leastLength, lineAngle, placeEnd, screenLength, sunHeightOf, sunLine } from "../../../src/tools/gradient_line";
-import { liveGradient, SIZE_DROPPED } from "../../../src/tools/live_gradient";
+import { LIGHT_IN_ECM, liveGradient, SIZE_DROPPED } from "../../../src/tools/live_gradient";
 import { pointerAt, type Pointer } from "../../../src/tools/tool";
 import { COLODORE } from "../../fixtures/colodore";
 import { stateReply } from "../../fixtures/records";
@@ -211,6 +211,21 @@ describe("the Light tool", () => {
       expect(near.length).toBeGreaterThan(0);
       for (const v of near) expect(expected.has(v)).toBe(true);
     }
+  });
+
+  it("is refused in the charset logo, and a live light is dropped when the format becomes it", async () => {
+    const { tools, click, live, flow, ctx, router } = await lightOn();
+    await click(pt(5, 5));
+    expect(live.owner()).toBe("light");
+    const init = flow.store.get().init!;
+    flow.store.set({ init: { ...init, formats: [...init.formats, info("ecm", { kind: "special" })] } });
+    const doc = flow.store.get().doc!;
+    flow.store.set({ doc: { ...doc, settings: settingsFor("ecm") } });
+    expect(live.live()).toBe(false);
+    expect(flow.store.get().message?.text).toBe(`The light was dropped. ${LIGHT_IN_ECM}.`);
+    expect(router.current().why!(ctx)).toBe(LIGHT_IN_ECM);
+    tools.setOptions({ tool: "pencil" });
+    expect(tools.setTool("light")).toBe(LIGHT_IN_ECM);
   });
 
   it("a sun on a flat surface applies nothing and says why", async () => {

@@ -502,6 +502,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const at = pixelAt(geo.css, x, y);
     const p = pointerAt(at.fx, at.fy, pic.w, pic.h, button, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
     p.scale = [geo.css.sw, geo.css.sh];
+    p.view = [-geo.css.ox / geo.css.sw, -geo.css.oy / geo.css.sh, (cssSize[0] - geo.css.ox) / geo.css.sw, (cssSize[1] - geo.css.oy) / geo.css.sh];
     const o = views.get();
     const snap = o.guides && o.snapGuides && !p.ctrl ? guideSnap(pic, geo.css, guideList()) : undefined;
     if (snap) p.snap = snap;
@@ -590,7 +591,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (router.current().id === "move" ? !ctrl && (floating || !!mask) : ctrl && (inSelection || floating)) return false;
     const gradient = liveGradient(ctx);
     const line = router.current().busy?.(ctx) ? gradient.line() : null;
-    if (line && grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1])) return false;
+    if (line && grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1], p.view)) return false;
     const at = local(e);
     const list = guideList();
     const side = store.get().cells && rulers ? rulerAt(rulers, at[0], at[1]) : null;

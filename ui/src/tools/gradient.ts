@@ -8,7 +8,7 @@ import { defaultFillStyle } from "../paint/fills/fill_style";
 import { lightOptions } from "../paint/light";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
-import { grabAt } from "./gradient_line";
+import { grabAt, handlePoint, type ViewBox } from "./gradient_line";
 import { LIGHT_IN_ECM, liveGradient, readoutText, type Owner } from "./live_gradient";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
@@ -19,7 +19,7 @@ function cursorOf(p: Pointer, ctx: ToolContext, owner: Owner): string {
   if (what === "a" || what === "b" || what === "move") return "grabbing";
   const line = live.owner() === owner ? live.line() : null;
   if (!line) return "crosshair";
-  const grab = grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1]);
+  const grab = grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1], p.view);
   if (grab?.what === "move") return "move";
   if (grab) return p.ctrl ? "crosshair" : "grab";
   return "crosshair";
@@ -55,9 +55,39 @@ function overlayOf(g: CanvasRenderingContext2D, scale: [number, number], ctx: To
   const line = live.owner() === owner ? live.line() : null;
   const readout = live.readout();
   if (!line || !readout) return;
+  // The canvas in the overlay's own units (CSS pixels from the picture's top left).
+  const t = g.getTransform();
+  const left = -t.e / (t.a || 1);
+  const top = -t.f / (t.d || 1);
+  const right = left + g.canvas.width / (t.a || 1);
+  const bottom = top + g.canvas.height / (t.d || 1);
+  const view: ViewBox = [left / scale[0], top / scale[1], right / scale[0], bottom / scale[1]];
   const [ax, ay] = [line.a[0] * scale[0], line.a[1] * scale[1]];
   const [bx, by] = [line.b[0] * scale[0], line.b[1] * scale[1]];
   const length = Math.hypot(bx - ax, by - ay);
+  const handleAt = (end: readonly [number, number]): [number, number, boolean] => {
+    const shown = handlePoint([end[0], end[1]], scale, view);
+    return [shown.at[0] * scale[0], shown.at[1] * scale[1], shown.outside];
+  };
+  /** A small triangle pointing from a held handle toward its point off the canvas. */
+  const pointer = (hx: number, hy: number, to: readonly [number, number]) => {
+    const dx = to[0] - hx;
+    const dy = to[1] - hy;
+    const d = Math.hypot(dx, dy) || 1;
+    const [ux, uy] = [dx / d, dy / d];
+    g.beginPath();
+    g.moveTo(hx + 11 * ux, hy + 11 * uy);
+    g.lineTo(hx + 7 * ux - 4 * uy, hy + 7 * uy + 4 * ux);
+    g.lineTo(hx + 7 * ux + 4 * uy, hy + 7 * uy - 4 * ux);
+    g.closePath();
+    g.fillStyle = "#fff";
+    g.fill();
+    g.lineWidth = 1;
+    g.strokeStyle = "rgba(0,0,0,.85)";
+    g.stroke();
+  };
+  const [hax, hay, aOut] = handleAt(line.a);
+  const [hbx, hby, bOut] = handleAt(line.b);
   g.save();
   g.lineCap = "round";
   const light = owner === "light" ? lightOptions(ctx.tools.get().light) : null;
@@ -97,32 +127,31 @@ function overlayOf(g: CanvasRenderingContext2D, scale: [number, number], ctx: To
       g.lineWidth = 2;
       g.strokeStyle = "#ffd84a";
       for (let k = 0; k < 8; k++) {
-        const t = (k * Math.PI) / 4;
+        const ray = (k * Math.PI) / 4;
         g.beginPath();
-        g.moveTo(ax + 9 * Math.cos(t), ay + 9 * Math.sin(t));
-        g.lineTo(ax + 13 * Math.cos(t), ay + 13 * Math.sin(t));
+        g.moveTo(hax + 9 * Math.cos(ray), hay + 9 * Math.sin(ray));
+        g.lineTo(hax + 13 * Math.cos(ray), hay + 13 * Math.sin(ray));
         g.stroke();
       }
     }
-    disc(g, ax, ay, 6, light.source === "sun" ? "#ffd84a" : "#fff3c4");
-    disc(g, bx, by, 4, "#fff");
+    disc(g, hax, hay, 6, light.source === "sun" ? "#ffd84a" : "#fff3c4");
+    disc(g, hbx, hby, 4, "#fff");
   } else {
     const state = ctx.store.get();
     const palette = currentPalette(state);
     const [paint, other] = paintColors(0, state.primary, state.secondary);
     const style = ctx.tools.get().fills[owner] ?? defaultFillStyle(owner);
     const ramp = paintRamp(style, { paint, other, palette, allowed: state.doc?.settings.allowed, reverse: ctx.tools.get().gradReverse });
-    disc(g, ax, ay, 5, rgbCss(palette[ramp[0] ?? paint]));
-    disc(g, bx, by, 5, rgbCss(palette[ramp.at(-1) ?? other]));
+    disc(g, hax, hay, 5, rgbCss(palette[ramp[0] ?? paint]));
+    disc(g, hbx, hby, 5, rgbCss(palette[ramp.at(-1) ?? other]));
   }
+  if (aOut) pointer(hax, hay, [ax, ay]);
+  if (bOut) pointer(hbx, hby, [bx, by]);
   const text = readoutText(readout);
   g.font = "11px system-ui, sans-serif";
   const width = g.measureText(text).width;
-  const canvasW = g.canvas.width / (globalThis.devicePixelRatio || 1);
-  const origin = g.getTransform();
-  const left = -origin.e / (origin.a || 1);
-  const tx = Math.max(left + 2, Math.min(bx + 10, left + canvasW - width - 2));
-  const ty = Math.max(-origin.f / (origin.d || 1) + 12, by - 10);
+  const tx = Math.max(left + 2, Math.min(hbx + 10, right - width - 2));
+  const ty = Math.min(bottom - 4, Math.max(top + 12, hby - 10));
   g.lineWidth = 3;
   g.strokeStyle = "rgba(0,0,0,.85)";
   g.strokeText(text, tx, ty);

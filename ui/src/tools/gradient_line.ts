@@ -110,10 +110,24 @@ function screenDistance(p: Point, q: Point, scale: readonly [number, number]): n
 export const HANDLE_REACH = 9;
 export const LINE_REACH = 5;
 
+/** The visible part of the picture's plane: x0, y0, x1, y1 in picture pixels. */
+export type ViewBox = readonly [number, number, number, number];
+
+/** Where a handle shows: its point, held 8 screen pixels inside the view when it lies outside. */
+export function handlePoint(at: Point, scale: readonly [number, number], view: ViewBox | undefined): { at: Point; outside: boolean } {
+  if (!view) return { at, outside: false };
+  const mx = 8 / (scale[0] || 1);
+  const my = 8 / (scale[1] || 1);
+  const x = Math.min(view[2] - mx, Math.max(view[0] + mx, at[0]));
+  const y = Math.min(view[3] - my, Math.max(view[1] + my, at[1]));
+  const outside = at[0] < view[0] || at[1] < view[1] || at[0] > view[2] || at[1] > view[3];
+  return { at: outside ? [x, y] : at, outside };
+}
+
 /** What a press at p grabs: the nearer handle within 9 screen pixels (a on a tie), else the line within 5. */
-export function grabAt(line: Line, p: Point, scale: readonly [number, number]): Grab {
-  const da = screenDistance(p, line.a, scale);
-  const db = screenDistance(p, line.b, scale);
+export function grabAt(line: Line, p: Point, scale: readonly [number, number], view?: ViewBox): Grab {
+  const da = screenDistance(p, handlePoint(line.a, scale, view).at, scale);
+  const db = screenDistance(p, handlePoint(line.b, scale, view).at, scale);
   if (Math.min(da, db) <= HANDLE_REACH) {
     const what = da <= db ? "a" : "b";
     const end = line[what];

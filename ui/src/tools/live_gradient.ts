@@ -493,7 +493,7 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
       return;
     }
     const scale = p.scale ?? [1, 1];
-    const grab = grabAt(l.line, [p.fx, p.fy], scale);
+    const grab = grabAt(l.line, [p.fx, p.fy], scale, p.view);
     if (grab && grab.what !== "move") {
       if (p.ctrl) drag = newDrag("new", p, [...l.line[grab.what]], [0, 0], false);
       else drag = newDrag(grab.what, p, [p.fx, p.fy], grab.offset, false);

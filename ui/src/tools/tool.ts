@@ -28,6 +28,8 @@ export interface Pointer {
   scale?: [number, number];
   /** The guides to snap to, while they show, snapping is on and Ctrl is not held. */
   snap?: GuideSnap;
+  /** The part of the picture's plane the canvas shows: x0, y0, x1, y1 in picture pixels. */
+  view?: [number, number, number, number];
 }
 
 /** What a tool works on: the stores, never the DOM. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { heightField, lightSteps, lightValues, stepsOf } from "../../../src/paint/light";
-import { leastLength, lineAngle, placeEnd, screenLength, sunHeightOf, sunLine } from "../../../src/tools/gradient_line";
+import { grabAt, handlePoint, leastLength, lineAngle, placeEnd, screenLength, sunHeightOf, sunLine } from "../../../src/tools/gradient_line";
 import { LIGHT_IN_ECM, liveGradient, SIZE_DROPPED } from "../../../src/tools/live_gradient";
 import { pointerAt, type Pointer } from "../../../src/tools/tool";
 import { COLODORE } from "../../fixtures/colodore";
@@ -43,6 +43,14 @@ describe("the live gradient's line", () => {
     const snapped = placeEnd([0, 0], [10, 2.8], [1, 0], [1, 1], true);
     expect(lineAngle({ a: [0, 0], b: snapped }, [1, 1])).toBe(15);
     expect(screenLength({ a: [0, 0], b: snapped }, [1, 1])).toBeCloseTo(Math.hypot(10, 2.8));
+  });
+
+  it("a handle off the canvas is held 8 screen pixels inside it, and grabbed there", () => {
+    const line = { a: [2, 5] as [number, number], b: [20, 5] as [number, number] };
+    expect(handlePoint(line.b, [8, 8], [0, 0, 10, 10])).toEqual({ at: [9, 5], outside: true });
+    expect(grabAt(line, [9.2, 5], [8, 8], [0, 0, 10, 10])).toMatchObject({ what: "b" });
+    expect(grabAt(line, [9.2, 5], [8, 8])).toEqual({ what: "move" });
+    expect(grabAt(line, [2.5, 5.5], [8, 8])).toMatchObject({ what: "a" });
   });
 
   it("a sun line of 32 screen units is a 45° sun; Shift takes whole 5°; the height places a again", () => {

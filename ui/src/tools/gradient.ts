@@ -36,6 +36,20 @@ function keysOf(text: string, ctx: ToolContext, owner: Owner): boolean {
   return true;
 }
 
+/** A white triangle with its tip at (x, y), pointing along (ux, uy): `long` deep, `half` wide each side. */
+function arrowHead(g: CanvasRenderingContext2D, x: number, y: number, ux: number, uy: number, long: number, half: number): void {
+  g.beginPath();
+  g.moveTo(x, y);
+  g.lineTo(x - long * ux - half * uy, y - long * uy + half * ux);
+  g.lineTo(x - long * ux + half * uy, y - long * uy - half * ux);
+  g.closePath();
+  g.fillStyle = "#fff";
+  g.fill();
+  g.lineWidth = 1;
+  g.strokeStyle = "rgba(0,0,0,.85)";
+  g.stroke();
+}
+
 function disc(g: CanvasRenderingContext2D, x: number, y: number, r: number, fill: string): void {
   g.beginPath();
   g.arc(x, y, r, 0, 2 * Math.PI);
@@ -71,20 +85,9 @@ function overlayOf(g: CanvasRenderingContext2D, scale: [number, number], ctx: To
   };
   /** A small triangle pointing from a held handle toward its point off the canvas. */
   const pointer = (hx: number, hy: number, to: readonly [number, number]) => {
-    const dx = to[0] - hx;
-    const dy = to[1] - hy;
-    const d = Math.hypot(dx, dy) || 1;
-    const [ux, uy] = [dx / d, dy / d];
-    g.beginPath();
-    g.moveTo(hx + 11 * ux, hy + 11 * uy);
-    g.lineTo(hx + 7 * ux - 4 * uy, hy + 7 * uy + 4 * ux);
-    g.lineTo(hx + 7 * ux + 4 * uy, hy + 7 * uy - 4 * ux);
-    g.closePath();
-    g.fillStyle = "#fff";
-    g.fill();
-    g.lineWidth = 1;
-    g.strokeStyle = "rgba(0,0,0,.85)";
-    g.stroke();
+    const d = Math.hypot(to[0] - hx, to[1] - hy) || 1;
+    const [ux, uy] = [(to[0] - hx) / d, (to[1] - hy) / d];
+    arrowHead(g, hx + 11 * ux, hy + 11 * uy, ux, uy, 4, 4);
   };
   const [hax, hay, aOut] = handleAt(line.a);
   const [hbx, hby, bOut] = handleAt(line.b);
@@ -109,18 +112,7 @@ function overlayOf(g: CanvasRenderingContext2D, scale: [number, number], ctx: To
     g.stroke();
   }
   if (length > 24) {
-    const ux = (bx - ax) / length;
-    const uy = (by - ay) / length;
-    g.beginPath();
-    g.moveTo(bx, by);
-    g.lineTo(bx - 10 * ux - 5 * uy, by - 10 * uy + 5 * ux);
-    g.lineTo(bx - 10 * ux + 5 * uy, by - 10 * uy - 5 * ux);
-    g.closePath();
-    g.fillStyle = "#fff";
-    g.fill();
-    g.lineWidth = 1;
-    g.strokeStyle = "rgba(0,0,0,.85)";
-    g.stroke();
+    arrowHead(g, bx, by, (bx - ax) / length, (by - ay) / length, 10, 5);
   }
   if (light) {
     if (light.source === "sun") {

@@ -6,18 +6,13 @@
 import { familyOf } from "../engine/format_family";
 import type { Pic } from "../client/picture";
 import { createStore } from "../client/store";
-import { paintColors } from "../paint/brush";
-import { CellLimitModel } from "../paint/cell_limit_model";
-import { cellRule } from "../paint/cell_rules";
+import type { CellLimitModel } from "../paint/cell_limit_model";
 import { commitBulk } from "../paint/edit_actions";
-import { areaBox, fillArea, fillRegionOf, paintArea, type FillRegion } from "../paint/fill_area";
-import { edgeField } from "../paint/fills/edge_field";
-import { fillPainter, paintRamp, type FillGeometry, type Point } from "../paint/fills/fill_color";
+import { areaBox, fillArea, fillRegionOf, type FillRegion } from "../paint/fill_area";
+import type { Point } from "../paint/fills/fill_color";
 import { defaultFillStyle, isGradient, type FillStyle } from "../paint/fills/fill_style";
-import { heightField, LIGHT_REASONS, lightOptions, lightSteps, lightValues, type LightOptions, type LightReason } from "../paint/light";
+import { LIGHT_REASONS, lightOptions, type LightOptions, type LightReason } from "../paint/light";
 import { applyLocally } from "../paint/paint_edits";
-import { currentPalette, lightness, shadeRampOf } from "../paint/ramps/ramps";
-import { shadeArea } from "../paint/ramps/shading";
 import {
   edgeEnd,
   edgeWidthOf,
@@ -33,9 +28,10 @@ import {
   turnLine,
   type Line,
 } from "./gradient_line";
+import { paintGradient, paintLight, shapeOf, type LivePainting, type Owner } from "./live_painting";
 import type { Pointer, ToolContext } from "./tool";
 
-export type Owner = "gradient" | "fill" | "light";
+export type { Owner };
 
 const REGION_KEY = { gradient: "gradRegion", fill: "fillRegion", light: "lightRegion" } as const;
 const DRAG_FROM = 3;
@@ -66,22 +62,12 @@ interface Drag {
   started: boolean;
 }
 
-interface Live {
-  owner: Owner;
-  /** The picture it paints on: the newest render of its document. */
-  base: Pic;
-  regionMode: FillRegion;
-  p0: Point;
-  region: Uint8Array | null;
-  line: Line;
-  right: boolean;
+interface Live extends LivePainting {
   /** The painted result, and the preview it shows as. */
   model: CellLimitModel | null;
   preview: Pic | null;
   quick: boolean;
   label: string | null;
-  heights: { key: string; field: Float64Array } | null;
-  reason: LightReason | null;
   lampLine: Line | null;
 }
 
@@ -148,11 +134,6 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
 
   const lightOpts = (): LightOptions => lightOptions(tools.get().light);
   const styleOf = (owner: Owner): FillStyle => tools.get().fills[owner] ?? defaultFillStyle(owner);
-  const shapeOf = (pic: Pic): [number, number] => [pic.px?.[0] ?? 1, pic.px?.[1] ?? 1];
-  const infoNow = () => {
-    const doc = store.get().doc;
-    return doc ? store.formatInfo(doc.settings.format) : undefined;
-  };
   const slowKey = (owner: Owner) => `${owner === "light" ? "light " : ""}${store.get().doc?.settings.format ?? ""}`;
   const selection = () => tools.get().sel.mask;
 
@@ -237,106 +218,6 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     paintNow(frameQuick);
   }
 
-  function modelContext(l: Live) {
-    const doc = store.get().doc!;
-    return { pic: l.base, settings: doc.settings, info: store.formatInfo(doc.settings.format) };
-  }
-
-  /** The gradient's painter with the ecm rule: two colours, by lightness. */
-  function gradientPainter(l: Live, style: FillStyle, covered: Uint8Array, geometry: FillGeometry): (x: number, y: number) => number {
-    const state = store.get();
-    const palette = currentPalette(state);
-    const [paint, other] = paintColors(l.right ? 2 : 0, state.primary, state.secondary);
-    const env = {
-      grid: ctx.grid.get(), shape: shapeOf(l.base), paint, other, palette, allowed: state.doc?.settings.allowed,
-      reverse: tools.get().gradReverse !== l.right, geometry,
-    };
-    if (familyOf(infoNow()) !== "charset_logo") return fillPainter(style, env);
-    const light = lightness(palette);
-    const ramp = paintRamp(style, env);
-    const two = light[ramp[0]!]! > light[ramp.at(-1)!]! ? [1, 0] : [0, 1];
-    const painter = fillPainter({ ...style, ramp: two, rampColors: false }, { ...env, reverse: false });
-    return (x, y) => {
-      if (!covered[y * l.base.w + x]) return -1;
-      const c = painter(x, y);
-      return c < 0 ? c : light[c]! < 50 ? 0 : 1;
-    };
-  }
-
-  function paintGradient(l: Live, quick: boolean): CellLimitModel | null {
-    const style = styleOf(l.owner);
-    if (!isGradient(style.kind)) {
-      drop(NOT_A_GRADIENT);
-      return null;
-    }
-    const pic = l.base;
-    const { w, h } = pic;
-    const region = l.region;
-    if (!region) return null;
-    const shape = shapeOf(pic);
-    const geometry: FillGeometry = { a: l.line.a, b: l.line.b };
-    let covered = region;
-    const outside = style.kind === "edge" && style.edge.side === "outside";
-    if (style.kind === "edge") {
-      const edge = { ...style.edge };
-      if (edge.reach === "width") edge.width = Math.max(1, edgeWidthOf(l.line, edge, shape));
-      const field = edgeField({
-        area: region, w, h, options: edge, shape, angle: lineAngle(l.line, shape),
-        limit: l.regionMode !== "all" ? selection() : null,
-      });
-      geometry.field = { w, pos: field };
-      covered = Uint8Array.from(field, (v) => (Number.isNaN(v) ? 0 : 1));
-    }
-    const painter = gradientPainter(l, style, covered, geometry);
-    const o = tools.get();
-    const model = new CellLimitModel(modelContext(l), { mode: quick ? "allow" : o.cellMode, mask: outside ? null : selection() });
-    paintArea(model, covered, painter, wholeCellSize(pic));
-    return model;
-  }
-
-  /** The brush cell whole-cells painting fills, when it is on and the format has cells. */
-  function wholeCellSize(pic: Pic): { bw: number; bh: number } | null {
-    const doc = store.get().doc!;
-    const rule = tools.get().wholeCells ? cellRule(pic, doc.settings, store.formatInfo(doc.settings.format)) : null;
-    return rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
-  }
-
-  function paintLight(l: Live, quick: boolean): CellLimitModel | null {
-    const o = lightOpts();
-    const pic = l.base;
-    const region = l.region;
-    if (!region) {
-      l.reason = "empty";
-      return null;
-    }
-    if (o.source === "sun" && o.surface === "flat") {
-      l.reason = "flat";
-      return null;
-    }
-    const shape = shapeOf(pic);
-    const key = [o.surface, o.width, o.whole, shape.join("×")].join(" ");
-    if (!l.heights || l.heights.key !== key) {
-      l.heights = { key, field: heightField({ region, w: pic.w, h: pic.h, shape, surface: o.surface, width: o.width, whole: o.whole }) };
-    }
-    const values = lightValues({ region, heights: l.heights.field, w: pic.w, h: pic.h, shape, a: l.line.a, b: l.line.b, options: o });
-    const context = modelContext(l);
-    const rule = cellRule(pic, context.settings, context.info);
-    const steps = lightSteps({
-      values, w: pic.w, strength: o.strength, dither: o.dither, grid: ctx.grid.get(), sign: l.right !== o.reverse ? -1 : 1,
-      pairs: !!rule?.ks && !rule.ks.hires,
-    });
-    const light = lightness(currentPalette(store.get()));
-    const choice = tools.get().shadeRamp;
-    const allowed = context.settings.allowed;
-    const { model } = shadeArea(context, steps, {
-      mode: tools.get().cellMode, mask: selection(), quick, capped: true, light,
-      ramp: (c) => shadeRampOf(c, choice, { light, saved: ctx.ramps.saved(), allowed }),
-    });
-    const changes = !!model && model.changes.size > 0;
-    l.reason = changes ? null : steps.length > 0 ? "ends" : "weak";
-    return model;
-  }
-
   /** Paints the live gradient now; a full painting that takes long marks the format slow. */
   function paintNow(quick: boolean): void {
     const l = live;
@@ -345,8 +226,8 @@ export function createLiveGradient(ctx: ToolContext, now: () => number = () => p
     if (current && current !== l.preview && current !== l.base) rebase(current);
     if (!live) return;
     const started = now();
-    const model = l.owner === "light" ? paintLight(l, quick) : paintGradient(l, quick);
-    if (live !== l) return;
+    if (l.owner !== "light" && !isGradient(styleOf(l.owner).kind)) return drop(NOT_A_GRADIENT);
+    const model = l.owner === "light" ? paintLight(ctx, l, quick) : paintGradient(ctx, l, quick);
     // A full painting shows as it will be committed: planned as a bulk change.
     const planned = quick || !model ? model : (model.planned() ?? model);
     if (!quick && now() - started > SLOW_MS[l.owner === "light" ? "light" : "gradient"]) slow.set(slowKey(l.owner), true);

@@ -6,7 +6,7 @@ import { cellRule, cellLimitNote } from "../paint/cell_rules";
 import { cellModeWhy, cellsTitle, CELL_MODES, type CellMode } from "../paint/cell_limit_model";
 import { biggerBrush, smallerBrush } from "../paint/brush";
 import { transformCustomBrush, useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
-import type { MirrorMode, ToolOptions } from "../paint/tool_state";
+import type { MirrorMode } from "../paint/tool_state";
 import { hasSprites } from "../engine/format_family";
 import { rgbCss } from "../panels/color_text";
 import { currentPalette } from "../paint/ramps/ramps";

@@ -260,9 +260,10 @@ describe("the paint tools against the fake engine", () => {
       await page.mouse.move(...at(14, 12), { steps: 4 });
       await page.keyboard.press("Escape");
       await page.mouse.up();
-      await expect.poll(() => sent.length).toBeGreaterThan(before);
-      const undone = sent.at(-1)!;
-      expect(undone.settings!.frame.place).toEqual(place);
+      // The move's edits, then the one that puts the placement back, all one step.
+      await expect.poll(() => sent.length).toBeGreaterThan(before + 1);
+      await expect.poll(() => sent.at(-1)!.settings!.frame.place).toEqual(place);
+      expect(sent.slice(before).map((s) => [s.label, s.merge])).toEqual(sent.slice(before).map((_, i) => ["Move the source", i > 0]));
       expect(errors).toEqual([]);
     } finally {
       await stop();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { heightField, lightSteps, lightValues, stepsOf } from "../../../src/paint/light";
 import { grabAt, handlePoint, leastLength, lineAngle, placeEnd, screenLength, sunHeightOf, sunLine } from "../../../src/tools/gradient_line";
-import { LIGHT_IN_ECM, liveGradient, SIZE_DROPPED } from "../../../src/tools/live_gradient";
+import { createLiveGradient, LIGHT_IN_ECM, liveGradient, SIZE_DROPPED } from "../../../src/tools/live_gradient";
 import { pointerAt, type Pointer } from "../../../src/tools/tool";
 import { COLODORE } from "../../fixtures/colodore";
 import { stateReply } from "../../fixtures/records";
@@ -134,6 +134,22 @@ describe("the Gradient tool", () => {
     flow.store.appliedReply("new", {}, stateReply());
     expect(live.live()).toBe(false);
     expect(flow.store.get().message).toBeNull();
+  });
+
+  it("a full painting that takes over 60 ms marks the format slow; the next drag paints quickly", async () => {
+    const parts = await painting(picture(16, 16, () => 0, { palette: COLODORE }));
+    // A clock that runs 70 ms a reading, frames that come at once.
+    let t = 0;
+    const live = parts.ctx.session("live-gradient", () => createLiveGradient(parts.ctx, () => (t += 70), (run) => run()));
+    parts.tools.setOptions({ tool: "gradient" });
+    parts.router.press(pt(5, 5));
+    await parts.router.release(pt(5, 5));
+    expect([live.live(), live.quick(), live.slowFormat("gradient")]).toEqual([true, false, true]);
+    parts.router.press(pt(8, 16));
+    parts.router.move(pt(12, 12));
+    expect(live.quick()).toBe(true);
+    await parts.router.release(pt(12, 12));
+    expect(live.quick()).toBe(false);
   });
 
   it("a format marked slow previews a drag without the cell limits and paints fully on release", async () => {

@@ -706,7 +706,7 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     // Refining tries every allowed colour. Backgrounds that cost the same (a colour every cell can
     // do without is such a tie) are ranked by how many pixels each is nearest to, as the four tried
     // at fast are, rather than by colour number.
-    else candidates = list_background_candidates(pixels, palette, allowed, keep > 1 ? 16 : 4);
+    else candidates = list_background_candidates(pixels, palette, allowed, keep > 1 ? 16 : FAST_BACKGROUNDS);
 
     const auto& line_bg = options.line_bg;
     const bool per_line = std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });
@@ -739,6 +739,16 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     } else {
         std::vector<BackgroundTrial> trials = rank_backgrounds_of(cells_total, costs_of, own, reserve, allowed, candidates);
         g = trials.front().background;
+        if (keep > 1 && !options.background) {
+            // The first fast candidates are the same colours in the same order, so the best trial
+            // among them is the fast conversion's.
+            const auto fast_tried = std::span(candidates).first(std::min(candidates.size(), FAST_BACKGROUNDS));
+            const auto fast = std::find_if(trials.begin(), trials.end(), [&](const BackgroundTrial& t) {
+                return std::find(fast_tried.begin(), fast_tried.end(), t.background) != fast_tried.end();
+            });
+            if (fast != trials.end() && fast->background != g)
+                solution.fast = CellSolution::FastStart{fast->masks, fast->background};
+        }
         solution.masks = std::move(trials.front().masks);
         if (keep > 1) {
             const std::vector<std::uint8_t> shared = shared_trial(g, reserve, allowed).shared;

@@ -58,7 +58,19 @@ struct CellSolution {
     std::size_t cell_w = 0;
     std::size_t cell_h = 0;
     std::optional<std::uint8_t> background;
+
+    // The cells' colours under the background a fast conversion would choose, when that differs
+    // from `background`: refining starts from the cheapest background by the pair costs, which can
+    // look worse than the fast picture, and the refined picture is judged against it.
+    struct FastStart {
+        std::vector<ColorMask> masks;
+        std::uint8_t background = 0;
+    };
+    std::optional<FastStart> fast;
 };
+
+// How many backgrounds, the most common colours first, a fast conversion tries.
+inline constexpr std::size_t FAST_BACKGROUNDS = 4;
 
 // The caller's line colours of a background: one colour per raster line.
 using LineColorsOf = std::function<std::vector<std::uint8_t>(std::uint8_t background)>;

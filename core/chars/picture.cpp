@@ -1,5 +1,6 @@
 #include "core/chars/picture.hpp"
 
+#include "core/chars/budget.hpp"
 #include "core/error.hpp"
 #include "core/export/elements/ctm.hpp"
 #include "core/prg/element_viewers.hpp"
@@ -13,8 +14,6 @@
 
 namespace kelvorin::core {
 namespace {
-
-std::string_view charset_article(CharMode mode) { return mode == CharMode::ecm ? "an ECM" : "a"; }
 
 std::string_view mode_name(CharMode mode) {
     switch (mode) {
@@ -73,7 +72,7 @@ Result<std::vector<std::uint8_t>> chars_charset_bytes(const CharsSetup& setup, c
     if (needed > limits.capacity)
         return std::unexpected(EngineError::msg(fmt::format("the picture needs {} characters: {} more than {} charset holds",
                                                             needed, needed - limits.capacity,
-                                                            charset_article(setup.mode))));
+                                                            charset_article(setup.mode == CharMode::ecm))));
     std::vector<std::uint8_t> out(limits.capacity * 8, 0);
     for (std::size_t k = 0; k < table.chars.size(); ++k)
         for (std::size_t row = 0; row < 8; ++row)
@@ -193,14 +192,8 @@ json::Value chars_report(const CharsSetup& setup, const CharLimits& limits, cons
         for (const auto& [c, r] : list) out.push_back({c, r});
         return out;
     };
-    json::Value notes = json::Value::array();
-    for (const std::string& w : warnings) notes.push_back(w);
-    if (glyphs > limits.capacity)
-        notes.push_back(fmt::format("{} characters: {} more than {} charset holds. The outlined cells hold the rarest "
-                                    "characters: make them like other cells' (Snap) or simplify them.",
-                                    glyphs, over, charset_article(setup.mode)));
-    else if (glyphs > limits.limit)
-        notes.push_back(fmt::format("{} characters, over the limit of {}.", glyphs, limits.limit));
+    json::Value notes = charset_budget_notes(warnings, glyphs, limits.capacity, limits.limit,
+                                             setup.mode == CharMode::ecm, "characters", "characters");
     json::Value out = json::Value::object();
     out["kind"] = "chars";
     out["mode"] = mode_name(setup.mode);

@@ -129,6 +129,23 @@ EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& cho
     return out;
 }
 
+// Whether a source of lightness `source_l` lies nearer its mask's darkest colour than the next one
+// up; a mask of one lightness has none.
+bool in_dark_area(const LabPalette& palette, ColorMask mask, float source_l) {
+    float darkest = std::numeric_limits<float>::infinity(), next = darkest;
+    for (std::size_t c = 0; c < 16; ++c) {
+        if (!(mask >> c & 1)) continue;
+        const float l = palette[c].l;
+        if (l < darkest) {
+            next = darkest;
+            darkest = l;
+        } else if (l > darkest && l < next) {
+            next = l;
+        }
+    }
+    return std::isfinite(next) && source_l < (darkest + next) / 2;
+}
+
 WorkColor error_bounded_by_source(const DiffusionPalette& palette, const DiffusionChoice& choice, float carried_l,
                                   float source_l) {
     const float reach = 2 * std::abs(source_l - palette.lab[choice.index].l);
@@ -288,6 +305,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
         for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(work_palette, source[i]);
     });
 
+    float black_l = std::numeric_limits<float>::infinity();
+    for (const Lab& c : palette) black_l = std::min(black_l, c.l);
+
     std::unordered_map<ColorMask, LabBox> boxes;
     // Neighbours mostly share their mask: the last box found is kept at hand.
     ColorMask last_mask = 0;
@@ -330,6 +350,14 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             if (lists.edge(i)) continue;
             std::optional<EdgeCarry> carry;
             std::optional<WorkColor> bounded;
+            // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
+            // to black than to its mask's next colour) carries on no more than twice its own
+            // lightness error, so a near-black field stays black unless the error there is worth a
+            // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
+            // for twenty pixels of error.
+            const bool dark = palette[choice.index].l <= black_l && in_dark_area(palette, m, source_l[i]);
+            if (dark) bounded = error_bounded_by_source(work_palette, choice, edge_carry(work_palette, choice, m).lightness,
+                                                        source_l[i]);
             for (const DiffusionTap& tap : taps) {
                 const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= h) continue;
@@ -339,7 +367,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                 if (lists.edge(t)) continue;
                 const ColorMask there = lists.mask(t);
                 const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
-                if (there != m0) {
+                if (dark) {
+                    error = &*bounded;
+                } else if (there != m0) {
                     if (!carry) carry = edge_carry(work_palette, choice, m);
                     if ((there & carry->spenders) != 0) {
                         if (!bounded)

@@ -1,5 +1,6 @@
 #include "core/ecm/picture.hpp"
 
+#include "core/chars/budget.hpp"
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/program.hpp"
 
@@ -10,8 +11,6 @@
 
 namespace kelvorin::core {
 namespace {
-
-std::string_view charset_article(EcmMode mode) { return mode == EcmMode::ecm ? "an ECM" : "a"; }
 
 LogoCell cell_at(std::size_t i, std::size_t across) { return {i % across, i / across}; }
 
@@ -126,7 +125,7 @@ Result<std::vector<std::uint8_t>> ecm_charset_bytes(const IndexImage& mask, cons
     if (needed > limits.capacity)
         return std::unexpected(EngineError::msg(fmt::format("the logo needs {} glyphs: {} more than {} charset holds",
                                                             needed, needed - limits.capacity,
-                                                            charset_article(limits.mode))));
+                                                            charset_article(limits.mode == EcmMode::ecm))));
     std::vector<std::uint8_t> out(limits.capacity * 8, 0);
     const auto put = [&](std::size_t at, std::uint64_t glyph) {
         for (std::size_t r = 0; r < 8; ++r) out[at * 8 + r] = static_cast<std::uint8_t>(glyph >> (8 * r));
@@ -146,14 +145,8 @@ json::Value ecm_report(const IndexImage& mask, const LogoLimits& limits, std::sp
     const EcmGlyphs table = ecm_glyphs(mask);
     const std::size_t glyphs = glyphs_needed(table, limits);
     const std::size_t over = glyphs > limits.capacity ? glyphs - limits.capacity : 0;
-    json::Value notes = json::Value::array();
-    for (const std::string& w : warnings) notes.push_back(w);
-    if (glyphs > limits.capacity)
-        notes.push_back(fmt::format("{} glyphs: {} more than {} charset holds. The outlined cells hold the rarest "
-                                    "patterns: make them like other cells' (Snap) or simplify them.",
-                                    glyphs, over, charset_article(limits.mode)));
-    else if (glyphs > limits.limit)
-        notes.push_back(fmt::format("{} glyphs, over the limit of {}.", glyphs, limits.limit));
+    json::Value notes = charset_budget_notes(warnings, glyphs, limits.capacity, limits.limit,
+                                             limits.mode == EcmMode::ecm, "glyphs", "patterns");
     json::Value out = json::Value::object();
     out["mode"] = limits.mode.name();
     out["max"] = limits.capacity;

@@ -158,6 +158,7 @@ Result<Asm> emit_fli_kernels(const FliKernelConfig& config, const FliTableData& 
     frame.border = config.border;
     frame.background = config.background;
     frame.first_irq_line = config.first_irq_line;
+    frame.old_ntsc_notice = true;
     frame.sync_comment =
         "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
     for (const FliKernelChip& chip : data.chips) frame.chips.push_back({chip.name, chip.sync});
@@ -226,7 +227,8 @@ Result<Program> build_fli_viewer(const FliData& picture, std::uint8_t border, st
         "registers).",
         "VIC bank 1 ($DD00 bits 0-1 %10): the screens at $4000-$5FFF, the bitmap at $6000.",
         "No zero page but $01. Any PAL (6569) or NTSC (6567R8) C64 at 1 MHz, or a Drean (the 6567R8's kernel; "
-        "checked in VICE's model of it): the program finds its chip and runs that kernel.",
+        "checked in VICE's model of it): the program finds its chip and runs that kernel. The old NTSC 6567R56A "
+        "(64-cycle lines, which no kernel here is timed for) shows a message instead.",
         line_lists ? "The kernels hold the CPU from line 35 to line 251; the rest of the frame is the wait in `idle` "
                      "(free time from line 252 to 34, but the frame's code at line 251 must stay on time)."
                    : "The kernels hold the CPU from line 35 to line 247; the rest of the frame is the wait in `idle` "

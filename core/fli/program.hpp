@@ -6,7 +6,7 @@
 // leftmost 24 pixels without them: the FLI bug). Lines 197-199 keep line 196's colours. With
 // per-line lists it also writes each line's border and background in the horizontal blank, with
 // the colours as immediates in the kernels' code. One cycle-exact kernel a chip: PAL 6569 and NTSC
-// 6567R8 (which a Drean runs, and a 6567R56A too, garbled).
+// 6567R8 (which a Drean runs); the old 6567R56A's 64-cycle lines get a message instead.
 #pragma once
 
 #include "core/error.hpp"

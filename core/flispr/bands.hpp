@@ -44,4 +44,9 @@ constexpr std::array<SpriteBand, SPRITE_BAND_COUNT> make_sprite_bands() {
 // line 198 (only lines 198 and 199 of it show).
 inline constexpr std::array<SpriteBand, SPRITE_BAND_COUNT> SPRITE_BANDS = detail::make_sprite_bands();
 
+// A colour for each band, in band order.
+using FlisprBandColors = std::array<std::uint8_t, SPRITE_BAND_COUNT>;
+// The multicolour picture's background ($D021) of each of its 200 lines.
+using FlisprLineBackgrounds = std::array<std::uint8_t, 200>;
+
 }  // namespace kelvorin::core

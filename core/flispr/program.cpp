@@ -76,6 +76,7 @@ void emit_start(Asm& a, bool multicolor, const Colors& c) {
     a.op_imm("lda", 0x00);
     for (const std::uint16_t reg : {0xD01A, 0xD015, 0xD030, 0xD031}) a.op_value("sta", Abs, reg);
     emit_chip_detect(a);
+    emit_old_ntsc_check(a);
     a.op("lda", Absx, Operand::Label{"kvec_lo"}).op_label("sta", Abs, "kvec");
     a.op("lda", Absx, Operand::Label{"kvec_hi"}).op("sta", Abs, Operand::Off{"kvec", 1});
     for (std::int64_t i = 0; i < 3; ++i) {
@@ -204,6 +205,7 @@ Result<Asm> emit_code(bool multicolor, const Colors& c, const std::array<std::ui
                 return std::unexpected(std::move(kernel.error()));
         if (Result<void> tables = emit_chip_tables(a, chips); !tables)
             return std::unexpected(std::move(tables.error()));
+        emit_old_ntsc_notice(a);
         if (multicolor) {
             a.label("color_ram");
             a.comment("color RAM, a byte a cell; copied to $D800");
@@ -273,7 +275,8 @@ Result<Program> build_flispr_viewer(const FlisprBlocks& blocks, bool multicolor,
          "VIC bank 1 ($DD00 bits 0-1 %10): four screens at $4000-$4FFF, the sprite blocks from $5000, the bitmap at "
          "$6000; sprites 0-6 expanded, multiplexed in bands.",
          "No zero page but $01. Any PAL (6569) or NTSC (6567R8) C64 at 1 MHz, or a Drean (the 6567R8's kernel; "
-         "checked in VICE's model of it): the program finds its chip and runs that kernel.",
+         "checked in VICE's model of it): the program finds its chip and runs that kernel. The old NTSC 6567R56A "
+         "(64-cycle lines, which no kernel here is timed for) shows a message instead.",
          "The kernels hold the CPU from line 35 to the picture's end; the rest of the frame is the wait in `idle`, "
          "but the frame's code at line 251 must stay on time.",
          "It never returns."});

@@ -59,8 +59,8 @@ void check_pixels(std::span<const std::uint8_t> pixels) {
 }  // namespace
 
 PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
-                                 std::size_t pixel_width, std::size_t pixel_height)
-    : width(target.w), height(target.h) {
+                                 std::size_t pixel_width, std::size_t pixel_height, Distance distance)
+    : weighted(distance == Distance::cie94), width(target.w), height(target.h) {
     ensure(rendering.w == target.w && rendering.h == target.h, "PerceptualModel: rendering and target differ in size");
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t g = 0; g < 2; ++g) {
@@ -79,6 +79,19 @@ PerceptualModel::PerceptualModel(const RgbImage& target, const IndexImage& rende
     const std::vector<Opponent> opponent = convert_to_opponent_channels(colours);
     std::copy(opponent.begin(), opponent.end(), palette_opponent.begin());
     target_lab = spatial_filter(target, PixelShape{pixel_width, pixel_height});
+    if (weighted) {
+        target_chroma.resize(target_lab.size());
+        chroma_weight.resize(target_lab.size());
+        hue_weight.resize(target_lab.size());
+        parallel_for_ranges(target_lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const float c = std::sqrt(target_lab[i].a * target_lab[i].a + target_lab[i].b * target_lab[i].b);
+                target_chroma[i] = c;
+                chroma_weight[i] = 1.0f / ((1 + 0.045f * c) * (1 + 0.045f * c));
+                hue_weight[i] = 1.0f / ((1 + 0.015f * c) * (1 + 0.015f * c));
+            }
+        });
+    }
     inverse_opponent = {{{0.6265545f, -1.8671776f, -0.1531564f},
                          {1.3698555f, 0.9347558f, 0.4362290f},
                          {1.5056508f, 1.4213238f, 2.5360211f}}};
@@ -118,15 +131,17 @@ float PerceptualModel::pixel_error(std::size_t i, float d1, float d2, float d3) 
     const float z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
     const float fx = model_f(x / 0.9505f), fy = model_f(y), fz = model_f(z / 1.089f);
     const float l = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
-    const Lab& t = target_lab[i];
-    return std::sqrt((l - t.l) * (l - t.l) + (a - t.a) * (a - t.a) + (b - t.b) * (b - t.b));
+    return distance(i, l, a, b);
 }
 
 // The same operations as pixel_error, in passes over the whole window.
 void PerceptualModel::window_errors(const ErrorPatch& patch, std::vector<float>& out) const {
     const std::size_t ww = patch.width, n = ww * patch.height;
-    std::vector<float> t(3 * n), f(3 * n);
-    std::vector<double> scratch;
+    // Each thread keeps its buffers from window to window; every value is written before it is read.
+    thread_local std::vector<float> t, f;
+    thread_local std::vector<double> scratch;
+    t.resize(3 * n);
+    f.resize(3 * n);
     const auto& m = inverse_opponent;
     for (std::size_t r = 0; r < patch.height; ++r)
         for (std::size_t l = 0; l < ww; ++l) {
@@ -147,8 +162,7 @@ void PerceptualModel::window_errors(const ErrorPatch& patch, std::vector<float>&
             const std::size_t k = r * ww + l, p = (patch.y0 + r) * width + patch.x0 + l;
             const float fx = f[k], fy = f[n + k], fz = f[2 * n + k];
             const float lv = 116.0f * fy - 16.0f, a = 500.0f * (fx - fy), b = 200.0f * (fy - fz);
-            const Lab& tl = target_lab[p];
-            out[k] = std::sqrt((lv - tl.l) * (lv - tl.l) + (a - tl.a) * (a - tl.a) + (b - tl.b) * (b - tl.b));
+            out[k] = distance(p, lv, a, b);
         }
 }
 
@@ -164,14 +178,16 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
     check_pixels(new_pixels);
 
     ErrorPatch patch;
-    patch.x0 = x > radius_x ? x - radius_x : 0;
-    patch.y0 = y > radius_y ? y - radius_y : 0;
-    const std::size_t x1 = std::min(width, x + cw + radius_x), y1 = std::min(height, y + ch + radius_y);
+    const GrownCell grown = grow_cell(x, y, cw, ch, radius_x, radius_y, width, height);
+    patch.x0 = grown.x0;
+    patch.y0 = grown.y0;
+    const std::size_t x1 = grown.x1, y1 = grown.y1;
     patch.width = x1 - patch.x0;
     patch.height = y1 - patch.y0;
     const std::size_t ww = patch.width;
-    std::vector<float> d(cw * ch);
-    std::vector<float> scratch(ch * ww);
+    thread_local std::vector<float> d, scratch;
+    d.resize(cw * ch);
+    scratch.resize(ch * ww);
     for (std::size_t c = 0; c < 3; ++c) {
         std::vector<float>& delta = patch.delta[c];
         delta.assign(ww * patch.height, 0.0f);
@@ -217,7 +233,7 @@ std::optional<ErrorPatch> PerceptualModel::cell_error_change(std::size_t x, std:
             }
         }
     }
-    std::vector<float> window;
+    thread_local std::vector<float> window;
     window_errors(patch, window);
     float change = 0;
     for (std::size_t r = 0; r < patch.height; ++r)

@@ -12,7 +12,9 @@
 #include "core/color/metric.hpp"
 #include "core/color/palette.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +31,16 @@ struct BlurComponent {
     float weight = 0;
 };
 
+// The cw x ch cell at (x, y) grown by rx and ry on every side, clipped to a w x h picture: x0 up to
+// but not including x1, y0 up to y1.
+struct GrownCell {
+    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+inline GrownCell grow_cell(std::size_t x, std::size_t y, std::size_t cw, std::size_t ch, std::size_t rx, std::size_t ry,
+                           std::size_t w, std::size_t h) {
+    return {x > rx ? x - rx : 0, y > ry ? y - ry : 0, std::min(w, x + cw + rx), std::min(h, y + ch + ry)};
+}
+
 // The exact change of the planes over a cell's window, and of the window's summed error.
 struct ErrorPatch {
     std::array<std::vector<float>, 3> delta;  // window width x window height each, row-major
@@ -39,8 +51,14 @@ struct ErrorPatch {
 
 class PerceptualModel {
 public:
+    // How a blurred pixel's distance from its blurred target is taken: the Lab distance, or with
+    // chroma and hue differences weighed down where the target is saturated, as CIE94 does (the
+    // refinement of the plain bitmaps: a plain Lab distance weighs a saturated colour's chroma error
+    // like lightness, and trades a cell's lightness for it).
+    enum class Distance : std::uint8_t { lab, cie94 };
+
     PerceptualModel(const RgbImage& target, const IndexImage& rendering, const PaletteColors& palette,
-                    std::size_t pixel_width, std::size_t pixel_height);
+                    std::size_t pixel_width, std::size_t pixel_height, Distance distance = Distance::lab);
 
     // The planes and errors of a whole new rendering.
     void set_rendering(const IndexImage& rendering);
@@ -58,6 +76,16 @@ public:
     // order, into `out`.
     void window_errors(const ErrorPatch& patch, std::vector<float>& out) const;
 
+    // The distance of a Lab colour from pixel i's blurred target, by the model's Distance.
+    float distance(std::size_t i, float l, float a, float b) const {
+        const Lab& t = target_lab[i];
+        const float dl = l - t.l, da = a - t.a, db = b - t.b;
+        if (!weighted) return std::sqrt(dl * dl + da * da + db * db);
+        const float dc = std::sqrt(a * a + b * b) - target_chroma[i];
+        const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
+        return std::sqrt(dl * dl + chroma_weight[i] * dc * dc + hue_weight[i] * dh2);
+    }
+
     // Applies a patch computed against the current state.
     void update_errors(const ErrorPatch& patch);
 
@@ -67,6 +95,10 @@ public:
     std::array<std::array<BlurComponent, 2>, 3> components;
     std::array<std::vector<float>, 3> planes;
     std::vector<Lab> target_lab;
+    // With the CIE94 distance: per pixel, the blurred target's chroma and the weights of a chroma
+    // and a hue difference.
+    bool weighted = false;
+    std::vector<float> target_chroma, chroma_weight, hue_weight;
     std::vector<float> errors;
     std::size_t width = 0, height = 0;
     std::size_t radius_x = 0, radius_y = 0;

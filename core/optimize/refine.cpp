@@ -83,16 +83,49 @@ void DitheredCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
     std::copy(cached.begin(), cached.end(), out.begin());
 }
 
+SettledCells::SettledCells(std::size_t across, std::size_t down, std::size_t reach_x, std::size_t reach_y)
+    : across_(across), down_(down), reach_x_(reach_x), reach_y_(reach_y), settled_(across * down, 0) {}
+
+void SettledCells::unsettle_around(std::size_t n) {
+    const std::size_t column = n % across_, row = n / across_;
+    const std::size_t c0 = column + 1 > reach_x_ ? column + 1 - reach_x_ : 0, c1 = std::min(across_, column + reach_x_);
+    const std::size_t r0 = row + 1 > reach_y_ ? row + 1 - reach_y_ : 0, r1 = std::min(down_, row + reach_y_);
+    for (std::size_t r = r0; r < r1; ++r)
+        for (std::size_t c = c0; c < c1; ++c) settled_[r * across_ + c] = 0;
+}
+
+void SettledCells::unsettle_changed(const IndexImage& before, const IndexImage& after, std::size_t cw, std::size_t ch) {
+    ensure(before.w == after.w && before.h == after.h, "unsettle_changed: the renderings differ in size");
+    for (std::size_t n = 0; n < across_ * down_; ++n) {
+        const std::size_t x0 = n % across_ * cw, y0 = n / across_ * ch;
+        bool same = true;
+        for (std::size_t j = 0; j < ch && same; ++j) {
+            const auto a = before.row(y0 + j).subspan(x0, cw), b = after.row(y0 + j).subspan(x0, cw);
+            same = std::equal(a.begin(), a.end(), b.begin());
+        }
+        if (!same) unsettle_around(n);
+    }
+}
+
+std::pair<std::size_t, std::size_t> cell_phases(const PerceptualModel& model, std::size_t cw, std::size_t ch) {
+    return {std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw),
+            std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch)};
+}
+
 std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
-                           const CellRenderer& renderer) {
+                           const CellRenderer& renderer, SeenCheck* check, SettledCells* settled) {
     const std::size_t cw = choices.cell_w, ch = choices.cell_h;
     ensure(cw > 0 && ch > 0, "optimize_cells: a cell of no pixels");
     ensure(rendering.w == model.width && rendering.h == model.height, "optimize_cells: rendering and model differ");
     const std::size_t across = rendering.w / cw, down = rendering.h / ch;
     ensure(choices.masks.size() >= across * down && choices.candidates.size() >= across * down,
            "optimize_cells: the choices do not describe every cell");
-    const std::size_t phase_x = std::max<std::size_t>(1, (cw + 2 * model.radius_x + cw - 1) / cw);
-    const std::size_t phase_y = std::max<std::size_t>(1, (ch + 2 * model.radius_y + ch - 1) / ch);
+    // The check's windows must lie inside the model's for the classes to keep them apart.
+    ensure(!check || (check->radius() <= model.radius_x && check->radius() <= model.radius_y),
+           "optimize_cells: the check reaches beyond the model's windows");
+    const auto [phase_x, phase_y] = cell_phases(model, cw, ch);
+    // With a check, the model's best few trials are offered to it in the model's order.
+    const std::size_t offered = check ? CHECKED_TRIALS : 1;
 
     struct Result {
         bool found = false;
@@ -108,7 +141,8 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
         for (std::size_t px = 0; px < phase_x; ++px) {
             members.clear();
             for (std::size_t r = py; r < down; r += phase_y)
-                for (std::size_t c = px; c < across; c += phase_x) members.push_back(r * across + c);
+                for (std::size_t c = px; c < across; c += phase_x)
+                    if (!settled || !settled->settled(r * across + c)) members.push_back(r * across + c);
             if (members.empty()) continue;
             results.assign(members.size(), Result{});
             parallel_for(members.size(), [&](std::size_t m) {
@@ -118,36 +152,52 @@ std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSo
                     const auto src = rendering.row(row * ch + j).subspan(column * cw, cw);
                     std::copy(src.begin(), src.end(), old.begin() + static_cast<std::ptrdiff_t>(j * cw));
                 }
-                Result& best = results[m];
+                // The trials that lower the model's error most, lowest first; an equal change keeps
+                // the earlier candidate first.
+                std::vector<Result> ranked;
                 const ColorMask current = choices.masks[n];
                 for (ColorMask mask : choices.candidates[n]) {
                     if (mask == current) continue;
                     renderer.render_cell(column, row, mask, trial);
                     std::optional<ErrorPatch> patch =
                         model.cell_error_change(column * cw, row * ch, cw, ch, old, trial);
-                    if (!patch) continue;
-                    if (patch->change < -0.001f && (!best.found || patch->change < best.patch.change)) {
-                        best.found = true;
-                        best.pixels = trial;
-                        best.mask = mask;
-                        best.patch = std::move(*patch);
-                    }
+                    if (!patch || !(patch->change < -0.001f)) continue;
+                    const float change = patch->change;
+                    const auto at = std::find_if(ranked.begin(), ranked.end(),
+                                                 [&](const Result& r) { return change < r.patch.change; });
+                    if (static_cast<std::size_t>(at - ranked.begin()) >= offered) continue;
+                    ranked.insert(at, Result{true, trial, mask, std::move(*patch)});
+                    if (ranked.size() > offered) ranked.pop_back();
                 }
+                for (Result& r : ranked)
+                    if (!check || check->accepts(column * cw, row * ch, cw, ch, old, r.pixels)) {
+                        results[m] = std::move(r);
+                        break;
+                    }
             });
             // A phase's windows never overlap, so its changes are applied in parallel too.
             parallel_for(members.size(), [&](std::size_t m) {
                 const Result& result = results[m];
                 if (!result.found) return;
                 const std::size_t n = members[m], column = n % across, row = n / across;
+                std::vector<std::uint8_t> old(cw * ch);
                 for (std::size_t j = 0; j < ch; ++j) {
                     auto dst = rendering.row(row * ch + j).subspan(column * cw, cw);
+                    std::copy(dst.begin(), dst.end(), old.begin() + static_cast<std::ptrdiff_t>(j * cw));
                     std::copy_n(result.pixels.begin() + static_cast<std::ptrdiff_t>(j * cw), cw, dst.begin());
                 }
                 choices.masks[n] = result.mask;
                 model.update_errors(result.patch);
+                if (check) check->apply(column * cw, row * ch, cw, ch, old, result.pixels);
             });
             changed += static_cast<std::size_t>(
                 std::count_if(results.begin(), results.end(), [](const Result& r) { return r.found; }));
+            if (settled) {
+                for (std::size_t m = 0; m < members.size(); ++m)
+                    if (!results[m].found) settled->settle(members[m]);
+                for (std::size_t m = 0; m < members.size(); ++m)
+                    if (results[m].found) settled->unsettle_around(members[m]);
+            }
         }
     return changed;
 }
@@ -156,10 +206,13 @@ float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& 
                    const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                    std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
     const std::vector<Lab> target_lab = to_lab(target);
-    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height, PerceptualModel::Distance::cie94);
+    SeenCheck check(target, rendering, palette);
     const DitheredCellRenderer renderer(target, target_lab, context, palette_lab, choices, edges);
+    const auto [reach_x, reach_y] = cell_phases(model, choices.cell_w, choices.cell_h);
+    SettledCells settled(rendering.w / choices.cell_w, rendering.h / choices.cell_h, reach_x, reach_y);
     for (std::size_t pass = 0; pass < passes; ++pass)
-        if (optimize_cells(model, rendering, choices, renderer) == 0) break;
+        if (optimize_cells(model, rendering, choices, renderer, &check, &settled) == 0) break;
     return model.mean_error();
 }
 

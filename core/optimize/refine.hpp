@@ -11,12 +11,14 @@
 #include "core/dither/pixel_lists.hpp"
 #include "core/image.hpp"
 #include "core/optimize/perceptual_model.hpp"
+#include "core/optimize/seen_check.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kelvorin::core {
@@ -79,9 +81,41 @@ private:
     CellRenderCache cache_;
 };
 
-// One pass over every class of cells; returns the number of cells changed.
+// The cells a pass may pass over. A cell that took no change finds none again while nothing within
+// reach of its window changes: its trials read the model and the check only there, and under a
+// per-pixel dither its renderings depend on its own mask alone. Under diffusion a full re-diffusion
+// changes the error reaching every cell, so there a cell is unsettled wherever a pixel in reach
+// changed, and one whose surroundings kept every pixel is taken to find what it found before.
+class SettledCells {
+public:
+    // Cells `across` x `down`; a change reaches the cells fewer than `reach_x` across and `reach_y`
+    // down away (the classes' phases).
+    SettledCells(std::size_t across, std::size_t down, std::size_t reach_x, std::size_t reach_y);
+
+    bool settled(std::size_t n) const { return settled_[n] != 0; }
+    void settle(std::size_t n) { settled_[n] = 1; }
+    // Cell n changed: it and every cell within reach are tried again.
+    void unsettle_around(std::size_t n);
+    // Every cell whose pixels differ between two renderings of cells cw x ch, and those in reach.
+    void unsettle_changed(const IndexImage& before, const IndexImage& after, std::size_t cw, std::size_t ch);
+
+private:
+    std::size_t across_, down_, reach_x_, reach_y_;
+    std::vector<std::uint8_t> settled_;
+};
+
+// How many of a cell's best trials by the model a check is offered, in the model's order.
+inline constexpr std::size_t CHECKED_TRIALS = 2;
+
+// One pass over every class of cells; returns the number of cells changed. With a check, a cell
+// takes the best of its model's few best trials that the check accepts, and the check follows
+// every change.
 std::size_t optimize_cells(PerceptualModel& model, IndexImage& rendering, CellSolution& choices,
-                           const CellRenderer& renderer);
+                           const CellRenderer& renderer, SeenCheck* check = nullptr, SettledCells* settled = nullptr);
+
+// The phases of optimize_cells' classes for a model and cell size: cells this far apart across or
+// down never share a window.
+std::pair<std::size_t, std::size_t> cell_phases(const PerceptualModel& model, std::size_t cw, std::size_t ch);
 
 // At most `passes` passes, stopping after one that changes nothing; returns the final mean error.
 float refine_cells(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const DitherContext& context,

@@ -63,6 +63,13 @@ void DiffusedCellRenderer::render_cell(std::size_t column, std::size_t row, Colo
     diffuse_block(walk, column * cw, row * ch, cw, ch, candidates, currents, out);
 }
 
+namespace {
+
+// The share of the standard measure below which a pass's gain ends the refinement.
+constexpr double CONVERGED_GAIN = 0.005;
+
+}  // namespace
+
 float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const Dither& dither,
                             const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                             std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
@@ -72,24 +79,39 @@ float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellS
 
     DiffusionOutput diffused = rediffuse_picture(target, choices, setup, edges);
     rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
-    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
+    PerceptualModel model(target, rendering, palette, pixel_width, pixel_height, PerceptualModel::Distance::cie94);
+    SeenCheck check(target, rendering, palette);
     float best = model.mean_error();
+    double best_seen = check.mean_error();
     std::vector<ColorMask> best_masks = choices.masks;
     IndexImage best_rendering = rendering;
 
+    const auto [reach_x, reach_y] = cell_phases(model, choices.cell_w, choices.cell_h);
+    SettledCells settled(target.w / choices.cell_w, target.h / choices.cell_h, reach_x, reach_y);
     for (std::size_t pass = 0; pass < passes; ++pass) {
         const std::vector<ColorMask> pass_masks = choices.masks;
         const DiffusedCellRenderer renderer(setup, diffused.work, pass_masks, target_lab, target_linear, edges, target.w,
                                             choices);
-        if (optimize_cells(model, rendering, choices, renderer) == 0) break;
+        const IndexImage trialled = rendering;
+        if (optimize_cells(model, rendering, choices, renderer, &check, &settled) == 0) break;
         diffused = rediffuse_picture(target, choices, setup, edges);
         rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
+        settled.unsettle_changed(trialled, rendering, choices.cell_w, choices.cell_h);
         model.set_rendering(rendering);
+        check.set_rendering(rendering);
         const float mean = model.mean_error();
-        if (!(mean < best)) break;
+        // The trials only estimated each cell's diffusion: the whole picture must look better by
+        // the standard measure too.
+        const double seen = check.mean_error();
+        if (!(mean < best) || !(seen < best_seen)) break;
+        // A pass that gained little leaves too little for another to be worth its full diffusion:
+        // most such passes are undone.
+        const bool converged = best_seen - seen < CONVERGED_GAIN * best_seen;
         best = mean;
+        best_seen = seen;
         best_masks = choices.masks;
         best_rendering = rendering;
+        if (converged) break;
     }
     choices.masks = std::move(best_masks);
     rendering = std::move(best_rendering);

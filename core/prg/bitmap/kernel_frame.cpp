@@ -48,6 +48,8 @@ void emit_start(Asm& a, const KernelFrame& f) {
     if (f.old_ntsc_kernel) {
         a.comment("the old 6567R56A: 262 lines (its last 261, $05 in $D012), the third kernel");
         a.op_imm("cmp", 5).op_label("bne", Rel, "not_r56a").op_imm("ldx", 2).label("not_r56a");
+    } else if (f.old_ntsc_notice) {
+        emit_old_ntsc_check(a);
     }
     a.op("lda", Absx, Operand::Label{"kvec_lo"}).op_label("sta", Abs, "kvec");
     a.op("lda", Absx, Operand::Label{"kvec_hi"}).op("sta", Abs, Operand::Off{"kvec", 1});
@@ -164,6 +166,7 @@ Result<Asm> emit_kernel_frame(const KernelFrame& frame, const std::function<void
         kernels(a);
         emit_chip_tables(a, frame, syncs);
         tables(a);
+        if (frame.old_ntsc_notice) emit_old_ntsc_notice(a);
         if (frame.color_ram) {
             a.label("color_ram");
             a.comment("color RAM, a byte a cell; copied to $D800");

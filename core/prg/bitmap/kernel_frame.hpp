@@ -33,6 +33,7 @@ struct KernelFrame {
     std::uint8_t background = 0;
     std::uint16_t first_irq_line = 45;  // the stable raster's interrupts: this line and the next
     bool old_ntsc_kernel = false;       // X = 2 on a 6567R56A (its last line's low byte $05)
+    bool old_ntsc_notice = false;       // else a message there, for kernels no 64-cycle line can run
     std::string_view sync_comment;      // above `sync`: the waits the chips take
     std::vector<FrameChip> chips;       // in kernel index order
 };

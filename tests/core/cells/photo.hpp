@@ -27,6 +27,13 @@ inline RgbImage photo_like(std::size_t w, std::size_t h, unsigned seed = 7) {
     return out;
 }
 
+// A rendering of colours drawn at random, for the model's and the check's bookkeeping.
+inline IndexImage random_rendering(std::size_t w, std::size_t h, std::mt19937& random) {
+    IndexImage out(w, h);
+    for (auto& v : out.data) v = static_cast<std::uint8_t>(random() % 16);
+    return out;
+}
+
 inline const LabPalette& test_palette_lab() {
     static const LabPalette lab = palette_to_lab(BUILTIN_PALETTES[0].rgb);
     return lab;

@@ -16,12 +16,6 @@ namespace {
 
 const PaletteColors& palette() { return BUILTIN_PALETTES[0].rgb; }
 
-IndexImage random_rendering(std::size_t w, std::size_t h, std::mt19937& random) {
-    IndexImage out(w, h);
-    for (auto& v : out.data) v = static_cast<std::uint8_t>(random() % 16);
-    return out;
-}
-
 TEST(PerceptualModel, RadiiOfEachPixelShape) {
     const RgbImage target = photo_like(24, 24);
     const IndexImage rendering(24, 24, 0);
@@ -35,21 +29,34 @@ TEST(PerceptualModel, RadiiOfEachPixelShape) {
     }
 }
 
-TEST(PerceptualModel, PixelErrorIsTheLabDistanceOfTheBlurredPixel) {
-    std::mt19937 random(9);
-    const RgbImage target = photo_like(30, 20);
-    const IndexImage rendering = random_rendering(30, 20, random);
-    const PerceptualModel model(target, rendering, palette(), 1, 1);
-    // Against the formulas with the library's cube root, over the whole range of lightness.
-    for (std::size_t i = 0; i < 600; ++i) {
-        for (const float shift : {0.0f, -0.2f, 0.5f, 3.0f}) {
-            const float o1 = model.planes[0][i] + shift, o2 = model.planes[1][i], o3 = model.planes[2][i];
-            const auto& m = model.inverse_opponent;
-            const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3, y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3,
-                        z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
-            const Lab lab{116 * lab_f(y) - 16, 500 * (lab_f(x / 0.9505f) - lab_f(y)), 200 * (lab_f(y) - lab_f(z / 1.089f))};
-            const float expected = std::sqrt(squared_distance(lab, model.target_lab[i]));
-            EXPECT_NEAR(model.pixel_error(i, shift, 0, 0), expected, 1e-4f * std::max(1.0f, expected));
+// The Lab distance of the blurred pixel, or the CIE94 one that weighs chroma and hue differences
+// down where the blurred target is saturated.
+TEST(PerceptualModel, PixelErrorIsTheDistanceOfTheBlurredPixel) {
+    for (const auto distance : {PerceptualModel::Distance::lab, PerceptualModel::Distance::cie94}) {
+        std::mt19937 random(9);
+        const RgbImage target = photo_like(30, 20);
+        const IndexImage rendering = random_rendering(30, 20, random);
+        const PerceptualModel model(target, rendering, palette(), 1, 1, distance);
+        // Against the formulas with the library's cube root, over the whole range of lightness.
+        for (std::size_t i = 0; i < 600; ++i) {
+            for (const float shift : {0.0f, -0.2f, 0.5f, 3.0f}) {
+                const float o1 = model.planes[0][i] + shift, o2 = model.planes[1][i], o3 = model.planes[2][i];
+                const auto& m = model.inverse_opponent;
+                const float x = m[0][0] * o1 + m[0][1] * o2 + m[0][2] * o3, y = m[1][0] * o1 + m[1][1] * o2 + m[1][2] * o3,
+                            z = m[2][0] * o1 + m[2][1] * o2 + m[2][2] * o3;
+                const Lab lab{116 * lab_f(y) - 16, 500 * (lab_f(x / 0.9505f) - lab_f(y)),
+                              200 * (lab_f(y) - lab_f(z / 1.089f))};
+                const Lab& t = model.target_lab[i];
+                float expected = std::sqrt(squared_distance(lab, t));
+                if (distance == PerceptualModel::Distance::cie94) {
+                    const float ct = std::hypot(t.a, t.b), dc = std::hypot(lab.a, lab.b) - ct;
+                    const float dh2 =
+                        std::max(0.0f, (lab.a - t.a) * (lab.a - t.a) + (lab.b - t.b) * (lab.b - t.b) - dc * dc);
+                    const float sc = 1 + 0.045f * ct, sh = 1 + 0.015f * ct;
+                    expected = std::sqrt((lab.l - t.l) * (lab.l - t.l) + dc * dc / (sc * sc) + dh2 / (sh * sh));
+                }
+                EXPECT_NEAR(model.pixel_error(i, shift, 0, 0), expected, 1e-4f * std::max(1.0f, expected));
+            }
         }
     }
 }
@@ -60,6 +67,26 @@ TEST(PerceptualModel, AgreesWithTheMetricOnAWholeRendering) {
     const IndexImage rendering = random_rendering(40, 24, random);
     const PerceptualModel model(target, rendering, palette(), 2, 1);
     EXPECT_NEAR(model.mean_error(), mean_indexed_error(target, rendering, palette(), {2, 1}), 1e-3);
+}
+
+// With the CIE94 distance too, the model blurs as the metric does: its errors are the weighted
+// distances between the metric's blurred rendering and blurred target.
+TEST(PerceptualModel, WeighsTheMetricsBlurredPixelsOnAWholeRendering) {
+    std::mt19937 random(3);
+    const RgbImage target = photo_like(40, 24);
+    const IndexImage rendering = random_rendering(40, 24, random);
+    const PerceptualModel model(target, rendering, palette(), 2, 1, PerceptualModel::Distance::cie94);
+    std::vector<Rgb> shown(rendering.data.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = palette_rgb(palette(), rendering.data[i]);
+    const auto planes = blur_opponent_channels(convert_to_opponent_channels(shown), 40, 24, {2, 1});
+    const std::vector<Lab> meant = spatial_filter(target, {2, 1});
+    double sum = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Lab seen = opponent_to_lab(planes, i);
+        EXPECT_NEAR(model.target_lab[i].l, meant[i].l, 1e-3);
+        sum += model.distance(i, seen.l, seen.a, seen.b);
+    }
+    EXPECT_NEAR(model.mean_error(), sum / static_cast<double>(shown.size()), 1e-3);
 }
 
 TEST(PerceptualModel, TwoHundredChangesEqualAFreshRendering) {

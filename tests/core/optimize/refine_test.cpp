@@ -12,6 +12,8 @@ namespace kelvorin::core {
 namespace {
 
 const PaletteColors& palette() { return BUILTIN_PALETTES[0].rgb; }
+// The distance the refiners' model takes.
+constexpr auto CIE94 = PerceptualModel::Distance::cie94;
 const LabPalette& palette_lab() { return test_palette_lab(); }
 
 // A solved and dithered koala picture, ready to refine.
@@ -53,7 +55,7 @@ TEST(OptimizeCells, PhasesOfThePixelShapes) {
 TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
     for (const DitherMethod method : {DitherMethod::pair2, DitherMethod::bayer4, DitherMethod::none}) {
         Solved solved(method);
-        const float before = PerceptualModel(solved.target, solved.rendering, palette(), 2, 1).mean_error();
+        const float before = PerceptualModel(solved.target, solved.rendering, palette(), 2, 1, CIE94).mean_error();
         const DitherContext context(solved.settings.dither, palette_lab(), 2, 1);
 
         // The passes by hand: each applies changes, and their count is within the limit.
@@ -61,13 +63,19 @@ TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
         CellSolution manual_choices = solved.choices;
         {
             const std::vector<Lab> lab = to_lab(solved.target);
-            PerceptualModel model(solved.target, manual, palette(), 2, 1);
+            PerceptualModel model(solved.target, manual, palette(), 2, 1, CIE94);
+            SeenCheck check(solved.target, manual, palette());
             const DitheredCellRenderer renderer(solved.target, lab, context, palette_lab(), manual_choices, std::nullopt);
             float last = model.mean_error();
+            double last_seen = check.mean_error();
             for (std::size_t pass = 0; pass < 3; ++pass) {
-                const std::size_t changed = optimize_cells(model, manual, manual_choices, renderer);
+                const std::size_t changed = optimize_cells(model, manual, manual_choices, renderer, &check);
                 EXPECT_LE(model.mean_error(), last + 1e-4f);
+                EXPECT_LE(check.mean_error(), last_seen + 1e-6);
+                // The check follows the changes: it is what a fresh one says of the picture.
+                EXPECT_NEAR(check.mean_error(), seen_error(solved.target, manual, palette()), 1e-5);
                 last = model.mean_error();
+                last_seen = check.mean_error();
                 if (changed == 0) break;
             }
         }
@@ -77,7 +85,8 @@ TEST(RefineCells, NeverRaisesTheErrorAndStopsWithinItsPasses) {
         const float after = refine_cells(solved.target, refined, choices, context, palette(), palette_lab(), 2, 1,
                                          std::nullopt, 3);
         EXPECT_LE(after, before) << method.name();
-        EXPECT_NEAR(after, mean_indexed_error(solved.target, refined, palette(), {2, 1}), 1e-3);
+        EXPECT_NEAR(after, PerceptualModel(solved.target, refined, palette(), 2, 1, CIE94).mean_error(), 1e-3);
+        EXPECT_LE(seen_error(solved.target, refined, palette()), seen_error(solved.target, solved.rendering, palette()));
         EXPECT_EQ(refined, manual) << method.name();
         EXPECT_EQ(choices.masks, manual_choices.masks);
         // Every changed cell took one of its own candidates.
@@ -127,7 +136,7 @@ TEST(RefineCellsDiffused, NeverAboveTheFirstDiffusionAndSameWithOneWorker) {
         const DiffusionSetup setup = make_diffusion_setup(solved.target, solved.settings.dither, palette_lab(), 2, 1);
         const DiffusionOutput first = rediffuse_picture(solved.target, solved.choices, setup, std::nullopt);
         const float start =
-            PerceptualModel(solved.target, IndexImage(first.indices, 96, 64), palette(), 2, 1).mean_error();
+            PerceptualModel(solved.target, IndexImage(first.indices, 96, 64), palette(), 2, 1, CIE94).mean_error();
 
         IndexImage many = solved.rendering, one = solved.rendering;
         CellSolution many_choices = solved.choices, one_choices = solved.choices;
@@ -144,7 +153,10 @@ TEST(RefineCellsDiffused, NeverAboveTheFirstDiffusionAndSameWithOneWorker) {
         EXPECT_EQ(e_one, e_many);
         // The rendering is the full diffusion of the masks it returns.
         EXPECT_EQ(many.data, rediffuse_picture(solved.target, many_choices, setup, std::nullopt).indices);
-        EXPECT_NEAR(e_many, mean_indexed_error(solved.target, many, palette(), {2, 1}), 1e-3);
+        EXPECT_NEAR(e_many, PerceptualModel(solved.target, many, palette(), 2, 1, CIE94).mean_error(), 1e-3);
+        // Nor does the standard measure rise above the first diffusion's.
+        EXPECT_LE(seen_error(solved.target, many, palette()),
+                  seen_error(solved.target, IndexImage(first.indices, 96, 64), palette()));
     }
 }
 
@@ -158,7 +170,7 @@ TEST(RefineCells, LineBackgroundsAndEdgesStayWhatTheDitherGives) {
     IndexImage rendering(dither_picture(solved.target, palette_lab(), solved.settings.dither,
                                         std::span<const ColorMask>(masks), edge_span, 2, 1),
                          80, 64);
-    const float before = PerceptualModel(solved.target, rendering, palette(), 2, 1).mean_error();
+    const float before = PerceptualModel(solved.target, rendering, palette(), 2, 1, CIE94).mean_error();
     const DitherContext context(solved.settings.dither, palette_lab(), 2, 1);
     CellSolution choices = solved.choices;
     const float after =
@@ -174,7 +186,7 @@ TEST(RefineCells, LineBackgroundsAndEdgesStayWhatTheDitherGives) {
     const DiffusionSetup setup = make_diffusion_setup(diffused.target, diffused.settings.dither, palette_lab(), 2, 1);
     const float start = PerceptualModel(diffused.target,
                                         IndexImage(rediffuse_picture(diffused.target, diffused.choices, setup, edge_span).indices, 80, 64),
-                                        palette(), 2, 1)
+                                        palette(), 2, 1, CIE94)
                             .mean_error();
     EXPECT_LE(refine_cells_diffused(diffused.target, out, diffused_choices, diffused.settings.dither, palette(),
                                     palette_lab(), 2, 1, edge_span, 3),

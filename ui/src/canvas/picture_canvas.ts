@@ -372,7 +372,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (parts.checks && o.strays) drawStrayMarks(g, geom, pic.w, parts.checks.strays(pic));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
-    if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
+    if (s.view === "result" && !s.showBase && mask && !ctx.warp?.isOpen()) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
     const piece = ctx.pieces.current();
     if (s.view === "result" && !s.showBase && piece) drawFloatingPiece(g, geom, piece, pieceOutline(piece.pix, piece.w, piece.h), state.ants);
     const band = pic.frame?.band ?? 0;
@@ -390,6 +390,12 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
         g.save();
         g.translate(geom.ox, geom.oy);
         tool.overlay(g, [geom.sw, geom.sh], ctx);
+        g.restore();
+      } else if (tool.nav && ctx.warp?.isOpen()) {
+        // Looking around with Hand or Zoom, the warp's result shows without its handles.
+        g.save();
+        g.translate(geom.ox, geom.oy);
+        ctx.warp.overlay(g, [geom.sw, geom.sh], false);
         g.restore();
       }
     }

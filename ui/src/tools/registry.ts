@@ -11,6 +11,7 @@ import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
+import { warpTool } from "./warp/warp";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -30,8 +31,7 @@ export const TOOLS: readonly Tool[] = [
     "Draw around what to select (Magnetic: click along an edge, and the line follows it). Shift adds, Alt takes away.", { keepsFloat: true }),
   later("wand", "Magic wand", "W",
     "Click to select the area of one color (or, not contiguous, that color everywhere). Shift adds, Alt takes away.", { keepsFloat: true }),
-  later("warp", "Warp", "D",
-    "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
+  warpTool,
   pencil,
   eraser,
   fill,
@@ -98,7 +98,11 @@ export function createToolRouter(ctx: ToolContext) {
       return why;
     },
     beforeChange: (from, to) => {
-      toolById(from).cancel?.(ctx);
+      // Hand and Zoom look around an open warp; any other tool calls it off, which applies it.
+      const warping = ctx.warp?.isOpen() === true;
+      const looks = to === "hand" || to === "zoom";
+      if (!(warping && looks)) toolById(from).cancel?.(ctx);
+      if (warping && !looks && from !== "warp" && to !== "warp") ctx.warp!.cancel();
       // A tool that doesn't work on floating pieces puts the one floating down first.
       const next = toolById(to);
       if (!next.keepsFloat && !next.nav) void ctx.pieces.placePiece();

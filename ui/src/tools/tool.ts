@@ -11,6 +11,7 @@ import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { IconName } from "../view/icons";
+import type { Warps } from "./warp/warps";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -47,6 +48,8 @@ export interface ToolContext {
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
+  /** The open warp of the Warp tool, which Hand and Zoom keep open. */
+  warp?: Warps;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }

@@ -20,6 +20,7 @@ import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
+import { WarpOptions } from "./warp_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -343,4 +344,5 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   light: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="light" />,
   replace: ({ ctx }) => <OptionRows rows={replaceOptionRows()} ctx={ctx} />,
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
+  warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
 };

@@ -46,6 +46,7 @@ function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
     deps.router.cancel();
     return true;
   }
+  if (deps.router.current().keys?.(text, deps.ctx)) return true;
   if (deps.tools.get().tool === "pencil") {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;

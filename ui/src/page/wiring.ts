@@ -52,6 +52,7 @@ import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
 import { browserShellOps } from "../platform/shell_ops";
 import { createToolRouter, reason, toolById } from "../tools/registry";
+import { watchCallOffKeys } from "../tools/live_gradient";
 import { createToolSessions, type ToolContext } from "../tools/tool";
 import { createWarps } from "../tools/warp/warps";
 import { modalOpen } from "../view/modal";
@@ -127,6 +128,8 @@ export function createPage(): PageParts {
   const morph = createMorphDialog();
   const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
   const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp };
+  // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.
+  watchCallOffKeys(toolContext, window);
 
   const files = createFileRoads({
     store,

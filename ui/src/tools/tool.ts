@@ -29,6 +29,8 @@ export interface Pointer {
   scale?: [number, number];
   /** The guides to snap to, while they show, snapping is on and Ctrl is not held. */
   snap?: GuideSnap;
+  /** The part of the picture's plane the canvas shows: x0, y0, x1, y1 in picture pixels. */
+  view?: [number, number, number, number];
 }
 
 /** What a tool works on: the stores, never the DOM. */
@@ -82,6 +84,8 @@ export interface Tool {
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+  /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */
+  keys?: (text: string, ctx: ToolContext) => boolean;
 }
 
 /** The pointer record of a position over a picture of w × h pixels. */

@@ -187,6 +187,6 @@ export const lasso: Tool = {
   busy: (ctx) => livePath(ctx) !== null,
   ...selectionHandlers("lasso", own),
   hover: follow,
-  onKey,
+  keys: onKey,
   overlay,
 };

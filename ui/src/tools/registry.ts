@@ -5,6 +5,9 @@ import { hasSprites } from "../engine/format_family";
 import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
+import { fill, replace } from "./fill";
+import { frame } from "./frame";
+import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
@@ -13,6 +16,7 @@ import { marquee } from "./marquee";
 import { lasso } from "./lasso";
 import { wand } from "./wand";
 import { shapes } from "./shapes";
+import { warpTool } from "./warp/warp";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -23,24 +27,18 @@ function later(id: string, name: string, key: string, tip: string, extra: Partia
 }
 
 export const TOOLS: readonly Tool[] = [
-  later("frame", "Frame", "C",
-    "Place the source on the screen: drag its corners and edges to stretch it (Shift keeps its shape, Alt: no snapping), inside to move it, the wheel to scale it (Ctrl+wheel zooms the view), Esc to call a drag off",
-    { nav: true }),
+  frame,
   move,
   marquee,
   lasso,
   wand,
-  later("warp", "Warp", "D",
-    "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
+  warpTool,
   pencil,
   eraser,
-  later("fill", "Fill", "G", "Fill an area of one color in the fill style (a gradient: the Gradient tool, Shift+G).", { altPicks: true }),
-  later("gradient", "Gradient", "Shift+G",
-    "Fill the selection (or the whole picture) with a gradient: drag where it goes, then drag its ends to adjust; Enter applies it."),
-  later("light", "Light", "J",
-    "Light the picture: drag from the light toward what it lights; the colors there go lighter and darker along their own ramps. Drag its ends to adjust it; Enter applies it."),
-  later("replace", "Replace color", "R",
-    "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
+  fill,
+  gradient,
+  light,
+  replace,
   shapes,
   later("text", "Text", "T",
     "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
@@ -98,7 +96,11 @@ export function createToolRouter(ctx: ToolContext) {
       return why;
     },
     beforeChange: (from, to) => {
-      toolById(from).cancel?.(ctx);
+      // Hand and Zoom look around an open warp; any other tool calls it off, which applies it.
+      const warping = ctx.warp?.isOpen() === true;
+      const looks = to === "hand" || to === "zoom";
+      if (!(warping && looks)) toolById(from).cancel?.(ctx);
+      if (warping && !looks && from !== "warp" && to !== "warp") ctx.warp!.cancel();
       // A tool that doesn't work on floating pieces puts the one floating down first.
       const next = toolById(to);
       if (!next.keepsFloat && !next.nav) void ctx.pieces.placePiece();

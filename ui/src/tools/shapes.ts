@@ -459,7 +459,7 @@ export const shapes: Tool = {
   up,
   hover,
   cancel,
-  onKey,
+  keys: onKey,
   cursor: () => "crosshair",
   overlay,
 };

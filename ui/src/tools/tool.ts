@@ -11,6 +11,7 @@ import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { IconName } from "../view/icons";
+import type { Warps } from "./warp/warps";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -28,6 +29,8 @@ export interface Pointer {
   scale?: [number, number];
   /** The guides to snap to, while they show, snapping is on and Ctrl is not held. */
   snap?: GuideSnap;
+  /** The part of the picture's plane the canvas shows: x0, y0, x1, y1 in picture pixels. */
+  view?: [number, number, number, number];
 }
 
 /** What a tool works on: the stores, never the DOM. */
@@ -47,6 +50,8 @@ export interface ToolContext {
   sketch?: SketchLayer;
   /** The source framed onto the picture as RGBA bytes, asked of the engine in turn; absent without one. */
   framedSource?: () => Promise<{ w: number; h: number; rgba: Uint8Array }>;
+  /** The open warp of the Warp tool, which Hand and Zoom keep open. */
+  warp?: Warps;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }
@@ -82,8 +87,8 @@ export interface Tool {
   cursor?: (p: Pointer, ctx: ToolContext) => string;
   /** Draws its marks, in CSS pixels from the picture's top left; `ants` is the marching ants' phase. */
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, ants: number) => void;
-  /** A key offered before the shortcuts, as its key text ("Enter", "Shift+U"): whether the tool took it. */
-  onKey?: (text: string, ctx: ToolContext) => boolean;
+  /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */
+  keys?: (text: string, ctx: ToolContext) => boolean;
 }
 
 /** The pointer record of a position over a picture of w × h pixels. */

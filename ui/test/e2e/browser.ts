@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type BrowserContext } from "playwright-core";
 import { afterAll, afterEach, beforeAll } from "vitest";
 
 function chromiumPath(): string {
@@ -58,14 +58,4 @@ export function browserForFile(afterEachTest?: () => Promise<void>): () => Brows
     if (!browser) throw new Error("the browser is launched when the file's tests begin");
     return browser;
   };
-}
-
-/** A new page of the context on the built page served at the port, 1440 × 900, once it shows a picture. */
-export async function pageWithPicture(context: BrowserContext, port: number): Promise<Page> {
-  const page = await context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
-  return page;
 }

@@ -7,9 +7,9 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
-import { browserForFile, pageWithPicture } from "./browser";
+import { browserForFile } from "./browser";
 import { selectRect } from "./canvas_pixels";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 
@@ -78,7 +78,7 @@ async function open(picture: Picture, scripts: (e: FakeEngine) => void = () => u
   });
   scripts(engine);
   const port = await engine.start();
-  page = await pageWithPicture(browser().context, port);
+  page = await openPage(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 }
 

@@ -5,8 +5,8 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { browserForFile, pageWithPicture } from "./browser";
-import { FakeEngine } from "./fake_engine";
+import { browserForFile } from "./browser";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
@@ -27,7 +27,7 @@ async function open(format: "hires" | "koala" | "sprites", report: unknown = nul
   engine.on("recovery", () => ({ json: { copies: [] } }));
   engine.on("autosave", () => ({ json: { saved: true } }));
   const port = await engine.start();
-  page = await pageWithPicture(browser().context, port);
+  page = await openPage(browser().context, port);
 }
 
 const paint = () => page.evaluate(() => {

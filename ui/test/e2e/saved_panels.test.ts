@@ -6,8 +6,8 @@ import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import type { HistoryEntry, PresetInfo, PresetsState, SelectionInfo, StateReply } from "../../src/engine/shell";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
-import { browserForFile, pageWithPicture } from "./browser";
-import { FakeEngine } from "./fake_engine";
+import { browserForFile } from "./browser";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
@@ -52,7 +52,7 @@ async function open(start: Partial<Doc> = {}, scripts: (e: FakeEngine) => void =
   }
   scripts(engine);
   const port = await engine.start();
-  page = await pageWithPicture(browser().context, port);
+  page = await openPage(browser().context, port);
 }
 
 const panel = (title: string): Locator => page.locator("section.panel", { has: page.locator(".panel-toggle", { hasText: title }) });

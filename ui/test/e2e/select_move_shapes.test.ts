@@ -7,9 +7,9 @@ import type { Page } from "playwright-core";
 import type { Guide } from "../../src/engine/document";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
-import { browserForFile, pageWithPicture } from "./browser";
+import { browserForFile } from "./browser";
 import { pixelPoint, selectRect, steady, zoomTo } from "./canvas_pixels";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 
@@ -67,7 +67,7 @@ async function open(): Promise<void> {
     return { json: { ...state(), step: made } };
   });
   const port = await engine.start();
-  page = await pageWithPicture(browser().context, port);
+  page = await openPage(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   await zoomTo(page, 12);
 }

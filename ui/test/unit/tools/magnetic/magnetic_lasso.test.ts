@@ -31,7 +31,7 @@ async function lassoOn(rows: string[], source = false) {
     await setup.router.release(at(fx, fy));
   };
   const busy = () => setup.router.current().busy!(setup.ctx);
-  const key = (text: string) => setup.router.current().onKey!(text, setup.ctx);
+  const key = (text: string) => setup.router.current().keys!(text, setup.ctx);
   return { ...setup, asked, click, busy, key, at, answer: (a: typeof answer) => void (answer = a) };
 }
 
@@ -95,7 +95,7 @@ describe("the magnetic lasso", () => {
     await router.release(pointerAt(20.2, 1.1, 24, 9, 0));
     expect(router.current().busy!(ctx)).toBe(true);
     // A single new mark there: Backspace drops it.
-    expect(router.current().onKey!("Backspace", ctx)).toBe(true);
+    expect(router.current().keys!("Backspace", ctx)).toBe(true);
     expect(router.current().busy!(ctx)).toBe(false);
     expect(tools.get().sel.mask).toBeNull();
   });

@@ -29,7 +29,7 @@ async function drawing(pic = picture(16, 16, () => 0), options: Record<string, u
       label: p.args.label,
       pixels: setup.records()[k]!.map(([i]) => `${i! % pic.w},${Math.floor(i! / pic.w)}`).sort(),
     }));
-  const key = (text: string) => setup.router.current().onKey!(text, setup.ctx);
+  const key = (text: string) => setup.router.current().keys!(text, setup.ctx);
   return { ...setup, at, click, drag, paints, key };
 }
 
@@ -94,7 +94,7 @@ describe("the Shapes tool", () => {
     // The double-click's second press, right after, starts no polygon.
     router.press(at(5, 5));
     await router.release(at(5, 5));
-    expect(router.current().onKey!("Enter", ctx)).toBe(false);
+    expect(router.current().keys!("Enter", ctx)).toBe(false);
     expect(paints()).toHaveLength(1);
   });
 

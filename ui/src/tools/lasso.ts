@@ -4,8 +4,7 @@
 
 import type { Pic } from "../client/picture";
 import { NO_EDIT } from "../engine/document";
-import { deselect } from "../paint/selection";
-import { orNull, polygonMask } from "../paint/selection_masks";
+import { polygonMask } from "../paint/selection_masks";
 import type { CombineMode } from "../paint/saved_selection_rules";
 import { buildEdgeMap, nodeAt, shownLabs, snapRadius, sourceLabs, type EdgeMap } from "./magnetic/edge_map";
 import {
@@ -19,7 +18,7 @@ import {
   type MagneticPath,
   type PathPicture,
 } from "./magnetic/magnetic_path";
-import { addArea, drawAntsPath, selectionHandlers, selectionOverlay } from "./selection_tool";
+import { addArea, clickSelects, drawAntsPath, selectionHandlers, selectionOverlay } from "./selection_tool";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
 /** A freehand point joins the path this far from the last one, in picture pixels. */
@@ -80,9 +79,8 @@ function closeMagnetic(ctx: ToolContext): void {
   s.magnetic = null;
   const pic = ctx.store.get().pic;
   if (!path || !pic) return;
-  const area = polygonMask(pic.w, pic.h, closedOutline(path));
-  if (!orNull(area) && path.mode === "new") deselect(ctx.tools);
-  else addArea(ctx, pic, area, path.mode);
+  // An empty area in "new" leaves no selection, as combining it does.
+  addArea(ctx, pic, polygonMask(pic.w, pic.h, closedOutline(path)), path.mode);
 }
 
 function pressMagnetic(p: Pointer, ctx: ToolContext, mode: CombineMode, pic: Pic): void {
@@ -119,10 +117,7 @@ const own = {
     s.freehand = null;
     const pic = ctx.store.get().pic;
     if (!f || !pic) return;
-    if (f.points.length < 3) {
-      if (f.mode === "new") deselect(ctx.tools);
-      return;
-    }
+    if (f.points.length < 3) return clickSelects(ctx, f.mode);
     addArea(ctx, pic, polygonMask(pic.w, pic.h, f.points), f.mode);
   },
   cancel(ctx: ToolContext) {

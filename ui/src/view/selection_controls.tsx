@@ -42,7 +42,7 @@ export function SelectionMode({ ctx }: { ctx: ToolContext }) {
             (e.currentTarget as HTMLElement).blur();
           }}
         >
-          <Icon name={m.icon} size={18} />
+          <Icon name={m.icon} size={16} />
         </button>
       ))}
     </div>

@@ -65,7 +65,7 @@ export function ShapesOptions({ ctx, Row }: { ctx: ToolContext; Row: RowView }) 
             (e.currentTarget as HTMLElement).blur();
           }}
         >
-          <Icon name={s.id} size={18} />
+          <Icon name={s.id} size={16} />
         </button>
       ))}
     </div>,

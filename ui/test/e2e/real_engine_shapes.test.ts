@@ -8,14 +8,13 @@ import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { pixelPoint, steady, zoomTo } from "./canvas_pixels";
 import { photoPng } from "./photo_png";
-import { realEngineForFile, realPage } from "./real_server";
+import { doneSteps, realEngineForFile, realPage, settled } from "./real_server";
 
 const engine = realEngineForFile();
 
 const openPage = () => realPage(engine()!);
 
-const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-const history = async () => ((await engine()!.server.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
+const history = () => doneSteps(engine()!.server);
 async function rendered(): Promise<Pic> {
   const { json, bytes } = await engine()!.server.call("render");
   return decodeRender(json, bytes, 0);

@@ -3,10 +3,9 @@
 // wand's area the clicked colour's in the engine's own render.
 
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
 import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
-import { pixelPoint, steady, zoomTo } from "./canvas_pixels";
+import { gesture, steady, toolByKey, zoomTo } from "./canvas_pixels";
 import { photoPng } from "./photo_png";
 import { doneSteps, realEngineForFile, realPage, settled } from "./real_server";
 
@@ -20,21 +19,6 @@ async function rendered(): Promise<Pic> {
   return decodeRender(json, bytes, 0);
 }
 
-/** Takes a tool by its key and waits for the canvas to settle under its options. */
-async function tool(page: Page, key: string): Promise<void> {
-  await page.locator("canvas.picture").hover();
-  await page.keyboard.press(key);
-  await steady(page);
-}
-
-async function drag(page: Page, points: [number, number][], keys: string[] = []): Promise<void> {
-  for (const k of keys) await page.keyboard.down(k);
-  await page.mouse.move(...(await pixelPoint(page, ...points[0]!)));
-  await page.mouse.down();
-  for (const p of points.slice(1)) await page.mouse.move(...(await pixelPoint(page, ...p)), { steps: 4 });
-  await page.mouse.up();
-  for (const k of keys) await page.keyboard.up(k);
-}
 
 /** Koala's cells counted independently: the colours other than the background in each 4 × 8 cell. */
 function overfullCells(pic: Pic): string[] {
@@ -57,7 +41,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
     const page = await openPage();
     try {
       await zoomTo(page, 3);
-      await tool(page, "u");
+      await toolByKey(page, "u");
       const shapes: [string, string, number, [number, number][]][] = [
         ["line", "Line", 1, [[4, 10], [70, 40]]],
         ["rect", "Rectangle", 2, [[10, 60], [50, 90]]],
@@ -72,7 +56,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
           (globalThis as any).__kelvorin.set({ primary: c });
         }, [shape, colour] as const);
         await steady(page);
-        await drag(page, points);
+        await gesture(page, points);
         labels.push(name);
         await expect.poll(history).toEqual(labels);
         await settled(page);
@@ -102,11 +86,11 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
     try {
       // The whole picture on the canvas.
       await zoomTo(page, 2);
-      await tool(page, "m");
-      await drag(page, [[1, 0], [7, 15]]);
+      await toolByKey(page, "m");
+      await gesture(page, [[1, 0], [7, 15]]);
 
-      await tool(page, "v");
-      await drag(page, [[3, 4], [11, 12]]);
+      await toolByKey(page, "v");
+      await gesture(page, [[3, 4], [11, 12]]);
       await page.keyboard.press("Enter");
       await expect.poll(history).toEqual(["Setup", "Move"]);
       await settled(page);
@@ -129,7 +113,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
     const page = await openPage();
     try {
       await zoomTo(page, 2);
-      await tool(page, "w");
+      await toolByKey(page, "w");
       // The options are kept in the browser's storage: an earlier test's mirror is put off.
       await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ mirror: "none", selMode: "new", wandAll: false }));
       // The refine follows the fast render: the wand works on the picture it leaves.
@@ -170,7 +154,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
       const members = [...area.keys()].filter((i) => area[i] === largest);
       const pressed = members.find((i) => inside(i, 1)) ?? members[0]!;
       expect(await page.evaluate(() => Array.from((globalThis as any).__kelvorin.get().pic.shown as Uint8Array))).toEqual(Array.from(pic.shown));
-      await drag(page, [[pressed % pic.w, Math.floor(pressed / pic.w)]]);
+      await gesture(page, [[pressed % pic.w, Math.floor(pressed / pic.w)]]);
       await page.waitForFunction(() => (globalThis as any).__kelvorinTools.get().sel.mask !== null);
       const mask = await page.evaluate(() => Array.from((globalThis as any).__kelvorinTools.get().sel.mask as Uint8Array));
       expect(mask).toEqual(Array.from(area, (a) => (a === largest ? 1 : 0)));

@@ -8,7 +8,7 @@ import type { Guide } from "../../src/engine/document";
 import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
-import { pixelPoint, selectRect, steady, zoomTo } from "./canvas_pixels";
+import { gesture as sharedGesture, pixelPoint, selectRect, steady, toolByKey, zoomTo } from "./canvas_pixels";
 import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -72,12 +72,7 @@ async function open(): Promise<void> {
   await zoomTo(page, 12);
 }
 
-/** Takes a tool by its key and waits for the canvas to settle under the tool's options. */
-async function tool(key: string): Promise<void> {
-  await page.locator("canvas.picture").hover();
-  await page.keyboard.press(key);
-  await steady(page);
-}
+const tool = (key: string) => toolByKey(page, key);
 
 const mask = () =>
   page.evaluate(() => {
@@ -96,16 +91,7 @@ const block = (x0: number, y0: number, x1: number, y1: number) => {
   return out;
 };
 
-/** Presses at one pixel (or client point), moves in steps to the next ones and lets go. */
-async function gesture(points: ([number, number] | { at: [number, number] })[], keys: string[] = []): Promise<void> {
-  const at = async (p: [number, number] | { at: [number, number] }) => (Array.isArray(p) ? pixelPoint(page, ...p) : p.at);
-  for (const k of keys) await page.keyboard.down(k);
-  await page.mouse.move(...(await at(points[0]!)));
-  await page.mouse.down();
-  for (const p of points.slice(1)) await page.mouse.move(...(await at(p)), { steps: 4 });
-  await page.mouse.up();
-  for (const k of keys) await page.keyboard.up(k);
-}
+const gesture = (points: Parameters<typeof sharedGesture>[1], keys: string[] = []) => sharedGesture(page, points, keys);
 
 describe("the selection tools", () => {
   it("select by rectangle, freehand and colour with the keys' combine modes", async () => {

@@ -6,7 +6,6 @@ import type { Pic } from "../client/picture";
 import { snapSpan } from "../canvas/guides";
 import { footprintHeight, mirrorCenter, mirrorMaps, paintColors } from "../paint/brush";
 import { cellRule } from "../paint/cell_rules";
-import { mixLevelText, stepLevel } from "../paint/fills/fill_color";
 import { applyLocally } from "../paint/paint_edits";
 import { boxOf } from "./shapes/boxes";
 import { slopeText, type Pixel } from "./shapes/lines";
@@ -16,6 +15,7 @@ import { mirroredShapePixels, type ShapeGeometry } from "./shapes/shape_pixels";
 import { nextShape, readShapeOptions, shapeById, type Shape } from "./shapes/shape_list";
 import { slopeSet, snapLineEnd } from "./shapes/slopes";
 import { cellBrushBox, drawBrushBox, mirrorGuides } from "./brush_marks";
+import { stepFillMix } from "./fill";
 import { drawReadout } from "./selection_tool";
 import { DOUBLE_CLICK_MS } from "./magnetic/magnetic_path";
 import type { Pointer, Tool, ToolContext } from "./tool";
@@ -339,13 +339,7 @@ function cancel(ctx: ToolContext): void {
 function onKey(text: string, ctx: ToolContext): boolean {
   const s = held(ctx);
   const d = s.drawing;
-  const style = ctx.tools.get().fills.shapes;
-  const step = ({ "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 } as Record<string, number>)[text];
-  if (step && currentShape(ctx).filled && style?.kind === "dither") {
-    ctx.tools.setFill("shapes", { level: stepLevel(style, step) });
-    ctx.store.say(`Dither mix: ${mixLevelText(ctx.tools.get().fills.shapes!)}`);
-    return true;
-  }
+  if (currentShape(ctx).filled && stepFillMix(text, ctx, "shapes")) return true;
   if (!d || d.kind === "drag") return false;
   if (text === "Esc") {
     s.drawing = null;

@@ -188,6 +188,18 @@ describe("the Shapes tool", () => {
     expect(flow.store.get().message?.text).toBe("Nothing to shade: the color is already the lightest on the ramp.");
   });
 
+  it("Shift+] and Shift+[ step the dither mix of a filled shape; an outlined one leaves the keys", async () => {
+    const { tools, key, flow } = await drawing();
+    for (const owner of ["shapes", "fill"]) tools.setFill(owner, { kind: "dither", dither: "bayer4", level: 0.5 });
+    tools.setOptions({ shape: "rect" });
+    expect(key("Shift+]")).toBe(false);
+    tools.setOptions({ shape: "disc" });
+    expect(key("Shift+]")).toBe(true);
+    expect(tools.get().fills.shapes!.level).toBe(9 / 16);
+    expect(tools.get().fills.fill!.level).toBe(0.5);
+    expect(flow.store.get().message?.text).toBe("Dither mix: 9/16 (56%)");
+  });
+
   it("Shift+U takes the next shape and the tool; the options are read from their key", async () => {
     const { tools, ctx } = await drawing();
     tools.setTool("pencil");

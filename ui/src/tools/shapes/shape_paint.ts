@@ -1,12 +1,14 @@
 // A shape's pixels painted through the cell limits: an outline with the brush (its size, or whole
 // cells), a filled shape in the Shapes' fill style laid over its box (with whole cells, the cells
-// it covers at least half of), or, with the shade fill, each pixel one ramp step lighter or darker.
+// it covers at least half of, or when it covers none by half every cell it touches), or, with the
+// shade fill, each pixel one ramp step lighter or darker.
 
 import type { Pic } from "../../client/picture";
 import { familyOf } from "../../engine/format_family";
 import { cellFootprint, footprint } from "../../paint/brush";
 import { CellLimitModel, type ModelContext } from "../../paint/cell_limit_model";
 import { cellRule } from "../../paint/cell_rules";
+import { cellsArea, paintArea, wholeCellsOf } from "../../paint/fill_area";
 import { edgeField } from "../../paint/fills/edge_field";
 import { defaultGeometry, fillPainter, type FillGeometry } from "../../paint/fills/fill_color";
 import { defaultFillStyle, fillRefusal, isGradient, type FillStyle } from "../../paint/fills/fill_style";
@@ -41,12 +43,17 @@ function boundsOf(pixels: readonly Pixel[]): [number, number, number, number] {
   return [x0, y0, x1, y1];
 }
 
-/** Where a gradient runs over the shape: its box's default line, or for an edge gradient the field of its pixels. */
-function gradientGeometry(style: FillStyle, pixels: readonly Pixel[], pic: Pic): FillGeometry {
-  const geometry = defaultGeometry(style, pic.px, boundsOf(pixels));
-  if (style.kind !== "edge") return geometry;
+/** The shape's pixels inside the picture, as an area of the picture's size. */
+function areaOf(pixels: readonly Pixel[], pic: Pic): Uint8Array {
   const area = new Uint8Array(pic.w * pic.h);
   for (const [x, y] of pixels) if (x >= 0 && y >= 0 && x < pic.w && y < pic.h) area[y * pic.w + x] = 1;
+  return area;
+}
+
+/** Where a gradient runs over the shape: its box's default line, or for an edge gradient the field of its pixels. */
+function gradientGeometry(style: FillStyle, pixels: readonly Pixel[], area: Uint8Array, pic: Pic): FillGeometry {
+  const geometry = defaultGeometry(style, pic.px, boundsOf(pixels));
+  if (style.kind !== "edge") return geometry;
   const pos = edgeField({ area, w: pic.w, h: pic.h, options: { ...style.edge, side: "inside" }, shape: pic.px, angle: style.angle });
   return { ...geometry, field: { w: pic.w, pos } };
 }
@@ -62,7 +69,6 @@ export function paintShape(ctx: ToolContext, pic: Pic, shape: ShapePaint): Paint
   const rule = shape.sketch ? null : cellRule(pic, doc.settings, info);
   const whole = o.wholeCells && rule ? { bw: rule.cw, bh: Math.max(8, rule.ch) } : null;
   const style = o.fills.shapes ?? defaultFillStyle("shapes");
-  const inPicture = ([x, y]: Pixel) => x >= 0 && y >= 0 && x < pic.w && y < pic.h;
 
   if (!shape.filled) {
     const fliSprites = familyOf(info) === "fli_sprites";
@@ -80,10 +86,14 @@ export function paintShape(ctx: ToolContext, pic: Pic, shape: ShapePaint): Paint
     return { model };
   }
 
+  const area = areaOf(shape.pixels, pic);
   if (style.kind === "shade" && !shape.sketch) {
     const light = lightness(currentPalette(state));
-    const pixels = whole ? coveredCells(shape.pixels, whole, pic) : shape.pixels.filter(inPicture);
-    const { model, colors } = shadeArea(context, pixels.map(([x, y]) => [y * pic.w + x, shape.dir] as const), {
+    // With whole cells the cells it covers at least half of, whatever the selection.
+    const shaded = whole ? cellsArea(wholeCellsOf(area, pic.w, pic.h, whole.bw, whole.bh, null), pic.w, pic.h, whole.bw, whole.bh, null) : area;
+    const pixels: [number, 1 | -1][] = [];
+    shaded.forEach((on, i) => on && pixels.push([i, shape.dir]));
+    const { model, colors } = shadeArea(context, pixels, {
       mode: o.cellMode,
       mask: whole ? null : mask,
       light,
@@ -104,40 +114,9 @@ export function paintShape(ctx: ToolContext, pic: Pic, shape: ShapePaint): Paint
           other: shape.other,
           palette: currentPalette(state),
           allowed: doc.settings.allowed,
-          geometry: isGradient(style.kind) ? gradientGeometry(style, shape.pixels, pic) : null,
+          geometry: isGradient(style.kind) ? gradientGeometry(style, shape.pixels, area, pic) : null,
         });
   const model = new CellLimitModel(context, shape.sketch ? { mode: "allow", mask, sketch: true } : { mode: o.cellMode, mask });
-  if (whole) {
-    for (const cell of cellsCovered(shape.pixels, whole, pic)) model.paintBlock(cell, cell.map(([x, y]) => painter(x, y)));
-    return { model };
-  }
-  for (const [x, y] of shape.pixels) {
-    const v = painter(x, y);
-    if (v >= 0) model.set(x, y, v);
-  }
+  paintArea(model, area, painter, whole);
   return { model };
-}
-
-/** The cells (each its pixels in the picture) that the shape covers at least half of. */
-function cellsCovered(pixels: readonly Pixel[], { bw, bh }: { bw: number; bh: number }, pic: Pic): Pixel[][] {
-  const counts = new Map<number, number>();
-  const across = Math.ceil(pic.w / bw);
-  for (const [x, y] of pixels) {
-    if (x < 0 || y < 0 || x >= pic.w || y >= pic.h) continue;
-    const k = Math.floor(y / bh) * across + Math.floor(x / bw);
-    counts.set(k, (counts.get(k) ?? 0) + 1);
-  }
-  const out: Pixel[][] = [];
-  for (const [k, n] of [...counts].sort((a, b) => a[0] - b[0])) {
-    const cx = (k % across) * bw;
-    const cy = Math.floor(k / across) * bh;
-    const cell: Pixel[] = [];
-    for (let y = cy; y < Math.min(pic.h, cy + bh); y++) for (let x = cx; x < Math.min(pic.w, cx + bw); x++) cell.push([x, y]);
-    if (2 * n >= cell.length) out.push(cell);
-  }
-  return out;
-}
-
-function coveredCells(pixels: readonly Pixel[], whole: { bw: number; bh: number }, pic: Pic): Pixel[] {
-  return cellsCovered(pixels, whole, pic).flat();
 }

@@ -188,6 +188,19 @@ describe("the Shapes tool", () => {
     expect(flow.store.get().message?.text).toBe("Nothing to shade: the color is already the lightest on the ramp.");
   });
 
+  it("with whole cells a filled shape paints the cells it covers at least half of, or every cell it touches when none", async () => {
+    // 16 × 8 koala: 4 × 8 cells.
+    const cells = (...xs: number[]) => xs.flatMap((cx) => Array.from({ length: 32 }, (_, k) => `${cx * 4 + (k % 4)},${Math.floor(k / 4)}`)).sort();
+    for (const [from, to, painted] of [
+      [[0, 0], [4, 4], cells(0)],
+      [[3, 2], [4, 3], cells(0, 1)],
+    ] as const) {
+      const { drag, paints } = await drawing(picture(16, 8, () => 0), { shape: "box", wholeCells: true });
+      await drag([...from], [...to]);
+      expect(paints()[0]!.pixels).toEqual(painted);
+    }
+  });
+
   it("Shift+] and Shift+[ step the dither mix of a filled shape; an outlined one leaves the keys", async () => {
     const { tools, key, flow } = await drawing();
     for (const owner of ["shapes", "fill"]) tools.setFill(owner, { kind: "dither", dither: "bayer4", level: 0.5 });

@@ -165,6 +165,21 @@ TEST(AssistPlaceSprites, ANewSpriteIsCentredOnWhatItIsFor) {
     EXPECT_EQ(unshown_count(with_it, pixels), 0u);
 }
 
+// Behind a hires bitmap too: the cell's third colour shows once the sprite is there.
+TEST(AssistPlaceSprites, AHiresBitmapsSpriteShowsWhatItsCellCant) {
+    IndexImage pixels = plain(Format::hiresspr);
+    fill(pixels, 96, 48, 8, 8, 2);
+    fill(pixels, 96, 48, 8, 3, 3);
+    fill(pixels, 98, 53, 4, 2, 5);
+    const KoalasprPicture picture = picture_of(Format::hiresspr, {}, plain(Format::hiresspr));
+    ASSERT_EQ(unshown_count(picture, pixels), 8u);
+    const AssistResult r = assist_place_sprites(picture, pixels, NEEDS, SOME);
+    ASSERT_EQ(r.sprites.size(), 1u);
+    EXPECT_EQ(r.sprites[0], (PlacedSprite{std::nullopt, 88, 43, false, 5}));
+    EXPECT_EQ(r.chose, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(unshown_count(picture_of(Format::hiresspr, r.sprites, plain(Format::hiresspr)), pixels), 0u);
+}
+
 struct Stays {
     const char* what;
     std::vector<PlacedSprite> pins;

@@ -216,6 +216,9 @@ TEST(AssistPlaceSprites, ANewSpriteStaysWhereAMoveMeetsSomethingInTheWay) {
         // A pin 22 columns right of the centred box and 7 lines down, 32 right of the placed one.
         {"near a pin", {{0, 110, 50, false, 9}}, {}},
         {"24 columns from a pin", {{0, 112, 50, false, 9}}, {}, true, true},
+        // A pin below the centred box: 20 lines down it is in the way, 21 lines down it isn't.
+        {"20 lines above a pin", {{0, 88, 63, false, 9}}, {}},
+        {"21 lines above a pin", {{0, 88, 64, false, 9}}, {}, true, true},
         // Lines 40-42 over columns 104-109: the centred box's fetch line is 42.
         {"a zone at its fetch line", {}, {{104, 40, 110, 43}}},
         {"the same zone, fetch lines free", {}, {{104, 40, 110, 43}}, false, true},

@@ -87,6 +87,8 @@ TEST(AssistPlaceSprites, TheSharedColoursComeFromWhatDoesntShow) {
         {"own excluded", {.most = 8, .own = 5, .kind = PinKind::mc}, {7, 1}, {true, true}},
         {"prefer excluded", {.most = 8, .prefer = 7, .kind = PinKind::mc}, {5, 1}, {true, true}},
         {"both fixed", {.most = 8, .d025 = 5, .d026 = 7, .kind = PinKind::mc}, {5, 7}, {false, false}},
+        // Every own colour shows the two shared ones alike: the preferred one wins the tie.
+        {"prefer breaks a tie", {.most = 8, .prefer = 3, .kind = PinKind::mc}, {5, 7}, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +100,9 @@ TEST(AssistPlaceSprites, TheSharedColoursComeFromWhatDoesntShow) {
         EXPECT_EQ(r.chose, c.chose);
         if (c.request.own) {
             EXPECT_EQ(r.sprites[0].own, *c.request.own);
+        }
+        if (c.request.prefer) {
+            EXPECT_EQ(r.sprites[0].own, *c.request.prefer);
         }
     }
 }

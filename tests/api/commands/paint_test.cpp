@@ -3,11 +3,11 @@
 #include "api/commands/paint.hpp"
 
 #include "api/sprite_notes.hpp"
-#include "core/koalaspr/picture.hpp"
-#include "tests/api/test_pictures.hpp"
 #include "core/json/reader.hpp"
+#include "core/koalaspr/picture.hpp"
 #include "core/layers/sketch.hpp"
 #include "core/project/project.hpp"
+#include "tests/api/test_pictures.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>

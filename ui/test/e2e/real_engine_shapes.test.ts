@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { gesture, steady, toolByKey, zoomTo } from "./canvas_pixels";
+import { overfullKoalaCells } from "./koala_cells";
 import { photoPng } from "./photo_png";
 import { doneSteps, realEngineForFile, realPage, settled } from "./real_server";
 
@@ -19,20 +20,6 @@ async function rendered(): Promise<Pic> {
   return decodeRender(json, bytes, 0);
 }
 
-
-/** Koala's cells counted independently: the colours other than the background in each 4 × 8 cell. */
-function overfullCells(pic: Pic): string[] {
-  const out: string[] = [];
-  for (let cy = 0; cy < pic.h / 8; cy++) {
-    for (let cx = 0; cx < pic.w / 4; cx++) {
-      const colours = new Set<number>();
-      for (let y = cy * 8; y < cy * 8 + 8; y++) for (let x = cx * 4; x < cx * 4 + 4; x++) colours.add(pic.shown[y * pic.w + x]! & 15);
-      colours.delete((pic.bg ?? 0) & 15);
-      if (colours.size > 3) out.push(`${cx},${cy}`);
-    }
-  }
-  return out;
-}
 
 describe("the Shapes, Move and Magic wand tools against the real engine", () => {
   it("each finished shape is one paint under its name, mirrored copies included, within koala's cells", async (context) => {
@@ -63,7 +50,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
       }
       const pic = await rendered();
       expect(pic.clash).toEqual([]);
-      expect(overfullCells(pic)).toEqual([]);
+      expect(overfullKoalaCells(pic)).toEqual([]);
       // The line's mirror image across the picture's middle is painted too.
       expect(pic.shown[10 * 160 + 4]).toBe(1);
       expect(pic.shown[10 * 160 + 155]).toBe(1);
@@ -96,7 +83,7 @@ describe("the Shapes, Move and Magic wand tools against the real engine", () => 
       await settled(page);
       const pic = await rendered();
       expect(pic.clash).toEqual([]);
-      expect(overfullCells(pic)).toEqual([]);
+      expect(overfullKoalaCells(pic)).toEqual([]);
       // Column 1 (colour 1) went 8 across and 8 down.
       expect(pic.shown[8 * 160 + 9]).toBe(1);
     } finally {

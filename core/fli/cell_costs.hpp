@@ -33,6 +33,11 @@ inline ColorMask pair_bits(std::size_t pair) {
 // are programming errors.
 void add_pair_costs_with_fixed(std::span<const float> pixel, std::uint8_t a, std::uint8_t b, std::span<float> totals);
 
+// Adds what pixel `pixel` (its index in the picture) costs under every screen pair, beside its
+// line's background and colour-RAM colour `color_ram`, to `totals` (136 a pair, ColorPairTable
+// order). The FLI solvers hand one in where what a pixel costs, and which pixels count, differ.
+using FliPixelEvaluator = std::function<void(std::size_t pixel, std::uint8_t color_ram, std::span<float> totals)>;
+
 // One colour-RAM value of a character cell: the total cost of its lines, and the cheapest screen
 // pair (a ColorPairTable index) of each of the cell's lines or line pairs.
 struct ColorRamCandidate {
@@ -43,15 +48,13 @@ struct ColorRamCandidate {
 };
 
 // The colour-RAM values of one character cell of a 160-wide picture whose cells are two lines high
-// (FLI + sprites): each value scored over the cell's four line pairs. `evaluate` adds one pixel's
-// 136 pair costs for a colour-RAM value into the totals it is given.
+// (FLI + sprites): each value scored over the cell's four line pairs.
 struct ColorRamSearch {
-    using Evaluator = std::function<void(std::size_t pixel, std::uint8_t color_ram, std::span<float> totals)>;
     std::span<const std::uint8_t> line_colors;  // 200, one a raster line
     std::size_t row = 0;                        // character row, 0-24
     std::size_t column = 0;                     // 0-39
     std::span<const std::uint8_t> mask;         // a byte a pixel: 1 counts, 0 doesn't
-    Evaluator evaluate;
+    FliPixelEvaluator evaluate;
     std::uint8_t next = 0;  // the next value tried
     std::uint8_t end = 16;
 };

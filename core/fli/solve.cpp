@@ -159,8 +159,7 @@ IndexImage render_with_cell_colors(const FliContext& context, std::vector<ColorM
     const RgbImage& target = in.target;
     ensure(sets.size() == target.data.size(), "render_with_cell_colors: a colour set a pixel");
     std::optional<IndexImage> rival;
-    const bool patterned = is_diffusion(dither.method) && dither.pattern != DitherPattern::off;
-    if (!patterned && !is_hand(dither.method))
+    if (tries_unscaled_rival(dither))
         rival = IndexImage(dither_picture_unscaled(target, context.palette_lab, dither, OptionalMasks(sets), in.edges),
                            target.w, target.h);
     IndexImage pixels(

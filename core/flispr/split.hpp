@@ -12,6 +12,7 @@
 
 #include "core/color/palette.hpp"
 #include "core/flispr/layers.hpp"
+#include "core/flispr/pair_matrix.hpp"
 
 #include <array>
 #include <cstddef>
@@ -40,15 +41,11 @@ IndexImage render_flispr_bitmap(const FlisprLayers& layers,
 
 // The steps of the hires split.
 
-// Summed costs of a group of pixels for every pair of colours {a, b}: [a][b] at 16 a + b, each
-// pixel costing its distance to the nearer colour of the pair.
-using PairCostMatrix = std::array<float, 256>;
-// A hires cell's cost for each 1-colour f and 0-colour z, at 16 f + z.
-using CellCostMatrix = std::array<float, 256>;
 // A row pair's cells: bytes 0-39 the 1-colours of columns 0-39, bytes 40-79 their 0-colours.
 using CellRow = std::array<std::uint8_t, 2 * FLISPR_COLUMNS>;
 
-// Sprite pixel cell k's 8 pixels, lines 2r then 2r + 1, each left to right.
+// Sprite pixel cell k's 8 pixels, lines 2r then 2r + 1, each left to right, each pixel costing its
+// distance to the nearer colour of a pair.
 PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std::size_t width,
                                       const PaletteDistances& distances, std::size_t cell);
 

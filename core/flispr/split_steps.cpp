@@ -82,9 +82,7 @@ CellRow split_row_cells(const SplitCellContext& context, std::size_t row_pair) {
             const CellCostMatrix next = split_cell_cost_matrix(context, row_pair + 1, column);
             for (std::size_t i = 0; i < m.size(); ++i) m[i] += next[i];
         }
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < m.size(); ++i)
-            if (m[i] < m[best]) best = i;
+        const std::size_t best = cheapest_entry(m);
         out[column] = static_cast<std::uint8_t>(best / 16);
         out[FLISPR_COLUMNS + column] = static_cast<std::uint8_t>(best % 16);
     }

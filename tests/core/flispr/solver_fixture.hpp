@@ -1,0 +1,53 @@
+// A solver context for the tests of the FLI + sprites solver's pieces: it owns what the context
+// only views (the target, its Lab pixels and the pair costs), and the tests change its settings.
+#pragma once
+
+#include "core/color/to_lab.hpp"
+#include "core/flispr/solver.hpp"
+#include "tests/core/cells/photo.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace kelvorin::core::testing {
+
+struct SolverInputs {
+    FlisprKind kind = FlisprKind::hires;
+    RgbImage target;
+    std::vector<Lab> lab;
+    std::vector<float> costs;  // 136 a pixel, or empty for pieces that don't read them
+    PaletteColors palette = BUILTIN_PALETTES[0].rgb;
+    Dither dither;
+    Fli fli;
+    ColorMask allowed = ALL_COLORS;
+    bool dither_on = true;
+    OptionalEdges edges;
+
+    explicit SolverInputs(FlisprKind k, RgbImage picture = {}) : kind(k), target(std::move(picture)) {
+        if (target.data.empty()) target = photo_like(flispr_width(kind), FLISPR_LINES);
+        lab = to_lab(target);
+        dither.method = DitherMethod::none;
+    }
+
+    std::size_t width() const { return flispr_width(kind); }
+    std::size_t pixels() const { return width() * FLISPR_LINES; }
+
+    FlisprSolver solver() const {
+        return {.target = target,
+                .target_lab = lab,
+                .pair_costs = costs,
+                .width = width(),
+                .pixel_width = 320 / width(),
+                .pixel_height = 1,
+                .edges = edges,
+                .palette = palette,
+                .palette_lab = palette_to_lab(palette),
+                .dither = dither,
+                .fli = fli,
+                .allowed = allowed,
+                .dither_on = dither_on,
+                .best = false};
+    }
+};
+
+}  // namespace kelvorin::core::testing

@@ -13,6 +13,7 @@
 #include "core/color/palette.hpp"
 #include "core/flispr/layers.hpp"
 #include "core/flispr/pair_matrix.hpp"
+#include "core/flispr/sprite_cell_layers.hpp"
 
 #include <array>
 #include <cstddef>
@@ -54,9 +55,8 @@ struct SplitCellContext {
     // The pair matrices of the sprite pixel cells of row pairs first_row onwards, 72 a row pair.
     std::span<const PairCostMatrix> cell_matrices;
     std::size_t first_row = 0;
-    std::span<const std::uint8_t> own_colors;  // every sprite pixel cell's band colour (grid_band_colors)
-    std::uint16_t shared_colors = 0;           // $D025 low, $D026 high
-    std::span<const std::uint8_t> pixels;      // 320 wide
+    const SpriteCellLayers& layers;        // sprite_cell_layers of the picture's sprite colours
+    std::span<const std::uint8_t> pixels;  // 320 wide
     const PaletteDistances& distances;
 };
 

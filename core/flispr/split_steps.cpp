@@ -39,8 +39,7 @@ PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std:
 }
 
 CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size_t row_pair, std::size_t column) {
-    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.own_colors.size() == SPRITE_CELLS &&
-               context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
+    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
            "split_cell_cost_matrix: a cell outside the hires picture");
     CellCostMatrix out{};
     if (column < SPRITE0_COLUMNS) return out;
@@ -53,22 +52,13 @@ CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size
             }
         return out;
     }
-    const SpritePixelTables& tables = sprite_pixel_tables();
-    const std::uint8_t d025 = low(context.shared_colors, 0), d026 = low(context.shared_colors, 1);
     const std::size_t first = row_pair * SPRITE_CELL_COLUMNS + 2 * (column - SPRITE0_COLUMNS);
     for (std::size_t k = first; k < first + 2; ++k) {
         ensure(row_pair >= context.first_row &&
                    k - context.first_row * SPRITE_CELL_COLUMNS < context.cell_matrices.size(),
                "split_cell_cost_matrix: a row pair whose cells weren't measured");
-        const PairCostMatrix& m = context.cell_matrices[k - context.first_row * SPRITE_CELL_COLUMNS];
-        const std::uint8_t own = context.own_colors[k];
-        ensure(own < 16 && d025 < 16 && d026 < 16, "split_cell_cost_matrix: a sprite colour above 15");
-        for (std::size_t f = 0; f < 16; ++f) {
-            // Behind the 1-colour f, whatever shows on the 0 bits: the 0-colour or a sprite colour.
-            float sprite = std::min(m[16 * f + d025], m[16 * f + d026]);
-            if (tables.usable[k] != 0) sprite = std::min(sprite, m[16 * f + own]);
-            for (std::size_t z = 0; z < 16; ++z) out[16 * f + z] += std::min(m[16 * f + z], sprite);
-        }
+        add_sprite_cell_costs(context.cell_matrices[k - context.first_row * SPRITE_CELL_COLUMNS], context.layers, k,
+                              out);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "core/fli/files.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
+#include "core/scpu/data.hpp"
 
 #include <fmt/format.h>
 
@@ -177,7 +178,11 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
         if (!decoded) return std::unexpected(std::move(decoded.error()));
         return open_fli_data(*decoded, mc ? "FLI data (.bin)" : "AFLI data (.bin)");
     }
-    case 18'000: return std::unexpected(not_yet_openable());
+    case 18'000: {
+        Result<ScpuData> read = read_scpu_data(data);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return OpenedFile(Format::koalascpu, render_scpu(*read), "SuperCPU multicolor data (.bin)");
+    }
     case 32'000:
         if (chunky160) {
             OpenedFile opened =

@@ -107,8 +107,6 @@ EngineError c64_program_error() {
         "programs. For one Kelvorin made, open the picture's project, PNG or data instead.");
 }
 
-EngineError not_yet_openable() { return failure("This kind of file can't be opened in this build yet."); }
-
 Result<OpenedFile> open_picture_file(std::span<const std::uint8_t> bytes, std::string_view name) {
     if (bytes.size() >= PNG_SIGNATURE.size() && std::ranges::equal(bytes.first(PNG_SIGNATURE.size()), PNG_SIGNATURE)) {
         auto png = read_png_picture(bytes);

@@ -14,6 +14,7 @@
 #include "core/koalaspr/convert.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
+#include "core/scpu/solve.hpp"
 #include "core/sprites/sheet.hpp"
 
 #include <array>
@@ -63,7 +64,7 @@ constexpr std::array<FormatCode, 29> table{{
     generic(Format::chunky160),
     generic(Format::chunky80),
     from_pixels(Format::hires240, convert_hires240_picture),
-    not_yet(Format::koalascpu),
+    own_picture(Format::koalascpu, convert_koalascpu),
 }};
 
 }  // namespace

@@ -295,15 +295,11 @@ TEST_F(Opening, AStandardFileOpensWhateverItsName) {
     }
 }
 
-// A file this version can't read yet is refused, and the open document stays.
-TEST_F(Opening, AFileThisVersionCantReadIsRefused) {
-    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
-    const json::Value before = state();
-    // SuperCPU data, which this build doesn't read yet.
-    const auto refused = open_bytes(std::vector<std::uint8_t>(18'000, 0), {{"name", "pic.bin"}});
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(*refused.failure, "Couldn't open pic.bin. This kind of file can't be opened in this build yet.");
-    EXPECT_EQ(state(), before);
+TEST_F(Opening, SuperCpuDataOpensAsItsPicture) {
+    const auto opened = open_bytes(std::vector<std::uint8_t>(18'000, 0), {{"name", "pic.bin"}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["opened_as"], "SuperCPU multicolor data (.bin)");
+    EXPECT_EQ(state()["settings"]["format"], "koalascpu");
 }
 
 TEST_F(Opening, ASpritePadFileOpensAsASpriteSheet) {

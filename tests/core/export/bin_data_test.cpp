@@ -1,6 +1,7 @@
 #include "core/export/bin_data.hpp"
 
 #include "core/mixed/mixed.hpp"
+#include "core/scpu/data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view NOT_YET = "This kind of file can't be opened in this build yet.";
 constexpr std::string_view PLACED =
     "This is a bitmap + sprites or FLI + sprites picture's data: it doesn't keep where the conversion put its sprites, "
     "so it can't be opened again. Open its project or its PNG instead.";
@@ -93,7 +93,9 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
         {"", 17'472, Expect{"FLI data (.bin)", Format::fli, 148, 200}},
         {"afli", 17'472, Expect{"hires-16 data (.bin)", Format::hires16, 384, 91, std::nullopt,
                                 "Read as a 384 × 91 hires-16 picture."}},
-        {"", 18'000, std::string(NOT_YET)},
+        {"", 18'000, Expect{"SuperCPU multicolor data (.bin)", Format::koalascpu, 160, 200}},
+        {"scpu", 18'000, Expect{"SuperCPU multicolor data (.bin)", Format::koalascpu, 160, 200}},
+        {"scpu", 17'999, std::nullopt},
         {"spr-4x2", 1'000, "the sprite sheet's data isn't the size its name says"},
         {"ecm-10x4", 1'000, "the charset logo's data isn't the size its name says"},
         {"mchars-10x4", 1'000, "the characters' data isn't the size its name says"},
@@ -128,6 +130,18 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
             EXPECT_EQ(file.note, e.note);
         }
     }
+}
+
+TEST(OpenBinData, SuperCpuDataIsThePictureItsReaderRenders) {
+    Bytes data = counting(18'000);
+    data[10'000 + 8 * 40 + 3] = 0x57;  // a badline strip off its line's colour, with a high nybble
+    const auto opened = open_bin_data(data, "scpu");
+    ASSERT_TRUE(opened && *opened);
+    const auto read = read_scpu_data(data);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*opened)->picture, render_scpu(*read));
+    EXPECT_FALSE((*opened)->note);
+    EXPECT_FALSE((*opened)->bg);
 }
 
 TEST(OpenBinData, FitsAMixedBandToThePicture) {

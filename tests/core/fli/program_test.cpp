@@ -1,11 +1,13 @@
 #include "core/fli/program.hpp"
 
+#include "tests/core/fli/fli_data.hpp"
 #include "tests/core/fli/fli_screen.hpp"
 #include "tests/core/prg/bitmap/kernel_code.hpp"
 #include "tests/core/prg/bitmap/lined_screen.hpp"
 #include "tests/core/prg/bitmap/model_runs.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 #include "tests/core/prg/vice_text.hpp"
 
 #include <fmt/format.h>
@@ -394,6 +396,21 @@ TEST(FliViewerInVice, TheOldNtscChipShowsTheMessage) {
         EXPECT_EQ(testing::screen_diff(testing::notice_screen(OLD_NTSC_NOTICE, rom, testing::ViceModel::old_ntsc),
                                        *shot),
                   "");
+    }
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(FliViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        bool mc, line_lists;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, false, "0x89bc2d318e4a0f42"}, Case{false, true, "0xa5e58979744708b1"},
+                          Case{true, false, "0xd58045feede89cc1"}, Case{true, true, "0x1eece732f3facd4d"}}) {
+        SCOPED_TRACE(fmt::format("{}{}", c.mc ? "multicolour" : "hires", c.line_lists ? " with line lists" : ""));
+        const Program p = viewer(testing::random_fli_data(c.mc, 3, c.line_lists));
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p.prg)), c.hash);
     }
 }
 

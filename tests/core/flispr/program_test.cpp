@@ -2,6 +2,7 @@
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/flispr/kernel_code.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -263,8 +264,8 @@ TEST(FlisprViewer, LineBackgrounds) {
 
 TEST(FlisprViewer, FailuresPassOn) {
     const testing::FlisprPicture picture = blank(false);
-    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.wait = 4; })),
-              "pal: no stable raster wait of 4 cycles");
+    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.sync = 6; })),
+              "pal: no stable raster wait of 6 cycles");
     EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.fli_budget = 45; })),
               "pal row 29: 2 cycles too many");
     std::array<FlisprKernelChip, 2> both = FLISPR_KERNEL_CHIPS;
@@ -356,6 +357,22 @@ TEST(FlisprViewer, MulticolourWithoutColorRamGetsZeros) {
     picture.blocks.color_ram.reset();
     const Program p = built(picture);
     EXPECT_EQ(prg_bytes_at(p, code_of(p).labels().at("color_ram"), 1000), Bytes(1000, 0));
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(FlisprViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        bool multicolor, line_backgrounds;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, false, "0xa38bd14841433fbf"}, Case{true, false, "0xb788f77c8660872"},
+                          Case{true, true, "0xb5c7b49cc6d8314f"}}) {
+        SCOPED_TRACE(fmt::format("{}{}", c.multicolor ? "multicolour" : "hires",
+                                 c.line_backgrounds ? " with line backgrounds" : ""));
+        const Program p = built(testing::noise_picture(c.multicolor, 5, c.line_backgrounds));
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p.prg)), c.hash);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ inline ColorMask pair_bits(std::size_t pair) {
     return static_cast<ColorMask>(color_bit(p[0]) | color_bit(p[1]));
 }
 
+// A mask limited to the allowed colours; one that would hold none allows them all.
+inline ColorMask within_allowed(ColorMask mask, ColorMask allowed) {
+    const auto kept = static_cast<ColorMask>(mask & allowed);
+    return kept == 0 ? allowed : kept;
+}
+
+// What a pair holding a colour the settings don't allow costs at every pixel in the FLI solvers:
+// enough that it never wins while an allowed pair exists.
+inline constexpr float DISALLOWED_PAIR_COST = 10'000.0f;
+// Sets that cost for every such pair of every pixel (`costs` holds 136 a pixel), in parallel.
+void price_disallowed_pairs(std::span<float> costs, ColorMask allowed);
+
 // Adds to every pair's total the pixel's cost when it may show a, b or the pair's two colours: the
 // cheapest pair those four colours form. Totals of another length than 136 and colours above 15
 // are programming errors.

@@ -10,8 +10,6 @@
 namespace kelvorin::core {
 namespace {
 
-constexpr std::size_t LAST_CELL_ROW = 98, SPRITE0_COLUMNS = 3;
-
 // The picture lines a split covers: first to end - 1.
 struct SplitLines {
     std::size_t first = 0, end = 0;

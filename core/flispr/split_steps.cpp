@@ -9,9 +9,6 @@ namespace kelvorin::core {
 namespace {
 
 constexpr std::size_t HIRES_WIDTH = 320, MC_WIDTH = 160, PAIRS = ColorPairTable::count;
-// Hires x of the first sprite pixel cell and of column 39, which no sprite reaches.
-constexpr std::size_t GRID_X = 24, FREE_X = 312;
-constexpr std::size_t FREE_COLUMN = FLISPR_COLUMNS - 1, SPRITE0_COLUMNS = 3, LAST_CELL_ROW = 98;
 
 std::uint8_t low(std::uint16_t shared, int which) { return static_cast<std::uint8_t>(shared >> (8 * which)); }
 
@@ -27,7 +24,7 @@ PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std:
                                       const PaletteDistances& distances, std::size_t cell) {
     ensure(cell < SPRITE_CELLS && width == HIRES_WIDTH && pixels.size() == HIRES_WIDTH * FLISPR_LINES,
            "split_cell_pair_matrix: a cell outside the hires picture");
-    const std::size_t r = cell / SPRITE_CELL_COLUMNS, x0 = GRID_X + 4 * (cell % SPRITE_CELL_COLUMNS);
+    const std::size_t r = cell / SPRITE_CELL_COLUMNS, x0 = SPRITE_CELLS_X + 4 * (cell % SPRITE_CELL_COLUMNS);
     PairCostMatrix m{};
     for (std::size_t y = 2 * r; y < 2 * r + 2; ++y)
         for (std::size_t x = x0; x < x0 + 4; ++x) {
@@ -45,7 +42,7 @@ CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size
     if (column < SPRITE0_COLUMNS) return out;
     if (column == FREE_COLUMN) {
         for (std::size_t y = 2 * row_pair; y < 2 * row_pair + 2; ++y)
-            for (std::size_t x = FREE_X; x < HIRES_WIDTH; ++x) {
+            for (std::size_t x = FREE_COLUMN_X; x < HIRES_WIDTH; ++x) {
                 const std::array<float, 16>& d = context.distances[context.pixels[y * HIRES_WIDTH + x] & 0x0F];
                 for (std::size_t f = 0; f < 16; ++f)
                     for (std::size_t z = 0; z < 16; ++z) out[16 * f + z] += std::min(d[f], d[z]);

@@ -1,8 +1,10 @@
 // A solver context for the tests of the FLI + sprites solver's pieces: it owns what the context
 // only views (the target, its Lab pixels and the pair costs), and the tests change its settings.
+// Beside it the settings of a whole hiresfli solve of a photo.
 #pragma once
 
 #include "core/color/to_lab.hpp"
+#include "core/flispr/solve.hpp"
 #include "core/flispr/solver.hpp"
 #include "tests/core/cells/photo.hpp"
 
@@ -47,6 +49,33 @@ struct SolverInputs {
                 .allowed = allowed,
                 .dither_on = dither_on,
                 .best = false};
+    }
+};
+
+inline const RgbImage& hires_photo() {
+    static const RgbImage target = photo_like(320, FLISPR_LINES);
+    return target;
+}
+
+// A hiresfli solve's settings; the input holds references, so they live beside it.
+struct HiresSolve {
+    Dither dither;
+    Fli fli;
+    ColorMask allowed = ALL_COLORS;
+    unsigned level = 1;
+    const RgbImage* target = &hires_photo();
+
+    FlisprSolveInput input() const {
+        return {.kind = FlisprKind::hires,
+                .target = *target,
+                .palette = BUILTIN_PALETTES[0].rgb,
+                .allowed = allowed,
+                .dither = dither,
+                .fli = fli,
+                .background = std::nullopt,
+                .line_backgrounds = {},
+                .edges = std::nullopt,
+                .level = level};
     }
 };
 

@@ -1,8 +1,9 @@
 // The FLI + sprites layer split, which every render and every colour judgement of a hiresfli or
 // koalafli picture runs on its current pixels: a dithered photo at 320 x 200 and 160 x 200 with
 // colourful bands (and a background a line in multicolour), at 1 and 8 workers. Beside it the
-// solver's final rendering of a photo under two colours a pixel, with an ordered dither and with
-// error diffusion.
+// solver: its final rendering of a photo under two colours a pixel, with an ordered dither and with
+// error diffusion, and the whole hiresfli solve of the photo at both levels under none, bayer4 and
+// floyd.
 #include "core/flispr/picture.hpp"
 #include "core/flispr/render.hpp"
 #include "core/parallel.hpp"
@@ -65,5 +66,21 @@ void BM_RenderWithMasks(benchmark::State& state) {
                    (state.range(2) == 1 ? "floyd" : "bayer4"));
 }
 BENCHMARK(BM_RenderWithMasks)->ArgsProduct({{0, 1}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_SolveHiresFlispr(benchmark::State& state) {
+    constexpr std::array<DitherMethod::Value, 3> METHODS{DitherMethod::none, DitherMethod::bayer4, DitherMethod::floyd};
+    const auto level = static_cast<unsigned>(state.range(0));
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    testing::HiresSolve solve;
+    solve.dither.method = METHODS.at(static_cast<std::size_t>(state.range(2)));
+    solve.level = level;
+    const FlisprSolveInput input = solve.input();
+    for (auto _ : state) {
+        const FlisprSolution solution = solve_flispr(input);
+        benchmark::DoNotOptimize(solution.pixels.data.data());
+    }
+    state.SetLabel(std::string(level == 2 ? "Best " : "Fast ") + std::string(solve.dither.method.name()));
+}
+BENCHMARK(BM_SolveHiresFlispr)->ArgsProduct({{1, 2}, {1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

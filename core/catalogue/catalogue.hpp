@@ -58,6 +58,11 @@ inline constexpr std::array<std::string_view, 4> TEXT_MODE_NAMES{"none", "hires"
 enum class BackgroundSetting : std::uint8_t { none, cells, fli, chars };
 inline constexpr std::array<std::string_view, 4> BACKGROUND_SETTING_NAMES{"none", "cells", "fli", "chars"};
 
+// What the columns the FLI bug leaves out at the left edge show on a C64: light grey on a hires FLI
+// picture, each line's background on a multicolour one; `none` where no columns are left out.
+enum class BandShows : std::uint8_t { none, light_grey, background };
+inline constexpr std::array<std::string_view, 3> BAND_SHOWS_NAMES{"none", "light_grey", "background"};
+
 // A cell's size in the format's own pixels; 0 x 0 for none.
 struct CellSize {
     std::size_t w = 0, h = 0;
@@ -117,6 +122,7 @@ struct FormatInfo {
     bool raced;             // shown by a viewer that races the beam on a turbo clock
     std::vector<std::uint32_t> clocks;  // MHz, in the order offered; empty for a stock C64
     std::size_t band;       // FLI bug columns left out at the left edge, in the format's pixels
+    BandShows band_shows;   // what those columns show
     std::optional<std::string_view> video;  // "pal" or "ntsc" when made for one standard only
     std::optional<Format> twin;             // the same picture for the other standard
     bool line_bg, line_border, border;      // takes per-line backgrounds, per-line borders, a border colour

@@ -7,6 +7,7 @@
 #include "core/convert/conversion.hpp"
 #include "core/formats/painted.hpp"
 #include "core/crt/mod.hpp"
+#include "core/pack16/layout.hpp"
 #include "core/settings/lines.hpp"
 
 #include <chrono>
@@ -104,9 +105,11 @@ CrtPicture crt_picture(core::Format format, const core::IndexImage& shown, const
 }
 
 std::optional<std::int32_t> crt_picture_top(core::Format format, core::VicChip chip) {
-    if (format == core::Format::hires16pal) return -35;
-    if (format == core::Format::hires16full) return core::is_ntsc(chip) ? -20 : -19;
-    return std::nullopt;
+    // A full-screen picture starts where its viewer starts it on the chip's standard, above the window.
+    const auto layout = core::full_screen_layout(format);
+    if (!layout) return std::nullopt;
+    const std::uint32_t first = core::is_ntsc(chip) && layout->ntsc != 0 ? layout->first_ntsc : layout->first_pal;
+    return static_cast<std::int32_t>(first) - static_cast<std::int32_t>(core::STANDARD_SCREEN.first_line);
 }
 
 CommandReply handle_crt_signal(App& app, const json::Value& args, std::span<const std::uint8_t>) {

@@ -135,6 +135,8 @@ struct FormatInfo {
     bool preshrinks;        // a large source may be shrunk before framing (not where its pixels are read exactly)
     bool packed;            // the picture is packed to fit its viewer, which may not hold every picture
     std::string_view data_name;  // the raw data's export title
+    std::string_view data_tag;   // the raw data's file name tag, before its size or band; empty where the
+                                 // tag is the bitmap's and its sprites' (or there is none)
     ScreenDescriptor screen;
     std::string_view summary;
 };
@@ -145,6 +147,16 @@ const FormatInfo& describe_format(Format format);
 // The multicolour bitmaps with one background for the whole picture: koala and the five with
 // sprites over a multicolour bitmap. Their border follows that background, and they reserve a colour.
 inline bool is_multicolor_bitmap(Format format) { return describe_format(format).bitmap == BitmapMode::multicolor; }
+
+// The plain multicolour bitmap (Koala): a file of it holds one background, whatever its lines say.
+inline bool is_plain_multicolor_bitmap(Format format) {
+    const FormatInfo& info = describe_format(format);
+    return info.family == FormatFamily::bitmap && info.bitmap == BitmapMode::multicolor;
+}
+
+// Whether a format of a family with a hires and a multicolour member (the FLI and character
+// families) is the multicolour one: its pixels are two hires pixels wide.
+inline bool has_multicolor_pixels(const FormatInfo& info) { return info.px.w == 2; }
 
 // The formats made for one video standard whose picture opens the borders for it: they run only there.
 inline bool opens_borders_for_one_standard(Format format) {

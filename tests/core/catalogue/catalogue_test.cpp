@@ -295,7 +295,7 @@ TEST(FormatInfoJson, EveryFieldByName) {
     EXPECT_EQ(format_info_json(describe_format(Format::koala)).dump(),
               R"j({"background":"cells","band":0,"band_shows":"none","bitmap":"multicolor","border":true,)j"
               R"j("cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clash_cell":[4,8],"clocks":[],)j"
-              R"j("data_name":"Koala data","family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,)j"
+              R"j("data_name":"Koala data","data_tag":"","family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,)j"
               R"j("line_border":true,"name":"Multicolor bitmap (Koala)","packed":false,"preshrinks":true,"px":[2,1],)j"
               R"j("raced":false,"refinable":true,"screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},)j"
               R"j("size":{"kind":"fixed"},"sized_from_picture":false,"summary":"160 × 200 wide pixels: one )j"

@@ -114,13 +114,6 @@ def self_check():
         "static_cast<std::size_t>(info.family) < FORMAT_FAMILY_NAMES.size()",
         "auto p = std::make_shared<const Format>(Format::koala);",
     ]
-    failures = []
-    for line in bad_order:
-        if not order_faults("x.cpp", line):
-            failures.append(f"not caught: {line}")
-    for line in good_order:
-        if order_faults("x.cpp", line):
-            failures.append(f"caught wrongly: {line}")
     bad_named = [
         "if (format == Format::hiresfli) return;",
         "const bool fli = core::Format::fli != settings.format;",
@@ -136,12 +129,10 @@ def self_check():
         "if (format == ImageFormat::png) return;",
         'note = "format == Format::fli";  // case Format::fli: in a comment',
     ]
-    for line in bad_named:
-        if not named_faults("x.cpp", line):
-            failures.append(f"not caught: {line}")
-    for line in good_named:
-        if named_faults("x.cpp", line):
-            failures.append(f"caught wrongly: {line}")
+    failures = []
+    for rule, bad, good in ((order_faults, bad_order, good_order), (named_faults, bad_named, good_named)):
+        failures += [f"not caught: {line}" for line in bad if not rule("x.cpp", line)]
+        failures += [f"caught wrongly: {line}" for line in good if rule("x.cpp", line)]
     if may_name_formats("core/export/x.cpp") or may_name_formats("api/x.cpp") or may_name_formats("core/formats/x.cpp"):
         failures.append("named formats allowed outside the catalogue, the table and the family folders")
     if not (may_name_formats("core/fli/x.cpp") and may_name_formats("core/catalogue/catalogue.cpp")):

@@ -158,6 +158,17 @@ TEST(DescribeFormat, RowFactsByTheFormatsThatHoldThem) {
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.band_shows == BandShows::light_grey; }), Ids{"afli"});
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.band_shows == BandShows::background; }), Ids{"fli"});
     EXPECT_EQ(holding([](const FormatInfo& i) { return (i.band == 0) != (i.band_shows == BandShows::none); }), Ids{});
+    // The opener tells raw data apart by its tag: each format's is its own; the bitmaps' (and their
+    // sprites') tags are made of their bitmap and borders.
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.data_tag.empty(); }),
+              sorted({"hires", "koala", "hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull", "koalafull",
+                      "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc"}));
+    for (const Format f : FORMAT_MENU_ORDER) {
+        const std::string_view tag = describe_format(f).data_tag;
+        if (!tag.empty()) {
+            EXPECT_EQ(holding([&](const FormatInfo& i) { return i.data_tag == tag; }), Ids{f.name()});
+        }
+    }
     EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::top_bottom; }),
               sorted({"hiresbdr", "koalabdr", "hiresbdr-ntsc", "koalabdr-ntsc"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::all_four; }),

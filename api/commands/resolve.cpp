@@ -3,6 +3,7 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/clash_services.hpp"
+#include "api/commands/sprites.hpp"
 #include "api/replies.hpp"
 #include "api/sprite_notes.hpp"
 #include "core/clash/recolor.hpp"
@@ -36,12 +37,6 @@ struct Description<api::ResolveArgs> {
 namespace kelvorin::api {
 
 namespace {
-
-core::PinKind pin_kind_of(core::SpriteKinds kinds) {
-    if (kinds == core::SpriteKinds::hires) return core::PinKind::hires;
-    if (kinds == core::SpriteKinds::mc) return core::PinKind::mc;
-    return core::PinKind::automatic;
-}
 
 // On a bitmap with sprite overlays, sprites go where the painted pixels don't show, pinned in a
 // copy of the settings; none when nothing was pinned.

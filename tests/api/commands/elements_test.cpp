@@ -111,12 +111,12 @@ TEST_F(ElementCommands, ASpotNearTheConvertersOwnSpriteBumpsIt) {
         index = picture->sprites.size() - 1;
         ASSERT_FALSE(own.pinned());
     }
-    // The spot is the sprite's own corner: a new sprite there bumps it, and so does moving it; sprites
-    // don't overlap, so no other is bumped.
+    // The spot is the sprite's own corner: a new sprite there bumps it, and so does the sprite
+    // moved onto its own place; sprites don't overlap, so no other is bumped.
     const auto placed = check(fmt::format(R"({{"x":{},"y":{}}})", own.x + 12, own.y + 10));
     EXPECT_EQ(placed["ok"], true);
     EXPECT_EQ(placed["bumped"], 1);
-    const auto moved = check(fmt::format(R"({{"k":{},"x":{},"y":{}}})", index, own.x + 2, own.y + 1));
+    const auto moved = check(fmt::format(R"({{"k":{},"x":{},"y":{}}})", index, own.x, own.y));
     EXPECT_EQ(moved["ok"], true);
     EXPECT_EQ(moved["bumped"], 1);
 }

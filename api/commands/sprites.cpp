@@ -58,18 +58,6 @@ core::OptionalColor color_below_16(std::optional<std::uint8_t> color) {
     return color && *color < 16 ? core::OptionalColor(*color) : core::OptionalColor();
 }
 
-// Every canvas pixel of the 8 x 8 cells that hold a painted pixel.
-std::vector<std::uint8_t> painted_cells_mask(std::span<const core::PixelEdit> edits, std::size_t w, std::size_t h) {
-    std::vector<std::uint8_t> mask(w * h, 0);
-    for (const core::PixelEdit& edit : edits) {
-        if (edit.pos >= w * h) continue;
-        const std::size_t x0 = edit.pos % w / 8 * 8, y0 = edit.pos / w / 8 * 8;
-        for (std::size_t y = y0; y < std::min(y0 + 8, h); ++y)
-            std::fill(mask.begin() + y * w + x0, mask.begin() + y * w + std::min(x0 + 8, w), 1);
-    }
-    return mask;
-}
-
 json::Value sprites_json(const core::AssistResult& assisted) {
     json::Value sprites = json::Value::array();
     for (const core::PlacedSprite& s : assisted.sprites)
@@ -110,6 +98,17 @@ std::expected<const core::KoalasprPicture*, std::string> koala_sprites_picture_o
     const auto* picture = conversion.picture ? core::picture_as<core::KoalasprPicture>(*conversion.picture) : nullptr;
     if (!picture) return std::unexpected("not a Multicolor or Hires + sprites picture");
     return picture;
+}
+
+std::vector<std::uint8_t> painted_cells_mask(std::span<const core::PixelEdit> edits, std::size_t w, std::size_t h) {
+    std::vector<std::uint8_t> mask(w * h, 0);
+    for (const core::PixelEdit& edit : edits) {
+        if (edit.pos >= w * h) continue;
+        const std::size_t x0 = edit.pos % w / 8 * 8, y0 = edit.pos / w / 8 * 8;
+        for (std::size_t y = y0; y < std::min(y0 + 8, h); ++y)
+            std::fill(mask.begin() + y * w + x0, mask.begin() + y * w + std::min(x0 + 8, w), 1);
+    }
+    return mask;
 }
 
 core::PinKind pin_kind_of(core::SpriteKinds kinds) {

@@ -6,7 +6,7 @@ import type { StateReply } from "../engine/shell";
 import type { SpritesForReply } from "../engine/tools";
 import { messageOf, type SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
-import type { Pic } from "../client/picture";
+import { layerFlags, type Pic } from "../client/picture";
 import type { RunInTurn } from "../client/turn";
 import type { ToastAction, ToastKind } from "../client/toast";
 import { createStore } from "../client/store";
@@ -214,6 +214,29 @@ function editsOf(model: CellLimitModel): Map<number, number> {
   return edits;
 }
 
+
+/**
+ * The picture after a stroke went in, with the stroke's pixels as they were before it: a replay on
+ * it paints them again, and the cell limits see what the picture's new sprites show.
+ */
+function withoutStroke(pic: Pic, stroke: CellLimitModel): Pic {
+  const before = stroke.pic;
+  const layer = new Uint8Array(pic.layer);
+  const shown = new Uint8Array(pic.shown);
+  const bgmark = pic.bgmark ? new Uint8Array(pic.bgmark) : before.bgmark ? new Uint8Array(layer.length) : null;
+  for (const [i] of stroke.asked) {
+    if (i < 0 || i >= layer.length) continue;
+    layer[i] = before.layer[i] ?? NO_EDIT;
+    shown[i] = before.shown[i] ?? shown[i]!;
+    if (bgmark) bgmark[i] = before.bgmark?.[i] ?? 0;
+  }
+  return { ...pic, layer, shown, bgmark };
+}
+
+/** The records that change `pic`'s edit layer. */
+function changing(pic: Pic, records: PixelEdit[]): PixelEdit[] {
+  return records.filter(([i, v]) => (pic.layer[i] ?? NO_EDIT) !== (v === NO_EDIT ? NO_EDIT : v & 15) || (pic.bgmark?.[i] ?? 0) !== layerFlags(v));
+}
 
 /** A model's changes as paint records, with their background ties. */
 function paintRecords(model: CellLimitModel): PixelEdit[] {
@@ -449,10 +472,10 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
         // The stroke is in with its sprites; what still can't show is recoloured within its cells.
         const pic = await store.renderInTurn();
         if (!pic || store.strokeIsStale(drawnOn)) return step;
-        const amended = replay(model, store, "recolor", undefined, pic);
+        const amended = replay(model, store, "recolor", undefined, withoutStroke(pic, model));
         if (!amended) return step;
         amended.seq = seq;
-        const rest = paintRecords(amended);
+        const rest = changing(pic, paintRecords(amended));
         if (rest.length > 0) {
           const now = store.get().pic;
           if (now) store.set({ pic: applyLocally(now, new Map(rest)) });

@@ -43,8 +43,9 @@ namespace {
 std::optional<core::SpritePlacement> place_sprites_over_clashes(const core::Conversion& conversion,
                                                                 const core::IndexImage& painted,
                                                                 const core::Settings& settings, std::size_t budget) {
-    const auto* picture = conversion.picture ? core::picture_as<core::KoalasprPicture>(*conversion.picture) : nullptr;
-    if (!picture) return std::nullopt;
+    const auto found = koala_sprites_picture_of(conversion);
+    if (!found) return std::nullopt;
+    const core::KoalasprPicture* picture = *found;
     const core::KoalaSprites& ks = settings.ks;
     const core::AssistResult assisted = core::assist_place_sprites(
         *picture, painted, core::AssistArea{.needs = true, .mask = std::nullopt},

@@ -57,8 +57,7 @@ json::Value check_sprite_spot(const core::KoalasprPicture& picture, std::optiona
     if (auto refused = core::check_sprite_zones(picture.zones, picture.zone_dma, sx, sy))
         return refused_spot(sx, sy, std::move(*refused));
     for (std::size_t i = 0; i < pinned.size(); ++i) {
-        if ((moved && i == moved_entry) || !pinned[i].pinned() || !core::sprite_boxes_meet(pinned[i].x, pinned[i].y, sx, sy))
-            continue;
+        if ((moved && i == moved_entry) || !core::sprite_boxes_meet(pinned[i].x, pinned[i].y, sx, sy)) continue;
         const std::size_t pin = *pinned[i].pin;
         const std::uint64_t number = pin < picture.pin_ids.size() ? std::uint64_t{picture.pin_ids[pin]} : pin + 1;
         return refused_spot(

@@ -3,6 +3,7 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/replies.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/ecm/edit.hpp"
 
 #include <fmt/format.h>
@@ -75,7 +76,8 @@ CommandReply apply_charset(App& app, std::string label, const GlyphPairs& pairs)
     std::size_t changed = 0;
     {
         auto doc = app.lock_document();
-        if (doc->settings.format != core::Format::ecm) return CommandReply::fail("characters are edited in a charset logo");
+        if (core::describe_format(doc->settings.format).family != core::FormatFamily::charset_logo)
+            return CommandReply::fail("characters are edited in a charset logo");
         const auto conversion = doc->conversion();
         if (!conversion) return CommandReply::fail(conversion.error().display());
         const core::IndexImage& converted = (*conversion)->pixels;

@@ -5,6 +5,7 @@
 #include "core/ecm/picture.hpp"
 #include "core/json/reader.hpp"
 #include "core/project/project.hpp"
+#include "tests/api/commands/paint_records.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -54,9 +55,7 @@ struct CharsetCommands : ::testing::Test {
         for (std::size_t r = 0; r < 8; ++r)
             for (std::size_t c = 0; c < 8; ++c) {
                 if ((glyph[r] >> (7 - c)) & 1) continue;
-                const auto at = static_cast<std::uint32_t>((8 * cy + r) * w + 8 * cx + c);
-                for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(at >> shift));
-                body.push_back(1);
+                testing::put_paint_record(body, (8 * cy + r) * w + 8 * cx + c, 1);
             }
         ASSERT_TRUE(run("paint", R"({"label":"Paint"})", body).ok());
     }

@@ -5,6 +5,7 @@
 #include "core/koalaspr/picture.hpp"
 #include "core/project/project.hpp"
 #include "tests/api/test_pictures.hpp"
+#include "tests/api/commands/paint_records.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -18,10 +19,7 @@ namespace {
 
 json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
 
-void put(std::vector<std::uint8_t>& body, std::size_t at, std::uint8_t value) {
-    for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(at >> shift));
-    body.push_back(value);
-}
+using testing::put_paint_record;
 
 struct ElementCommands : ::testing::Test {
     core::testing::TempFolder folder;
@@ -146,8 +144,8 @@ TEST_F(ElementCommands, BadArgumentsAndOtherPicturesAreRefused) {
 TEST_F(ElementCommands, TheBitmapLayerComesAsItsBytes) {
     ASSERT_TRUE(run("new", R"({"format":"koalaspr"})").ok());
     std::vector<std::uint8_t> body;
-    put(body, 0, 7);
-    put(body, 1, 7);
+    put_paint_record(body, 0, 7);
+    put_paint_record(body, 1, 7);
     ASSERT_TRUE(run("paint", "{}", body).ok());
     const auto reply = run("bitmap_only");
     ASSERT_TRUE(reply.ok()) << *reply.failure;
@@ -187,7 +185,7 @@ struct EcmSnapCommands : ElementCommands {
     void paint_cell(std::size_t cx, std::size_t cy, std::uint64_t letters) {
         std::vector<std::uint8_t> body;
         for (std::size_t i = 0; i < 64; ++i)
-            if ((letters >> i) & 1) put(body, (8 * cy + i / 8) * 320 + 8 * cx + i % 8, 1);
+            if ((letters >> i) & 1) put_paint_record(body, (8 * cy + i / 8) * 320 + 8 * cx + i % 8, 1);
         ASSERT_TRUE(run("paint", "{}", body).ok());
     }
     json::Value snap(std::string_view args) {

@@ -4,6 +4,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/project/project.hpp"
+#include "tests/api/commands/paint_records.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -18,17 +19,14 @@ namespace {
 
 json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
 
-void put(std::vector<std::uint8_t>& body, std::size_t at, std::uint8_t value) {
-    for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(at >> shift));
-    body.push_back(value);
-}
+using testing::put_paint_record;
 
 // A koalaspr cell at (8 cx, 8 cy) in five colours a row pair, which its bitmap can't show: the
 // rows of 5 and 7, the least used, need a sprite.
 void clash_cell(std::vector<std::uint8_t>& body, std::size_t cx, std::size_t cy) {
     const std::uint8_t rows[8] = {2, 2, 3, 3, 4, 4, 5, 7};
     for (std::size_t y = 0; y < 8; ++y)
-        for (std::size_t x = 0; x < 8; ++x) put(body, (8 * cy + y) * 320 + 8 * cx + x, rows[y]);
+        for (std::size_t x = 0; x < 8; ++x) put_paint_record(body, (8 * cy + y) * 320 + 8 * cx + x, rows[y]);
 }
 
 struct SpriteCommands : ::testing::Test {
@@ -118,8 +116,8 @@ TEST_F(SpriteCommands, AStrokeTheBitmapCantShowIsProposedASprite) {
     const json::Value proposed =
         parse(R"({"chose":[true,true],"shared":[7,5],"sprites":[{"kind":"mc","own":0,"x":88,"y":44}]})");
     EXPECT_EQ(run("sprites_for", "{}", body).json, proposed);
-    put(body, 320 * 200, 6);
-    put(body, 0xFFFFFFFF, 6);
+    put_paint_record(body, 320 * 200, 6);
+    put_paint_record(body, 0xFFFFFFFF, 6);
     body.insert(body.end(), {1, 2, 3, 4});
     const auto reply = run("sprites_for", R"({"ignored":true})", body);
     ASSERT_TRUE(reply.ok()) << *reply.failure;

@@ -3,6 +3,7 @@
 #include "api/commands/sprites.hpp"
 
 #include "core/json/reader.hpp"
+#include "core/parallel.hpp"
 #include "core/project/project.hpp"
 #include "tests/api/commands/paint_records.hpp"
 #include "tests/core/temp_folder.hpp"
@@ -212,6 +213,22 @@ TEST_F(SpriteCommands, PlacementsThePinsRefuseRecordNothing) {
     ASSERT_TRUE(reply.ok()) << *reply.failure;
     EXPECT_EQ(reply.json["note"], "0 sprites placed and pinned.");
     EXPECT_EQ(project(), before);
+}
+
+TEST_F(SpriteCommands, OneWorkerAndEightGiveTheSameAnswers) {
+    paint_clashes();
+    std::vector<std::uint8_t> body;
+    for (std::size_t x = 0; x < 320; ++x) put_paint_record(body, 150 * 320 + x, static_cast<std::uint8_t>(x % 16));
+    const auto answers = [&](std::size_t workers) {
+        const core::ThreadCap cap(workers);
+        const auto proposed = run("sprites_for", "{}", body).json;
+        const auto placed = run("place_sprites", R"({"how":"needs"})");
+        EXPECT_TRUE(run("undo").ok());
+        return std::pair(proposed, json::Value{{"note", placed.json["note"]}, {"settings", placed.json["settings"]}});
+    };
+    const auto one = answers(1);
+    EXPECT_FALSE(one.first["sprites"].empty());
+    EXPECT_EQ(answers(8), one);
 }
 
 TEST_F(SpriteCommands, RefusedPlacementsChangeNothing) {

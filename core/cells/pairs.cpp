@@ -114,9 +114,7 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         columns_->length[k] = segment.length;
         columns_->same[k] = segment.same ? -1 : 0;
         for (std::size_t step = 0; step <= STEPS; ++step) {
-            columns_->drawn[0][k * (STEPS + 1) + step] = pair.drawn[step].l;
-            columns_->drawn[1][k * (STEPS + 1) + step] = pair.drawn[step].a;
-            columns_->drawn[2][k * (STEPS + 1) + step] = pair.drawn[step].b;
+            columns_->drawn[k * (STEPS + 1) + step] = {pair.drawn[step].l, pair.drawn[step].a, pair.drawn[step].b, 0.0f};
         }
     }
     avx2_ = __builtin_cpu_supports("avx2");
@@ -161,10 +159,25 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
         const __m256i s = _mm256_min_epu32(_mm256_cvttps_epi32(at), last);
         const __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(s));
         const __m256i at_step = _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        // Each lane's step and the next in one load, turned into a vector a quantity: loads and
+        // shuffles cost less than gathering each quantity.
+        alignas(32) std::array<std::int32_t, 8> step{};
+        _mm256_store_si256(reinterpret_cast<__m256i*>(step.data()), at_step);
+        __m256 r[8];
+        for (std::size_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(c.drawn[static_cast<std::size_t>(step[j])].data());
+        __m256 columns[8];
+        for (std::size_t j = 0; j < 8; j += 4) {
+            const __m256 t0 = _mm256_unpacklo_ps(r[j], r[j + 1]), t1 = _mm256_unpackhi_ps(r[j], r[j + 1]);
+            const __m256 t2 = _mm256_unpacklo_ps(r[j + 2], r[j + 3]), t3 = _mm256_unpackhi_ps(r[j + 2], r[j + 3]);
+            columns[j] = _mm256_shuffle_ps(t0, t2, 0x44);
+            columns[j + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+            columns[j + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
+            columns[j + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+        }
         __m256 q[3];
         for (std::size_t j = 0; j < 3; ++j) {
-            const __m256 q0 = _mm256_i32gather_ps(c.drawn[j].data(), at_step, 4);
-            const __m256 q1 = _mm256_i32gather_ps(c.drawn[j].data() + 1, at_step, 4);
+            const __m256 q0 = _mm256_permute2f128_ps(columns[j], columns[j + 4], 0x20);
+            const __m256 q1 = _mm256_permute2f128_ps(columns[j], columns[j + 4], 0x31);
             q[j] = _mm256_add_ps(q0, _mm256_mul_ps(f, _mm256_sub_ps(q1, q0)));
         }
         const __m256 length = _mm256_loadu_ps(&c.length[k]);
@@ -217,8 +230,10 @@ void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, fl
         Lanes q0l, q0a, q0b, q1l, q1a, q1b;
         for (std::size_t j = 0; j < lanes::LANES; ++j) {
             const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
-            q0l[j] = c.drawn[0][at_step], q0a[j] = c.drawn[1][at_step], q0b[j] = c.drawn[2][at_step];
-            q1l[j] = c.drawn[0][at_step + 1], q1a[j] = c.drawn[1][at_step + 1], q1b[j] = c.drawn[2][at_step + 1];
+            const auto& q0 = c.drawn[at_step];
+            const auto& q1 = c.drawn[at_step + 1];
+            q0l[j] = q0[0], q0a[j] = q0[1], q0b[j] = q0[2];
+            q1l[j] = q1[0], q1a[j] = q1[1], q1b[j] = q1[2];
         }
         const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
         const Lanes length = lanes::load(&c.length[k]);

@@ -76,8 +76,9 @@ private:
         std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
         std::array<float, ColorPairTable::count> length;
         std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
-        // L*, a* and b* of step s of pair k at k * (STEPS + 1) + s.
-        std::array<std::array<float, ColorPairTable::count * (STEPS + 1)>, 3> drawn;
+        // L*, a* and b* of step s of pair k (and a fourth float, 0) at k * (STEPS + 1) + s, so that
+        // one load of eight floats holds a step and the next.
+        alignas(32) std::array<std::array<float, 4>, ColorPairTable::count * (STEPS + 1)> drawn;
     };
     std::unique_ptr<Columns> columns_;
     bool avx2_ = false;  // whether the processor has AVX2

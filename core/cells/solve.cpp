@@ -529,6 +529,56 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
                                           cells_across, own, reserve, allowed, candidates, line_colors, keep);
 }
 
+namespace {
+
+// One cell's n best pairs (n at least 1) from each pair's sum after every one of its ch rows, as
+// summing row by row gives them: a pair of two colours is dropped at the first row whose sum
+// reaches the n-th best sum held so far; a colour with itself is always summed in full.
+void rank_pairs_of_cell(std::span<const float> after_row, std::size_t ch, std::span<const PairChoice> allowed_pairs,
+                        std::size_t n, std::vector<ColorPair>& result) {
+    std::vector<std::pair<float, PairChoice>> held;
+    held.reserve(n + 1);
+    // Each colour's sum alone, summed in full, to tell a pair whose second colour lowers nothing.
+    std::array<float, 16> alone;
+    alone.fill(INF);
+    for (const PairChoice& pair : allowed_pairs) {
+        const bool single = pair.a == pair.b;
+        const float threshold = held.size() < n ? INF : held.back().first;
+        float sum = 0;
+        bool abandoned = false;
+        for (std::size_t y = 0; y < ch && !abandoned; ++y) {
+            sum = after_row[y * PAIRS + pair.pair];
+            abandoned = !single && sum >= threshold;
+        }
+        if (single) alone[pair.a] = sum;
+        if (abandoned || !(sum < threshold)) continue;
+        const auto at = std::upper_bound(held.begin(), held.end(), sum,
+                                         [](float value, const auto& h) { return value < h.first; });
+        held.insert(at, {sum, pair});
+        if (held.size() > n) held.pop_back();
+    }
+    if (held.empty()) {
+        result = {ColorPair{0, 0}};
+        return;
+    }
+    // A pair that does no better than one of its colours alone is that colour alone: the other
+    // would only fill the cell's second place (with the lower-numbered colour, as pairs run in
+    // table order), and the dither would then use it.
+    for (const auto& [sum, pair] : held) {
+        ColorPair chosen{pair.a, pair.b};
+        if (pair.a != pair.b) {
+            const float least = std::min(alone[pair.a], alone[pair.b]);
+            if (least <= sum) {
+                const std::uint8_t keep_color = alone[pair.a] <= alone[pair.b] ? pair.a : pair.b;
+                chosen = ColorPair{keep_color, keep_color};
+            }
+        }
+        if (std::find(result.begin(), result.end(), chosen) == result.end()) result.push_back(chosen);
+    }
+}
+
+}  // namespace
+
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n) {
@@ -542,68 +592,32 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
 
     const std::size_t across = width / cw, down = height / ch;
     // A drawn segment plan is checked against the palette once, not at every pixel.
-    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (const PairChoice& pair : allowed_pairs)
             ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
                    "rank_cell_pairs: the plan was drawn for another palette");
+    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
     std::vector<std::vector<ColorPair>> result(across * down);
-    parallel_for(across * down, [&](std::size_t c) {
-        const std::size_t x0 = (c % across) * cw, y0 = (c / across) * ch;
-        const MixPlan& local = plan.for_window(pixels, width, x0, y0, cw, ch);
-        std::vector<LinearRgb> linear;
-        if (drawn) {
-            linear.reserve(cw * ch);
-            for (std::size_t y = y0; y < y0 + ch; ++y)
-                for (std::size_t x = x0; x < x0 + cw; ++x) linear.push_back(lab_to_linear(pixels[y * width + x]));
-        }
-        std::vector<std::pair<float, PairChoice>> held;
-        held.reserve(n + 1);
-        // Each colour's sum alone, summed in full, to tell a pair whose second colour lowers nothing.
-        std::array<float, 16> alone;
-        alone.fill(INF);
-        for (const PairChoice& pair : allowed_pairs) {
-            const bool single = pair.a == pair.b;
-            const float threshold = held.size() < n ? INF : held.back().first;
-            float sum = 0;
-            bool abandoned = false;
-            for (std::size_t y = y0; y < y0 + ch && !abandoned; ++y) {
-                for (std::size_t x = x0; x < x0 + cw; ++x) {
-                    const Lab& p = pixels[y * width + x];
-                    sum += drawn ? drawn->cost(p, linear[(y - y0) * cw + (x - x0)], pair.pair, w)
-                                 : local.pair_cost(p, palette, pair.pair, pair.a, pair.b, w);
+    parallel_for_ranges(across * down, 1, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> costs(cell_costs.values_per_cell());
+        // Every pair's sum over the cell's rows so far, after each row: the pixels' costs come
+        // several pairs at a time, and each pair's sum adds them in the order its pixels lie.
+        std::vector<float> after_row(ch * PAIRS);
+        for (std::size_t c = begin; c < end; ++c) {
+            cell_costs.fill(c, costs.data());
+            std::array<float, PAIRS> sums{};
+            for (std::size_t y = 0; y < ch; ++y) {
+                for (std::size_t x = 0; x < cw; ++x) {
+                    const float* pixel = costs.data() + (y * cw + x) * PAIRS;
+                    for (std::size_t k = 0; k < PAIRS; ++k) sums[k] += pixel[k];
                 }
-                abandoned = !single && sum >= threshold;
+                std::copy(sums.begin(), sums.end(), after_row.begin() + static_cast<std::ptrdiff_t>(y * PAIRS));
             }
-            if (single) alone[pair.a] = sum;
-            if (abandoned || !(sum < threshold)) continue;
-            const auto at = std::upper_bound(held.begin(), held.end(), sum,
-                                             [](float value, const auto& h) { return value < h.first; });
-            held.insert(at, {sum, pair});
-            if (held.size() > n) held.pop_back();
-        }
-        if (held.empty()) {
-            result[c] = {ColorPair{0, 0}};
-            return;
-        }
-        // A pair that does no better than one of its colours alone is that colour alone: the
-        // other would only fill the cell's second place (with the lower-numbered colour, as pairs
-        // run in table order), and the dither would then use it.
-        for (const auto& [sum, pair] : held) {
-            ColorPair chosen{pair.a, pair.b};
-            if (pair.a != pair.b) {
-                const float least = std::min(alone[pair.a], alone[pair.b]);
-                if (least <= sum) {
-                    const std::uint8_t keep_color = alone[pair.a] <= alone[pair.b] ? pair.a : pair.b;
-                    chosen = ColorPair{keep_color, keep_color};
-                }
-            }
-            if (std::find(result[c].begin(), result[c].end(), chosen) == result[c].end()) result[c].push_back(chosen);
+            rank_pairs_of_cell(after_row, ch, allowed_pairs, n, result[c]);
         }
     });
     return result;
 }
-
 std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
                                          std::size_t cw, std::size_t ch) {
     ensure(cw > 0 && ch > 0, "expand_cell_masks: a cell of no pixels");

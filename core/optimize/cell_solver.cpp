@@ -111,23 +111,13 @@ float score_indexed_pixels(const RgbImage& target, std::span<const std::uint8_t>
 std::vector<float> mix_plan_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, const MixPlan& plan,
                                        float spread) {
     const auto& pairs = ColorPairTable::pairs();
-    // A drawn plan gives a pixel's 136 costs at once, the same values pair_cost gives one by one.
-    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (std::size_t k = 0; k < PAIRS; ++k)
             ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
                    "mix_plan_pair_costs: the plan was drawn for another palette");
     std::vector<float> costs(pixels.size() * PAIRS);
     parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            float* out = costs.data() + i * PAIRS;
-            if (drawn) {
-                drawn->costs(pixels[i], lab_to_linear(pixels[i]), spread, out);
-                continue;
-            }
-            for (std::size_t k = 0; k < PAIRS; ++k)
-                out[k] = plan.pair_cost(pixels[i], palette, k, pairs[k][0], pairs[k][1], spread);
-        }
+        for (std::size_t i = begin; i < end; ++i) plan.costs(pixels[i], palette, spread, costs.data() + i * PAIRS);
     });
     return costs;
 }

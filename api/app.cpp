@@ -2,6 +2,7 @@
 
 #include "api/dispatch.hpp"
 #include "core/formats/pipeline.hpp"
+#include "run/vice/programs.hpp"
 
 #include <fmt/format.h>
 
@@ -28,7 +29,10 @@ App::App(std::shared_ptr<const core::ConversionPipeline> pipeline, std::filesyst
       instance_id_(make_instance_id()),
       pipeline_(std::move(pipeline)),
       document_(core::Document::blank(core::Format::koala, pipeline_)),
-      presets_((data / "presets.json").string()) {}
+      presets_((data / "presets.json").string()) {
+    // What an earlier run that didn't end normally left for VICE.
+    run::remove_stale_program_folders();
+}
 
 std::shared_ptr<const core::ConversionPipeline> unavailable_pipeline() {
     auto pipeline = std::make_shared<core::ConversionPipeline>();

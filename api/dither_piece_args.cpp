@@ -135,6 +135,10 @@ ArgResult<DitherPiece> prepare_dither_piece(const dither::Args& args, std::span<
     if (args.cells && args.cells->cw != 0 && args.cells->ch != 0 && args.w % args.cells->cw == 0 &&
         args.h % args.cells->ch == 0)
         piece.cells = args.cells;
+    // A cell with nothing to show once had its pixels take colour 0, allowed or not.
+    if (piece.cells && piece.cells->n == 0 && piece.cells->free == 0 &&
+        !(piece.cells->lines && piece.cells->lines->size() >= args.h))
+        return std::unexpected(std::string("dither_piece: the cells may show no colour (n is 0 and none is free)"));
     piece.simplify = hand ? std::optional<float>(args.simplify.value_or(0.5f)) : args.simplify;
     piece.origin = args.origin;
     return piece;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 
 namespace kelvorin::api {
 
@@ -46,18 +47,24 @@ bool same_resolved_path(const fs::path& a, const fs::path& b) {
 
 std::string file_name_text(const fs::path& path) { return utf8_lossy(path.filename().native()); }
 
+// The file a path names itself (not through a link), as the system tells one file from another.
+std::optional<json::Value> file_identity(const std::string& path) {
+    struct stat info {};
+    if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return json::Value{{"device", static_cast<std::uint64_t>(info.st_dev)},
+                       {"inode", static_cast<std::uint64_t>(info.st_ino)}};
+}
+
 // Whether a copy's project path may stay the document's, so that the next Save writes there: only
-// an absolute path that names a regular file, or nothing yet in an existing folder. A copy can be
-// planted, and a Save must never write over a folder, a device or through a link.
-bool is_project_path_to_keep(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return false;
-    const fs::path p(path);
-    if (!p.is_absolute() || !p.has_filename()) return false;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(p, ec);
-    if (status.type() == fs::file_type::regular) return true;
-    if (status.type() != fs::file_type::not_found) return false;
-    return fs::is_directory(p.parent_path(), ec);
+// an absolute path to the very file the copy was made from, by the identity the copy recorded. A
+// copy can be planted, and a Save must never write over another file, a folder, a device or
+// through a link.
+bool is_project_path_to_keep(const std::string& path, const json::Value& note) {
+    if (!fs::path(path).is_absolute()) return false;
+    const auto recorded = note.find("file");
+    const auto now = file_identity(path);
+    return recorded != note.end() && now && *recorded == *now;
 }
 
 }  // namespace
@@ -137,7 +144,7 @@ CommandReply recover_copy(App& app, std::string_view id) {
     std::optional<std::string> read_note = read->note;
     if (note && note->is_object() && note->contains("path") && (*note)["path"].is_string()) {
         std::string path = (*note)["path"].get<std::string>();
-        if (is_project_path_to_keep(path))
+        if (is_project_path_to_keep(path, *note))
             restored.path = std::move(path);
         else
             read_note = join_sentences(read_note, fmt::format("The unsaved work is recovered as Untitled: the file it "
@@ -264,12 +271,16 @@ json::Value build_recovery_meta(const core::Document& document) {
     json::Value source;
     if (document.source) source = document.source->name;
     else if (document.lost_source) source = document.lost_source->name;
-    return {
+    json::Value meta{
         {"edits", edits},
         {"imported", document.imported ? json::Value(document.imported->name) : json::Value()},
         {"path", document.path ? json::Value(*document.path) : json::Value()},
         {"source", std::move(source)},
     };
+    // The file the path names, so that a recovery keeps the path only for that file.
+    if (document.path)
+        if (auto identity = file_identity(*document.path)) meta["file"] = std::move(*identity);
+    return meta;
 }
 
 std::optional<std::string> next_recovery_copy(fs::directory_iterator& entries) {

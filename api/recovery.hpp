@@ -40,7 +40,8 @@ void discard_instance_recovery(App& app);
 // Writes a source that exists only in memory as "{id}.png" unless that very picture is already
 // there; the PNG's path, or nothing when the document's source has a file of its own.
 std::expected<std::optional<std::string>, core::IoError> save_recovery_source(App& app, const core::Document& document);
-// The note stored in a copy: `edits`, `imported`, `path`, `source`.
+// The note stored in a copy: `edits`, `imported`, `path`, `source`, and with a path that names a
+// file, that file's identity as `file` ({`device`, `inode`}).
 json::Value build_recovery_meta(const core::Document& document);
 // The file name of the `source` of the next readable "*.kelvorin" copy in the listing.
 std::optional<std::string> next_recovery_copy(std::filesystem::directory_iterator& entries);

@@ -1,3 +1,7 @@
 #include "app/run_app.hpp"
+#include "platform/file_size_limit.hpp"
 
-int main() { return kelvorin::app::run_app(); }
+int main() {
+    kelvorin::platform::fail_writes_past_file_size_limit();
+    return kelvorin::app::run_app();
+}

@@ -61,7 +61,7 @@ void one_pass(benchmark::State& state, DitherMethod method, bool lines) {
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
     const Start& s = start(method);
     const std::vector<SolverCell>& cells = lines ? s.cells.lines : s.cells.ram;
-    const CellGrid grid = lines ? FLI_LINE_GRID : FLI_RAM_GRID;
+    const CellGrid grid = lines ? FLI_LINE_GRID : FLI_COLOR_RAM_GRID;
     const DitherContext context(s.dither, test_palette_lab(), 2, 1);
     std::size_t changed = 0;
     for (auto _ : state) {
@@ -93,9 +93,9 @@ void whole_solve(benchmark::State& state, DitherMethod method, bool lines) {
     for (auto _ : state) {
         IndexImage rendering = s.rendering;
         std::vector<ColorMask> masks = s.cells.masks;
+        const CellGrid grid = lines ? FLI_LINE_GRID : FLI_COLOR_RAM_GRID;
         benchmark::DoNotOptimize(solve_cells_with_metric(s.target, rendering, masks, lines ? s.cells.lines : s.cells.ram,
-                                                         lines ? FLI_LINE_GRID : FLI_RAM_GRID, s.dither, palette(), 2, 1,
-                                                         std::nullopt)
+                                                         grid, s.dither, palette(), 2, 1, std::nullopt)
                                      .mean_error);
     }
 }

@@ -26,12 +26,8 @@ void BM_ConvertChars(benchmark::State& state, Format format) {
     s.w = describe_format(format).w;
     s.h = describe_format(format).h;
     s = s.effective();
-    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s, std::nullopt);
-    if (!prepared) {
-        state.SkipWithError("cannot prepare the photo");
-        return;
-    }
-    prepared->memo.reset();
+    auto prepared = kelvorin::bench::prepared_photo(state, s);
+    if (!prepared) return;
     for (auto _ : state) {
         auto c = convert_picture(s, &*prepared);
         benchmark::DoNotOptimize(c);

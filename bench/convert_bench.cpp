@@ -20,13 +20,8 @@ void BM_convert_picture(benchmark::State& state, Format format, DitherMethod met
     s.h = 200;
     s.dither.method = method;
     s.quality = quality;
-    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s.effective(), std::nullopt);
-    if (!prepared) {
-        state.SkipWithError("cannot prepare the fixture");
-        return;
-    }
-    // Without the memo every iteration converts from scratch, as the first conversion of a picture does.
-    prepared->memo.reset();
+    auto prepared = kelvorin::bench::prepared_photo(state, s.effective());
+    if (!prepared) return;
     std::unique_ptr<ThreadCap> cap;
     if (one) cap = std::make_unique<ThreadCap>(1);
     for (auto _ : state) {

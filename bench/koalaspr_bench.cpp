@@ -6,8 +6,14 @@
 // whole and the rescoring after each of its commits. The two solvers on photo-like pictures, plain
 // and full screen, at 1 and 8 workers, with an ordered dither so that two candidate kinds are tried:
 // the Koala one whole, and the hires one from the bitmap alone through the gains, the placement and
-// the solve under the sprites.
+// the solve under the sprites. And the whole conversion of the 320 x 200 photo at Fast, as the
+// program converts it (the target framed, the solver, the final plan and the viewer measured), on
+// five of the ten canvases.
+#include "bench/photo_fixture.hpp"
 #include "core/catalogue/catalogue.hpp"
+#include "core/convert/prepare.hpp"
+#include "core/formats/table.hpp"
+#include "core/koalaspr/convert.hpp"
 #include "core/koalaspr/gains.hpp"
 #include "core/koalaspr/hires.hpp"
 #include "core/koalaspr/koala.hpp"
@@ -195,5 +201,29 @@ void BM_HiresPath(benchmark::State& state) {
     state.counters["sprites"] = static_cast<double>(placed);
 }
 BENCHMARK(BM_HiresPath)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+constexpr Format CONVERTED[]{Format::koalaspr, Format::hiresspr, Format::koalabdr, Format::koalafull,
+                             Format::hiresfull_ntsc};
+
+void BM_ConvertKoalaspr(benchmark::State& state) {
+    const Format format = CONVERTED[state.range(0)];
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    Settings s;
+    s.format = format;
+    s.quality = Quality::fast;
+    s = s.effective();
+    auto prepared = prepare_source(kelvorin::bench::photo_fixture(), s, std::nullopt);
+    if (!prepared) return state.SkipWithError("cannot prepare the photo");
+    std::size_t sprites = 0;
+    for (auto _ : state) {
+        auto c = convert_picture(s, &*prepared);
+        if (!c) return state.SkipWithError(c.error().display().c_str());
+        sprites = picture_as<KoalasprPicture>(*c->picture)->sprites.size();
+        benchmark::DoNotOptimize(c->pixels.data.data());
+    }
+    state.SetLabel(std::string(format.name()));
+    state.counters["sprites"] = static_cast<double>(sprites);
+}
+BENCHMARK(BM_ConvertKoalaspr)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,11 +2,15 @@
 // hill, the kind of picture a conversion is usually given.
 #pragma once
 
+#include "core/convert/prepare.hpp"
 #include "core/source/source.hpp"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace kelvorin::bench {
 
@@ -37,6 +41,18 @@ inline const SourcePicture& photo_fixture() {
         return s;
     }();
     return p;
+}
+
+// The photo prepared for `settings` without its memo, so that every conversion of it starts from
+// scratch as a picture's first does; none, with the benchmark skipped, when it can't be prepared.
+inline std::optional<core::PreparedSource> prepared_photo(benchmark::State& state, const core::Settings& settings) {
+    auto prepared = core::prepare_source(photo_fixture(), settings, std::nullopt);
+    if (!prepared) {
+        state.SkipWithError("cannot prepare the photo");
+        return std::nullopt;
+    }
+    prepared->memo.reset();
+    return std::move(*prepared);
 }
 
 }  // namespace kelvorin::bench

@@ -117,6 +117,8 @@ IoError IoError::on_path(FileAction action, std::string_view path) const {
     return out;
 }
 
+std::string IoError::reason(FileAction action) const { return reason_of(action, *this); }
+
 std::string EngineError::display() const {
     struct Visitor {
         std::string operator()(const Msg& m) const { return m.text; }

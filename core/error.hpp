@@ -66,6 +66,8 @@ struct IoError {
     // reason in words: "Couldn't write /home/u/pics/x.kla: the folder doesn't exist." A failure
     // that isn't the system's gives its own text as the reason. Kind and code stay.
     IoError on_path(FileAction action, std::string_view path) const;
+    // That reason alone, without a full stop: "the folder doesn't exist".
+    std::string reason(FileAction action) const;
 };
 
 // A failure of the JSON reader or writer; line and column are 1-based, 0 when there is no position.

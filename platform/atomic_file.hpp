@@ -2,11 +2,12 @@
 // target, are flushed to the disk, and the temporary file is renamed over the target. Whatever
 // happens, the target holds either its old content or the complete new one.
 //
-// The temporary file is "{name}.tmp-XXXXXX" with six random letters and digits, created
+// The temporary file is "{name}.kelvorin-tmp-XXXXXX" with six random letters and digits, created
 // exclusively and never through a link, so neither a link planted under that name nor another
 // writer of the same target (another instance of the program) can be written through. The writer
 // holds a lock on it until the rename; one left by a writer that died (unlocked, and older than a
-// minute) is removed by the next write of the same target. Nothing else in the folder is touched.
+// minute) is removed by the next write of the same target. The marker in the name keeps a user's
+// own "{name}.tmp-backup" out of that: nothing else in the folder is touched.
 #pragma once
 
 #include "platform/system_error.hpp"
@@ -25,7 +26,7 @@ namespace kelvorin::platform {
 enum class FileAccess : std::uint8_t { user, owner };
 
 // What follows the target's name in its temporary file's name, before the six random characters.
-inline constexpr std::string_view ATOMIC_TEMPORARY_INFIX = ".tmp-";
+inline constexpr std::string_view ATOMIC_TEMPORARY_INFIX = ".kelvorin-tmp-";
 
 // Whether `name` (a file name, no folder) is the form of a temporary file of the target named `target_name`.
 bool is_atomic_temporary_name(std::string_view target_name, std::string_view name);

@@ -16,8 +16,14 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view verb(std::string_view command) { return command.substr(0, command.find(' ')); }
 
-// The FTP host of the user's address: "host:digits" loses the port, anything else is used whole.
+// The FTP host of the user's address: "host:digits" loses the port, and so does "[IPv6]:digits"
+// its brackets; anything else is used whole.
 std::string ftp_host(std::string_view address) {
+    if (const std::size_t close = address.find(']'); address.starts_with('[') && close != std::string_view::npos) {
+        const std::string_view rest = address.substr(close + 1);
+        if (rest.empty() || (rest.starts_with(':') && std::ranges::all_of(rest.substr(1), is_ascii_digit)))
+            return std::string(address.substr(1, close - 1));
+    }
     const std::size_t colon = address.find(':');
     if (colon != std::string_view::npos && address.find(':', colon + 1) == std::string_view::npos &&
         std::ranges::all_of(address.substr(colon + 1), is_ascii_digit))
@@ -57,8 +63,8 @@ RunResult<std::string> FtpReplyReader::read_line(Clock::time_point deadline) {
     }
 }
 
-RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader) {
-    const Clock::time_point deadline = Clock::now() + 2 * reader.read_timeout();
+RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader, Clock::time_point end) {
+    const Clock::time_point deadline = step_deadline(2 * reader.read_timeout(), end);
     while (true) {
         auto line = reader.read_line(deadline);
         if (!line) return std::unexpected(std::move(line.error()));
@@ -73,10 +79,11 @@ RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader) {
 }
 
 RunResult<FtpReply> send_ftp_command(Socket& control, FtpReplyReader& reader, std::string_view command,
-                                     std::initializer_list<unsigned> accepted) {
+                                     std::initializer_list<unsigned> accepted, Clock::time_point end) {
     const std::string line = std::string(command) + "\r\n";
-    if (auto sent = control.send_all(line, Clock::now() + 2 * control.write_timeout()); !sent) return io_failure(sent.error());
-    auto reply = read_ftp_reply(reader);
+    if (auto sent = control.send_all(line, step_deadline(2 * control.write_timeout(), end)); !sent)
+        return io_failure(sent.error());
+    auto reply = read_ftp_reply(reader, end);
     if (!reply) return reply;
     if (auto accepted_code = expect_code(*reply, verb(command), accepted); !accepted_code)
         return std::unexpected(std::move(accepted_code.error()));
@@ -110,57 +117,77 @@ RunError describe_ftp_stor_failure(const core::IoError& error) {
     return RunError::msg(fmt::format("the program couldn't be sent to the FTP server: {}", error.text));
 }
 
-RunResult<Socket> connect_with_timeouts(std::string_view address, const FtpSettings& settings) {
+RunResult<Socket> connect_with_timeouts(std::string_view address, const FtpSettings& settings, Clock::time_point end) {
     const std::size_t colon = address.rfind(':');
     const auto port = colon == std::string_view::npos ? std::nullopt : parse_unsigned(address.substr(colon + 1), 65535);
     if (!port) return run_failure(fmt::format("{} names no port", address));
     const std::string host(address.substr(0, colon));
     const auto endpoint = resolve_first(host, static_cast<std::uint16_t>(*port));
     if (!endpoint) return run_failure(fmt::format("{}: not a known host or address ({})", host, endpoint.error().reason));
-    auto socket = Socket::connect(*endpoint, settings.connect);
+    auto socket = Socket::connect(*endpoint, within(settings.connect, end));
     if (!socket) return io_failure(socket.error());
     (void)socket->set_timeouts(settings.read, settings.write);
     return std::move(*socket);
 }
 
-RunResult<void> upload_prg_by_ftp(std::string_view address, std::span<const std::uint8_t> prg,
-                                  const FtpSettings& settings) {
-    auto control = connect_with_timeouts(fmt::format("{}:{}", ftp_host(address), settings.control_port), settings);
+namespace {
+
+// The upload's steps; `step` names the one under way, for the failure.
+RunResult<void> upload_steps(std::string_view address, std::span<const std::uint8_t> prg, const FtpSettings& settings,
+                             Clock::time_point end, std::string& step) {
+    step = "the connection";
+    auto control = connect_with_timeouts(fmt::format("{}:{}", ftp_host(address), settings.control_port), settings, end);
     if (!control) return std::unexpected(std::move(control.error()));
     FtpReplyReader reader(*control);
-    const auto step = [&](std::string_view command, std::initializer_list<unsigned> accepted) {
-        return send_ftp_command(*control, reader, command, accepted);
+    const auto command = [&](std::string_view line, std::initializer_list<unsigned> accepted) {
+        step = verb(line);
+        return send_ftp_command(*control, reader, line, accepted, end);
     };
 
-    auto greeting = read_ftp_reply(reader);
+    step = "the greeting";
+    auto greeting = read_ftp_reply(reader, end);
     if (!greeting) return std::unexpected(std::move(greeting.error()));
     if (auto ok = expect_code(*greeting, "the connection", {220}); !ok) return ok;
-    auto user = step("USER anonymous", {230, 331});
+    auto user = command("USER anonymous", {230, 331});
     if (!user) return std::unexpected(std::move(user.error()));
     if (user->code == 331)
-        if (auto pass = step("PASS " + settings.password, {230, 202}); !pass) return std::unexpected(std::move(pass.error()));
-    if (auto type = step("TYPE I", {200}); !type) return std::unexpected(std::move(type.error()));
-    auto passive = step("PASV", {227});
+        if (auto pass = command("PASS " + settings.password, {230, 202}); !pass) return std::unexpected(std::move(pass.error()));
+    if (auto type = command("TYPE I", {200}); !type) return std::unexpected(std::move(type.error()));
+    auto passive = command("PASV", {227});
     if (!passive) return std::unexpected(std::move(passive.error()));
     const auto data_address = parse_pasv_reply(passive->text);
     if (!data_address) return run_failure(fmt::format("the FTP server's passive reply names no address: {}", passive->text));
 
+    step = "the data connection";
     const auto peer = control->peer();
     if (!peer) return io_failure(peer.error());
-    auto data = Socket::connect(peer->with_port(data_address->port), settings.connect);
+    auto data = Socket::connect(peer->with_port(data_address->port), within(settings.connect, end));
     if (!data) return io_failure(data.error());
     (void)data->set_timeouts(settings.read, settings.write);
-    if (auto store = step(fmt::format("STOR {}", ULTIMATE_PROGRAM_PATH), {125, 150}); !store)
+    if (auto store = command(fmt::format("STOR {}", ULTIMATE_PROGRAM_PATH), {125, 150}); !store)
         return std::unexpected(std::move(store.error()));
-    if (auto sent = data->send_all(prg, Clock::now() + 2 * settings.write); !sent)
+    step = "the program's bytes";
+    if (auto sent = data->send_all(prg, step_deadline(2 * settings.write, end)); !sent)
         return std::unexpected(describe_ftp_stor_failure(sent.error()));
     data->close();
-    auto stored = read_ftp_reply(reader);
+    step = "the stored file";
+    auto stored = read_ftp_reply(reader, end);
     if (!stored) return std::unexpected(std::move(stored.error()));
     if (auto ok = expect_code(*stored, "the stored file", {226, 250}); !ok) return ok;
 
-    (void)control->send_all("QUIT\r\n", Clock::now() + control->write_timeout());
-    (void)read_ftp_reply(reader);
+    (void)control->send_all("QUIT\r\n", step_deadline(control->write_timeout(), end));
+    (void)read_ftp_reply(reader, end);
+    return {};
+}
+
+}  // namespace
+
+RunResult<void> upload_prg_by_ftp(std::string_view address, std::span<const std::uint8_t> prg,
+                                  const FtpSettings& settings, Clock::time_point end) {
+    std::string step;
+    auto uploaded = upload_steps(address, prg, settings, end, step);
+    if (!uploaded)
+        return run_failure(fmt::format("the upload by FTP stopped at {}: {}", step, uploaded.error().display()));
     return {};
 }
 

@@ -1,11 +1,12 @@
 // Uploading a program to the Ultimate's FTP server: anonymous login, image type, passive mode,
 // one STOR of "/Temp/kelvorin.prg". The upload succeeds or fails as a whole; its caller sends the
-// program another way when it fails, so its failures are never shown.
+// program another way when it fails, so a failure is shown only when the run's time ran out in it.
 //
 // The data connection goes to the control connection's peer at the port the PASV reply names:
 // the reply's four host numbers are not used, so a server can't send the program elsewhere. Each
 // reply is read by twice the read time-out, a reply line of more than 8 KiB fails the upload, and
-// the password never appears in a failure.
+// the password never appears in a failure. No wait goes past the end of the operation the upload is
+// part of, and a failure names the step it came at: "the upload by FTP stopped at {step}: {reason}".
 #pragma once
 
 #include "run/error.hpp"
@@ -63,14 +64,15 @@ struct PassiveAddress {
 };
 
 RunResult<void> upload_prg_by_ftp(std::string_view address, std::span<const std::uint8_t> prg,
-                                  const FtpSettings& settings = {});
+                                  const FtpSettings& settings = {}, Clock::time_point end = NO_END);
 // "host:port" resolved, connected within the connect time-out, then the read and write time-outs set.
-RunResult<Socket> connect_with_timeouts(std::string_view address, const FtpSettings& settings);
+RunResult<Socket> connect_with_timeouts(std::string_view address, const FtpSettings& settings,
+                                        Clock::time_point end = NO_END);
 // Writes the command and its CRLF, reads a reply, fails unless its code is accepted.
 RunResult<FtpReply> send_ftp_command(Socket& control, FtpReplyReader& reader, std::string_view command,
-                                     std::initializer_list<unsigned> accepted);
+                                     std::initializer_list<unsigned> accepted, Clock::time_point end = NO_END);
 // Lines until one is "ddd text"; the lines of a multi-line reply before its last are skipped.
-RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader);
+RunResult<FtpReply> read_ftp_reply(FtpReplyReader& reader, Clock::time_point end = NO_END);
 std::optional<PassiveAddress> parse_pasv_reply(std::string_view text);
 // Comma-separated whole numbers 0-65535, each trimmed; none when any piece isn't one.
 std::optional<std::vector<std::uint16_t>> parse_comma_numbers(std::string_view text);

@@ -19,6 +19,12 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A "+" or none, then one decimal digit or more.
+bool is_decimal(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::uint64_t> whole_number(std::string_view text) {
     return parse_unsigned(core::text::trim_white_space_utf8(text), UINT64_MAX);
 }
@@ -59,16 +65,21 @@ std::string connect_failure(const core::IoError& error, const HttpAddress& to, M
 }
 
 // Everything the peer sends until it closes, its stated length is in, or the receive runs out.
-RunResult<std::vector<std::uint8_t>> receive_reply(Socket& socket, const std::string& host) {
+RunResult<std::vector<std::uint8_t>> receive_reply(Socket& socket, const std::string& host, Clock::time_point end) {
     std::vector<std::uint8_t> received;
     std::optional<std::uint64_t> wanted;
     bool head_seen = false;
-    const Clock::time_point deadline = Clock::now() + 2 * socket.read_timeout();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = step_deadline(2 * socket.read_timeout(), end);
     std::array<std::uint8_t, RECEIVE_PIECE> piece{};
     while (!wanted || received.size() < *wanted) {
         const auto n = socket.receive(piece, deadline);
         if (!n) {
             if (received.empty()) return run_failure(fmt::format("{} didn't answer the request ({})", host, n.error().text));
+            // A reply still coming when the time ran out was too slow, not malformed.
+            if (is_timed_out(n.error()) && (!head_seen || wanted))
+                return run_failure(fmt::format("{} answered too slowly: its reply wasn't complete after {:.1f} s", host,
+                                               std::chrono::duration<double>(Clock::now() - start).count()));
             break;
         }
         if (*n == 0) break;
@@ -89,16 +100,34 @@ RunResult<std::vector<std::uint8_t>> receive_reply(Socket& socket, const std::st
 
 }  // namespace
 
-HttpAddress parse_http_address(std::string_view typed) {
+std::expected<HttpAddress, std::string> parse_http_address(std::string_view typed) {
     std::string text = core::text::trim_white_space_utf8(typed);
     std::string_view address = text;
     while (address.starts_with("http://")) address.remove_prefix(7);
     while (address.ends_with('/')) address.remove_suffix(1);
-    const std::size_t colon = address.rfind(':');
-    if (colon != std::string_view::npos)
-        if (const auto port = parse_unsigned(address.substr(colon + 1), 65535))
-            return {std::string(address.substr(0, colon)), static_cast<std::uint16_t>(*port)};
-    return {std::string(address), 80};
+    std::string_view host = address, port_text;
+    bool has_port = false;
+    if (const std::size_t close = address.find(']'); address.starts_with('[') && close != std::string_view::npos) {
+        // An IPv6 address in brackets, a port after them or none.
+        host = address.substr(1, close - 1);
+        port_text = address.substr(close + 1);
+        has_port = port_text.starts_with(':');
+        if (has_port) port_text.remove_prefix(1);
+        else if (!port_text.empty()) return HttpAddress{std::string(address), 80};
+    } else if (std::ranges::count(address, ':') > 1) {
+        return HttpAddress{std::string(address), 80};  // an IPv6 address without a port
+    } else if (const std::size_t colon = address.rfind(':'); colon != std::string_view::npos) {
+        host = address.substr(0, colon);
+        port_text = address.substr(colon + 1);
+        has_port = true;
+    }
+    if (!has_port) return HttpAddress{std::string(host), 80};
+    if (const auto port = parse_unsigned(port_text, 65535))
+        return HttpAddress{std::string(host), static_cast<std::uint16_t>(*port)};
+    // Digits all the same: a number too large for a port, not a part of the host's name.
+    if (is_decimal(port_text))
+        return std::unexpected(fmt::format("{}: {} isn't a port (at most 65535)", address, port_text));
+    return HttpAddress{std::string(address), 80};
 }
 
 std::optional<std::string_view> find_header_value(std::string_view head) {
@@ -140,25 +169,31 @@ RunResult<HttpResponse> parse_http_response(std::span<const std::uint8_t> bytes,
 }
 
 RunResult<HttpResponse> send_http_request(const HttpRequest& request, Milliseconds connect_timeout) {
-    const HttpAddress to = parse_http_address(request.address);
+    const auto parsed = parse_http_address(request.address);
+    if (!parsed) return run_failure(parsed.error());
+    const HttpAddress& to = *parsed;
     const auto endpoint = resolve_first(to.host, to.port);
     if (!endpoint) {
         if (endpoint.error().no_address) return run_failure(fmt::format("{}: no address", to.host));
         return run_failure(fmt::format("{}: not a known host or address ({})", to.host, endpoint.error().reason));
     }
-    auto socket = Socket::connect(*endpoint, connect_timeout);
-    if (!socket) return run_failure(connect_failure(socket.error(), to, connect_timeout));
+    const Milliseconds connect_wait = within(connect_timeout, request.end);
+    auto socket = Socket::connect(*endpoint, connect_wait);
+    if (!socket) return run_failure(connect_failure(socket.error(), to, connect_wait));
     if (auto set = socket->set_timeouts(request.timeout, request.timeout); !set) return std::unexpected(RunError(set.error()));
 
-    std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", request.method, request.path, to.host);
+    // An IPv6 address names the host in brackets.
+    const std::string host_header = to.host.find(':') == std::string::npos ? to.host : fmt::format("[{}]", to.host);
+    std::string head =
+        fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", request.method, request.path, host_header);
     if (request.method != "GET" || !request.body.empty())
         head += fmt::format("Content-Type: application/octet-stream\r\nContent-Length: {}\r\n", request.body.size());
     head += "\r\n";
-    const Clock::time_point deadline = Clock::now() + 2 * request.timeout;
+    const Clock::time_point deadline = step_deadline(2 * request.timeout, request.end);
     if (auto sent = socket->send_all(head, deadline); !sent) return std::unexpected(RunError(sent.error()));
     if (auto sent = socket->send_all(request.body, deadline); !sent) return std::unexpected(RunError(sent.error()));
 
-    auto received = receive_reply(*socket, to.host);
+    auto received = receive_reply(*socket, to.host, request.end);
     socket->close();
     if (!received) return std::unexpected(std::move(received.error()));
     auto response = parse_http_response(*received, to.host);

@@ -2,15 +2,18 @@
 // reply read, every failure a sentence about the Ultimate.
 //
 // The address is what the user typed: white space at its ends, any "http://" and trailing "/" go;
-// ":port" is taken when it is a number up to 65535, else the port is 80. The connect waits 4 s;
-// reads and writes wait the caller's time-out each, and the whole receive ends by twice it. A
-// reply is read to its Content-Length or to the close, and never beyond 16 MiB.
+// ":port" is taken when it is a number up to 65535 (a larger number is refused), else the port is
+// 80. An IPv6 address goes in brackets before a port ("[::1]:8080"), or stands alone. The connect
+// waits 4 s; reads and writes wait the caller's time-out each, and the whole receive ends by twice
+// it; none of them waits past the end of the operation the request is part of. A reply is read to
+// its Content-Length or to the close, and never beyond 16 MiB.
 #pragma once
 
 #include "run/error.hpp"
 #include "run/socket.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +35,7 @@ struct HttpRequest {
     std::string_view path;
     std::span<const std::uint8_t> body;
     Milliseconds timeout{4000};  // each read and write
+    Clock::time_point end = NO_END;  // of the whole operation
 };
 
 inline constexpr Milliseconds HTTP_CONNECT_TIMEOUT{4000};
@@ -42,7 +46,8 @@ struct HttpAddress {
     std::uint16_t port = 80;
     friend bool operator==(const HttpAddress&, const HttpAddress&) = default;
 };
-HttpAddress parse_http_address(std::string_view address);
+// Fails with "{address}: {port} isn't a port (at most 65535)".
+std::expected<HttpAddress, std::string> parse_http_address(std::string_view address);
 
 RunResult<HttpResponse> send_http_request(const HttpRequest& request, Milliseconds connect_timeout = HTTP_CONNECT_TIMEOUT);
 // Status, then the body: de-chunked, or cut to its Content-Length. Fails only without a head.

@@ -8,6 +8,9 @@
 
 #include "core/error.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -22,6 +25,27 @@ namespace kelvorin::run {
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
+
+// The end of a whole operation, every exchange of a command together; NO_END where only the steps'
+// own time-outs bound it.
+inline constexpr Clock::time_point NO_END = Clock::time_point::max();
+
+// What is left of `wait` before `end`: `wait` itself when the end is further, none once it has passed.
+inline Milliseconds within(Milliseconds wait, Clock::time_point end) {
+    const Clock::time_point now = Clock::now();
+    if (end <= now) return Milliseconds{0};
+    return std::min(wait, std::chrono::ceil<Milliseconds>(end - now));
+}
+
+// A step's own deadline `wait` from now, never past the operation's end.
+inline Clock::time_point step_deadline(Milliseconds wait, Clock::time_point end) {
+    return std::min(Clock::now() + wait, end);
+}
+
+// A wait as messages give it, in seconds: "20", "0.5".
+inline std::string seconds_text(Milliseconds wait) {
+    return fmt::format("{:g}", static_cast<double>(wait.count()) / 1000.0);
+}
 
 // No answer this program asks a device or an emulator for comes near this size.
 inline constexpr std::size_t MAX_PEER_REPLY = std::size_t{16} << 20;

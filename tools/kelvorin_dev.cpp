@@ -58,6 +58,7 @@
 #include "core/prg/viewer_usage.hpp"
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
+#include "platform/file_size_limit.hpp"
 
 #include <fmt/format.h>
 
@@ -517,6 +518,7 @@ int open_main(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    kelvorin::platform::fail_writes_past_file_size_limit();
     if (argc >= 2 && std::string_view(argv[1]) == "open") return open_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);

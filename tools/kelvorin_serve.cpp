@@ -7,11 +7,14 @@
 //
 // The HTTP side is a small HTTP/1.1 reader of its own: Debian's cpp-httplib is a compiled library
 // whose header line limit (8 KiB) is fixed at its build, and the interface sends settings records
-// far longer than that in x-args. Each connection answers one request and closes.
+// far longer than that in x-args. Each connection answers one request and closes; one that sends
+// nothing for a few seconds is dropped, and a head whose lines end in a bare line feed is refused
+// at once.
 
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "app/asset_path.hpp"
+#include "platform/file_size_limit.hpp"
 #include "platform/whole_file.hpp"
 #include "tools/serve/request.hpp"
 
@@ -59,7 +62,8 @@ usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
   --max-connections N
               at most N connections at once (default 32); more are answered 503
   --request-seconds N
-              a request must be read and answered within N seconds (default 60)
+              a request must be read and answered within N seconds (default 60); a
+              connection that sends nothing for 5 s is dropped before that
   --help      this text
 
 It prints "port N" once it listens. Open http://127.0.0.1:N/index.html?api=N, or send
@@ -70,6 +74,8 @@ POST /call with the headers x-cmd and x-args and the raw body, as the shell does
 constexpr int DEFAULT_MAX_CONNECTIONS = 32;
 // Everything a request's connection takes, from the accept to the answer's last byte.
 constexpr int DEFAULT_REQUEST_SECONDS = 60;
+// A connection that sends nothing for this long is dropped, however much of its request time is left.
+constexpr std::chrono::seconds IDLE_TIME{5};
 // Bodies of all connections together, so a few large ones can't take all the memory.
 constexpr std::uint64_t MAX_BODIES_IN_FLIGHT = 512u << 20;
 
@@ -100,9 +106,12 @@ struct Refusal {
     std::string_view reason;
 };
 
-// Reads more bytes into `buffer`; false at the end, on an error or at the deadline.
+// Reads more bytes into `buffer`; false at the end, on an error, at the deadline or once the peer
+// has been idle too long.
 bool read_more(int fd, std::string& buffer, Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, Clock::now() + IDLE_TIME) -
+                                                                            Clock::now())
+                          .count();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000))) <= 0) return false;
@@ -134,8 +143,14 @@ private:
 std::expected<Request, Refusal> read_request(int fd, Clock::time_point deadline, BodyBudget& budget,
                                              std::uint64_t& taken) {
     std::string buffer;
-    std::size_t head_end;
-    while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+    std::size_t head_end, checked = 0;
+    for (;;) {
+        head_end = buffer.find("\r\n\r\n");
+        // A line ended by a line feed alone would leave the head without its end until the time ran out.
+        for (const std::size_t end = std::min(head_end, buffer.size()); checked < end; ++checked)
+            if (buffer[checked] == '\n' && (checked == 0 || buffer[checked - 1] != '\r'))
+                return std::unexpected(Refusal{400, "Bad Request"});
+        if (head_end != std::string::npos) break;
         if (buffer.size() > kelvorin::serve::MAX_HEAD) return std::unexpected(Refusal{431, "Request Header Fields Too Large"});
         if (!read_more(fd, buffer, deadline)) return std::unexpected(Refusal{408, "Request Timeout"});
     }
@@ -197,12 +212,23 @@ struct Server {
         return own_host && own_origin;
     }
 
+    // The file a request names, links resolved, when it lies inside the folder (itself resolved).
+    std::optional<std::filesystem::path> file_inside(const std::string& path) const {
+        if (!ui || path.empty()) return std::nullopt;
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::canonical(*ui / path, ec);
+        if (ec) return std::nullopt;
+        const auto [in_root, in_file] = std::ranges::mismatch(*ui, resolved);
+        if (in_root != ui->end() || in_file == resolved.end()) return std::nullopt;
+        return resolved;
+    }
+
     // Only regular files inside the folder, by the rule the program's own page origin serves by.
     void serve_file(int fd, const Request& req, Clock::time_point deadline) {
         const std::string path = kelvorin::app::asset_path(req.head.target);
-        const auto content = ui && !path.empty()
-                                 ? kelvorin::platform::read_whole_file((*ui / path).string(), MAX_BODIES_IN_FLIGHT)
-                                 : std::unexpected(kelvorin::platform::SystemError{ENOENT, {}});
+        const auto file = file_inside(path);
+        const auto content = file ? kelvorin::platform::read_whole_file(file->string(), MAX_BODIES_IN_FLIGHT)
+                                  : std::unexpected(kelvorin::platform::SystemError{ENOENT, {}});
         if (!content) {
             respond(fd, 404, "Not Found", "text/plain", "not found", deadline);
             return;
@@ -253,6 +279,7 @@ struct Server {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvorin::platform::fail_writes_past_file_size_limit();
     std::optional<std::filesystem::path> ui;
     int port = 0;
     std::optional<std::filesystem::path> data;
@@ -304,6 +331,15 @@ int main(int argc, char** argv) {
     if (ui && !std::filesystem::is_directory(*ui, ec)) {
         std::fprintf(stderr, "kelvorin-serve: no such folder: %s\n", ui->c_str());
         return 1;
+    }
+    // Resolved once, so that the files' resolved paths can be held to it.
+    if (ui) {
+        const std::filesystem::path resolved = std::filesystem::canonical(*ui, ec);
+        if (ec) {
+            std::fprintf(stderr, "kelvorin-serve: no such folder: %s\n", ui->c_str());
+            return 1;
+        }
+        ui = resolved;
     }
 
     listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -41,6 +41,18 @@ std::optional<std::string> refuse_own_files(const core::Document& doc, const std
     return std::nullopt;
 }
 
+// A path that names no file would have the temporary file written into the folder before the
+// rename onto the folder failed: it is refused before anything is written.
+std::optional<std::string> refuse_folder_path(const std::string& path) {
+    if (path.empty()) return "No file was named to export to: choose a file name.";
+    const fs::path named(path);
+    const fs::path last = named.filename();
+    std::error_code ec;
+    if (last.empty() || last == "." || last == ".." || fs::is_directory(named, ec))
+        return fmt::format("{} is a folder: choose a file name to export to.", utf8_lossy(path));
+    return std::nullopt;
+}
+
 }  // namespace
 
 CommandReply handle_export_targets(App& app, const json::Value&, std::span<const std::uint8_t>) {
@@ -65,6 +77,8 @@ CommandReply handle_export(App& app, const json::Value& args, std::span<const st
     auto name_only = arg_opt_bool(args, "name_only");
     if (!name_only) return CommandReply::fail(std::move(name_only.error()));
     const std::string stem = stem_arg->value_or(std::string(DEFAULT_STEM));
+    if (*path && !name_only->value_or(false))
+        if (auto refused = refuse_folder_path(**path)) return CommandReply::fail(std::move(*refused));
 
     // Held to the end, the file's write included.
     auto doc = app.lock_document();

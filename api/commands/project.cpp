@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+
 namespace kelvorin::api {
 
 namespace {
@@ -73,6 +74,8 @@ std::string explain_file_error(const fs::path& path, const core::EngineError& er
         reason = "the file is read-only or in use (access denied)";
     } else if (io && io->kind == core::IoErrorKind::not_found) {
         reason = "its folder isn't there any more";
+    } else if (io && io->os_code != 0) {
+        reason = io->reason(core::FileAction::write);  // in the words every write on a path uses
     } else {
         reason = error.display();
         while (!reason.empty() && reason.back() == '.') reason.pop_back();

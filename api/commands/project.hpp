@@ -26,7 +26,8 @@ std::string shown_name(const std::filesystem::path& path);
 // hard link); false when either can't be resolved.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// "Couldn't save {name}: {reason}." for a failed save.
+// "Couldn't save {name}: {reason}." for a failed save, the system's reasons in the words every
+// write on a path uses.
 std::string explain_file_error(const std::filesystem::path& path, const core::EngineError& error);
 
 // Why a file that couldn't be read isn't there, looking at it once more.

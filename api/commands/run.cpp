@@ -88,9 +88,11 @@ CommandReply handle_ultimate_info(App& app, const json::Value& args, std::span<c
     auto host = arg_string(args, "host");
     if (!host) return CommandReply::fail(std::move(host.error()));
     const run::UltimateSettings& settings = app.ultimate_settings();
-    auto info = run::fetch_ultimate_info(*host, settings);
+    // Both requests together within the command's time.
+    const auto end = run::ultimate_command_end(settings);
+    auto info = run::fetch_ultimate_info(*host, settings, end);
     if (!info) return CommandReply::fail(info.error().display());
-    const auto config = run::fetch_ultimate_config(*host, "U64 Specific Settings", "Turbo Control", settings);
+    const auto config = run::fetch_ultimate_config(*host, "U64 Specific Settings", "Turbo Control", settings, end);
     // An answer that is neither an object nor null can't take the key: it goes back as it came.
     if (config && (info->is_object() || info->is_null()))
         (*info)["turbo_control"] = find_current_value(*config).value_or(json::Value());

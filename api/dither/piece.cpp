@@ -7,6 +7,8 @@
 #include "core/dither/simplify.hpp"
 #include "core/error.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -110,6 +112,17 @@ Piece make_piece(DitherPiece options, std::span<const std::uint8_t> body) {
     PieceBody read = read_piece_body(options, body);
     const core::LabPalette lab = core::palette_to_lab(options.palette);
     return {std::move(options), std::move(read), lab};
+}
+
+ArgResult<void> check_piece_colors(const PieceBody& body) {
+    const core::RgbImage& picture = body.picture;
+    for (std::size_t i = 0; i < picture.data.size(); ++i)
+        for (const float v : {picture.data[i].r, picture.data[i].g, picture.data[i].b})
+            // Written so that NaN fails too.
+            if (!(v >= 0.0f && v <= 255.0f))
+                return std::unexpected(fmt::format("dither_piece: pixel {}, {} has the colour value {}, outside 0 to 255",
+                                                   i % picture.w, i / picture.w, v));
+    return {};
 }
 
 std::vector<std::uint8_t> dither_piece(const Piece& piece) {

@@ -42,6 +42,10 @@ struct Piece {
 
 Piece make_piece(DitherPiece options, std::span<const std::uint8_t> body);
 
+// Every colour value of the body is a number from 0 to 255: anything else (NaN, an infinity, 1e30)
+// fails with "dither_piece: pixel {x}, {y} has the colour value {v}, outside 0 to 255".
+ArgResult<void> check_piece_colors(const PieceBody& body);
+
 inline constexpr std::uint8_t STATE_DITHER = 1;
 inline constexpr std::uint8_t NOT_DITHERED = 255;
 

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,26 @@ struct Solved {
     std::optional<std::string> note;
 };
 
+struct Conversion;
+
+// The viewer program last built from a conversion, with the pixels it shows. The full-screen
+// 16-colour viewers take half a second to pack and build, and a picture is often exported more
+// than once as it is (the program, then a run); it is kept with the conversion it comes from, and
+// given back only for the same pixels and a conversion of the same settings, palette and background.
+class ProgramMemo {
+public:
+    std::shared_ptr<const Program> find(const Conversion& conversion, const IndexImage& pixels) const;
+    void keep(const Conversion& conversion, const IndexImage& pixels, std::shared_ptr<const Program> program);
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<Settings> settings_;
+    PaletteColors palette_{};
+    OptionalColor background_;
+    IndexImage pixels_;
+    std::shared_ptr<const Program> program_;
+};
+
 // One converted picture.
 struct Conversion {
     Settings settings;   // the effective settings it was made with
@@ -110,6 +131,8 @@ struct Conversion {
     SourceSize source_size;   // the size of the space `frame` is given in
     SharedPicture picture;    // the format's object; set in every conversion the driver makes
     OptionalColor background;
+    // Shared by the conversion's copies, which show the same picture.
+    std::shared_ptr<ProgramMemo> programs = std::make_shared<ProgramMemo>();
 };
 
 // The palette a conversion with these (effective) settings uses: the custom colours when the name is

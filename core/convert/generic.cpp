@@ -10,8 +10,6 @@
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
-#include "core/optimize/refine.hpp"
-#include "core/optimize/refine_diffused.hpp"
 #include "core/optimize/seen_check.hpp"
 #include "core/settings/lines.hpp"
 
@@ -122,12 +120,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         out.background = best->background;
         pixels = IndexImage(std::move(best_rendering), w, h);
         if (refine) {
-            const DitherContext dctx(eff.dither, context.lab, pw, ph);
-            if (std::holds_alternative<DitherContext::Diffusion>(dctx.variant()))
-                out.error = refine_cells_diffused(picture, pixels, *best, eff.dither, context.palette, context.lab,
-                                                  pw, ph, edges, 3);
-            else
-                out.error = refine_cells(picture, pixels, *best, dctx, context.palette, context.lab, pw, ph, edges, 3);
+            out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
             // Refining only ever lowers the standard measure from where it starts; started from another
             // background than fast's, it must still look no worse than the fast picture.
             if (best->fast) {

@@ -4,6 +4,10 @@
 #include "core/dither/dispatch.hpp"
 #include "core/dither/edges.hpp"
 #include "core/dither/simplify.hpp"
+#include "core/optimize/refine.hpp"
+#include "core/optimize/refine_diffused.hpp"
+
+#include <variant>
 
 namespace kelvorin::core {
 
@@ -45,6 +49,18 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
     const OptionalMasks view =
         masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
     return dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height);
+}
+
+float refine_candidate(const RgbImage& picture, IndexImage& pixels, CellSolution& solution, const Dither& dither,
+                       const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
+                       std::size_t pixel_height, OptionalEdges edges) {
+    constexpr std::size_t PASSES = 3;
+    const DitherContext context(dither, palette_lab, pixel_width, pixel_height);
+    if (std::holds_alternative<DitherContext::Diffusion>(context.variant()))
+        return refine_cells_diffused(picture, pixels, solution, dither, palette, palette_lab, pixel_width, pixel_height,
+                                     edges, PASSES);
+    return refine_cells(picture, pixels, solution, context, palette, palette_lab, pixel_width, pixel_height, edges,
+                        PASSES);
 }
 
 MajorityMasks majority_cell_masks(std::span<const Lab> pixels, std::size_t w, std::size_t h,

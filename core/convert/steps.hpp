@@ -49,6 +49,12 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
 
 std::vector<ColorMask> uniform_pixel_masks(ColorMask mask, std::size_t w, std::size_t h);
 
+// The quality-best refinement of a rendered cell solution, in place: each cell tries its other kept
+// sets for up to three passes, re-diffusing locally under error diffusion. Returns the mean error.
+float refine_candidate(const RgbImage& picture, IndexImage& pixels, CellSolution& solution, const Dither& dither,
+                       const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
+                       std::size_t pixel_height, OptionalEdges edges);
+
 // The majority road's masks: each pixel its cell's colours (and its line's background), or the
 // allowed mask where no cells can be solved.
 struct MajorityMasks {

@@ -4,8 +4,10 @@
 #include "core/export/bitmap.hpp"
 #include "core/export/elements/charsets.hpp"
 #include "core/export/elements/spd.hpp"
+#include "core/fli/files.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/mixed/mixed.hpp"
+#include "core/scpu/data.hpp"
 
 #include <fmt/format.h>
 
@@ -167,12 +169,20 @@ Opened by_size(std::span<const std::uint8_t> data, std::string_view tag, std::op
         return opened;
     }
     case FLI_MEMORY_HIRES:
-        if (tag == "fli") return std::nullopt;
-        return std::unexpected(not_yet_openable());
-    case FLI_MEMORY_MC:
-        if (tag == "afli") return generic_hires16(data, 384);
-        return std::unexpected(not_yet_openable());
-    case 18'000: return std::unexpected(not_yet_openable());
+    case FLI_MEMORY_MC: {
+        const bool mc = size == FLI_MEMORY_MC;
+        // The tag of the other FLI kind says the size means something else.
+        if (mc && tag == "afli") return generic_hires16(data, 384);
+        if (!mc && tag == "fli") return std::nullopt;
+        auto decoded = decode_fli_memory(data, mc);
+        if (!decoded) return std::unexpected(std::move(decoded.error()));
+        return open_fli_data(*decoded, mc ? "FLI data (.bin)" : "AFLI data (.bin)");
+    }
+    case 18'000: {
+        Result<ScpuData> read = read_scpu_data(data);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return OpenedFile(Format::koalascpu, render_scpu(*read), "SuperCPU multicolor data (.bin)");
+    }
     case 32'000:
         if (chunky160) {
             OpenedFile opened =
@@ -209,6 +219,13 @@ std::optional<LineColors> fli_line_colors(const FliData& data) {
     for (const std::uint8_t colour : *data.line_backgrounds)
         lines.bg.push_back(colour == *data.background ? OptionalColor{} : OptionalColor{colour});
     return lines;
+}
+
+OpenedFile open_fli_data(const FliData& data, std::string read_as) {
+    OpenedFile opened(data.mc ? Format::fli : Format::afli, picture_from_fli_data(data), std::move(read_as));
+    opened.bg = data.background;
+    opened.lines = fli_line_colors(data);
+    return opened;
 }
 
 Opened open_bin_data(std::span<const std::uint8_t> data, std::string_view tag) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kelvorin::core {
@@ -28,5 +29,9 @@ IndexImage chunky_from_columns(std::span<const std::uint8_t> data, std::size_t w
 // The per-line backgrounds of decoded FLI data, set where a line's colour differs from the
 // background; none without a background or a list.
 std::optional<LineColors> fli_line_colors(const FliData& data);
+
+// Decoded FLI data opened as an AFLI or multicolour FLI picture: the picture it shows right of the
+// FLI bug's columns, its background and its line colours.
+OpenedFile open_fli_data(const FliData& data, std::string read_as);
 
 }  // namespace kelvorin::core

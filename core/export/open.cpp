@@ -107,8 +107,6 @@ EngineError c64_program_error() {
         "programs. For one Kelvorin made, open the picture's project, PNG or data instead.");
 }
 
-EngineError not_yet_openable() { return failure("This kind of file can't be opened in this build yet."); }
-
 Result<OpenedFile> open_picture_file(std::span<const std::uint8_t> bytes, std::string_view name) {
     if (bytes.size() >= PNG_SIGNATURE.size() && std::ranges::equal(bytes.first(PNG_SIGNATURE.size()), PNG_SIGNATURE)) {
         auto png = read_png_picture(bytes);
@@ -134,8 +132,14 @@ Result<OpenedFile> open_picture_file(std::span<const std::uint8_t> bytes, std::s
             fmt::format("This is a charset's {} alone: open its CharPad file (.ctm), its data (.bin) or its project "
                         "instead.",
                         parts.tag == "map" ? "screen map" : "colors")));
-    // The FLI files' reader comes later; their extensions keep this place in the order.
-    if (extension == "afl" || extension == "fli" || extension == "bml") return std::unexpected(not_yet_openable());
+    if (const FliFileKind* kind = detect_fli_file(bytes, extension)) {
+        auto data = read_fli_file(*kind, bytes);
+        if (!data) return std::unexpected(std::move(data.error()));
+        OpenedFile file = open_fli_data(*data, std::string(kind->label));
+        file.note = "The FLI bug's columns (the left 24 pixels) show as a C64 shows them, and lines 197-199 with line "
+                    "196's colors.";
+        return file;
+    }
     if (extension == "prg" && bytes.size() >= 3 && bytes[0] == 0x01 && bytes[1] == 0x08)
         return std::unexpected(c64_program_error());
 

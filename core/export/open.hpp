@@ -40,9 +40,6 @@ Result<std::optional<OpenedFile>> open_standard_file(std::span<const std::uint8_
 
 EngineError c64_program_error();
 
-// The answer of the kinds of file whose reader this build doesn't have yet.
-EngineError not_yet_openable();
-
 // The picture the file holds, or a sentence saying why it can't be opened.
 Result<OpenedFile> open_picture_file(std::span<const std::uint8_t> bytes, std::string_view name);
 

@@ -13,6 +13,7 @@
 #include "core/export/source.hpp"
 #include "core/export/targets.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
+#include "core/fli/files.hpp"
 #include "core/prg/program.hpp"
 
 #include <fmt/format.h>
@@ -126,6 +127,15 @@ Result<Bytes> sprite_sheet_piece(const Conversion& c, const IndexImage& shown, c
     return write_spd(blocks, sprite_colors, {first, d025, d026});
 }
 
+// An FLI file: the picture's memory image, decoded and laid out as the kind's file.
+Result<Bytes> fli_file(const Conversion& c, const IndexImage& shown, const FliFileKind& kind) {
+    auto data = native_data(c, shown);
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto decoded = decode_fli_memory(*data, kind.mc);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    return write_fli_file(kind, *decoded);
+}
+
 Result<Bytes> picture_file(const Conversion& c, const IndexImage& shown, std::string_view id,
                            const ExportOptions& options) {
     OptionalColor data_background;
@@ -188,7 +198,9 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
     if (describe_format(s.format).family == FormatFamily::chars &&
         (id == "charset" || id == "screen-map" || id == "color-map" || id == "charpad"))
         return chars_piece(c, shown, target);
-    // The FLI files and the character pictures' pieces.
+    for (const FliFileKind& kind : fli_file_kinds())
+        if (kind.id == id) return fli_file(c, shown, kind);
+    // The targets whose writers come later.
     return std::unexpected(not_yet(target));
 }
 

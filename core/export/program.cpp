@@ -125,13 +125,27 @@ Result<Program> build_picture_program(const Conversion& conversion, const IndexI
     throw Panic(fmt::format("build_picture_program: {} has a picture object of its own", s.format.name()));
 }
 
-Result<Program> export_program(const Conversion& conversion, const IndexImage& painted) {
+namespace {
+
+Result<Program> build_export_program(const Conversion& conversion, const IndexImage& painted) {
     const Format f = conversion.settings.format;
     if (exports_from_pixels(f)) return build_picture_program(conversion, painted);
     if (!conversion.picture) return std::unexpected(EngineError::msg("this format has no program"));
     const OptionalColor border = takes_border(f) ? export_border_colour(conversion.settings, conversion.background)
                                                  : std::nullopt;
     return conversion.picture->program(painted, border);
+}
+
+}  // namespace
+
+Result<Program> export_program(const Conversion& conversion, const IndexImage& painted) {
+    // The program depends on nothing but the conversion and the pixels.
+    if (conversion.programs)
+        if (const auto kept = conversion.programs->find(conversion, painted)) return *kept;
+    auto built = build_export_program(conversion, painted);
+    if (built && conversion.programs)
+        conversion.programs->keep(conversion, painted, std::make_shared<const Program>(*built));
+    return built;
 }
 
 Result<Program> plain_format_program(const Picture& picture, const IndexImage& pixels, OptionalColor border) {

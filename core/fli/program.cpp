@@ -1,6 +1,5 @@
 #include "core/fli/program.hpp"
 
-#include "core/prg/bitmap/kernel_frame.hpp"
 #include "core/prg/bitmap/waits.hpp"
 
 #include <fmt/format.h>
@@ -16,6 +15,7 @@ constexpr AddrMode Imp = AddrMode::Imp, Zp = AddrMode::Zp, Abs = AddrMode::Abs, 
 constexpr std::uint16_t CODE_ORIGIN = 0x0830, SCREENS = 0x4000, BITMAP = 0x6000;
 constexpr std::size_t FLI_CHIPS = 2, LAST_FLI_LINE = 196;
 constexpr std::uint16_t BORDER = 0xD020, BACKGROUND = 0xD021;
+constexpr std::uint16_t FIRST_IRQ_LINE = 35;
 
 // A kernel line is 12 + budget cycles of code and the 40 its forced badline takes.
 std::uint64_t line_cycles(std::uint64_t budget) {
@@ -150,25 +150,22 @@ void emit_fli_lines(Asm& a, std::uint64_t budget, std::optional<std::span<const 
     }
 }
 
-Result<Asm> emit_fli_kernels(const FliKernelConfig& config, const FliTableData& data) {
+Result<Asm> emit_fli_kernels(const FramePicture& picture, const FliTableData& data) {
     ensure(data.chips.size() == FLI_CHIPS, "the FLI viewer has a kernel for each of two chips");
     KernelFrame frame;
-    frame.multicolor = config.multicolor;
-    frame.color_ram = config.color_ram;
-    frame.border = config.border;
-    frame.background = config.background;
-    frame.first_irq_line = config.first_irq_line;
-    frame.sync_comment =
-        "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end) or 5 (nop, bit $00)";
-    for (const FliKernelChip& chip : data.chips) frame.chips.push_back({chip.name, chip.sync});
+    frame.picture = picture;
+    frame.first_irq_line = FIRST_IRQ_LINE;
+    frame.old_ntsc_notice = true;
+    frame.chips = frame_chips(data.chips);
 
-    const auto kernels = [&](Asm& a) {
+    const auto kernels = [&](Asm& a) -> Result<void> {
         for (std::size_t i = 0; i < FLI_CHIPS; ++i) {
             const FliKernelChip& chip = data.chips[i];
             std::optional<std::span<const FliLineWrite>> writes;
             if (data.line_lists) writes = std::span(data.writes[i]);
             emit_kernel(a, chip, writes);
         }
+        return {};
     };
     return emit_kernel_frame(frame, kernels, [](Asm&) {});
 }
@@ -185,9 +182,9 @@ Result<Program> build_fli_viewer(const FliData& picture, std::uint8_t border, st
         data.writes[i] = plan_fli_line_writes(lines, background, border, chips[i].budget == FLI_PAL_BUDGET);
     std::optional<std::span<const std::uint8_t>> color_ram;
     if (picture.mc) color_ram = std::span(image).subspan(FLI_COLOR_RAM_AT, FLI_COLOR_RAM_BYTES);
-    const FliKernelConfig config{color_ram, static_cast<std::uint8_t>(border & 0x0F), background, 35, picture.mc};
+    const FramePicture start{picture.mc, color_ram, static_cast<std::uint8_t>(border & 0x0F), background};
 
-    Result<Asm> code = emit_fli_kernels(config, data);
+    Result<Asm> code = emit_fli_kernels(start, data);
     if (!code) return std::unexpected(std::move(code.error()));
     const std::size_t end = std::size_t{code->origin()} + code->code().size();
     if (end > SCREENS)
@@ -226,7 +223,8 @@ Result<Program> build_fli_viewer(const FliData& picture, std::uint8_t border, st
         "registers).",
         "VIC bank 1 ($DD00 bits 0-1 %10): the screens at $4000-$5FFF, the bitmap at $6000.",
         "No zero page but $01. Any PAL (6569) or NTSC (6567R8) C64 at 1 MHz, or a Drean (the 6567R8's kernel; "
-        "checked in VICE's model of it): the program finds its chip and runs that kernel.",
+        "checked in VICE's model of it): the program finds its chip and runs that kernel. The old NTSC 6567R56A "
+        "(64-cycle lines, which no kernel here is timed for) shows a message instead.",
         line_lists ? "The kernels hold the CPU from line 35 to line 251; the rest of the frame is the wait in `idle` "
                      "(free time from line 252 to 34, but the frame's code at line 251 must stay on time)."
                    : "The kernels hold the CPU from line 35 to line 247; the rest of the frame is the wait in `idle` "

@@ -6,12 +6,13 @@
 // leftmost 24 pixels without them: the FLI bug). Lines 197-199 keep line 196's colours. With
 // per-line lists it also writes each line's border and background in the horizontal blank, with
 // the colours as immediates in the kernels' code. One cycle-exact kernel a chip: PAL 6569 and NTSC
-// 6567R8 (which a Drean runs, and a 6567R56A too, garbled).
+// 6567R8 (which a Drean runs); the old 6567R56A's 64-cycle lines get a message instead.
 #pragma once
 
 #include "core/error.hpp"
 #include "core/fli/data.hpp"
 #include "core/prg/asm.hpp"
+#include "core/prg/bitmap/kernel_frame.hpp"
 #include "core/prg/program.hpp"
 #include "core/settings/lines.hpp"
 
@@ -62,14 +63,6 @@ inline constexpr std::size_t FLI_LINE_WRITES = 201;
 std::vector<FliLineWrite> plan_fli_line_writes(const ResolvedLines& lines, std::uint8_t background, std::uint8_t border,
                                                bool pal);
 
-struct FliKernelConfig {
-    std::optional<std::span<const std::uint8_t>> color_ram;  // multicolour: 1,000 bytes for $D800
-    std::uint8_t border = 0;
-    std::uint8_t background = 0;
-    std::uint16_t first_irq_line = 35;
-    bool multicolor = false;
-};
-
 struct FliTableData {
     std::span<const FliKernelChip> chips;
     bool line_lists = false;
@@ -77,7 +70,7 @@ struct FliTableData {
 };
 
 // The viewer's code block at $0830: the frame, the two chips' kernels and the colour RAM's bytes.
-Result<Asm> emit_fli_kernels(const FliKernelConfig& config, const FliTableData& tables);
+Result<Asm> emit_fli_kernels(const FramePicture& picture, const FliTableData& tables);
 
 // The unrolled code of picture lines 1-196 for a chip of budget 11 or 13, with that chip's colour
 // writes or none: 12 + budget cycles a line.

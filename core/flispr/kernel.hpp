@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/flispr/bands.hpp"
 #include "core/prg/asm.hpp"
+#include "core/prg/bitmap/waits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -40,7 +41,7 @@ struct FlisprKernelChip {
     std::int32_t plain_budget = 0;
     std::int32_t overrun_carry = 0;  // carried into the next pair when a pair runs one cycle over
     std::int32_t lead_in = 0;        // from the stable raster's jmp (kvec) to the first pair
-    std::int32_t wait = 0;           // the chip's stable raster wait in `sync`: 3 or 5
+    std::int32_t sync = 0;           // the stable raster wait the frame puts in `sync`: 3 or 5
 };
 
 // In kernel index order: the X the chip detection leaves (a Drean runs the 6567R8's kernel).
@@ -92,9 +93,6 @@ struct FirstBandLines {
     std::array<std::int32_t, FLISPR_SPRITES> last{};
 };
 FirstBandLines first_band_lines();
-
-// The reason on the page guards of the timed delay loops (`d1`, `dl_{chip}`).
-inline constexpr std::string_view DELAY_LOOP_GUARD = "a delay loop: a branch across a page takes a cycle more";
 
 // Filler of exactly n cycles (nops and a bit $00); 1 or a negative count is a programming error.
 void emit_filler(Asm& a, std::int32_t n);

@@ -3,9 +3,10 @@
 // behind (hires) or in front of (multicolour) it, as a C64 program.
 //
 // Memory, all of it VIC bank 1 but the code: the BASIC line at $0801, the code from $0830 (the
-// start, the frame, the stable raster, one kernel per chip, the chip tables and in multicolour the
-// colour RAM's bytes), the screens at $4000, $4400, $4800 and $4C00 (their sprite pointers written
-// by the kernels), the sprite blocks from $5000 and the bitmap at $6000.
+// start, the frame, the stable raster, one kernel per chip, the chip tables, the old NTSC chip's
+// message and in multicolour the colour RAM's bytes), the screens at $4000, $4400, $4800 and $4C00
+// (their sprite pointers written by the kernels), the sprite blocks from $5000 and the bitmap at
+// $6000.
 //
 // On the C64: the start finds the chip and patches `kvec` and `sync`; then every frame the code at
 // line 251 sets the sprites' first bands and line 0's registers, interrupts at lines 35 and 36 give

@@ -8,10 +8,13 @@
 #include "core/ecm/convert.hpp"
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
+#include "core/fli/convert.hpp"
 #include "core/hires16/solve.hpp"
 #include "core/hires240/hires240.hpp"
+#include "core/koalaspr/convert.hpp"
 #include "core/mixed/mixed.hpp"
 #include "core/prg/program.hpp"
+#include "core/scpu/solve.hpp"
 #include "core/sprites/sheet.hpp"
 
 #include <array>
@@ -35,20 +38,20 @@ constexpr FormatCode not_yet(Format format) { return {format}; }
 constexpr std::array<FormatCode, 29> table{{
     generic(Format::hires),
     generic(Format::koala),
-    not_yet(Format::hiresspr),
-    not_yet(Format::koalaspr),
-    not_yet(Format::hiresbdr),
-    not_yet(Format::koalabdr),
-    not_yet(Format::hiresfull),
-    not_yet(Format::koalafull),
-    not_yet(Format::hiresbdr_ntsc),
-    not_yet(Format::koalabdr_ntsc),
-    not_yet(Format::hiresfull_ntsc),
-    not_yet(Format::koalafull_ntsc),
+    own_picture(Format::hiresspr, convert_koalaspr),
+    own_picture(Format::koalaspr, convert_koalaspr),
+    own_picture(Format::hiresbdr, convert_koalaspr),
+    own_picture(Format::koalabdr, convert_koalaspr),
+    own_picture(Format::hiresfull, convert_koalaspr),
+    own_picture(Format::koalafull, convert_koalaspr),
+    own_picture(Format::hiresbdr_ntsc, convert_koalaspr),
+    own_picture(Format::koalabdr_ntsc, convert_koalaspr),
+    own_picture(Format::hiresfull_ntsc, convert_koalaspr),
+    own_picture(Format::koalafull_ntsc, convert_koalaspr),
     not_yet(Format::hiresfli),
     not_yet(Format::koalafli),
-    not_yet(Format::afli),
-    not_yet(Format::fli),
+    own_picture(Format::afli, convert_fli),
+    own_picture(Format::fli, convert_fli),
     own_picture(Format::ecm, convert_charset_logo),
     own_picture(Format::hireschars, convert_chars),
     own_picture(Format::mcchars, convert_chars),
@@ -61,7 +64,7 @@ constexpr std::array<FormatCode, 29> table{{
     generic(Format::chunky160),
     generic(Format::chunky80),
     from_pixels(Format::hires240, convert_hires240_picture),
-    not_yet(Format::koalascpu),
+    own_picture(Format::koalascpu, convert_koalascpu),
 }};
 
 }  // namespace

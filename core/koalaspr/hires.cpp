@@ -5,6 +5,7 @@
 #include "core/dither/dispatch.hpp"
 #include "core/dither/total_order.hpp"
 #include "core/error.hpp"
+#include "core/koalaspr/plan.hpp"
 #include "core/koalaspr/sprite_colors.hpp"
 #include "core/parallel.hpp"
 
@@ -54,6 +55,25 @@ std::vector<BorderStats> sprite_border_stats(const HiresSolveContext& context, c
             update_border_stats(stats[c], std::span<const float, 16>(d, 16), nearest);
         }
     return stats;
+}
+
+// The shared colour that gains most, `other` set or not; none when no colour may be it.
+std::optional<std::uint8_t> best_shared_color(std::span<const float> gains, std::optional<std::uint8_t> other,
+                                              ColorMask allowed) {
+    // A gain that isn't finite counts 0.
+    const auto finite = [](float g) { return std::isfinite(g) ? static_cast<double>(g) : 0.0; };
+    std::array<double, 16> scores{};
+    for (std::size_t i = 0; i + 16 <= gains.size(); i += 16)
+        for (std::size_t c = 0; c < 16; ++c) {
+            const double g = finite(gains[i + c]);
+            scores[c] += other ? std::max(0.0, g - finite(gains[i + *other])) : g;
+        }
+    std::optional<std::uint8_t> best;
+    for (std::uint8_t c = 0; c < 16; ++c) {
+        if ((allowed >> c & 1u) == 0 || c == other || scores[c] < 0) continue;
+        if (!best || total_less(scores[*best], scores[c])) best = c;
+    }
+    return best;
 }
 
 bool any_border_pixels(const HiresSolveContext& context) {
@@ -250,6 +270,24 @@ std::vector<float> compute_hires_sprite_gains(const HiresSolveContext& context, 
         }
     });
     return out;
+}
+
+SharedColors choose_hires_shared_colors(std::span<const float> gains, OptionalColor d025, OptionalColor d026,
+                                        ColorMask allowed) {
+    ensure(gains.size() % 16 == 0, "choose_hires_shared_colors: gains not 16 a wide pixel");
+    ensure((!d025 || *d025 < 16) && (!d026 || *d026 < 16), "choose_hires_shared_colors: a shared colour above 15");
+    const ColorMask mask = allowed == 0 ? ALL_COLORS : allowed;
+    const auto choose = [&](OptionalColor fixed, std::optional<std::uint8_t> other) -> std::uint8_t {
+        if (fixed) return *fixed;
+        if (const auto best = best_shared_color(gains, other, mask)) return *best;
+        std::vector<std::uint8_t> taken;
+        if (other) taken.push_back(*other);
+        return first_spare_color(mask, taken);
+    };
+    const std::uint8_t first = choose(d025, d026);
+    std::uint8_t second = choose(d026, first);
+    if (second == first) second = first_spare_color(mask, std::array<std::uint8_t, 1>{first});
+    return {first, second};
 }
 
 IndexImage solve_hires_sprites(const HiresSolveContext& context, std::vector<PlacedSprite>& sprites,

@@ -90,6 +90,13 @@ std::vector<float> compute_hires_sprite_gains(const HiresSolveContext& context, 
                                               std::span<const std::uint8_t> backgrounds,
                                               std::optional<std::span<const std::uint8_t>> in_box);
 
+// $D025, then $D026, from the bitmap's hires gains (16 a wide pixel), each unless `d025` or `d026`
+// fixes it: the allowed colour that gains most over the picture (beyond the other shared colour's
+// gain once that is set, and never that colour), the lower on equal sums; the first spare colour
+// when none can be had, and for $D026 when the two would be one.
+SharedColors choose_hires_shared_colors(std::span<const float> gains, OptionalColor d025, OptionalColor d026,
+                                        ColorMask allowed);
+
 // The picture as the C64 shows it under `sprites`, whose own colours are chosen again.
 IndexImage solve_hires_sprites(const HiresSolveContext& context, std::vector<PlacedSprite>& sprites,
                                SharedColors shared);

@@ -22,8 +22,6 @@ namespace kelvorin::core {
 namespace {
 
 constexpr std::size_t PAIRS = ColorPairTable::count;
-constexpr double MIN_GAIN = 20.0;
-constexpr std::size_t PRUNE_PASSES = 3, PLAN_PASSES = 8;
 
 ColorMask bit(std::uint8_t c) { return static_cast<ColorMask>(1u << c); }
 
@@ -226,7 +224,7 @@ KoalaSpritesSolution solve_koala_sprites(const RgbImage& target, const RgbImage&
     out.shared = context.shared;
 
     const SpriteGainMaps gains = compute_sprite_gain_maps(context, context.start_masks);
-    PlacementResult placed = place_sprites_greedy(options, canvas, gains, mask, d025, d026, MIN_GAIN, false);
+    PlacementResult placed = place_sprites_greedy(options, canvas, gains, mask, d025, d026, CONVERSION_MIN_GAIN, false);
     out.pin_failures = std::move(placed.pin_failures);
     std::vector<PlacedSprite> sprites = std::move(placed.sprites);
     const auto solve = [&] {
@@ -235,24 +233,8 @@ KoalaSpritesSolution solve_koala_sprites(const RgbImage& target, const RgbImage&
     };
     IndexImage pixels = solve();
 
-    if (!sprites.empty()) {
-        const std::vector<float> reference = placement_error_map(placement, best->pixels);
-        ++out.counts.error_maps;
-        for (std::size_t pass = 0; pass < PRUNE_PASSES; ++pass) {
-            const std::vector<float> current = placement_error_map(placement, pixels);
-            ++out.counts.error_maps;
-            std::vector<PlacedSprite> kept = drop_unhelpful_sprites(sprites, reference, current, w);
-            if (kept.size() == sprites.size()) break;
-            sprites = std::move(kept);
-            pixels = solve();
-        }
-    }
-    for (std::size_t pass = 0; pass < PLAN_PASSES && !sprites.empty(); ++pass) {
-        std::vector<PlacedSprite> kept = drop_sprites_until_plannable(sprites, canvas);
-        if (kept.size() == sprites.size()) break;
-        sprites = std::move(kept);
-        pixels = solve();
-    }
+    pixels = drop_sprites_in_rounds(sprites, std::move(pixels), best->pixels, placement, canvas, solve,
+                                    out.counts.error_maps);
     out.pixels = std::move(pixels);
     out.sprites = std::move(sprites);
     return out;

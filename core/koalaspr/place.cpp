@@ -455,4 +455,29 @@ std::vector<PlacedSprite> drop_unhelpful_sprites(std::span<const PlacedSprite> s
     return kept;
 }
 
+IndexImage drop_sprites_in_rounds(std::vector<PlacedSprite>& sprites, IndexImage pixels, const IndexImage& alone,
+                                  const PlacementTarget& placement, const CanvasGeometry& canvas,
+                                  const std::function<IndexImage()>& solve, std::size_t& error_maps) {
+    constexpr std::size_t PRUNE_ROUNDS = 3, PLAN_ROUNDS = 8;
+    if (!sprites.empty()) {
+        const std::vector<float> reference = placement_error_map(placement, alone);
+        ++error_maps;
+        for (std::size_t round = 0; round < PRUNE_ROUNDS; ++round) {
+            const std::vector<float> current = placement_error_map(placement, pixels);
+            ++error_maps;
+            std::vector<PlacedSprite> kept = drop_unhelpful_sprites(sprites, reference, current, canvas.w);
+            if (kept.size() == sprites.size()) break;
+            sprites = std::move(kept);
+            pixels = solve();
+        }
+    }
+    for (std::size_t round = 0; round < PLAN_ROUNDS && !sprites.empty(); ++round) {
+        std::vector<PlacedSprite> kept = drop_sprites_until_plannable(sprites, canvas);
+        if (kept.size() == sprites.size()) break;
+        sprites = std::move(kept);
+        pixels = solve();
+    }
+    return pixels;
+}
+
 }  // namespace kelvorin::core

@@ -9,6 +9,8 @@
 // on the bordered canvases, each failure spread along its row to the candidates that would fail alike.
 #pragma once
 
+#include "core/image.hpp"
+#include "core/koalaspr/error_map.hpp"
 #include "core/koalaspr/gains.hpp"
 #include "core/koalaspr/plan.hpp"
 #include "core/koalaspr/records.hpp"
@@ -16,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,6 +34,9 @@ struct PlacementResult {
     std::vector<PinFailure> pin_failures;
     PlacementCounts counts;
 };
+
+// The least an automatic sprite of a conversion must gain.
+inline constexpr double CONVERSION_MIN_GAIN = 20.0;
 
 // A placement ends after this many counted failures.
 inline constexpr std::size_t PLACEMENT_FAILURE_LIMIT = 400;
@@ -77,5 +83,14 @@ std::vector<PlacedSprite> drop_sprites_until_plannable(std::span<const PlacedSpr
 std::vector<PlacedSprite> drop_unhelpful_sprites(std::span<const PlacedSprite> sprites,
                                                  std::span<const float> reference, std::span<const float> current,
                                                  std::size_t width);
+
+// The converters' two clean-ups after a placement, on `pixels`, the picture solved under `sprites`:
+// at most 3 rounds dropping the sprites that don't pay off against `alone`, the picture solved
+// without sprites, then at most 8 dropping those the full plan can't show. Each round that drops a
+// sprite solves again with `solve`, which reads `sprites`; the rounds end when one drops none.
+// Gives the last solve's picture and counts the error maps it made in `error_maps`.
+IndexImage drop_sprites_in_rounds(std::vector<PlacedSprite>& sprites, IndexImage pixels, const IndexImage& alone,
+                                  const PlacementTarget& placement, const CanvasGeometry& canvas,
+                                  const std::function<IndexImage()>& solve, std::size_t& error_maps);
 
 }  // namespace kelvorin::core

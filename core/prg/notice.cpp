@@ -91,4 +91,14 @@ void emit_notice(Asm& a, std::string_view name, const std::vector<std::string>& 
     }
 }
 
+void emit_old_ntsc_check(Asm& a) {
+    a.comment("the old 6567R56A (its last line's low byte $05): 64-cycle lines no kernel here is timed for");
+    a.op_imm("cmp", 5).op_label("bne", Rel, "not_r56a").op_label("jmp", Abs, "old_ntsc").label("not_r56a");
+}
+
+void emit_old_ntsc_notice(Asm& a) {
+    a.label("old_ntsc");
+    emit_notice(a, "on", OLD_NTSC_NOTICE);
+}
+
 }  // namespace kelvorin::core

@@ -21,6 +21,19 @@ namespace kelvorin::core {
 // Labels: t1, t2, f1, f2, chip.
 void emit_chip_detect(Asm& a);
 
+// For a viewer whose kernels are timed for lines of 63 and 65 cycles only, right after
+// emit_chip_detect: on a 6567R56A (A = $05, the line count decided; never a value the frame's measure
+// leaves) it goes to the message emit_old_ntsc_notice puts elsewhere, instead of a garbled picture.
+// Labels: not_r56a.
+void emit_old_ntsc_check(Asm& a);
+
+// The message the check goes to: its lines are OLD_NTSC_NOTICE. Labels: old_ntsc and emit_notice's
+// of the name "on".
+void emit_old_ntsc_notice(Asm& a);
+inline const std::vector<std::string> OLD_NTSC_NOTICE{"THIS PICTURE IS TIMED FOR LINES OF",
+                                                      "63 CYCLES (PAL) OR 65 (NTSC 6567R8):",
+                                                      "THIS OLD NTSC C64 (6567R56A) HAS 64."};
+
 // A black text screen with `lines` (1-39 characters of the screen-code set each; an empty one
 // leaves its row blank) from row 2, column 1, then a jmp to itself: it never returns. At most 23
 // lines fit (more is a programming error). Labels: name.clr, name.l{i} and name.t{i} for each non-empty

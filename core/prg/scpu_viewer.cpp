@@ -81,11 +81,7 @@ void emit_turbo_setup(Asm& a, std::uint8_t border) {
     a.comment("20 MHz: the interrupts and the ROMs off, every write mirrored to the C64's RAM, the VIC's bytes "
               "written back, the test pattern made");
     a.op_imm("lda", 0x0B).op_value("sta", Abs, 0xD011);
-    emit_vectors(a, "rti", "rti");
-    a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    emit_cia_interrupts_off(a);
-    a.op_imm("lda", 0x00);
-    for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD020, 0xDC03}) a.op_value("sta", Abs, reg);
+    emit_quiet_machine(a, "rti", "rti", {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD020, 0xDC03});
     if ((border & 0x0F) != 0) a.op_imm("lda", border & 0x0F).op_value("sta", Abs, 0xD020);
     a.op_imm("lda", 0xFF);
     for (const std::uint16_t reg : {0xD019, 0xDC02, 0xD07E, 0xD077, 0xD07F}) a.op_value("sta", Abs, reg);

@@ -63,6 +63,27 @@ std::optional<fs::path> on_path(std::string_view program, std::string_view path)
     }
 }
 
+// Why the program file the user's path leads to was passed over, when it leads to one at all.
+std::optional<std::string> passed_over(bool scpu, const fs::path& setting) {
+    const std::string_view program = vice_program_file(scpu);
+    std::vector<fs::path> candidates{setting / program, setting / "bin" / program};
+    if (is_file(setting))
+        candidates = {!scpu || equal_ignoring_ascii_case(setting.filename().native(), program)
+                          ? setting
+                          : setting.parent_path() / program};
+    for (const fs::path& candidate : candidates) {
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const std::string shown = core::text::utf8_lossy(candidate.native());
+        if (info.st_uid != ::geteuid() && info.st_uid != 0)
+            return fmt::format("{} belongs to another user, who could change it", shown);
+        if ((info.st_mode & S_IWOTH) != 0)
+            return fmt::format("any user may change {} (it is world-writable)", shown);
+        if (::access(candidate.c_str(), X_OK) != 0) return fmt::format("{} isn't executable", shown);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view vice_program_file(bool scpu) { return scpu ? "xscpu64" : "x64sc"; }
@@ -155,6 +176,10 @@ std::optional<fs::path> find_vice(bool scpu, const std::optional<std::string>& p
 
 RunResult<ViceLaunch> locate_vice(bool scpu, const std::optional<std::string>& path, const VicePlaces& places) {
     auto found = find_vice(scpu, path, places);
+    // The user's own path that leads to a program all the same gets the real reason it can't be used.
+    if (!found && path && !path->empty())
+        if (const auto reason = passed_over(scpu, *path))
+            return run_failure(fmt::format("{} can't be started: {}", vice_machine_name(scpu), *reason));
     if (!found)
         return run_failure(fmt::format("{} wasn't found: set VICE's path in the settings, or put {} on the PATH",
                                        vice_machine_name(scpu), vice_program_file(scpu)));

@@ -47,7 +47,10 @@ struct VicePlaces {
 // The program file, or none. An empty `path` counts as no path.
 std::optional<std::filesystem::path> find_vice(bool scpu, const std::optional<std::string>& path,
                                                const VicePlaces& places = VicePlaces::from_environment());
-// The launch record, or "{machine} wasn't found: set VICE's path in the settings, or put {stem} on the PATH".
+// The launch record, or "{machine} wasn't found: set VICE's path in the settings, or put {stem} on the
+// PATH"; when the user's path leads to a program file passed over, "{machine} can't be started:
+// {file} isn't executable" (or "any user may change {file} (it is world-writable)", "{file}
+// belongs to another user, who could change it").
 RunResult<ViceLaunch> locate_vice(bool scpu, const std::optional<std::string>& path,
                                   const VicePlaces& places = VicePlaces::from_environment());
 

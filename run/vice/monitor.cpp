@@ -50,16 +50,17 @@ RunResult<void> send_empty(MonitorConnection& connection, MonitorCommand command
 }  // namespace
 
 RunResult<MonitorConnection> connect_monitor(std::uint16_t port, Milliseconds connect_timeout,
-                                             const MonitorSettings& settings) {
-    auto socket = Socket::connect(Endpoint::loopback(port), connect_timeout);
+                                             const MonitorSettings& settings, Clock::time_point end) {
+    auto socket = Socket::connect(Endpoint::loopback(port), within(connect_timeout, end));
     if (!socket) return std::unexpected(RunError(socket.error()));
     if (auto set = socket->set_timeouts(settings.read, settings.write); !set) return std::unexpected(RunError(set.error()));
     if (auto set = socket->set_no_delay(); !set) return std::unexpected(RunError(set.error()));
-    return MonitorConnection{std::move(*socket), MONITOR_ID_START};
+    return MonitorConnection{std::move(*socket), MONITOR_ID_START, end};
 }
 
-std::optional<MonitorConnection> probe_running_vice(const ViceLaunch& launch, const MonitorSettings& settings) {
-    auto connection = connect_monitor(launch.port, settings.probe_connect, settings);
+std::optional<MonitorConnection> probe_running_vice(const ViceLaunch& launch, const MonitorSettings& settings,
+                                                    Clock::time_point end) {
+    auto connection = connect_monitor(launch.port, settings.probe_connect, settings, end);
     if (!connection) return std::nullopt;
     if (!connection->socket.set_timeouts(settings.probe_read, settings.write)) return std::nullopt;
     if (!send_monitor_ping(*connection)) return std::nullopt;
@@ -75,7 +76,7 @@ RunResult<MonitorReply> exchange_monitor_packet(MonitorConnection& connection, M
     put_u32(request, id);
     request.push_back(static_cast<std::uint8_t>(command));
     request.insert(request.end(), body.begin(), body.end());
-    const Clock::time_point deadline = Clock::now() + 2 * connection.socket.read_timeout();
+    const Clock::time_point deadline = step_deadline(2 * connection.socket.read_timeout(), connection.end);
     if (auto sent = connection.socket.send_all(request, deadline); !sent) return std::unexpected(RunError(sent.error()));
     while (true) {
         std::uint32_t reply_id = 0;

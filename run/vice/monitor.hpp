@@ -4,8 +4,9 @@
 // A request is 02 02, the body length and the request id (32-bit little-endian), the command byte
 // and the body. A reply is 02, the protocol version, the body length, the response type, the error
 // code and the request id, then the body. Replies of other ids (VICE's own event messages) are
-// skipped. Every exchange ends by twice its read time-out, skipped replies included, and a reply
-// announcing more than 16 MiB is refused unread: anything may answer on that port.
+// skipped. Every exchange ends by twice its read time-out, skipped replies included, and never past
+// the end of the run it is part of; a reply announcing more than 16 MiB is refused unread: anything
+// may answer on that port.
 #pragma once
 
 #include "run/error.hpp"
@@ -38,6 +39,7 @@ enum class MonitorCommand : std::uint8_t { resource_get = 0x51, ping = 0x81, exi
 struct MonitorConnection {
     Socket socket;
     std::uint32_t counter = MONITOR_ID_START;
+    Clock::time_point end = NO_END;  // of the run the connection serves
 };
 
 struct MonitorReply {
@@ -46,11 +48,13 @@ struct MonitorReply {
     std::uint8_t error = 0;
 };
 
-// Connects within `connect_timeout`, then waits up to the settings' read and write time-outs.
+// Connects within `connect_timeout`, then waits up to the settings' read and write time-outs, none
+// of them past `end`.
 RunResult<MonitorConnection> connect_monitor(std::uint16_t port, Milliseconds connect_timeout,
-                                             const MonitorSettings& settings = {});
+                                             const MonitorSettings& settings = {}, Clock::time_point end = NO_END);
 // A connection to a VICE that answered a ping on the launch's port, or none.
-std::optional<MonitorConnection> probe_running_vice(const ViceLaunch& launch, const MonitorSettings& settings = {});
+std::optional<MonitorConnection> probe_running_vice(const ViceLaunch& launch, const MonitorSettings& settings = {},
+                                                    Clock::time_point end = NO_END);
 
 RunResult<MonitorReply> exchange_monitor_packet(MonitorConnection& connection, MonitorCommand command,
                                                 std::span<const std::uint8_t> body);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unexpected<RunError> system_failure(int code) { return std::unexpected(RunError(core::IoError::from_errno(code))); }
+
+constexpr std::string_view FOLDER_PREFIX = "kelvorin-run-";
+constexpr std::size_t FOLDER_RANDOM = 6;  // mkdtemp's XXXXXX
+constexpr std::string_view MARKER = ".kelvorin-run";
+// A folder of another process unchanged for this long was left by one that died: every run
+// writes a program into its folder.
+constexpr std::chrono::hours STALE_AGE{24};
 
 bool is_folder(const fs::path& path) {
     struct stat info {};
@@ -34,6 +42,19 @@ struct MadeFolder {
 std::mutex made_mutex;
 std::optional<MadeFolder> made;
 std::atomic<std::uint32_t> sequence_counter{0};
+
+// This process's folder goes when the program ends normally; a forked child leaves its parent's.
+struct RemovedAtExit {
+    RemovedAtExit() = default;
+    RemovedAtExit(const RemovedAtExit&) = delete;
+    RemovedAtExit& operator=(const RemovedAtExit&) = delete;
+    ~RemovedAtExit() {
+        std::lock_guard guard(made_mutex);
+        if (made && made->pid == ::getpid()) remove_program_folder(made->folder);
+    }
+} removed_at_exit;
+
+bool is_program_name(std::string_view name) { return name.starts_with("show-") && name.ends_with(".prg"); }
 
 RunResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -63,9 +84,48 @@ fs::path program_folder_parent() {
 RunResult<fs::path> make_program_folder(const fs::path& parent) {
     std::error_code ignored;
     fs::create_directories(parent, ignored);  // a failure shows in mkdtemp's
-    std::string pattern = (parent / "kelvorin-run-XXXXXX").native();
+    std::string pattern = (parent / (std::string(FOLDER_PREFIX) + "XXXXXX")).native();
     if (::mkdtemp(pattern.data()) == nullptr) return system_failure(errno);
-    return fs::path(pattern);
+    const fs::path folder(pattern);
+    const int marker = ::open((folder / MARKER).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (marker < 0) {
+        const int code = errno;
+        ::rmdir(folder.c_str());
+        return system_failure(code);
+    }
+    ::close(marker);
+    return folder;
+}
+
+void remove_program_folder(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().native();
+        // unlink never removes a folder, so a program name on one leaves it and the folder be.
+        if (name == MARKER || is_program_name(name)) ::unlink(it->path().c_str());
+    }
+    ::rmdir(folder.c_str());
+}
+
+void remove_stale_program_folders(const fs::path& parent) {
+    const auto now = std::chrono::system_clock::now();
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& folder = it->path();
+        const std::string name = folder.filename().native();
+        if (!name.starts_with(FOLDER_PREFIX) || name.size() != FOLDER_PREFIX.size() + FOLDER_RANDOM) continue;
+        struct stat info {}, marker {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+            (info.st_mode & 077) != 0)
+            continue;
+        if (::lstat((folder / MARKER).c_str(), &marker) != 0 || !S_ISREG(marker.st_mode)) continue;
+        if (now - std::chrono::system_clock::from_time_t(info.st_mtime) < STALE_AGE) continue;
+        {
+            std::lock_guard guard(made_mutex);
+            if (made && made->folder == folder) continue;
+        }
+        remove_program_folder(folder);
+    }
 }
 
 RunResult<fs::path> program_folder() {

@@ -2,7 +2,9 @@
 // private folder of this process, "kelvorin-run-XXXXXX" made by mkdtemp (mode 0700) under
 // $XDG_RUNTIME_DIR when that is set and absolute, else under the temporary folder, so that no other
 // user can plant or swap a file there. A process keeps its last three programs; anything else in
-// the folder stays.
+// the folder stays. The folder holds the marker file ".kelvorin-run", which tells it from anyone
+// else's of a like name; it is removed when the program ends normally, and a folder left by a
+// program that didn't (unused for a day) is removed at the next start.
 #pragma once
 
 #include "run/error.hpp"
@@ -16,8 +18,13 @@ namespace kelvorin::run {
 
 // Where this process's folder is made.
 std::filesystem::path program_folder_parent();
-// A new private folder under `parent` (made with any missing parents).
+// A new private folder under `parent` (made with any missing parents), with its marker.
 RunResult<std::filesystem::path> make_program_folder(const std::filesystem::path& parent);
+// Removes the marker and the programs, then the folder, which stays when anything else is in it.
+void remove_program_folder(const std::filesystem::path& folder);
+// Removes the folders under `parent` that this program left: named "kelvorin-run-XXXXXX", this
+// user's and private, holding the marker, and unchanged for a day.
+void remove_stale_program_folders(const std::filesystem::path& parent = program_folder_parent());
 // This process's folder, made on first use; made afresh when the parent changed or it vanished.
 RunResult<std::filesystem::path> program_folder();
 

@@ -4,7 +4,9 @@
 // The steps: the program is written to this process's folder (run/vice/programs.hpp); a VICE that
 // answers a ping on the launch's port and runs the wanted standard (or won't say which) autostarts
 // it and goes on; one of the other standard is told to quit, and its port is tried every 50 ms for
-// up to 3 seconds; otherwise a new VICE is started on the program. Every wait is bounded.
+// up to 3 seconds; otherwise a new VICE is started on the program. Every wait is bounded, and the
+// whole run ends within its total time, failing with "VICE didn't take the program within {total}
+// s: it was still waiting for {step}" when a VICE answers each step slowly.
 #pragma once
 
 #include "run/error.hpp"
@@ -48,6 +50,7 @@ struct ViceRunSettings {
     // Both machines' monitors on this port, in place of VICE's own, which the run command puts in
     // the launch record: tests stay off 6564 and 6565.
     std::optional<std::uint16_t> monitor_port;
+    Milliseconds total{10000};  // the whole run's
 };
 
 // How long a quitting VICE is given to close its port, and how often it is tried.

@@ -48,7 +48,7 @@ struct Recovery : ::testing::Test {
         fs::remove_all(data);
     }
     fs::path folder() const { return data / "recovery"; }
-    // Where the user's project lies: nothing there yet, in a folder that exists once anything is saved.
+    // Where the user's project lies; nothing is there until a test writes it.
     std::string project_path() const { return (data / "work.kelvorin").string(); }
 
     CommandReply run(App& on, std::string_view name, std::string_view args = "{}") {
@@ -66,6 +66,13 @@ struct Recovery : ::testing::Test {
         return reply.json["copies"];
     }
 };
+
+// The identity a copy records of the file its path names.
+json::Value identity_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {{"device", static_cast<std::uint64_t>(info.st_dev)}, {"inode", static_cast<std::uint64_t>(info.st_ino)}};
+}
 
 TEST_F(Recovery, ACleanDocumentWritesNothing) {
     const auto reply = run(*app, "autosave");
@@ -183,6 +190,8 @@ TEST_F(Recovery, TheReasonEndsWithOneFullStop) {
 }
 
 TEST_F(Recovery, ACrashedInstancesCopyIsOfferedAndRestored) {
+    fs::create_directories(data);
+    write_text(project_path(), "the last save");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -213,8 +222,8 @@ TEST_F(Recovery, ACrashedInstancesCopyIsOfferedAndRestored) {
     const json::Value listed = copies(*app);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["id"], id);
-    EXPECT_EQ(listed[0]["meta"], json::Value({{"edits", 0}, {"imported", nullptr}, {"path", project_path()},
-                                              {"source", "clip.png"}}));
+    EXPECT_EQ(listed[0]["meta"], json::Value({{"edits", 0}, {"file", identity_of(project_path())}, {"imported", nullptr},
+                                              {"path", project_path()}, {"source", "clip.png"}}));
     EXPECT_EQ(listed[0]["minutes_ago"], 0);
 
     const auto restored = run(*app, "recover", fmt::format(R"({{"id": "{}"}})", id));
@@ -246,49 +255,57 @@ TEST_F(Recovery, ADeadCopyCanBeDiscardedById) {
     EXPECT_TRUE(fs::is_empty(folder()));
 }
 
-// A planted copy must not make the next Save write over a file of the system, a folder, a device or
-// through a link: such a path goes, and the work comes back as Untitled.
-TEST_F(Recovery, ACopysPathStaysOnlyWhenASaveThereWritesTheUsersOwnFile) {
+// A planted copy must not make the next Save write over another file, a folder, a device or
+// through a link: the path stays only for the very file the copy was made from, and otherwise the
+// work comes back as Untitled. A copy naming any regular file (/etc/hostname) once kept its path.
+TEST_F(Recovery, ACopysPathStaysOnlyForTheFileItWasMadeFrom) {
     fs::create_directories(folder());
     write_text(data / "mine.kelvorin", "an older save");
+    write_text(data / "other.kelvorin", "another project");
     fs::create_symlink("/etc/hostname", data / "link.kelvorin");
+    const std::string mine = (data / "mine.kelvorin").string();
+    const json::Value own = identity_of(mine), other = identity_of(data / "other.kelvorin");
     struct Case {
         std::string path;
+        json::Value file;
         bool kept;
     };
     const std::vector<Case> cases{
-        {(data / "mine.kelvorin").string(), true},       // the user's own project
-        {(data / "new.kelvorin").string(), true},        // not saved yet, in a folder that exists
-        {"/etc/hostname", true},                         // a regular file: only permissions can guard it
-        {(data / "link.kelvorin").string(), false},      // a link
-        {data.string(), false},                          // a folder
-        {"/dev/null", false},                            // a device
-        {"relative/work.kelvorin", false},               // relative to whatever folder the program runs in
-        {(data / "gone/work.kelvorin").string(), false}, // in no folder
-        {"/", false},
+        {mine, own, true},                                    // the user's own project, as it was
+        {mine, other, false},                                 // another file now under that name
+        {mine, nullptr, false},                               // no identity recorded
+        {"/etc/hostname", nullptr, false},                    // a regular file of the system
+        {"/etc/hostname", own, false},
+        {(data / "new.kelvorin").string(), own, false},       // nothing there
+        {(data / "link.kelvorin").string(), identity_of("/etc/hostname"), false},  // a link
+        {data.string(), own, false},                          // a folder
+        {"/dev/null", own, false},                            // a device
+        {"relative/work.kelvorin", own, false},               // relative to whatever folder the program runs in
+        {"/", own, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
+        SCOPED_TRACE(c.path + " " + c.file.dump());
         const std::string id = fmt::format("{}-7-0", 700 + i);
+        json::Value note{{"edits", 0}, {"imported", nullptr}, {"path", c.path}, {"source", nullptr}};
+        if (!c.file.is_null()) note["file"] = c.file;
         write_text(folder() / (id + ".kelvorin"),
-                   json::Value({{"kelvorin", 1}, {"settings", json::Value::object()}, {"source", nullptr},
-                                {"recovery", {{"edits", 0}, {"imported", nullptr}, {"path", c.path}, {"source", nullptr}}}})
+                   json::Value({{"kelvorin", 1}, {"settings", json::Value::object()}, {"source", nullptr}, {"recovery", note}})
                        .dump());
         const auto reply = run(*app, "recover", fmt::format(R"({{"id": "{}"}})", id));
-        ASSERT_TRUE(reply.ok()) << c.path << ": " << *reply.failure;
-        EXPECT_EQ(reply.json["dirty"], true) << c.path;
+        ASSERT_TRUE(reply.ok()) << *reply.failure;
+        EXPECT_EQ(reply.json["dirty"], true);
         if (c.kept) {
             EXPECT_EQ(reply.json["path"], c.path);
-            EXPECT_EQ(reply.json["note"], nullptr) << c.path;
+            EXPECT_EQ(reply.json["note"], nullptr);
         } else {
-            EXPECT_EQ(reply.json["path"], nullptr) << c.path;
+            EXPECT_EQ(reply.json["path"], nullptr);
             EXPECT_EQ(reply.json["note"], fmt::format("The unsaved work is recovered as Untitled: the file it came from, "
                                                       "{}, isn't one it can safely be saved to.",
-                                                      c.path == "/" ? "/" : fs::path(c.path).filename().string()))
-                << c.path;
+                                                      c.path == "/" ? "/" : fs::path(c.path).filename().string()));
         }
     }
-    EXPECT_EQ(core::testing::file_text((data / "mine.kelvorin").string()), "an older save");
+    EXPECT_EQ(core::testing::file_text(mine), "an older save");
 }
 
 mode_t mode_of(const fs::path& path) {

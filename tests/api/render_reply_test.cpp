@@ -100,7 +100,7 @@ TEST_F(Render, TheSketchPlaneOnlyWhenAskedAndVisible) {
 }
 
 TEST_F(Render, AFormatThatCanNotConvertRepliesItsMessageAndNoPlanes) {
-    set([](json::Value& s) { s["format"] = "fli"; });
+    set([](json::Value& s) { s["format"] = "hiresfli"; });
     const auto r = run("render");
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.failure->find("isn't available"), std::string::npos) << *r.failure;

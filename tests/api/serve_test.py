@@ -126,13 +126,13 @@ with tempfile.TemporaryDirectory() as data:
 
         # A change, then a render that fails while it holds the document: the state still answers
         # and shows the document as the change left it.
-        settings = dict(state["settings"], format="fli")
+        settings = dict(state["settings"], format="hiresfli")
         changed, _ = call(port, "set_settings", {"settings": settings, "label": "Format"})
         check("set_settings history", changed.get("history"), [{"done": True, "label": "Format"}])
         failed, planes = call(port, "render")
         check("failed render", ("error" in failed, planes), (True, b""))
         after, _ = call(port, "state")
-        check("state after a failure", after["settings"]["format"], "fli")
+        check("state after a failure", after["settings"]["format"], "hiresfli")
         check("undo", call(port, "undo")[0]["settings"]["format"], "koala")
 
         # A dropped file travels in the body.

@@ -28,9 +28,13 @@ struct PrivateFolder {
 
 }  // namespace
 
-std::string input_file(std::span<const std::uint8_t> bytes, std::string_view name) {
+const std::string& private_folder() {
     static const PrivateFolder folder;
-    const std::string path = folder.path + "/" + std::string(name);
+    return folder.path;
+}
+
+std::string input_file(std::span<const std::uint8_t> bytes, std::string_view name) {
+    const std::string path = private_folder() + "/" + std::string(name);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     check(fd >= 0, "the input file opens");
     for (std::size_t done = 0; done < bytes.size();) {

@@ -1,6 +1,6 @@
 // What the fuzz targets share: the input as bytes or text, a check that stops the run when an
-// invariant of a reader's result breaks, a private file to hand readers that take a path, and a
-// peer on 127.0.0.1 that answers with the input for the clients that read from a socket.
+// invariant of a reader's result breaks, a private folder and file to hand readers that take a
+// path, and a peer on 127.0.0.1 that answers with the input for the clients that read from a socket.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,14 @@ inline void check(bool ok, const char* what) {
     std::abort();
 }
 
-// The input in a file of a private folder, made once a process and removed at its end; every
-// call overwrites the same file.
+// A private folder, made once a process and removed at its end.
+const std::string& private_folder();
+
+// The input in a file of the private folder; every call overwrites the same file.
 std::string input_file(std::span<const std::uint8_t> bytes, std::string_view name);
+
+// A reply of a command that found a broken invariant instead of failing with a sentence.
+inline bool is_internal_error(std::string_view failure) { return failure.starts_with("internal error"); }
 
 // A listening socket on 127.0.0.1 at a free port, made once a process.
 class LoopbackPeer {

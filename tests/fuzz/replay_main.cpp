@@ -1,6 +1,7 @@
 // Without libFuzzer (a g++ build): runs every file named, or every file in every folder named,
 // through the target once, so the seeds and the inputs that once failed still run under the
-// sanitizers. Options beginning with "-" (libFuzzer's) are ignored.
+// sanitizers. Options beginning with "-" (libFuzzer's) are ignored; a target's LLVMFuzzerInitialize
+// runs first, as under libFuzzer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,11 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target's own start, as libFuzzer calls it when the target has one.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path arg = argv[i];

@@ -145,31 +145,33 @@ TEST(AtomicFile, RemovesOnlyItsOwnDeadWritersTemporaryFiles) {
         bool removed;
     };
     const std::vector<Planted> planted{
-        {"presets.json.tmp-Ab3xZ9", true},     // a dead writer's
-        {"presets.json.tmp-Ab3xZ", false},     // one letter short
-        {"presets.json.tmp-Ab3xZ9x", false},   // one too many
-        {"presets.json.tmp-Ab3x.9", false},    // not our letters
-        {"presets.json.tmp", false},           // the user's own
-        {"other.json.tmp-Ab3xZ9", false},      // another target's
+        {"presets.json.kelvorin-tmp-Ab3xZ9", true},    // a dead writer's
+        {"presets.json.kelvorin-tmp-Ab3xZ", false},    // one letter short
+        {"presets.json.kelvorin-tmp-Ab3xZ9x", false},  // one too many
+        {"presets.json.kelvorin-tmp-Ab3x.9", false},   // not our letters
+        {"presets.json.tmp", false},                   // the user's own
+        {"presets.json.tmp-backup", false},            // the user's own, in the form without the marker
+        {"presets.json.tmp-Ab3xZ9", false},            // the same
+        {"other.json.kelvorin-tmp-Ab3xZ9", false},     // another target's
     };
     for (const auto& p : planted) {
         put_file(dir / p.name, "left");
         age(dir / p.name, 120);
     }
-    put_file(dir / "presets.json.tmp-fresh1", "a live writer's");  // too young to be a dead one's
-    std::filesystem::create_symlink(victim, dir / "presets.json.tmp-link01");
-    age(dir / "presets.json.tmp-link01", 120);
-    put_file(dir / "presets.json.tmp-locked", "a slow writer's");
-    age(dir / "presets.json.tmp-locked", 120);
-    const int held = ::open((dir / "presets.json.tmp-locked").c_str(), O_RDONLY | O_CLOEXEC);
+    put_file(dir / "presets.json.kelvorin-tmp-fresh1", "a live writer's");  // too young to be a dead one's
+    std::filesystem::create_symlink(victim, dir / "presets.json.kelvorin-tmp-link01");
+    age(dir / "presets.json.kelvorin-tmp-link01", 120);
+    put_file(dir / "presets.json.kelvorin-tmp-locked", "a slow writer's");
+    age(dir / "presets.json.kelvorin-tmp-locked", 120);
+    const int held = ::open((dir / "presets.json.kelvorin-tmp-locked").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     ASSERT_TRUE(write_file_atomically(target, std::string_view("{}")));
     ::close(held);
     for (const auto& p : planted) EXPECT_EQ(exists(dir / p.name), !p.removed) << p.name;
-    EXPECT_TRUE(exists(dir / "presets.json.tmp-fresh1"));
-    EXPECT_TRUE(exists(dir / "presets.json.tmp-locked"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "presets.json.tmp-link01"));
+    EXPECT_TRUE(exists(dir / "presets.json.kelvorin-tmp-fresh1"));
+    EXPECT_TRUE(exists(dir / "presets.json.kelvorin-tmp-locked"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "presets.json.kelvorin-tmp-link01"));
     EXPECT_EQ(file_text(victim), "not yours");
 }
 

@@ -35,11 +35,20 @@ TEST(HttpClient, AddressesGiveHostAndPort) {
     };
     for (const Case& c : {Case{"192.168.1.64:8080", {"192.168.1.64", 8080}}, Case{"  http://c64u/ ", {"c64u", 80}},
                           Case{"http://http://c64u//", {"c64u", 80}}, Case{"HTTP://c64u", {"HTTP://c64u", 80}},
-                          Case{"c64u:70000", {"c64u:70000", 80}}, Case{"c64u:", {"c64u:", 80}},
-                          Case{"c64u:web", {"c64u:web", 80}}, Case{"c64u:+81", {"c64u", 81}},
-                          Case{"c64u:65535", {"c64u", 65535}}, Case{"c64u:0", {"c64u", 0}},
-                          Case{"\u00a0c64u\u3000", {"c64u", 80}}, Case{"", {"", 80}}})
+                          Case{"c64u:", {"c64u:", 80}}, Case{"c64u:web", {"c64u:web", 80}},
+                          Case{"c64u:+81", {"c64u", 81}}, Case{"c64u:65535", {"c64u", 65535}}, Case{"c64u:0", {"c64u", 0}},
+                          Case{"\u00a0c64u\u3000", {"c64u", 80}}, Case{"", {"", 80}},
+                          // IPv6 addresses: in brackets before a port, or standing alone.
+                          Case{"[::1]:8080", {"::1", 8080}}, Case{"http://[fe80::1]/", {"fe80::1", 80}},
+                          Case{"[::1]", {"::1", 80}}, Case{"::1", {"::1", 80}}, Case{"[::1]x", {"[::1]x", 80}},
+                          Case{"[::1]:web", {"[::1]:web", 80}}})
         EXPECT_EQ(parse_http_address(c.address), c.parsed) << c.address;
+    // A number too large for a port was once looked up as a host name.
+    for (const auto& [address, failure] :
+         {std::pair{"127.0.0.1:99999", "127.0.0.1:99999: 99999 isn't a port (at most 65535)"},
+          std::pair{"c64u:65536", "c64u:65536: 65536 isn't a port (at most 65535)"},
+          std::pair{"[::1]:+70000", "[::1]:+70000: +70000 isn't a port (at most 65535)"}})
+        EXPECT_EQ(parse_http_address(address).error(), failure) << address;
 }
 
 TEST(HttpClient, RequestsAreWrittenExactly) {
@@ -59,6 +68,34 @@ TEST(HttpClient, RequestsAreWrittenExactly) {
                            "Connection: close\r\nContent-Type: application/octet-stream\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(received[2], "POST /v1/runners:run_prg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                            "Content-Type: application/octet-stream\r\nContent-Length: 1000\r\n\r\n" + program);
+}
+
+// "[::1]:port" was once looked up as the host name "[::1]".
+TEST(HttpClient, AnIpv6AddressInBracketsReachesTheDevice) {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    std::string request;
+    std::thread device([&] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) return;
+        FakeConnection c(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+        request = c.read_until("\r\n\r\n");
+        c.send(http_reply("200 OK", "{}"));
+    });
+    const auto got = get(fmt::format("[::1]:{}", ntohs(address.sin6_port)));
+    device.join();
+    ::close(fd);
+    ASSERT_TRUE(got) << got.error().display();
+    EXPECT_EQ(text_of(got->body), "{}");
+    EXPECT_EQ(request, "GET /v1/info HTTP/1.1\r\nHost: [::1]\r\nConnection: close\r\n\r\n");
 }
 
 TEST(HttpClient, ATypedAddressWithBlanksAndSchemeReachesTheDevice) {
@@ -149,7 +186,8 @@ TEST(HttpClient, ConnectionFailuresAreWordedByTheirKind) {
     const std::uint16_t closed = testing::closed_port();
     EXPECT_EQ(get(local(closed)).error().display(),
               fmt::format("127.0.0.1 refused the connection: is that the Ultimate (its web server on, port {})?", closed));
-    EXPECT_TRUE(get("c64u:70000").error().display().starts_with("c64u:70000: not a known host or address ("));
+    EXPECT_EQ(get("127.0.0.1:70000").error().display(), "127.0.0.1:70000: 70000 isn't a port (at most 65535)");
+    EXPECT_TRUE(get("c64u:web").error().display().starts_with("c64u:web: not a known host or address ("));
     // A listener whose queue is full takes no more connections: the connect runs out of time.
     std::uint16_t port = 0;
     const int full = testing::loopback_listener(port, 0);
@@ -233,7 +271,10 @@ TEST(HostileHttpResponses, ADribblingDeviceStopsAtTwiceTheReadTimeOut) {
         }
     });
     const auto start = Clock::now();
-    EXPECT_EQ(get(local(dribbling.port()), "/v1/info", 300ms).error().display(), "127.0.0.1 sent no HTTP response");
+    // A reply still coming when the time ran out once read as "sent no HTTP response".
+    const std::string failure = get(local(dribbling.port()), "/v1/info", 300ms).error().display();
+    EXPECT_TRUE(failure.starts_with("127.0.0.1 answered too slowly: its reply wasn't complete after 0.")) << failure;
+    EXPECT_TRUE(failure.ends_with(" s")) << failure;
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 550ms);
     EXPECT_LT(waited, 1000ms);

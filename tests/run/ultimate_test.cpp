@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace kelvorin::run {
 namespace {
 
@@ -132,6 +134,59 @@ TEST(UltimateOperations, AHalfAnsweringDeviceIsLeftInTime) {
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 390ms);
     EXPECT_LT(waited, 1000ms);
+}
+
+// A device that answered every step just inside its own time-out once held a run for the sum of
+// them all (56.7 s with the real time-outs); now the command's total ends it, naming the step.
+TEST(UltimateOperations, ADeviceAnsweringEachStepSlowlyIsLeftAtTheTotal) {
+    const auto slow_ftp = [](FakeConnection& c) {
+        std::this_thread::sleep_for(280ms);
+        c.send("220 Ready\r\n");
+        for (std::string line = c.read_until("\r\n", 3s); !line.empty(); line = c.read_until("\r\n", 3s)) {
+            std::this_thread::sleep_for(280ms);
+            c.send(line.starts_with("USER") ? "230 In\r\n" : line.starts_with("TYPE") ? "200 Binary\r\n" : "502 No\r\n");
+        }
+    };
+    FakePeer ftp(slow_ftp);
+    FakePeer web(answer(OK), 1500ms);
+    UltimateSettings settings = with_ftp_on(ftp.port());
+    settings.ftp.read = settings.ftp.write = settings.run = 300ms;
+    settings.total = 1s;
+    const std::string address = fmt::format("127.0.0.1:{}", web.port());
+    const auto start = Clock::now();
+    const std::string failure = run_prg_on_ultimate(address, bytes_of(PROGRAM), settings).error().display();
+    const auto waited = Clock::now() - start;
+    // Greeted at 0.28 s, USER answered at 0.56 s and TYPE at 0.84 s: the answer to PASV would come too late.
+    EXPECT_EQ(failure, fmt::format("the Ultimate at {} didn't finish within 1 s: the upload by FTP stopped at PASV: "
+                                   "timed out",
+                                   address));
+    EXPECT_GE(waited, 950ms);
+    EXPECT_LT(waited, 1300ms);
+    EXPECT_EQ(web.received()[0], "") << "no run request after the time was up";
+}
+
+// The information and its turbo setting share the command's time: the second request gets what is left.
+TEST(UltimateOperations, TheInformationsTwoRequestsShareTheTotal) {
+    const auto slow = [](FakeConnection& c) {
+        c.read_until("\r\n\r\n");
+        std::this_thread::sleep_for(300ms);
+        c.send(http_reply("200 OK", "{}"));
+    };
+    FakePeer fake({slow, slow});
+    const std::string address = fmt::format("127.0.0.1:{}", fake.port());
+    UltimateSettings settings;
+    settings.ask = 400ms;
+    settings.total = 500ms;
+    const auto end = ultimate_command_end(settings);
+    EXPECT_TRUE(fetch_ultimate_info(address, settings, end));
+    const auto config = fetch_ultimate_config(address, "U64 Specific Settings", "Turbo Control", settings, end);
+    EXPECT_LT(Clock::now(), end + 150ms);
+    ASSERT_FALSE(config);
+    EXPECT_EQ(config.error().display(),
+              fmt::format("the Ultimate at {} didn't finish within 0.5 s: GET "
+                          "/v1/configs/U64%20Specific%20Settings/Turbo%20Control ran out of time: 127.0.0.1 didn't "
+                          "answer the request (timed out)",
+                          address));
 }
 
 }  // namespace

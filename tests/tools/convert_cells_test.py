@@ -79,10 +79,15 @@ def main():
                     p = img.load()
                     if any(p[x, y] != p[x + 1, y] for y in range(0, eh, 7) for x in range(0, ew, 2)):
                         failures.append(f"{what}: a wide pixel is not doubled")
+    return report(failures)
+
+
+def report(failures, cases=4):
+    """Prints the failures, each "case: what", and how many of the cases passed; the exit status."""
     for f in failures:
         print(f)
     failed = len({f.split(":")[0] for f in failures})
-    print(f"{4 - failed} passed, {failed} failed")
+    print(f"{cases - failed} passed, {failed} failed")
     return 1 if failures else 0
 
 

@@ -8,7 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,20 +32,29 @@ using Clock = std::chrono::steady_clock;
 // The tool running on a free port of 127.0.0.1 with the given arguments, stopped at the end.
 class Serve {
 public:
-    explicit Serve(std::vector<std::string> extra) {
+    // With `file_size_limit`, the tool runs under that RLIMIT_FSIZE, as under `ulimit -f`.
+    explicit Serve(std::vector<std::string> extra, std::optional<rlim_t> file_size_limit = std::nullopt) {
         std::vector<std::string> argv{KELVORIN_SERVE, "--port", "0", "--data", data_.path()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&actions);
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            // Only calls a forked child of a threaded process may make.
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            if (file_size_limit) {
+                const rlimit limit{*file_size_limit, *file_size_limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execve(args[0], args.data(), environ);
+            ::_exit(127);
+        }
         ::close(out[1]);
         std::string line;
         char c = 0;
@@ -58,6 +68,12 @@ public:
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+    }
+
+    // Whether the process still runs.
+    bool running() const {
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == 0;
     }
 
     int port() const { return port_; }
@@ -123,6 +139,21 @@ std::string status_of(const Serve& serve, std::string_view request) {
     return got.substr(0, got.find("\r\n"));
 }
 
+// The JSON text of a command's reply, the command sent as the interface sends it; empty when no
+// reply came.
+std::string command(const Serve& serve, std::string_view name, std::string_view args) {
+    const int fd = connect_to(serve.port());
+    send_text(fd, "POST /call HTTP/1.1\r\nHost: " + serve.host() + "\r\nx-cmd: " + std::string(name) +
+                      "\r\nx-args: " + std::string(args) + "\r\nContent-Length: 0\r\n\r\n");
+    const std::string got = answer_of(fd, 30s);
+    ::close(fd);
+    const std::size_t body = got.find("\r\n\r\n") + 4;
+    if (body < 4 || got.size() < body + 4) return {};
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(got[body + static_cast<std::size_t>(i)]);
+    return got.substr(body + 4, length);
+}
+
 std::string get(const Serve& serve, std::string_view target) {
     return status_of(serve, "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + serve.host() + "\r\n\r\n");
 }
@@ -133,17 +164,35 @@ std::string call(const Serve& serve, std::string_view extra_headers, std::string
                                 "\r\n\r\n" + std::string(body));
 }
 
+// A link inside the folder to a file outside it was once followed.
 TEST(ServeFiles, OnlyFilesInsideTheFolderAreServed) {
-    kelvorin::core::testing::TempFolder ui;
+    kelvorin::core::testing::TempFolder ui, outside_ui;
     kelvorin::core::testing::put_file(ui / "index.html", "<p>hi</p>");
     kelvorin::core::testing::put_file(ui / ".hidden", "secret");
+    kelvorin::core::testing::put_file(outside_ui / "secret.js", "secret");
     ASSERT_EQ(::mkfifo((ui / "pipe.js").c_str(), 0600), 0);
+    std::filesystem::create_symlink(outside_ui / "secret.js", ui / "secret.js");
+    std::filesystem::create_symlink("/etc", ui / "etc");
+    std::filesystem::create_symlink("index.html", ui / "alias.html");
     Serve serve({"--ui", ui.path()});
     EXPECT_EQ(get(serve, "/"), "HTTP/1.1 200 OK");
     EXPECT_EQ(get(serve, "/index.html?x=1"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(get(serve, "/alias.html"), "HTTP/1.1 200 OK");  // a link that stays inside
     for (const char* outside : {"//etc/passwd", "/../etc/passwd", "/a/../../etc/passwd", "/.hidden", "/pipe.js",
-                                "etc/passwd", "/missing.js"})
+                                "etc/passwd", "/missing.js", "/secret.js", "/etc/passwd", "/etc"})
         EXPECT_EQ(get(serve, outside), "HTTP/1.1 404 Not Found") << outside;
+}
+
+// A head whose lines end in a bare line feed once waited for the request time (60 s) to run out.
+TEST(ServeHeaders, ABareLineFeedIsRefusedAtOnce) {
+    Serve serve({});
+    const auto start = Clock::now();
+    EXPECT_EQ(status_of(serve, "GET /index.html HTTP/1.1\nHost: " + serve.host() + "\n\n"), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(status_of(serve, "POST /call HTTP/1.1\r\nHost: " + serve.host() + "\r\nx-cmd: state\n\r\n\r\n"),
+              "HTTP/1.1 400 Bad Request");
+    EXPECT_LT(Clock::now() - start, 1s);
+    // A body may hold any bytes.
+    EXPECT_EQ(call(serve, "", "a\nb\n"), "HTTP/1.1 200 OK");
 }
 
 TEST(ServeHeaders, ARepeatedOrMalformedHostOriginOrLengthIsRefused) {
@@ -190,6 +239,23 @@ TEST(ServeBounds, ManyIdleConnectionsHoldABoundedNumberOfThreadsAndEndInTime) {
     EXPECT_EQ(call(serve, ""), "HTTP/1.1 200 OK");
 }
 
+// With the default bounds, 32 connections that sent nothing once shut every client out for 60 s.
+TEST(ServeBounds, IdleConnectionsAreDroppedInAFewSeconds) {
+    Serve serve({});
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) idle.push_back(connect_to(serve.port()));
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(call(serve, ""), "HTTP/1.1 503 Service Unavailable");
+    for (const int fd : idle) EXPECT_TRUE(answer_of(fd, 8s).starts_with("HTTP/1.1 408"));
+    const auto dropped = Clock::now() - start;
+    EXPECT_GE(dropped, 4500ms);
+    EXPECT_LT(dropped, 6500ms);
+    for (const int fd : idle) ::close(fd);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(call(serve, ""), "HTTP/1.1 200 OK");
+}
+
 // The read time-out once restarted on every byte: a client sending one byte now and then was kept.
 TEST(ServeBounds, ADribblingClientIsDroppedWhenTheRequestTimeRunsOut) {
     Serve serve({"--request-seconds", "1"});
@@ -225,6 +291,27 @@ TEST(ServeBounds, TooLargeHeadsAndBodiesAreRefusedUnread) {
     EXPECT_EQ(status_of(serve, big), "HTTP/1.1 503 Service Unavailable");
     ::close(first);
     ::close(second);
+}
+
+// Past the file size limit the system once ended the whole server with SIGXFSZ in the middle of
+// the write, its temporary file left behind.
+TEST(ServeLimits, AWritePastTheFileSizeLimitFailsAndTheServerGoesOn) {
+    kelvorin::core::testing::TempFolder out;
+    const std::string picture = out / "pic.prg", project = out / "pic.kelvorin";
+    kelvorin::core::testing::put_file(picture, "old");
+    kelvorin::core::testing::put_file(project, "old");
+    Serve serve({}, 1024);
+    ASSERT_EQ(command(serve, "new", R"({"format":"koala"})").find("error"), std::string::npos);
+    EXPECT_EQ(command(serve, "export", R"({"target":"prg","path":")" + picture + R"("})"),
+              R"({"error":"Couldn't write )" + picture + R"(: it is larger than this system lets a file grow."})");
+    EXPECT_EQ(command(serve, "save_project", R"({"path":")" + project + R"("})"),
+              R"({"error":"Couldn't save pic.kelvorin: it is larger than this system lets a file grow."})");
+    EXPECT_TRUE(serve.running());
+    EXPECT_EQ(kelvorin::core::testing::file_text(picture), "old");
+    EXPECT_EQ(kelvorin::core::testing::file_text(project), "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out.path())) ++files;
+    EXPECT_EQ(files, 2u) << "a temporary file was left";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/chars/picture.hpp"
+#include "core/koalaspr/picture.hpp"
 #include "core/sprites/sheet.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
@@ -207,8 +208,13 @@ PlacedPins ks_with_placed_pins(const Conversion& conversion) {
     // A sprite sheet is kept as the roles it was encoded with, so that it converts again alike.
     if (const auto* sheet = conversion.picture ? picture_as<SpriteSheetPicture>(*conversion.picture) : nullptr)
         out.sheet = sheet->roles.to_settings();
-    // The bitmap-with-sprites pictures' placed sprites answer through `pin_placed_sprites` as their
-    // formats come to convert.
+    // A bitmap with sprites keeps every sprite it placed, where it is, as a pin.
+    if (const auto* ks = conversion.picture ? picture_as<KoalasprPicture>(*conversion.picture) : nullptr) {
+        std::vector<Pin> placed;
+        for (const PlacedSprite& s : ks->sprites)
+            placed.push_back({s.x, s.y, s.multicolor ? PinKind::mc : PinKind::hires, s.own, 0});
+        out.ks = pin_placed_sprites(conversion.settings.ks, std::move(placed), ks->shared[0], ks->shared[1]);
+    }
     return out;
 }
 

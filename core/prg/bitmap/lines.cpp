@@ -1,6 +1,5 @@
 #include "core/prg/bitmap/lines.hpp"
 
-#include "core/prg/bitmap/kernel_frame.hpp"
 #include "core/prg/bitmap/plain.hpp"
 #include "core/prg/bitmap/waits.hpp"
 
@@ -16,6 +15,7 @@ namespace {
 constexpr AddrMode Imp = AddrMode::Imp, Abs = AddrMode::Abs, Absx = AddrMode::Absx, Rel = AddrMode::Rel;
 
 constexpr std::size_t PICTURE_LINES = 200;
+constexpr std::uint16_t FIRST_IRQ_LINE = 45;
 
 // Line y's entry of a list, or `fill` where the list is absent or ends before it.
 std::uint8_t entry_or(const std::optional<LineList>& list, std::size_t y, std::uint8_t fill) {
@@ -103,29 +103,24 @@ LineTables make_line_tables(const ResolvedLines& lines, std::uint8_t background,
     return t;
 }
 
-Result<Asm> emit_line_colors_kernels(const LineKernelConfig& config, std::span<const LineKernelChip> chips,
+Result<Asm> emit_line_colors_kernels(const FramePicture& picture, std::span<const LineKernelChip> chips,
                                      const LineTableData& data) {
     ensure(chips.size() == 3, "the per-line colour viewer has a kernel for each of three chips");
     KernelFrame frame;
-    frame.multicolor = data.multicolor;
-    frame.color_ram = config.colors;
-    frame.border = config.border;
-    frame.background = config.background;
-    frame.first_irq_line = config.first_irq_line;
+    frame.picture = picture;
+    frame.first_irq_line = FIRST_IRQ_LINE;
     frame.old_ntsc_kernel = true;
-    frame.sync_comment =
-        "the chip's wait (set at the start from sync0-sync2): 3 cycles (jmp sync_end), 4 (bit $0000) or 5 (nop, "
-        "bit $00)";
-    for (const LineKernelChip& chip : chips) frame.chips.push_back({chip.name, chip.sync});
+    frame.chips = frame_chips(chips);
 
-    const auto kernels = [&](Asm& a) {
+    const auto kernels = [&](Asm& a) -> Result<void> {
         for (const LineKernelChip& chip : chips) emit_kernel(a, chip);
+        return {};
     };
     const auto tables = [&](Asm& a) {
         emit_table(a, "line_borders", "each line's border ($D020), then the lower border's (raster 251)",
                    data.tables.line_borders, data.guard_reason);
         emit_table(a, "line_backgrounds",
-                   data.multicolor ? "each line's background ($D021), then raster 251's (unseen)"
+                   picture.multicolor ? "each line's background ($D021), then raster 251's (unseen)"
                                    : "each line's background ($D021: a hires bitmap shows none), then raster 251's",
                    data.tables.line_backgrounds, data.guard_reason);
     };
@@ -141,10 +136,10 @@ Result<Program> build_line_colors_viewer(std::span<const std::uint8_t> bitmap, s
     const bool multicolor = colors.has_value();
 
     LineTableData data{"the kernel's indexed reads of the line tables must not cross a page (a cycle more)",
-                       make_line_tables(lines, background, border), multicolor};
-    LineKernelConfig config{colors, static_cast<std::uint8_t>(border & 0x0F),
-                            static_cast<std::uint8_t>(background & 0x0F), 45};
-    Result<Asm> code = emit_line_colors_kernels(config, chips, data);
+                       make_line_tables(lines, background, border)};
+    const FramePicture start{multicolor, colors, static_cast<std::uint8_t>(border & 0x0F),
+                             static_cast<std::uint8_t>(background & 0x0F)};
+    Result<Asm> code = emit_line_colors_kernels(start, chips, data);
     if (!code) return std::unexpected(std::move(code.error()));
     Result<std::vector<Block>> blocks =
         bitmap_viewer_blocks(std::move(*code),

@@ -10,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "core/prg/asm.hpp"
+#include "core/prg/bitmap/kernel_frame.hpp"
 #include "core/prg/program.hpp"
 #include "core/settings/lines.hpp"
 
@@ -54,22 +55,14 @@ struct LineTables {
 // colour, line_backgrounds' repeats entry 199.
 LineTables make_line_tables(const ResolvedLines& lines, std::uint8_t background, std::uint8_t border);
 
-struct LineKernelConfig {
-    std::optional<std::span<const std::uint8_t>> colors;  // colour RAM: multicolour
-    std::uint8_t border = 0;
-    std::uint8_t background = 0;
-    std::uint16_t first_irq_line = 45;
-};
-
 struct LineTableData {
     std::string guard_reason;  // on the tables' page guards
     LineTables tables;
-    bool multicolor = false;
 };
 
 // The viewer's code block at $0830: the frame, one kernel per chip (three: the program picks X 0-2),
 // the tables and, for multicolour, the colour RAM's bytes.
-Result<Asm> emit_line_colors_kernels(const LineKernelConfig& config, std::span<const LineKernelChip> chips,
+Result<Asm> emit_line_colors_kernels(const FramePicture& picture, std::span<const LineKernelChip> chips,
                                      const LineTableData& tables);
 
 // The viewer of 8,000 bitmap and 1,000 screen bytes, with 1,000 colour-RAM bytes for multicolour,

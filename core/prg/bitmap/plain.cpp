@@ -10,8 +10,8 @@ namespace kelvorin::core {
 
 namespace {
 
-constexpr AddrMode Imp = AddrMode::Imp, Imm = AddrMode::Imm, Zp = AddrMode::Zp, Abs = AddrMode::Abs,
-                   Absx = AddrMode::Absx, Rel = AddrMode::Rel;
+constexpr AddrMode Imp = AddrMode::Imp, Imm = AddrMode::Imm, Abs = AddrMode::Abs, Absx = AddrMode::Absx,
+                   Rel = AddrMode::Rel;
 
 constexpr std::size_t BITMAP_BYTES = 8000, CELLS = 1000;
 constexpr std::uint16_t CODE_ORIGIN = 0x0830;
@@ -23,11 +23,7 @@ void emit_setup(Asm& a) {
     a.op("sei", Imp);
     a.op_imm("lda", 0x0B).op_value("sta", Abs, 0xD011);
     // An NMI (the RESTORE key) or a stray IRQ returns at once: the KERNAL is switched out.
-    emit_vectors(a, "rti", "rti");
-    a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    emit_cia_interrupts_off(a);
-    a.op_imm("lda", 0x00);
-    for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D}) a.op_value("sta", Abs, reg);
+    emit_quiet_machine(a, "rti", "rti", {0xD015, 0xD01A, 0xD017, 0xD01D});
     a.op_imm("lda", 0xFF).op_value("sta", Abs, 0xD019);
     a.op_value("lda", Abs, 0xDD02).op_imm("ora", 0x03).op_value("sta", Abs, 0xDD02);
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);

@@ -37,11 +37,7 @@ void emit_element_start(Asm& a) {
     a.op("sei", AddrMode::Imp);
     element::store(a, 0xD011, 0x0B);
     // An NMI (the RESTORE key) or a stray IRQ returns at once: the KERNAL is switched out.
-    emit_vectors(a, "rti", "rti");
-    a.op_imm("lda", 0x35).op_value("sta", AddrMode::Zp, 0x01);
-    emit_cia_interrupts_off(a);
-    a.op_imm("lda", 0x00);
-    for (const std::uint16_t reg : {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD01B}) a.op_value("sta", Abs, reg);
+    emit_quiet_machine(a, "rti", "rti", {0xD015, 0xD01A, 0xD017, 0xD01D, 0xD01B});
     element::store(a, 0xD019, 0xFF);
     a.op_value("lda", Abs, 0xDD02).op_imm("ora", 0x03).op_value("sta", Abs, 0xDD02);
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);

@@ -40,11 +40,7 @@ void emit_setup(Asm& a, const FullscreenInput& in, std::uint8_t d016_40) {
     a.label("start");
     a.comment("the vectors, the ROMs and the CIA interrupts off, VIC bank 1, the mode and colors");
     a.op("sei", Imp);
-    emit_vectors(a, "nmi", "irq1");
-    a.op_imm("lda", 0x35).op_value("sta", Zp, 0x01);
-    emit_cia_interrupts_off(a);
-    a.op_imm("lda", 0x00);
-    for (const std::uint16_t reg : {0xD015, 0xD017, 0xD01D, 0xD01A, 0x7FFF}) a.op_value("sta", Abs, reg);
+    emit_quiet_machine(a, "nmi", "irq1", {0xD015, 0xD017, 0xD01D, 0xD01A, 0x7FFF});
     a.op_value("lda", Abs, 0xDD00).op_imm("and", 0xFC).op_imm("ora", 0x02).op_value("sta", Abs, 0xDD00);
     store(a, 0x08, 0xD018);
     store(a, 0x3B, 0xD011);

@@ -22,8 +22,7 @@ bool same_page(std::size_t a, std::size_t b) { return a / 256 == b / 256; }
 // Where the assembler stands, without the 16-bit wrap.
 std::size_t here(const Asm& a) { return std::size_t{a.origin()} + a.code().size(); }
 
-}  // namespace
-
+// The checks in their order, the parts, slots and bytes.
 Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
                            std::uint64_t fixed, std::uint64_t per_column) {
     const std::size_t w = picture.image.w, h = picture.image.h;
@@ -57,6 +56,8 @@ Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint6
     return banded;
 }
 
+// The turbo registers' check (no registers: the turbo-off screen at once), the 320-frame hold, then
+// jsr mx_check.
 void emit_hold(Asm& a) {
     // $0344: the out value of $D031 that the check keeps too.
     emit_turbo_registers_check(a, "mx", 0x0344);
@@ -71,6 +72,8 @@ void emit_hold(Asm& a) {
     a.op_label("jsr", Abs, "mx_check");
 }
 
+// PAL or NTSC into $04, then mx_frame (the wait for line t) and the jump to the standard's sync;
+// `go_label` names that jump mx_go.
 void emit_standard_and_frame(Asm& a, unsigned t, bool go_label) {
     emit_raced_standard(a, "mx", "the standard by the frame's last line (262 NTSC, 311 PAL), then each frame from line T");
     a.label("mx_frame").op_value("lda", Abs, 0xD011).op_label("bmi", Rel, "mx_frame");
@@ -81,6 +84,7 @@ void emit_standard_and_frame(Asm& a, unsigned t, bool go_label) {
     a.label("mx_go_n").op_label("jmp", Abs, "mx_sntsc");
 }
 
+// Page-aligned mx.speed with its guard; fails when it doesn't sit in one page.
 Result<void> emit_speed_test_page(RacedAsm& racer) {
     Asm& a = racer.assembler;
     a.align(256);
@@ -92,6 +96,7 @@ Result<void> emit_speed_test_page(RacedAsm& racer) {
     return {};
 }
 
+// S.l to jmp mx_end: the line's fetch and routine call between two delays, exactly a raster line.
 void emit_line_loop(RacedAsm& racer, const Banded& banded, const StandardLoop& loop) {
     Asm& a = racer.assembler;
     const std::string pass = at(loop.stem, "l"), call = at(loop.stem, "js");
@@ -109,6 +114,7 @@ void emit_line_loop(RacedAsm& racer, const Banded& banded, const StandardLoop& l
     a.op_label("jmp", Abs, "mx_end");
 }
 
+// The guard from S over its sync and loop; fails when the loop's last byte left S's page.
 Result<void> close_standard_page(Asm& a, std::string_view stem) {
     a.guard_page(std::string(stem), "the sync and the line loop: a branch across a page takes a cycle more", true);
     const auto found = a.labels().find(stem);
@@ -117,6 +123,8 @@ Result<void> close_standard_page(Asm& a, std::string_view stem) {
         return std::unexpected(EngineError::msg(fmt::format("{}: the sync and line loop must sit in one page", stem)));
     return {};
 }
+
+}  // namespace
 
 Operand picture_column(const MixedPart& part, std::size_t column) {
     return Operand::Off{"picture", static_cast<std::int64_t>(part.offset + column * part.padded_rows)};
@@ -145,6 +153,8 @@ void emit_copy_wait(Asm& a, std::size_t columns) {
     nops(a, cycles / 2);
 }
 
+namespace {
+
 void open_routine(RacedAsm& racer, const Banded& banded, std::size_t k, std::string_view about,
                   std::string_view band_kind) {
     const MixedPart& part = banded.plan.parts.at(k);
@@ -156,6 +166,7 @@ void open_routine(RacedAsm& racer, const Banded& banded, std::size_t k, std::str
     emit_delay_x(racer, banded.d1min - 17);
 }
 
+// 2 x before + 2 x after + 19 cycles a column.
 void emit_wide4_writes(Asm& a, const MixedPart& part, std::size_t columns, std::size_t before, std::size_t after) {
     emit_copy_wait(a, columns);
     for (std::size_t k = 0; k < columns; ++k) {
@@ -166,21 +177,36 @@ void emit_wide4_writes(Asm& a, const MixedPart& part, std::size_t columns, std::
     }
 }
 
-Result<void> emit_standard_pages(RacedAsm& racer, const Banded& banded,
-                                 const std::function<void(RacedAsm&, const StandardLoop&)>& sync,
-                                 const std::function<void(RacedAsm&, std::size_t)>& routine) {
+void emit_routine(RacedAsm& racer, const Banded& banded, std::size_t k, const BandedSteps& steps) {
+    const MixedPart& part = banded.plan.parts[k];
+    Asm& a = racer.assembler;
+    open_routine(racer, banded, k, steps.routine_about, steps.band_kind);
+    if (!part.is_chunky)
+        steps.band_writes(a, part, banded.columns);
+    else if (part.block_w == 2)
+        steps.wide2_writes(a, part, banded.columns);
+    else
+        emit_wide4_writes(a, part, banded.columns, steps.wide4_nops[0], steps.wide4_nops[1]);
+    steps.routine_end(a);
+}
+
+// Each standard's page from its label: the builder's sync, then the line loop, closed by the page's
+// guard; then the builder's line routine of every part.
+Result<void> emit_standard_pages(RacedAsm& racer, const Banded& banded, const BandedSteps& steps) {
     Asm& a = racer.assembler;
     for (const StandardLoop& loop : banded.loops) {
         a.align(256);
         a.label(loop.stem);
-        sync(racer, loop);
+        steps.sync(racer, banded, loop);
         emit_line_loop(racer, banded, loop);
         if (Result<void> closed = close_standard_page(a, loop.stem); !closed) return closed;
     }
-    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) routine(racer, k);
+    for (std::size_t k = 0; k < banded.plan.parts.size(); ++k) emit_routine(racer, banded, k, steps);
     return {};
 }
 
+// The line tables, the picture's page, the $D000 test, the blocks, the notes and the run-time
+// ranges.
 Result<Program> finish_banded(RacedAsm racer, const Banded& banded) {
     emit_line_tables(racer, banded.plan.line_map);
     Asm& a = racer.assembler;
@@ -205,6 +231,33 @@ Result<Program> finish_banded(RacedAsm racer, const Banded& banded) {
     if (!program) return program;
     finish_raced_program(*program, banded.clock, banded.w, banded.h, banded.shape);
     return program;
+}
+
+}  // namespace
+
+Result<Program> build_banded(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
+                             const BandedSteps& steps) {
+    Result<Banded> planned = plan_banded(picture, steps.clock, d1_ntsc, d1_pal, steps.pass_fixed, steps.per_column);
+    if (!planned) return std::unexpected(std::move(planned.error()));
+    const Banded& banded = *planned;
+
+    RacedAsm racer(CODE_ORIGIN);
+    Asm& a = racer.assembler;
+    emit_raced_start(a, "mx_rti", steps.start_comment, steps.zeroed);
+    emit_hold(a);
+    emit_standard_and_frame(a, banded.t, steps.go_label);
+    a.comment(raced_own_code_note(steps.clock, banded.w, banded.h, banded.t));
+    if (Result<void> ended = steps.frame_end(a, banded); !ended) return std::unexpected(ended.error());
+    a.label("mx_rti").op("rti", Imp);
+
+    if (Result<void> placed = emit_speed_test_page(racer); !placed) return std::unexpected(placed.error());
+    steps.speed_check(a);
+    emit_speed_verdict(racer, "mx", steps.speed_lo, steps.speed_hi, RACED_SPEED_COUNT);
+    a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
+    emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(steps.clock));
+
+    if (Result<void> pages = emit_standard_pages(racer, banded, steps); !pages) return std::unexpected(pages.error());
+    return finish_banded(std::move(racer), banded);
 }
 
 }  // namespace kelvorin::core::raced

@@ -1,6 +1,7 @@
 // What the 64 and 48 MHz banded viewers share: the checks and derived values, the start, the hold,
-// the standard detection, the frame wait, the line loop and the finishing steps. Each builder adds
-// its own speed check, sync and line routines between them.
+// the standard detection, the frame wait, the speed test and its verdict, the line loop and the
+// finishing steps, in one build. Each builder gives it its own frame end, speed check, sync and
+// line routines, and the pieces those routines are made of.
 #pragma once
 
 #include "core/image.hpp"
@@ -42,24 +43,41 @@ struct Banded {
     std::vector<std::uint8_t> bytes;
 };
 
-// The checks in their order (width, lines, D1 at least 29, D1 fitting a line), the parts, slots
-// and bytes. `fixed` is the line pass's cycles besides D1, the columns' and the closing delay:
-// 55 at 64 MHz, 71 at 48; `per_column` the routine's cycles a column: 70 and 54.
-Result<Banded> plan_banded(const BandedPicture& picture, Clock clock, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
-                           std::uint64_t fixed, std::uint64_t per_column);
+// A builder's own parts of the build.
+struct BandedSteps {
+    Clock clock = Clock::mhz64;
+    // The line pass's cycles besides D1, the columns' and the closing delay (55 at 64 MHz, 71 at
+    // 48), and the routine's cycles a column (70 and 54).
+    std::uint64_t pass_fixed = 0, per_column = 0;
+    std::string start_comment;          // the start's comment, and the out values it zeroes
+    std::vector<std::uint16_t> zeroed;
+    bool go_label = false;              // the jump to the standard's sync labelled mx_go
+    // After the own-code note: mx_end, the frame's end, which goes back to the frame wait.
+    std::function<Result<void>(Asm&, const Banded&)> frame_end;
+    // After the speed test: mx_check up to the jsr of the count the verdict judges.
+    std::function<void(Asm&)> speed_check;
+    std::uint8_t speed_lo = 0, speed_hi = 0;  // the verdict's counts
+    // A standard's sync, from its page's label.
+    std::function<void(RacedAsm&, const Banded&, const StandardLoop&)> sync;
+    // Each part's line routine, from a page start: its label "mx_r{k}", the comment `routine_about`
+    // with the part's kind put in ("chunky 2-wide", "chunky 4-wide" or `band_kind`), the opening
+    // delay D1min - 17, the part's writes (4-wide blocks: the wait, then a byte a column: ldx, stx,
+    // `wide4_nops[0]` nops, lda mx_hi,x, sta, bit $FF, `wide4_nops[1]` nops), then `routine_end`.
+    std::string_view routine_about;
+    std::string_view band_kind;
+    std::function<void(Asm&, const MixedPart&, std::size_t columns)> band_writes, wide2_writes;
+    std::array<std::size_t, 2> wide4_nops{};
+    std::function<void(Asm&)> routine_end;
+};
 
-// The turbo registers' check (no registers: the turbo-off screen at once), the 320-frame hold, then
-// jsr mx_check.
-void emit_hold(Asm& a);
-// PAL or NTSC into $04, then mx_frame (the wait for line t) and the jump to the standard's sync;
-// `go_label` names that jump mx_go.
-void emit_standard_and_frame(Asm& a, unsigned t, bool go_label);
-// Page-aligned mx.speed with its guard; fails when it doesn't sit in one page.
-Result<void> emit_speed_test_page(RacedAsm& racer);
-// S.l to jmp mx_end: the line's fetch and routine call between two delays, exactly a raster line.
-void emit_line_loop(RacedAsm& racer, const Banded& banded, const StandardLoop& loop);
-// The guard from S over its sync and loop; fails when the loop's last byte left S's page.
-Result<void> close_standard_page(Asm& a, std::string_view stem);
+// The viewer of the picture: the checks in their order (width, lines, D1 at least 29, D1 fitting a
+// line), the start, the 320-frame hold, the standard and the frame wait, the frame end, mx_rti,
+// the speed test, the speed check with its verdict and message screens, each standard's sync and
+// line loop on a page of their own, the routines, the tables and the picture. Fails with the
+// checks' messages, when a page-bound piece leaves its page, and when the picture ends past $D000.
+Result<Program> build_banded(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal,
+                             const BandedSteps& steps);
+
 // The part's bytes at column c of the line: picture + offset + c x stride (Y adds the row).
 Operand picture_column(const MixedPart& part, std::size_t column);
 // The two pixels of the byte in X: stx $D020 (the left one, the low nybble), lda mx_hi,x and
@@ -71,20 +89,5 @@ void nops(Asm& a, std::size_t n);
 void emit_zero_page_copy(Asm& a, const MixedPart& part, std::size_t columns, std::size_t step, std::size_t first);
 // 7 cycles a column doing nothing, where other routines copy to the zero page.
 void emit_copy_wait(Asm& a, std::size_t columns);
-// Part k's routine from a page start: its label "mx_r{k}", the comment `about` with the part's
-// kind ("chunky 2-wide", "chunky 4-wide" or `band_kind`) put in, and the opening delay D1min - 17.
-void open_routine(RacedAsm& racer, const Banded& banded, std::size_t k, std::string_view about,
-                  std::string_view band_kind);
-// 4-wide blocks: the wait, then a byte a column: ldx, stx, `before` nops, lda mx_hi,x, sta,
-// bit $FF, `after` nops (2 x before + 2 x after + 19 cycles).
-void emit_wide4_writes(Asm& a, const MixedPart& part, std::size_t columns, std::size_t before, std::size_t after);
-// Each standard's page from its label: `sync`, then the line loop, closed by the page's guard;
-// then part k's line routine for every part, by `routine`.
-Result<void> emit_standard_pages(RacedAsm& racer, const Banded& banded,
-                                 const std::function<void(RacedAsm&, const StandardLoop&)>& sync,
-                                 const std::function<void(RacedAsm&, std::size_t)>& routine);
-// The line tables, the picture's page, the $D000 test, the blocks, the notes and the run-time
-// ranges.
-Result<Program> finish_banded(RacedAsm racer, const Banded& banded);
 
 }  // namespace kelvorin::core::raced

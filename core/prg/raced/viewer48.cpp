@@ -52,20 +52,28 @@ void emit_wide2_writes(Asm& a, const MixedPart& part, std::size_t columns) {
         }
 }
 
-void emit_routine(RacedAsm& racer, const Banded& banded, std::size_t k) {
-    const MixedPart& part = banded.plan.parts[k];
-    Asm& a = racer.assembler;
-    raced::open_routine(racer, banded, k, ROUTINE_COMMENT, "Hires 240");
-    if (!part.is_chunky)
-        emit_hires240_writes(a, part, banded.columns);
-    else if (part.block_w == 2)
-        emit_wide2_writes(a, part, banded.columns);
-    else
-        raced::emit_wide4_writes(a, part, banded.columns, 8, 6);
-    // The border colour 0 again; 29 cycles with the rts, as long as the 64 MHz routines' end.
+// The border colour 0 again; 29 cycles with the rts, as long as the 64 MHz routines' end.
+void emit_routine_end(Asm& a) {
     a.op_value("ldx", Abs, 0x0003).op_value("stx", Abs, 0xD020).op_value("bit", Zp, 0xFF);
     raced::nops(a, 6);
     a.op("rts", Imp);
+}
+
+// The frame counted at $0343, then back to the wait for the sync's line.
+Result<void> emit_frame_end(Asm& a, const Banded&) {
+    a.comment("here: the frame counted at $0343, then the wait for the sync's line");
+    a.label("mx_end").op_value("inc", Abs, 0x0343).op_label("jmp", Abs, "mx_frame");
+    return {};
+}
+
+// $8F, then $8E where $8F counts 64 MHz, and the count of the speed kept.
+void emit_speed_check(Asm& a) {
+    a.comment("the speed: $8F, then $8E where $8F counts 63 cycles a phi2 (64 MHz); checked at 47 cycles a phi2 "
+              "before the picture");
+    // A first count of 117 or more: $8F isn't 64 MHz here (maybe 48 MHz already), so it stays.
+    a.label("mx_check").op_imm("lda", 0x8F).op_value("sta", Abs, 0xD031).op_label("jsr", Abs, "mx.speed");
+    a.op_imm("cmp", 0x75).op_label("bcs", Rel, "mx_sp48").op_imm("lda", 0x8E).op_value("sta", Abs, 0xD031);
+    a.label("mx_sp48").op_value("lda", Abs, 0xD031).op_value("sta", Abs, 0x0344).op_label("jsr", Abs, "mx.speed");
 }
 
 // Entered on line T: the poll, then a CIA read, which waits for the next phi2 cycle and so puts
@@ -80,48 +88,38 @@ void emit_sync48(RacedAsm& racer, std::string_view stem, std::uint64_t line_cycl
     a.op_imm("lda", 0x00).op_value("sta", Zp, 0x02);
 }
 
-}  // namespace
-
-Result<Program> build_raced48_viewer(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal) {
-    Result<Banded> planned = raced::plan_banded(picture, Clock::mhz48, d1_ntsc, d1_pal, PASS_FIXED, PER_COLUMN);
-    if (!planned) return std::unexpected(std::move(planned.error()));
-    const Banded& banded = *planned;
-
-    RacedAsm racer(raced::CODE_ORIGIN);
-    Asm& a = racer.assembler;
-    emit_raced_start(a, "mx_rti",
-                     "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F; the speed is chosen "
-                     "after the hold)",
-                     {0x0343, 0x0344, 0x0345});
-    raced::emit_hold(a);
-    raced::emit_standard_and_frame(a, banded.t, false);
-    a.comment(raced_own_code_note(Clock::mhz48, banded.w, banded.h, banded.t));
-    a.comment("here: the frame counted at $0343, then the wait for the sync's line");
-    a.label("mx_end").op_value("inc", Abs, 0x0343).op_label("jmp", Abs, "mx_frame");
-    a.label("mx_rti").op("rti", Imp);
-
-    if (Result<void> placed = raced::emit_speed_test_page(racer); !placed) return std::unexpected(placed.error());
-    a.comment("the speed: $8F, then $8E where $8F counts 63 cycles a phi2 (64 MHz); checked at 47 cycles a phi2 "
-              "before the picture");
-    // A first count of 117 or more: $8F isn't 64 MHz here (maybe 48 MHz already), so it stays.
-    a.label("mx_check").op_imm("lda", 0x8F).op_value("sta", Abs, 0xD031).op_label("jsr", Abs, "mx.speed");
-    a.op_imm("cmp", 0x75).op_label("bcs", Rel, "mx_sp48").op_imm("lda", 0x8E).op_value("sta", Abs, 0xD031);
-    a.label("mx_sp48").op_value("lda", Abs, 0xD031).op_value("sta", Abs, 0x0344).op_label("jsr", Abs, "mx.speed");
-    emit_speed_verdict(racer, "mx", 133, 135, RACED_SPEED_COUNT);
-    a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
-    emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(Clock::mhz48));
-
-    const auto sync = [](RacedAsm& r, const raced::StandardLoop& loop) {
-        r.assembler.comment(fmt::format("cycle-exact from here to the end of the page: the sync (a $D012 poll, then a "
+void emit_sync(RacedAsm& racer, const Banded&, const raced::StandardLoop& loop) {
+    racer.assembler.comment(fmt::format("cycle-exact from here to the end of the page: the sync (a $D012 poll, then a "
                                         "CIA read that puts the CPU on phi2), then the line loop, each pass exactly "
                                         "a raster line ({} cycles)",
                                         loop.line_cycles));
-        emit_sync48(r, loop.stem, loop.line_cycles);
+    emit_sync48(racer, loop.stem, loop.line_cycles);
+}
+
+}  // namespace
+
+Result<Program> build_raced48_viewer(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal) {
+    const raced::BandedSteps steps{
+        .clock = Clock::mhz48,
+        .pass_fixed = PASS_FIXED,
+        .per_column = PER_COLUMN,
+        .start_comment = "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F; the speed is "
+                         "chosen after the hold)",
+        .zeroed = {0x0343, 0x0344, 0x0345},
+        .go_label = false,
+        .frame_end = emit_frame_end,
+        .speed_check = emit_speed_check,
+        .speed_lo = 133,
+        .speed_hi = 135,
+        .sync = emit_sync,
+        .routine_about = ROUTINE_COMMENT,
+        .band_kind = "Hires 240",
+        .band_writes = emit_hires240_writes,
+        .wide2_writes = emit_wide2_writes,
+        .wide4_nops = {8, 6},
+        .routine_end = emit_routine_end,
     };
-    const auto routine = [&](RacedAsm& r, std::size_t k) { emit_routine(r, banded, k); };
-    if (Result<void> pages = raced::emit_standard_pages(racer, banded, sync, routine); !pages)
-        return std::unexpected(pages.error());
-    return raced::finish_banded(std::move(racer), banded);
+    return raced::build_banded(picture, d1_ntsc, d1_pal, steps);
 }
 
 }  // namespace kelvorin::core

@@ -61,6 +61,25 @@ Result<void> emit_free_time_count(Asm& a, unsigned t) {
     return {};
 }
 
+// The frame's free time counted, then straight into the sync again.
+Result<void> emit_frame_end(Asm& a, const Banded& banded) {
+    a.comment(
+        "here: the frame's free time, counted (18 cycles a count) to $0340: to line 256, past it, then to the sync's "
+        "line");
+    return emit_free_time_count(a, banded.t);
+}
+
+// $D031 as the hold left it, and the count of the speed kept.
+void emit_speed_check(Asm& a) {
+    a.comment("the speed check: $D031 and the test's count kept at $0344, $0345; on to the picture only at 63 CPU "
+              "cycles a phi2");
+    a.label("mx_check").op_value("lda", Abs, 0xD031).op_value("sta", Abs, 0x0344).op_label("jsr", Abs, "mx.speed");
+}
+
+void emit_sync(RacedAsm& racer, const Banded& banded, const raced::StandardLoop& loop) {
+    emit_raced_sync(racer, loop.stem, loop.line_cycles, banded.t);
+}
+
 // The hires band: four bytes a column, the fourth from the zero-page copy, so a column's writes
 // take 16 + 16 + 16 + 15 = 63 cycles.
 void emit_hires_writes(Asm& a, const MixedPart& part, std::size_t columns) {
@@ -89,57 +108,33 @@ void emit_wide2_writes(Asm& a, const MixedPart& part, std::size_t columns) {
     }
 }
 
-void emit_routine(RacedAsm& racer, const Banded& banded, std::size_t k) {
-    const MixedPart& part = banded.plan.parts[k];
-    Asm& a = racer.assembler;
-    raced::open_routine(racer, banded, k, ROUTINE_COMMENT, "hires");
-    if (!part.is_chunky)
-        emit_hires_writes(a, part, banded.columns);
-    else if (part.block_w == 2)
-        emit_wide2_writes(a, part, banded.columns);
-    else
-        raced::emit_wide4_writes(a, part, banded.columns, 12, 10);
-    // The border colour 0 again, 7 cycles after the last pixel's write.
-    a.op_value("lda", Zp, 0x03).op_value("sta", Abs, 0xD020).op("rts", Imp);
-}
+// The border colour 0 again, 7 cycles after the last pixel's write.
+void emit_routine_end(Asm& a) { a.op_value("lda", Zp, 0x03).op_value("sta", Abs, 0xD020).op("rts", Imp); }
 
 }  // namespace
 
 Result<Program> build_raced_viewer(const BandedPicture& picture, std::uint64_t d1_ntsc, std::uint64_t d1_pal) {
-    Result<Banded> planned = raced::plan_banded(picture, Clock::mhz64, d1_ntsc, d1_pal, PASS_FIXED, PER_COLUMN);
-    if (!planned) return std::unexpected(std::move(planned.error()));
-    const Banded& banded = *planned;
-
-    RacedAsm racer(raced::CODE_ORIGIN);
-    Asm& a = racer.assembler;
-    emit_raced_start(a, "mx_rti",
-                     "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline "
-                     "timing off)",
-                     {0x0340, 0x0341, 0x0342, 0x0343});
-    raced::emit_hold(a);
-    raced::emit_standard_and_frame(a, banded.t, true);
-    a.comment(raced_own_code_note(Clock::mhz64, banded.w, banded.h, banded.t));
-    a.comment(
-        "here: the frame's free time, counted (18 cycles a count) to $0340: to line 256, past it, then to the sync's "
-        "line");
-    if (Result<void> counted = emit_free_time_count(a, banded.t); !counted) return std::unexpected(counted.error());
-    a.label("mx_rti").op("rti", Imp);
-
-    if (Result<void> placed = raced::emit_speed_test_page(racer); !placed) return std::unexpected(placed.error());
-    a.comment("the speed check: $D031 and the test's count kept at $0344, $0345; on to the picture only at 63 CPU "
-              "cycles a phi2");
-    a.label("mx_check").op_value("lda", Abs, 0xD031).op_value("sta", Abs, 0x0344).op_label("jsr", Abs, "mx.speed");
-    emit_speed_verdict(racer, "mx", 99, 101, RACED_SPEED_COUNT);
-    a.op_imm("lda", 0x00).op_value("sta", Abs, RACED_STATUS).op("rts", Imp);
-    emit_speed_failure(racer, "mx", RACED_STATUS, raced_messages(Clock::mhz64));
-
-    const auto sync = [&](RacedAsm& r, const raced::StandardLoop& loop) {
-        emit_raced_sync(r, loop.stem, loop.line_cycles, banded.t);
+    const raced::BandedSteps steps{
+        .clock = Clock::mhz64,
+        .pass_fixed = PASS_FIXED,
+        .per_column = PER_COLUMN,
+        .start_comment = "the ROMs, the interrupts and the display off, the turbo on ($D031 = $8F: 64 MHz, badline "
+                         "timing off)",
+        .zeroed = {0x0340, 0x0341, 0x0342, 0x0343},
+        .go_label = true,
+        .frame_end = emit_frame_end,
+        .speed_check = emit_speed_check,
+        .speed_lo = 99,
+        .speed_hi = 101,
+        .sync = emit_sync,
+        .routine_about = ROUTINE_COMMENT,
+        .band_kind = "hires",
+        .band_writes = emit_hires_writes,
+        .wide2_writes = emit_wide2_writes,
+        .wide4_nops = {12, 10},
+        .routine_end = emit_routine_end,
     };
-    const auto routine = [&](RacedAsm& r, std::size_t k) { emit_routine(r, banded, k); };
-    if (Result<void> pages = raced::emit_standard_pages(racer, banded, sync, routine); !pages)
-        return std::unexpected(pages.error());
-    return raced::finish_banded(std::move(racer), banded);
+    return raced::build_banded(picture, d1_ntsc, d1_pal, steps);
 }
 
 }  // namespace kelvorin::core

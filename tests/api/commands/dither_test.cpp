@@ -4,6 +4,7 @@
 #include "api/channel.hpp"
 #include "tests/api/dither/piece_requests.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,15 +98,17 @@ TEST_F(DitherPieceCommand, HostileRequests) {
         {"ordered", {{"cells", {{"cw", 2}, {"ch", 2}, {"n", max}, {"free", 0}, {"lines", lines}}}}},
         {"sierra", {{"cells", {{"cw", 4}, {"ch", 4}, {"n", 2}, {"free", 1}, {"lines", lines}}}}},
         {"nearest", {{"cells", {{"cw", max}, {"ch", 1}, {"n", 2}, {"free", 1}}}}},
-        {"jjn", {{"cells", {{"cw", 1}, {"ch", 4}, {"n", 0}, {"free", 0}, {"lines", json::Value::array()}}}}},
+        {"jjn", {{"cells", {{"cw", 1}, {"ch", 4}, {"n", 0}, {"free", 0}, {"lines", lines}}}}},
     };
     const float odd[] = {nan, inf, -inf, 3.4e38f, -3.4e38f, 1e-45f, -0.0f};
+    // Colour values at the ends of their range; the odd numbers go into the thresholds.
+    const float edge[] = {0.0f, 255.0f, 1e-45f, -0.0f, 254.99998f};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.extra.dump());
         PieceRequest request(4, 4, c.method);
         for (std::size_t i = 0; i < 16; ++i) {
-            const float v = odd[i % std::size(odd)];
-            request.colors[i] = {v, odd[(i + 2) % std::size(odd)], static_cast<float>(i * 16)};
+            const float v = edge[i % std::size(edge)];
+            request.colors[i] = {v, edge[(i + 2) % std::size(edge)], static_cast<float>(i * 16)};
             request.thresholds[i] = odd[(i + 1) % std::size(odd)];
             request.states[i] = static_cast<std::uint8_t>(i * 37);  // 0, 37, 74, ... and some 1s below
         }
@@ -129,6 +132,66 @@ TEST_F(DitherPieceCommand, HostileRequests) {
     const CommandReply wrapped = run(huge.args, huge.body());
     ASSERT_FALSE(wrapped.ok());
     EXPECT_EQ(*wrapped.failure, "dither_piece: 17 bytes for 4611686018427387904 x 4 (313594649253062377472 needed)");
+}
+
+// A NaN, infinite or huge colour value once gave every pixel colour 0, outside the allowed ones,
+// and so did cells that may show no colour.
+TEST_F(DitherPieceCommand, ColourValuesOutOfRangeAndCellsThatMayShowNothingAreRefused) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        std::string_view shown;
+    } refused[] = {{std::numeric_limits<float>::quiet_NaN(), "nan"}, {inf, "inf"}, {-inf, "-inf"}, {1e30f, "1e+30"},
+                   {-1.0f, "-1"}, {255.01f, "255.01"}, {256.0f, "256"}};
+    for (const std::string_view method : {"floyd", "hand2", "ordered", "none"}) {
+        SCOPED_TRACE(method);
+        for (const auto& [value, shown] : refused) {
+            PieceRequest request(2, 2, method);
+            request.with("allowed", 6);
+            request.colors[3].g = value;
+            request.states[3] = 0;  // outside the piece, and still refused
+            const CommandReply reply = run(request.args, request.body());
+            ASSERT_FALSE(reply.ok()) << shown;
+            EXPECT_EQ(*reply.failure, fmt::format("dither_piece: pixel 1, 1 has the colour value {}, outside 0 to 255", shown));
+            EXPECT_TRUE(reply.bytes.empty());
+        }
+        PieceRequest limits(2, 2, method);
+        limits.with("allowed", 6);
+        limits.colors = {{0, 0, 0}, {255, 255, 255}, {-0.0f, 255, 0}, {0, 0, 255}};
+        const CommandReply kept = run(limits.args, limits.body());
+        ASSERT_TRUE(kept.ok()) << *kept.failure;
+        for (const std::uint8_t c : kept.bytes) EXPECT_TRUE(c == 1 || c == 2) << int(c);
+    }
+
+    const json::Value rows = json::Value::array({3, 4, 5, 6});
+    const auto cells = [](std::uint64_t n, std::uint16_t free) {
+        return json::Value{{"cw", 2}, {"ch", 2}, {"n", n}, {"free", free}};
+    };
+    json::Value with_lines = cells(0, 0);
+    with_lines["lines"] = rows;
+    json::Value short_lines = cells(0, 0);
+    short_lines["lines"] = json::Value::array({3, 4, 5});
+    const struct {
+        json::Value cells;
+        bool ok;
+    } constraints[] = {{cells(0, 0), false}, {short_lines, false}, {cells(0, 8), true}, {cells(1, 0), true}, {with_lines, true}};
+    for (const auto& [constraint, ok] : constraints) {
+        SCOPED_TRACE(constraint.dump());
+        PieceRequest request(4, 4, "floyd");
+        request.with("allowed", 3).with("cells", constraint);
+        const CommandReply reply = run(request.args, request.body());
+        ASSERT_EQ(reply.ok(), ok);
+        if (!ok) {
+            EXPECT_EQ(*reply.failure, "dither_piece: the cells may show no colour (n is 0 and none is free)");
+            continue;
+        }
+        // Black everywhere: each pixel a colour its cell may show, never colour 0 where it can't.
+        for (std::size_t i = 0; i < 16; ++i) {
+            const int c = reply.bytes[i];
+            const bool line = constraint.contains("lines") && c == rows[i / 4].get<int>();
+            EXPECT_TRUE((c < 2 && constraint["n"] != 0) || (c == 3 && constraint["free"] == 8) || line) << i << ": " << c;
+        }
+    }
 }
 
 }  // namespace

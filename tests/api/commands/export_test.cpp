@@ -112,14 +112,14 @@ TEST_F(ExportCommands, AReplacedFileKeepsItsMode) {
     }
 }
 
-// The system's failures name the path the user chose and say the reason in words.
+// The system's failures name the path the user chose and say the reason in words. (A path that is
+// a folder is refused before any write, with its own sentence.)
 TEST_F(ExportCommands, AFailedWriteNamesThePath) {
     open_new("koala");
     fs::create_directory(path("folder.koa"));
     core::testing::put_file(path("file"), "a file");
     const std::pair<std::string, std::string> cases[] = {
         {path("gone/pic.koa"), "the folder doesn't exist"},
-        {path("folder.koa"), "it is a folder"},
         {path("file/pic.koa"), "a part of its path isn't a folder"},
         {path(std::string(300, 'x') + ".koa"), "its name is too long"},
     };
@@ -215,6 +215,37 @@ TEST_F(ExportCommands, AFailedWriteLeavesTheOldFileWhole) {
     const auto missing = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", path("gone/pic.koa")));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(*missing.failure, fmt::format("Couldn't write {}: the folder doesn't exist.", path("gone/pic.koa")));
+}
+
+// An empty path once had a whole temporary file written into the current folder before it failed,
+// and a folder's path answered "Directory not empty (os error 39)".
+TEST_F(ExportCommands, APathThatNamesNoFileIsRefusedBeforeAnythingIsWritten) {
+    open_new("koala");
+    const std::string pics = path("pics");
+    fs::create_directory(pics);
+    core::testing::put_file(pics + "/kept.koa", "kept");
+    const fs::path was = fs::current_path();
+    fs::current_path(pics);
+    const std::string folder_only = " is a folder: choose a file name to export to.";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", "No file was named to export to: choose a file name."},
+        {pics + "/", pics + "/" + folder_only},
+        {pics, pics + folder_only},
+        {pics + "/..", pics + "/.." + folder_only},
+        {".", "." + folder_only},
+    };
+    for (const auto& [named, failure] : cases) {
+        const auto refused = run("export", fmt::format(R"({{"target":"koala","path":"{}"}})", named));
+        ASSERT_FALSE(refused.ok()) << named;
+        EXPECT_EQ(*refused.failure, failure);
+    }
+    fs::current_path(was);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(pics)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.koa"});
+    EXPECT_EQ(core::testing::file_text(pics + "/kept.koa"), "kept");
+    // A name alone writes nothing, so it needs no file.
+    EXPECT_TRUE(run("export", R"({"target":"koala","path":"","name_only":true})").ok());
 }
 
 TEST_F(ExportCommands, AWriteIntoAReadOnlyFolderFails) {

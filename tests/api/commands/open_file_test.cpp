@@ -295,15 +295,11 @@ TEST_F(Opening, AStandardFileOpensWhateverItsName) {
     }
 }
 
-// A file this version can't read yet is refused, and the open document stays.
-TEST_F(Opening, AFileThisVersionCantReadIsRefused) {
-    ASSERT_TRUE(open_bytes(png_of(noise(320, 200))).ok());
-    const json::Value before = state();
-    std::vector<std::uint8_t> fli(17'409, 0);
-    fli[1] = 0x3C;
-    EXPECT_EQ(*open_bytes(fli, {{"name", "pic.fli"}}).failure,
-              "Couldn't open pic.fli. This kind of file can't be opened in this build yet.");
-    EXPECT_EQ(state(), before);
+TEST_F(Opening, SuperCpuDataOpensAsItsPicture) {
+    const auto opened = open_bytes(std::vector<std::uint8_t>(18'000, 0), {{"name", "pic.bin"}});
+    ASSERT_TRUE(opened.ok()) << *opened.failure;
+    EXPECT_EQ(opened.json["opened_as"], "SuperCPU multicolor data (.bin)");
+    EXPECT_EQ(state()["settings"]["format"], "koalascpu");
 }
 
 TEST_F(Opening, ASpritePadFileOpensAsASpriteSheet) {
@@ -444,6 +440,56 @@ TEST(OpeningWithTheConverter, AnExportedPngOpensAgainFromItsNote) {
     ASSERT_GE(again.bytes.size(), n);
     ASSERT_GE(shown.bytes.size(), n);
     EXPECT_TRUE(std::equal(again.bytes.begin(), again.bytes.begin() + n, shown.bytes.begin()));
+}
+
+// AFLI and FLI pictures exported as their files and their raw data open again as the same picture,
+// which renders as it did.
+TEST(OpeningWithTheConverter, FliFilesAndDataOpenAgainAsThePictureTheyHold) {
+    constexpr std::string_view FLI_NOTE =
+        "The FLI bug's columns (the left 24 pixels) show as a C64 shows them, and lines 197-199 with line 196's colors.";
+    struct Case {
+        std::string_view format, target, file, read_as;
+        bool black = false;  // FLI Designer's file holds no background: the picture's must be black
+    };
+    const Case cases[] = {
+        {"afli", "afl", "pic.afl", "AFLI (.afl)"},
+        {"afli", "bin", "pic.afli.bin", "AFLI data (.bin)"},
+        {"fli", "bml", "pic.bml", "Blackmail FLI (.bml)"},
+        {"fli", "bin", "pic.fli.bin", "FLI data (.bin)"},
+        {"fli", "fli", "pic.fli", "FLI Designer (.fli)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file));
+        const core::testing::TempFolder data;
+        App app{default_pipeline(), data.path()};
+        const auto run = [&](std::string_view name, const json::Value& args) {
+            return run_command_caught(app, name, args, {});
+        };
+        ASSERT_TRUE(run_command_caught(app, "open_file_bytes", json::Value::object(), png_of(noise(320, 200))).ok());
+        json::Value settings = run("state", json::Value::object()).json["settings"];
+        settings["format"] = c.format;
+        if (c.black) settings["cells"]["bg"] = 0;
+        ASSERT_TRUE(run("set_settings", {{"settings", settings}}).ok());
+        const auto shown = run("render", json::Value::object());
+        ASSERT_TRUE(shown.ok()) << *shown.failure;
+        const std::string path = (fs::path(data.path()) / c.file).string();
+        const auto exported = run("export", {{"target", c.target}, {"path", path}});
+        ASSERT_TRUE(exported.ok()) << *exported.failure;
+
+        const auto opened = run("open_file", {{"path", path}});
+        ASSERT_TRUE(opened.ok()) << *opened.failure;
+        EXPECT_EQ(opened.json["settings"]["format"], c.format);
+        EXPECT_EQ(opened.json["opened_as"], c.read_as);
+        const std::string note = opened.json["note"].get<std::string>();
+        EXPECT_EQ(note.find(FLI_NOTE) != std::string::npos, c.target != "bin") << note;
+        const auto again = run("render", json::Value::object());
+        ASSERT_TRUE(again.ok()) << *again.failure;
+        const std::size_t n = (c.format == "fli" ? 148 : 296) * 200;
+        EXPECT_EQ(again.json["w"], shown.json["w"]);
+        ASSERT_GE(again.bytes.size(), n);
+        ASSERT_GE(shown.bytes.size(), n);
+        EXPECT_TRUE(std::equal(again.bytes.begin(), again.bytes.begin() + n, shown.bytes.begin()));
+    }
 }
 
 TEST(OpeningWithTheConverter, AutoToneSaysItSetTheAdjustments) {

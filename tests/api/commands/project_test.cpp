@@ -6,6 +6,7 @@
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
+#include "tests/core/convert/source_pictures.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -60,12 +61,12 @@ struct ProjectCommands : ::testing::Test {
 
 TEST_F(ProjectCommands, AFailingFreezeKeepsTheSourceAndRepliesItsMessage) {
     // A format whose conversion this build doesn't have: the freeze can't convert.
-    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     const auto made = state()["made"];
     const auto r = run("remove_source", {{"freeze", true}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.failure, "Converting to Multicolor FLI isn't available in this version yet: choose another format.");
+    EXPECT_EQ(*r.failure, "Converting to Hires FLI + sprites isn't available in this version yet: choose another format.");
     const json::Value s = state();
     EXPECT_EQ(s["source"]["name"], "grey.png");
     EXPECT_EQ(s["made"], made);
@@ -145,7 +146,7 @@ TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
 }
 
 TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
-    ASSERT_TRUE(run("new", {{"format", "fli"}}).ok());
+    ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     core::Settings users = app->lock_document()->settings;
     users.cells.reserve = 3;
@@ -283,6 +284,37 @@ TEST_F(ProjectCommands, FreezingASheetKeepsTheRolesItChose) {
     EXPECT_NE(r.json["note"].get<std::string>().find("the sprite colors"), std::string::npos) << r.json["note"];
     EXPECT_FALSE(r.json["settings"]["sprites"]["auto"].get<bool>());
     EXPECT_EQ(r.json["settings"]["sprites"]["colors"], parse("[4,0,12,1]"));
+}
+
+TEST_F(ProjectCommands, FreezingABitmapWithSpritesPinsEverySpriteWhereItIs) {
+    ASSERT_TRUE(run("new", {{"format", "koalaspr"}}).ok());
+    app->lock_document()->replace_source(
+        core::Source{"photo.png", std::nullopt,
+                     std::make_shared<const core::SourcePicture>(core::testing_pictures::photo(320, 200))},
+        "Source");
+    const auto rendered = run("render");
+    ASSERT_TRUE(rendered.ok()) << *rendered.failure;
+    const json::Value sprites = rendered.json["report"]["sprites"], shared = rendered.json["report"]["shared"];
+    ASSERT_GT(sprites.size(), 1u);
+    const auto r = run("bake");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    const std::string where = fmt::format("the {} sprites where they are", sprites.size());
+    EXPECT_NE(r.json["note"].get<std::string>().find(where), std::string::npos) << r.json["note"];
+    const json::Value& ks = r.json["settings"]["ks"];
+    EXPECT_EQ(ks["d025"], shared[0]);
+    EXPECT_EQ(ks["d026"], shared[1]);
+    ASSERT_EQ(ks["pins"].size(), sprites.size());
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ks["pins"][i]["x"], sprites[i]["x"]);
+        EXPECT_EQ(ks["pins"][i]["y"], sprites[i]["y"]);
+        EXPECT_EQ(ks["pins"][i]["kind"], sprites[i]["kind"]);
+        EXPECT_EQ(ks["pins"][i]["own"], sprites[i]["own"]);
+    }
+    // Frozen, the pinned picture converts to the same sprites.
+    const json::Value again = run("render").json["report"]["sprites"];
+    ASSERT_EQ(again.size(), sprites.size());
+    for (std::size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(again[i]["x"], sprites[i]["x"]);
 }
 
 TEST(RecolorNote, CountsAndNouns) {

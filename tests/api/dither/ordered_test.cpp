@@ -108,13 +108,15 @@ TEST(DitherPieceOrdered, APaletteColourKeepsItselfAtEveryThreshold) {
     }
 }
 
-TEST(DitherPieceOrdered, AnEmptyMaskGivesColourZero) {
-    // Cells of one pixel with nothing to choose and no free colour: every mask is empty.
+TEST(DitherPieceOrdered, CellsThatMayShowNothingAreRefused) {
+    // Cells of one pixel with nothing to choose and no free colour once gave colour 0 everywhere.
     for (const std::string_view map : {"bayer4", "line"}) {
         PieceRequest request(4, 4, "ordered");
         fill_noise(request);
         request.with("map", std::string(map)).with("cells", {{"cw", 1}, {"ch", 1}, {"n", 0}, {"free", 0}});
-        EXPECT_EQ(dithered(request), std::vector<std::uint8_t>(16, 0)) << map;
+        const auto prepared = prepare_dither_piece(read_dither_piece_args(request.args).value(), request.body());
+        ASSERT_FALSE(prepared) << map;
+        EXPECT_EQ(prepared.error(), "dither_piece: the cells may show no colour (n is 0 and none is free)");
     }
 }
 

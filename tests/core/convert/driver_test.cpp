@@ -89,7 +89,7 @@ TEST(ConvertPicture, NoColourAllowedIsEveryColourAllowed) {
 }
 
 TEST(ConvertPicture, ASolversFailureComesBackUnchanged) {
-    for (const Format f : {Format::koalascpu, Format::fli, Format::koalaspr}) {
+    for (const Format f : {Format::hiresfli, Format::koalafli}) {
         SCOPED_TRACE(Format(f).name());
         auto c = convert_picture(settings_for(f), nullptr);
         ASSERT_FALSE(c);

@@ -161,6 +161,7 @@ Settings settings_of(const Case& c) {
         s.chars.reserved = 8;
     }
     if (c.extra == "colors") s.chars.colors = {6, 14, std::nullopt, 1};
+    if (c.extra == "c64c") s.scpu.vic = VicModel::c64c;
     return s.effective();
 }
 
@@ -253,11 +254,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                          ::testing::Combine(::testing::Values<std::string_view>("hires", "koala", "hires16", "hires16full",
                                                               "hires16pal", "mixed", "mixed@48", "chunky160",
                                                               "chunky80", "hires240", "sprites", "ecm",
-                                                              "hireschars", "mcchars", "ecmchars"),
+                                                              "hireschars", "mcchars", "ecmchars", "afli", "fli",
+                                                              "hiresspr", "koalaspr", "hiresbdr", "koalafull",
+                                                              "hiresfull-ntsc", "koalascpu"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));
                              std::replace(name.begin(), name.end(), '@', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
 

@@ -1,6 +1,7 @@
 // Smooth ramps are where a C64 picture is judged most harshly: the plain formats, dithered, must
 // bring in no colour the ramp doesn't ask for, scatter no dots of a colour far from it, and draw no
 // dark or bright line where a cell's colours change.
+#include "core/catalogue/catalogue.hpp"
 #include "core/formats/table.hpp"
 #include "core/formats/painted.hpp"
 #include "core/convert/prepare.hpp"
@@ -91,6 +92,8 @@ Measured convert_ramp(const Ramp& ramp, std::string_view format, std::string_vie
     s.format = *Format::from_name(format);
     s.dither.method = *DitherMethod::from_name(method);
     s.quality = *Quality::from_name(quality);
+    // The bitmap formats with sprites are judged on their bitmap alone.
+    if (describe_format(s.format).family == FormatFamily::bitmap_sprites) s.ks.auto_ = 0;
     s = s.effective();
     auto source = prepare_source(ramp_picture(ramp), s, std::nullopt);
     EXPECT_TRUE(source);
@@ -152,7 +155,7 @@ class SmoothRamps : public ::testing::TestWithParam<Group> {};
 // their cost.)
 TEST_P(SmoothRamps, NoColourEntersToFillASlotOrWinsATieByItsNumber) {
     const auto [format, quality] = GetParam();
-    if (format != "koala") GTEST_SKIP() << "hires has no shared colour";
+    if (format != "koala") GTEST_SKIP() << "the plain Koala's shared colour (hires has none)";
     for (const Ramp& ramp : RAMPS)
         for (const std::string_view method : METHODS) {
             SCOPED_TRACE(fmt::format("{} {} {} {}", ramp.name, format, quality, method));
@@ -255,6 +258,11 @@ TEST_P(SmoothRamps, DISABLED_ShowNoDotsFarFromTheRampOrCellEdgeLines) {
 INSTANTIATE_TEST_SUITE_P(PlainFormats, SmoothRamps,
                          ::testing::Combine(::testing::Values<std::string_view>("koala", "hires"),
                                             ::testing::Values<std::string_view>("fast", "best")),
+                         [](const auto& info) { return fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param)); });
+// Their bitmaps with sprites, no sprite placed: the same cells under their own solvers.
+INSTANTIATE_TEST_SUITE_P(SpriteFormats, SmoothRamps,
+                         ::testing::Combine(::testing::Values<std::string_view>("koalaspr", "hiresspr"),
+                                            ::testing::Values<std::string_view>("fast")),
                          [](const auto& info) { return fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param)); });
 
 }  // namespace

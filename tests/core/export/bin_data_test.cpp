@@ -1,6 +1,7 @@
 #include "core/export/bin_data.hpp"
 
 #include "core/mixed/mixed.hpp"
+#include "core/scpu/data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view NOT_YET = "This kind of file can't be opened in this build yet.";
 constexpr std::string_view PLACED =
     "This is a bitmap + sprites or FLI + sprites picture's data: it doesn't keep where the conversion put its sprites, "
     "so it can't be opened again. Open its project or its PNG instead.";
@@ -88,12 +88,14 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
         {"ks-3", 10'001, std::string(PLACED)},
         {"hfli", 9'000, std::string(PLACED)},
         {"kfl", 9'000, Expect{"hires data (.bin)", Format::hires, 320, 200}},
-        {"", 16'383, std::string(NOT_YET)},
+        {"", 16'383, Expect{"AFLI data (.bin)", Format::afli, 296, 200}},
         {"fli", 16'383, std::nullopt},
-        {"", 17'472, std::string(NOT_YET)},
+        {"", 17'472, Expect{"FLI data (.bin)", Format::fli, 148, 200}},
         {"afli", 17'472, Expect{"hires-16 data (.bin)", Format::hires16, 384, 91, std::nullopt,
                                 "Read as a 384 × 91 hires-16 picture."}},
-        {"", 18'000, std::string(NOT_YET)},
+        {"", 18'000, Expect{"SuperCPU multicolor data (.bin)", Format::koalascpu, 160, 200}},
+        {"scpu", 18'000, Expect{"SuperCPU multicolor data (.bin)", Format::koalascpu, 160, 200}},
+        {"scpu", 17'999, std::nullopt},
         {"spr-4x2", 1'000, "the sprite sheet's data isn't the size its name says"},
         {"ecm-10x4", 1'000, "the charset logo's data isn't the size its name says"},
         {"mchars-10x4", 1'000, "the characters' data isn't the size its name says"},
@@ -130,6 +132,18 @@ TEST(OpenBinData, ReadsByTagThenBySize) {
     }
 }
 
+TEST(OpenBinData, SuperCpuDataIsThePictureItsReaderRenders) {
+    Bytes data = counting(18'000);
+    data[10'000 + 8 * 40 + 3] = 0x57;  // a badline strip off its line's colour, with a high nybble
+    const auto opened = open_bin_data(data, "scpu");
+    ASSERT_TRUE(opened && *opened);
+    const auto read = read_scpu_data(data);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*opened)->picture, render_scpu(*read));
+    EXPECT_FALSE((*opened)->note);
+    EXPECT_FALSE((*opened)->bg);
+}
+
 TEST(OpenBinData, FitsAMixedBandToThePicture) {
     const Bytes data = counting(mixed_size(100, Mixed{64, 100, Chunky::c2x2}, 320));
     const auto opened = open_bin_data(data, "mixed-h100-y64-300-2x2");
@@ -150,6 +164,25 @@ TEST(OpenBinData, KeepsThePixelsAndColoursOfTheData) {
     ASSERT_TRUE(opened && *opened);
     EXPECT_EQ((*opened)->bg, 5);
     EXPECT_EQ((*opened)->picture.at(0, 0), 5);  // every pixel the background
+
+    // Multicolour FLI data: the commonest line background is the picture's, the others its lines'.
+    Bytes fli(FLI_MEMORY_MC, 0);
+    std::fill_n(fli.begin(), 150, 0x06);
+    const auto opened_fli = open_bin_data(fli, "");
+    ASSERT_TRUE(opened_fli && *opened_fli);
+    EXPECT_EQ((*opened_fli)->bg, 6);
+    ASSERT_TRUE((*opened_fli)->lines);
+    std::vector<OptionalColor> lines(200, std::nullopt);
+    std::fill(lines.begin() + 150, lines.end(), OptionalColor{0});
+    EXPECT_EQ((*opened_fli)->lines->bg, lines);
+    EXPECT_EQ((*opened_fli)->picture.at(0, 0), 6);
+    EXPECT_EQ((*opened_fli)->picture.at(0, 199), 0);
+    EXPECT_FALSE((*opened_fli)->note);
+    // Hires FLI data has no background.
+    const auto opened_afli = open_bin_data(Bytes(FLI_MEMORY_HIRES, 0), "");
+    ASSERT_TRUE(opened_afli && *opened_afli);
+    EXPECT_FALSE((*opened_afli)->bg);
+    EXPECT_FALSE((*opened_afli)->lines);
 
     Bytes columns(4'000);
     for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<std::uint8_t>(0xA0 | (i * 7 % 16));

@@ -14,8 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view NOT_YET = "This kind of file can't be opened in this build yet.";
-
 Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 Bytes counting(std::size_t size, std::uint8_t first = 0) {
@@ -29,6 +27,14 @@ Bytes short_art_file() {
     Bytes file = write_hires_standard_file(*StandardFile::by_id("art"), counting(9'000), 5);
     file.resize(9'002);
     return file;
+}
+
+// A file of `size` bytes that loads at `address`, its memory image all zero.
+Bytes loading_at(std::uint16_t address, std::size_t size) {
+    Bytes b(size, 0);
+    b[0] = static_cast<std::uint8_t>(address & 0xFF);
+    b[1] = static_cast<std::uint8_t>(address >> 8);
+    return b;
 }
 
 Bytes koala_file() {
@@ -116,7 +122,13 @@ TEST(OpenPictureFile, DispatchesInItsOrder) {
         {"x.ctm", text_bytes("CTM\x05"), "", "This CharPad file ends too soon."},
         {"pic.spd", Bytes(131, 0), "SpritePad", ""},
         {"pic.spd", Bytes(130, 0), "", no_match("130")},
-        {"pic.fli", Bytes(17'409, 0), "", std::string(NOT_YET)},
+        // An FLI file by its load address and size under any name, a shorter one only under its own.
+        {"pic.fli", Bytes(17'409, 0), "", no_match("17,409")},
+        {"pic.bin", loading_at(0x3C00, 17'409), "FLI Designer (.fli)", ""},
+        {"pic.fli", loading_at(0x3C00, 17'218), "FLI Designer (.fli)", ""},
+        {"pic.xyz", loading_at(0x3C00, 17'218), "", no_match("17,218")},
+        {"pic.prg", loading_at(0x4000, 16'385), "AFLI (.afl)", ""},
+        {"PIC.BML", loading_at(0x3B00, 17'730), "Blackmail FLI (.bml)", ""},
         {"pic.koa", koala_file(), "Koala Painter", ""},
         {"pic.art", short_art_file(), "Art Studio", ""},
         {"PIC.BIN", koala_file(), "Koala Painter", ""},
@@ -148,6 +160,43 @@ TEST(OpenPictureFile, AStandardFileBringsItsColours) {
     EXPECT_EQ(opened->picture.h, 200u);
     EXPECT_EQ(opened->bg, 6);
     EXPECT_FALSE(opened->border);  // Koala Painter keeps none
+}
+
+// An FLI file opens as the picture its data shows, with the data's background and line colours.
+TEST(OpenPictureFile, AnFliFileBringsItsBackgroundLinesAndNote) {
+    constexpr std::string_view NOTE =
+        "The FLI bug's columns (the left 24 pixels) show as a C64 shows them, and lines 197-199 with line 196's colors.";
+    Bytes bml = loading_at(0x3B00, 17'474);
+    std::fill_n(bml.begin() + 2, 200, 0x09);  // every line's background brown ...
+    bml[2 + 10] = 0x03;                       // ... but line 10's cyan
+    const auto opened = open_picture_file(bml, "pic.bml");
+    ASSERT_TRUE(opened) << opened.error().display();
+    EXPECT_EQ(opened->format, Format::fli);
+    EXPECT_EQ(opened->picture.w, 148u);
+    EXPECT_EQ(opened->picture.h, 200u);
+    EXPECT_EQ(opened->picture.at(0, 0), 9);
+    EXPECT_EQ(opened->picture.at(147, 10), 3);
+    EXPECT_EQ(opened->bg, 9);
+    ASSERT_TRUE(opened->lines);
+    std::vector<OptionalColor> lines(200, std::nullopt);
+    lines[10] = 3;
+    EXPECT_EQ(opened->lines->bg, lines);
+    EXPECT_TRUE(opened->lines->border.empty());
+    EXPECT_EQ(opened->note, NOTE);
+
+    // FLI Designer files hold no backgrounds: every line black, without a list.
+    const auto designer = open_picture_file(loading_at(0x3C00, 17'409), "pic.fli");
+    ASSERT_TRUE(designer);
+    EXPECT_EQ(designer->bg, 0);
+    EXPECT_FALSE(designer->lines);
+
+    const auto afli = open_picture_file(loading_at(0x4000, 16'385), "pic.afl");
+    ASSERT_TRUE(afli);
+    EXPECT_EQ(afli->format, Format::afli);
+    EXPECT_EQ(afli->picture.w, 296u);
+    EXPECT_FALSE(afli->bg);
+    EXPECT_FALSE(afli->lines);
+    EXPECT_EQ(afli->note, NOTE);
 }
 
 TEST(OpenPictureFile, ADataSourceOpensAsItsData) {

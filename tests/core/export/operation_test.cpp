@@ -7,8 +7,10 @@
 #include "core/export/files.hpp"
 #include "core/export/png/writer.hpp"
 #include "core/export/program.hpp"
+#include "core/fli/data.hpp"
 #include "tests/core/export/fake_picture.hpp"
 #include "tests/core/export/fixtures.hpp"
+#include "tests/core/fli/fli_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,15 +140,38 @@ TEST(ExportPicture, RefusesWhatThePictureCantHave) {
     auto data_source = export_picture(hires, hires.pixels, "asm", ca65);
     ASSERT_TRUE(data_source.has_value()) << data_source.error().display();
     EXPECT_NE(std::string(data_source->begin(), data_source->end()).find("Kelvorin layout:"), std::string::npos);
-    const Conversion fli = fake(Format::fli, 160, 200, Bytes(5, 0));
-    EXPECT_EQ(failure(export_picture(fli, IndexImage(fli.settings.w, fli.settings.h), "bml", {})),
-              "Blackmail FLI export isn't available in this build yet.");
+    // An FLI file passes on the failure of reading the picture's data as FLI data.
+    const Conversion fli = fake(Format::fli, 148, 200, Bytes(5, 0));
+    EXPECT_EQ(failure(export_picture(fli, fli.pixels, "bml", {})), "plain FLI data is 17472 bytes, not 5");
 
     // A sheet of 2 x 1 sprites is 2 blocks, $D025, $D026 and two own colours.
     EXPECT_EQ(failure(export_picture(fake(Format::sprites, 24, 21, Bytes(131, 0)), IndexImage(24, 21), "sprite-blocks", {})),
               "the sprite data isn't its sprites and their colors");
     const Conversion failing = fake(Format::sprites, 24, 21, std::unexpected(EngineError::msg("no sheet")));
     EXPECT_EQ(failure(export_picture(failing, failing.pixels, "bin", {})), "no sheet");
+}
+
+// An FLI file is its load address, then the picture's memory image from where the kind loads it.
+TEST(ExportPicture, TheFliFilesAreThePicturesDataAsEachKindLoadsIt) {
+    const Bytes mc = build_fli_memory(testing::random_fli_data(true, 3));
+    const Bytes hires = build_fli_memory(testing::random_fli_data(false, 4));
+    const auto file = [](Format format, const Bytes& data, std::string_view id) {
+        const Conversion c = fake(format, describe_format(format).w, 200, data, 0);
+        auto bytes = export_picture(c, c.pixels, id, {});
+        EXPECT_TRUE(bytes.has_value()) << id << ": " << bytes.error().display();
+        return bytes.value_or(Bytes{});
+    };
+    const auto loaded = [](std::uint16_t address, std::span<const std::uint8_t> image, std::size_t zeros) {
+        Bytes out(2 + image.size() + zeros, 0);
+        out[0] = static_cast<std::uint8_t>(address & 0xFF);
+        out[1] = static_cast<std::uint8_t>(address >> 8);
+        std::copy(image.begin(), image.end(), out.begin() + 2);
+        return out;
+    };
+    EXPECT_EQ(file(Format::fli, mc, "bml"), loaded(0x3B00, mc, 0));
+    EXPECT_EQ(file(Format::afli, hires, "afl"), loaded(0x4000, hires, 0));
+    // FLI Designer's file leaves out the line backgrounds.
+    EXPECT_EQ(file(Format::fli, mc, "fli"), loaded(0x3C00, std::span(mc).subspan(256), 191));
 }
 
 TEST(ExportPicture, SpriteSheetPiecesGiveEachSpriteItsColumnsColour) {

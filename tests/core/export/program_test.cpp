@@ -253,6 +253,33 @@ TEST(ProgramExport, AConvertedFullScreenPictureRunsOnTheModel) {
     }
 }
 
+// The full-screen programs once took half a second to pack and build at every export: the program
+// is kept with the conversion for its pixels, and built afresh for other pixels.
+TEST(ProgramExport, TheProgramIsKeptWithTheConversionForItsPixels) {
+    const Conversion c = testing::converted_photo(Format::hires16full);
+    EXPECT_EQ(c.programs->find(c, c.pixels), nullptr);
+    const Result<Program> first = export_program(c, c.pixels);
+    ASSERT_TRUE(first) << first.error().display();
+    const auto kept = c.programs->find(c, c.pixels);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->prg, first->prg);
+    EXPECT_EQ(prg_of(export_program(c, c.pixels)), first->prg);
+    EXPECT_EQ(c.programs->find(c, c.pixels), kept) << "the second export built nothing";
+    IndexImage painted = c.pixels;
+    painted.at(5, 5) = static_cast<std::uint8_t>((painted.at(5, 5) + 1) % 16);
+    EXPECT_EQ(c.programs->find(c, painted), nullptr);
+    const Result<Program> edited = export_program(c, painted);
+    ASSERT_TRUE(edited);
+    EXPECT_NE(edited->prg, first->prg);
+    EXPECT_EQ(prg_of(build_picture_program(c, painted)), edited->prg);
+    EXPECT_NE(c.programs->find(c, painted), nullptr);
+    EXPECT_EQ(c.programs->find(c, c.pixels), nullptr) << "one program is kept, the last";
+    // A copy of other settings shares the memo, and builds its own.
+    Conversion bordered = c;
+    bordered.settings.border = 3;
+    EXPECT_EQ(bordered.programs->find(bordered, painted), nullptr);
+}
+
 TEST(ProgramExport, ConvertedPhotosRunToMainWithTheSameBytesOnAnyThreadCount) {
     for (const Format f : {Format::hires, Format::koala}) {
         SCOPED_TRACE(std::string(f.name()));

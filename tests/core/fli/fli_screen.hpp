@@ -79,4 +79,20 @@ inline IndexImage fli_screen(const FliData& d, const Program& program, std::uint
     return lined_screen(window, border_of, model);
 }
 
+// Runs the viewer `program` of `d` in VICE and holds what it shows against `shown` (296 x 200 or
+// 148 x 200) right of the FLI bug's columns, the columns as the chip draws them and each line's
+// border as the kernel writes it.
+inline void expect_vice_shows_fli(const Vice& vice, const FliData& d, const Program& program, std::uint8_t border,
+                                  const IndexImage& shown, ViceModel model) {
+    const bool pal = model == ViceModel::pal;
+    const IndexImage window = fli_window(d, opcodes_after_stores(program, pal ? "pal" : "r8"));
+    const std::size_t scale = d.mc ? 2 : 1;
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 24; x < 320; ++x)
+            ASSERT_EQ(window.at(x, y), shown.at((x - 24) / scale, y)) << x << ", " << y;
+    const auto shot = vice.run(program.prg, model);
+    ASSERT_TRUE(shot) << shot.error();
+    EXPECT_EQ(screen_diff(fli_screen(d, program, border, model), *shot), "");
+}
+
 }  // namespace kelvorin::core::testing

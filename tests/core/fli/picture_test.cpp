@@ -176,15 +176,7 @@ TEST(FliPictureOnTheC64, TheViewerShowsWhatShowSays) {
         ASSERT_TRUE(program) << program.error().display();
         for (const testing::ViceModel model : c.models) {
             SCOPED_TRACE(fmt::format("{}, VICE model {}", c.mc ? "multicolour" : "hires", static_cast<int>(model)));
-            const bool pal = model == testing::ViceModel::pal;
-            const IndexImage window = testing::fli_window(input.data, testing::opcodes_after_stores(*program, pal ? "pal" : "r8"));
-            const std::size_t scale = c.mc ? 2 : 1;
-            for (std::size_t y = 0; y < 200; ++y)
-                for (std::size_t x = 24; x < 320; ++x)
-                    ASSERT_EQ(window.at(x, y), view.shown.at((x - 24) / scale, y)) << x << ", " << y;
-            const auto shot = vice.run(program->prg, model);
-            ASSERT_TRUE(shot) << shot.error();
-            EXPECT_EQ(testing::screen_diff(testing::fli_screen(input.data, *program, input.border, model), *shot), "");
+            testing::expect_vice_shows_fli(vice, input.data, *program, input.border, view.shown, model);
         }
     }
 }

@@ -1,11 +1,14 @@
 #include "core/fli/program.hpp"
 
+#include "tests/core/fli/fli_data.hpp"
 #include "tests/core/fli/fli_screen.hpp"
 #include "tests/core/prg/bitmap/kernel_code.hpp"
 #include "tests/core/prg/bitmap/lined_screen.hpp"
 #include "tests/core/prg/bitmap/model_runs.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
+#include "tests/core/prg/prg_hash.hpp"
+#include "tests/core/prg/vice_text.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -222,7 +225,9 @@ TEST(FliViewer, BlocksNotesAndTexts) {
                 if (!name.starts_with("dl_")) labels.insert(name);
             std::set<std::string> want{"start", "rti",     "t1",      "t2",    "f1",    "f2",    "chip",     "frame",
                                        "w0",    "idle",    "irq1",    "irq2",  "d1",    "sync",  "sync_end", "stable",
-                                       "kvec",  "kvec_lo", "kvec_hi", "sync0", "sync1", "sync2", "k_pal",    "k_r8"};
+                                       "kvec",  "kvec_lo", "kvec_hi", "sync0", "sync1", "sync2", "k_pal",    "k_r8",
+                                       "not_r56a", "old_ntsc", "on.clr", "on.l0", "on.l1", "on.l2", "on.stop",
+                                       "on.t0", "on.t1", "on.t2"};
             if (mc) want.insert({"ccopy", "color_ram"});
             EXPECT_EQ(labels, want);
             if (mc) {
@@ -376,6 +381,37 @@ TEST(FliViewer, TheC64ShowsThePicturePixelForPixel) {
                 EXPECT_EQ(testing::screen_diff(testing::fli_screen(d, *program, border, model), *shot), "");
             }
         }
+}
+
+// No kernel is timed for the old NTSC chip's 64-cycle lines: there the viewer shows its message.
+TEST(FliViewerInVice, TheOldNtscChipShowsTheMessage) {
+    KELVORIN_NEED_VICE(vice);
+    KELVORIN_NEED_CHARACTER_ROM(rom);
+    for (const bool mc : {false, true}) {
+        SCOPED_TRACE(mc ? "multicolour" : "hires");
+        const auto program = build_fli_viewer(blank(mc), 13, FLI_KERNEL_CHIPS);
+        ASSERT_TRUE(program) << program.error().display();
+        const auto shot = vice.run(program->prg, testing::ViceModel::old_ntsc);
+        ASSERT_TRUE(shot) << shot.error();
+        EXPECT_EQ(testing::screen_diff(testing::notice_screen(OLD_NTSC_NOTICE, rom, testing::ViceModel::old_ntsc),
+                                       *shot),
+                  "");
+    }
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(FliViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        bool mc, line_lists;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, false, "0x89bc2d318e4a0f42"}, Case{false, true, "0xa5e58979744708b1"},
+                          Case{true, false, "0xd58045feede89cc1"}, Case{true, true, "0x1eece732f3facd4d"}}) {
+        SCOPED_TRACE(fmt::format("{}{}", c.mc ? "multicolour" : "hires", c.line_lists ? " with line lists" : ""));
+        const Program p = viewer(testing::random_fli_data(c.mc, 3, c.line_lists));
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p.prg)), c.hash);
+    }
 }
 
 }  // namespace

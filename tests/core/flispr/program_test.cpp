@@ -2,6 +2,7 @@
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/flispr/kernel_code.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(FlisprViewer, TheStartUpWrites) {
         const Asm& a = code_of(p);
         std::vector<Store> setup;
         for (const Store& s : testing::stores_of(a))
-            if (s.label == "chip" && s.reg >= 0xD000 && s.reg < 0xD400) setup.push_back(s);
+            if (s.label == "not_r56a" && s.reg >= 0xD000 && s.reg < 0xD400) setup.push_back(s);
         std::vector<std::pair<std::uint16_t, std::uint8_t>> got, want{
             {0xD016, multicolor ? 0x18 : 0x08}, {0xD020, 11}, {0xD021, 0}, {0xD025, 5}, {0xD026, 3},
             {0xD01C, 0x7F}, {0xD017, 0x7F}, {0xD01D, 0x7E}, {0xD01B, multicolor ? 0x00 : 0x7E}, {0xD015, 0x7F},
@@ -86,7 +87,10 @@ TEST(FlisprViewer, TheStartUpWrites) {
                       fmt::format("lda #${:02X}", a.labels().at("rti") >> 8), "sta $FFFF", "lda #$35", "sta $01",
                       "lda #$7F", "sta $DC0D", "sta $DD0D", "lda $DC0D", "lda $DD0D", "lda #$00", "sta $D01A",
                       "sta $D015", "sta $D030", "sta $D031", "t1:", "lda $D012"}));
-        const std::vector<std::string> picked = testing::listing_after(a, "chip");
+        // The old NTSC chip goes to its message; every other chip picks its kernel.
+        EXPECT_EQ(testing::listing_after(a, "chip").front(), "cmp #$05");
+        EXPECT_EQ(testing::listing_after(a, "chip")[2], fmt::format("jmp ${:04X}", a.labels().at("old_ntsc")));
+        const std::vector<std::string> picked = testing::listing_after(a, "not_r56a");
         EXPECT_EQ(std::vector(picked.begin(), picked.begin() + 14),
                   (std::vector<std::string>{
                       fmt::format("lda ${:04X},x", a.labels().at("kvec_lo")), fmt::format("sta ${:04X}", a.labels().at("kvec")),
@@ -106,10 +110,12 @@ TEST(FlisprViewer, LabelsInAddressOrderAndTheColorRamOnlyInMulticolour) {
         const Asm& a = code_of(p);
         std::vector<std::string> names;
         for (const auto& [address, name] : testing::labels_by_address(a)) names.push_back(name);
-        std::vector<std::string> want{"start", "t1", "t2", "f1", "f2", "chip"};
+        std::vector<std::string> want{"start", "t1", "t2", "f1", "f2", "chip", "not_r56a"};
         if (multicolor) want.push_back("ccopy");
-        for (const char* n : {"frame", "w0", "idle", "irq1", "irq2", "d1", "sync", "sync_end", "stable", "k_pal",
-                              "dl_pal", "k_r8", "dl_r8", "rti", "kvec", "kvec_lo", "kvec_hi", "sync0", "sync1", "sync2"})
+        for (const char* n : {"frame",  "w0",     "idle",  "irq1",  "irq2",     "d1",    "sync",    "sync_end",
+                              "stable", "k_pal",  "dl_pal", "k_r8", "dl_r8",    "rti",   "kvec",    "kvec_lo",
+                              "kvec_hi", "sync0", "sync1", "sync2", "old_ntsc", "on.clr", "on.l0",  "on.l1",
+                              "on.l2",  "on.stop", "on.t0", "on.t1", "on.t2"})
             want.push_back(n);
         if (multicolor) want.push_back("color_ram");
         EXPECT_EQ(names, want);
@@ -241,7 +247,8 @@ TEST(FlisprViewer, LineBackgrounds) {
         return out;
     };
     using Writes = std::vector<std::pair<std::string, std::uint8_t>>;
-    EXPECT_EQ(d021(same), (Writes{{"chip", 7}}));
+    // The start's, and the old NTSC chip's message's black.
+    EXPECT_EQ(d021(same), (Writes{{"not_r56a", 7}, {"old_ntsc", 0}}));
     // With the capacity of rows kept, a chip that only just fits still builds.
     const auto tight = chips_with_pal([](FlisprKernelChip& c) { c.fli_start = 15, c.fli_budget = 40, c.plain_budget = 39; });
     EXPECT_EQ(failure(picture, tight), "built");
@@ -250,14 +257,15 @@ TEST(FlisprViewer, LineBackgrounds) {
     const Program changing = built(picture);
     // The start, the frame (line 0's), then each kernel's line 5 and back on line 7 (after their
     // delay loops' labels).
-    EXPECT_EQ(d021(changing), (Writes{{"chip", 7}, {"w0", 7}, {"dl_pal", 2}, {"dl_pal", 7}, {"dl_r8", 2}, {"dl_r8", 7}}));
+    EXPECT_EQ(d021(changing), (Writes{{"not_r56a", 7}, {"w0", 7}, {"dl_pal", 2}, {"dl_pal", 7}, {"dl_r8", 2},
+                                      {"dl_r8", 7}, {"old_ntsc", 0}}));
     EXPECT_EQ(failure(picture, tight), "pal: no line for $4FFD (rows 33-37)");
 }
 
 TEST(FlisprViewer, FailuresPassOn) {
     const testing::FlisprPicture picture = blank(false);
-    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.wait = 4; })),
-              "pal: no stable raster wait of 4 cycles");
+    EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.sync = 6; })),
+              "pal: no stable raster wait of 6 cycles");
     EXPECT_EQ(failure(picture, chips_with_pal([](FlisprKernelChip& c) { c.fli_budget = 45; })),
               "pal row 29: 2 cycles too many");
     std::array<FlisprKernelChip, 2> both = FLISPR_KERNEL_CHIPS;
@@ -315,7 +323,8 @@ TEST(FlisprViewer, BlocksNotesAndRegions) {
                       "the bitmap at $6000; sprites 0-6 expanded, multiplexed in bands.",
                       "No zero page but $01. Any PAL (6569) or NTSC (6567R8) C64 at 1 MHz, or a Drean (the "
                       "6567R8's kernel; checked in VICE's model of it): the program finds its chip and runs that "
-                      "kernel.",
+                      "kernel. The old NTSC 6567R56A (64-cycle lines, which no kernel here is timed for) shows a "
+                      "message instead.",
                       "The kernels hold the CPU from line 35 to the picture's end; the rest of the frame is the wait "
                       "in `idle`, but the frame's code at line 251 must stay on time.",
                       "It never returns."}));
@@ -348,6 +357,22 @@ TEST(FlisprViewer, MulticolourWithoutColorRamGetsZeros) {
     picture.blocks.color_ram.reset();
     const Program p = built(picture);
     EXPECT_EQ(prg_bytes_at(p, code_of(p).labels().at("color_ram"), 1000), Bytes(1000, 0));
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(FlisprViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        bool multicolor, line_backgrounds;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, false, "0xa38bd14841433fbf"}, Case{true, false, "0xb788f77c8660872"},
+                          Case{true, true, "0xb5c7b49cc6d8314f"}}) {
+        SCOPED_TRACE(fmt::format("{}{}", c.multicolor ? "multicolour" : "hires",
+                                 c.line_backgrounds ? " with line backgrounds" : ""));
+        const Program p = built(testing::noise_picture(c.multicolor, 5, c.line_backgrounds));
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p.prg)), c.hash);
+    }
 }
 
 }  // namespace

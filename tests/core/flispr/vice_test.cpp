@@ -5,6 +5,7 @@
 #include "core/catalogue/catalogue.hpp"
 #include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/prg/vice_screen.hpp"
+#include "tests/core/prg/vice_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,17 @@ TEST(FlisprViewerInVice, ShowsThePicturePixelForPixel) {
             EXPECT_EQ(testing::screen_diff(want, *shot), "");
         }
     }
+}
+
+TEST(FlisprViewerInVice, TheOldNtscChipShowsTheMessage) {
+    KELVORIN_NEED_VICE(vice);
+    KELVORIN_NEED_CHARACTER_ROM(rom);
+    const auto program = testing::noise_picture(true, 4, false).program();
+    ASSERT_TRUE(program) << program.error().display();
+    const auto shot = vice.run(program->prg, testing::ViceModel::old_ntsc);
+    ASSERT_TRUE(shot) << shot.error();
+    EXPECT_EQ(testing::screen_diff(testing::notice_screen(OLD_NTSC_NOTICE, rom, testing::ViceModel::old_ntsc), *shot),
+              "");
 }
 
 }  // namespace

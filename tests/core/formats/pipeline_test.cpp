@@ -39,10 +39,10 @@ TEST(ConversionPipeline, ARealDocumentRendersTwiceConvertingOnce) {
 }
 
 TEST(ConversionPipeline, AFormatNotBuiltYetFailsWithItsSentence) {
-    Document doc = Document::blank(Format::koalascpu, shared_conversion_pipeline());
+    Document doc = Document::blank(Format::koalafli, shared_conversion_pipeline());
     const auto made = doc.conversion();
     ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().display(), "Converting to Multicolor, background per 4 × 1 isn't available in this "
+    EXPECT_EQ(made.error().display(), "Converting to Multicolor FLI + sprites isn't available in this "
                                       "version yet: choose another format.");
 }
 

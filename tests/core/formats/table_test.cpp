@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/plain_picture.hpp"
+#include "core/koalaspr/picture.hpp"
 #include "core/prg/program.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,11 @@ Settings settings_for(Format format) {
 // their data and program themselves; every other one answers with the stand-in and never a picture.
 const std::vector<std::string_view> FROM_PIXELS{"hires",   "koala",     "hires16",  "hires16full", "hires16pal",
                                                 "mixed",   "chunky160", "chunky80", "hires240"};
-const std::vector<std::string_view> OWN_PICTURES{"hireschars", "mcchars", "ecmchars", "ecm", "sprites"};
+const std::vector<std::string_view> OWN_PICTURES{"afli",          "fli",           "hireschars",    "mcchars",
+                                                 "ecmchars",      "ecm",           "sprites",       "hiresspr",
+                                                 "koalaspr",      "hiresbdr",      "koalabdr",      "hiresfull",
+                                                 "koalafull",     "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc",
+                                                 "koalafull-ntsc", "koalascpu"};
 
 bool listed(const std::vector<std::string_view>& list, Format format) {
     return std::ranges::find(list, format.name()) != list.end();
@@ -54,6 +59,8 @@ TEST(FormatTable, EveryFormatHasItsRowAndOnlyTheBuiltSolversConvert) {
         EXPECT_EQ(converted->picture->base(), converted->pixels);
         EXPECT_EQ(converted->picture->background(), converted->background);
         EXPECT_EQ(picture_as<PlainPicture>(*converted->picture) != nullptr, listed(FROM_PIXELS, format));
+        EXPECT_EQ(picture_as<KoalasprPicture>(*converted->picture) != nullptr,
+                  describe_format(format).family == FormatFamily::bitmap_sprites);
     }
 }
 

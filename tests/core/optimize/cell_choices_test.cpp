@@ -241,7 +241,7 @@ TEST(RefineCellChoices, ModelRenderingAndMaskPlaneAgreeAfterAPass) {
         PerceptualModel model(target, rendering, palette(), 2, 1);
         std::vector<std::size_t> choices(fli.ram.size(), 0);
         const float before = model.mean_error();
-        const std::size_t changed = refine_cell_choices(model, rendering, fli.masks, fli.ram, choices, FLI_RAM_GRID, renderer);
+        const std::size_t changed = refine_cell_choices(model, rendering, fli.masks, fli.ram, choices, FLI_COLOR_RAM_GRID, renderer);
         EXPECT_GT(changed, 0u) << method.name();
         EXPECT_LT(model.mean_error(), before);
 

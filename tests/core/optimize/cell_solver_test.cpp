@@ -135,7 +135,7 @@ TEST(SolveCellsWithMetric, WithoutAlternativesTheRenderingIsKeptOrDiffusedAfresh
             IndexImage rendering = shown;
             std::vector<ColorMask> masks = start;
             const CellSolution solution =
-                solve_cells_with_metric(target, rendering, masks, cells, FLI_RAM_GRID, dither, palette(), 2, 1, std::nullopt);
+                solve_cells_with_metric(target, rendering, masks, cells, FLI_COLOR_RAM_GRID, dither, palette(), 2, 1, std::nullopt);
             EXPECT_EQ(solution.choices, std::vector<std::size_t>(cells.size(), 0));
             EXPECT_EQ(rendering.data, want) << method.name();
             EXPECT_EQ(masks, start);
@@ -162,7 +162,7 @@ TEST(SolveCellsWithMetric, TheSameWithOneWorkerAndEight) {
             const ThreadCap cap(workers);
             rendering = first;
             masks = cells.masks;
-            return solve_cells_with_metric(target, rendering, masks, cells.ram, FLI_RAM_GRID, dither, palette(), 2, 1,
+            return solve_cells_with_metric(target, rendering, masks, cells.ram, FLI_COLOR_RAM_GRID, dither, palette(), 2, 1,
                                            edge_span);
         };
         IndexImage one_rendering, eight_rendering;

@@ -2,9 +2,11 @@
 
 #include "core/prg/trace.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 #include "tests/core/prg/test_programs.hpp"
 #include "tests/core/prg/vice_screen.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,6 +346,21 @@ TEST(ScpuViewer, OnTheModelFindsTheChipByTheFramesLastLine) {
     m.load_prg(p.prg);
     testing::run_to(m, at(p, "none"), 3);
     EXPECT_EQ(m.cycles_per_phi2(), 1u);
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(ScpuViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        unsigned seed;
+        std::uint8_t border;
+        std::string hash;
+    };
+    for (const Case& c : {Case{1, 0, "0x51d3f9ea923ef5a5"}, Case{2, 0x15, "0x6ed085854e305752"}}) {
+        SCOPED_TRACE(c.seed);
+        const Program p = built(picture_data(c.seed), c.border);
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p.prg)), c.hash);
+    }
 }
 
 }  // namespace

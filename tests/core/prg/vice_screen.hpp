@@ -28,9 +28,9 @@
 
 namespace kelvorin::core::testing {
 
-// The machines vice-shot emulates: the 6569, 6567R8, 6567R56A and 6572 C64s, and a PAL C64 with a
-// SuperCPU.
-enum class ViceModel { pal, ntsc, old_ntsc, drean, scpu };
+// The machines vice-shot emulates: the 6569, 6567R8, 6567R56A and 6572 C64s, and a PAL and an
+// NTSC C64 with a SuperCPU.
+enum class ViceModel { pal, ntsc, old_ntsc, drean, scpu, scpu_ntsc };
 
 // What the emulator's screenshot covers: its size, the raster line of its top row, and the column
 // of the standard 320-pixel window's left edge.
@@ -42,7 +42,8 @@ struct ViceFrame {
 };
 
 inline ViceFrame vice_frame(ViceModel model) {
-    if (model == ViceModel::ntsc || model == ViceModel::old_ntsc) return {384, 247, 28, 32};
+    if (model == ViceModel::ntsc || model == ViceModel::old_ntsc || model == ViceModel::scpu_ntsc)
+        return {384, 247, 28, 32};
     return {};
 }
 
@@ -67,10 +68,10 @@ public:
         put_file(scratch / "program.prg", std::string(prg.begin(), prg.end()));
         std::vector<std::string> argv{script_, scratch / "program.prg", scratch / "screen.png", "--frames",
                                       std::to_string(frames)};
-        if (model == ViceModel::ntsc) argv.push_back("--ntsc");
+        if (model == ViceModel::ntsc || model == ViceModel::scpu_ntsc) argv.push_back("--ntsc");
         if (model == ViceModel::old_ntsc) argv.push_back("--old-ntsc");
         if (model == ViceModel::drean) argv.push_back("--drean");
-        if (model == ViceModel::scpu) argv.push_back("--scpu");
+        if (model == ViceModel::scpu || model == ViceModel::scpu_ntsc) argv.push_back("--scpu");
         if (!emulator_options.empty()) {
             argv.push_back("--");
             argv.insert(argv.end(), emulator_options.begin(), emulator_options.end());

@@ -163,6 +163,32 @@ TEST_F(ViceTree, NoOtherUserChoosesTheProgram) {
     EXPECT_EQ(find(false, {{}, {}, {r}}), std::nullopt);
 }
 
+// A path of the user's that leads to a program passed over once answered "wasn't found".
+TEST_F(ViceTree, TheUsersPathPassedOverSaysWhy) {
+    const std::string writable = program(root("w") + "/x64sc", 0757);
+    const std::string not_runnable = program(root("n") + "/bin/x64sc", 0644);
+    const std::string scpu = program(root("s") + "/xscpu64", 0644);
+    struct Case {
+        bool scpu;
+        std::string path;
+        std::string failure;
+    };
+    for (const Case& c : std::vector<Case>{
+             {false, writable, "VICE (x64sc) can't be started: any user may change " + writable + " (it is world-writable)"},
+             {false, root("w"), "VICE (x64sc) can't be started: any user may change " + writable + " (it is world-writable)"},
+             {false, root("n"), "VICE (x64sc) can't be started: " + not_runnable + " isn't executable"},
+             {true, program(root("s") + "/readme", 0644),
+              "VICE's SuperCPU emulator (xscpu64) can't be started: " + scpu + " isn't executable"},
+             {false, root("empty"), "VICE (x64sc) wasn't found: set VICE's path in the settings, or put x64sc on the PATH"},
+         })
+        EXPECT_EQ(locate_vice(c.scpu, c.path, {}).error().display(), c.failure) << c.path;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const std::string others = program(root("o") + "/x64sc");
+    ASSERT_EQ(::chown(others.c_str(), 4242, 4242), 0);
+    EXPECT_EQ(locate_vice(false, others, {}).error().display(),
+              "VICE (x64sc) can't be started: " + others + " belongs to another user, who could change it");
+}
+
 TEST_F(ViceTree, AnEmptyPathNeverMeansTheCurrentFolder) {
     const std::string here = root("here");
     program(here + "/x64sc");

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -67,6 +69,62 @@ TEST(ProgramFolder, IsPrivateMadeOncePerProcessAndAfreshWhenGone) {
     ASSERT_TRUE(again);
     EXPECT_NE(*again, *folder);
     EXPECT_TRUE(fs::is_directory(*again));
+}
+
+// Sets the path's modification time this many seconds back.
+void age(const fs::path& path, long seconds) {
+    const timespec then[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The folder once outlived every process: it goes when the program ends normally, and one left by
+// a program that didn't goes at the next start once unused for a day, by its marker alone.
+TEST(ProgramFolder, GoesWhenTheProgramEndsAndWhenLeftForADay) {
+    TempFolder runtime;
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path());
+    const auto ended = [&](bool normally) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto folder = program_folder();
+            if (folder) (void)write_program(*folder, 1, 0, std::vector<std::uint8_t>{1, 8, 96});
+            if (normally) std::exit(0);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+    };
+    ended(true);
+    EXPECT_TRUE(names_in(runtime.path()).empty());
+    ended(false);
+    const std::set<std::string> left = names_in(runtime.path());
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path stale = runtime / *left.begin();
+    EXPECT_EQ(names_in(stale), (std::set<std::string>{".kelvorin-run", "show-1-0.prg"}));
+
+    // Folders like it that aren't this program's, or not left long enough.
+    const auto folder = [&](const std::string& name, bool marker, mode_t mode = 0700) {
+        const std::string made = runtime / name;
+        fs::create_directory(made);
+        if (marker) core::testing::put_file(made + "/.kelvorin-run", "");
+        core::testing::put_file(made + "/show-1-0.prg", "x");
+        ::chmod((runtime / name).c_str(), mode);
+        age(runtime / name, 2 * 86400);
+    };
+    folder("kelvorin-run-backup", false);   // the user's own
+    folder("kelvorin-run-shared", true, 0755);  // not private
+    folder("kelvorin-run-longer1", true);   // not mkdtemp's name
+    folder("kelvorin-run-filled", true);
+    core::testing::put_file(runtime / "kelvorin-run-filled/notes.txt", "the user's");
+    age(runtime / "kelvorin-run-filled", 2 * 86400);
+    remove_stale_program_folders(runtime.path());
+    EXPECT_TRUE(fs::exists(stale)) << "unused for less than a day";
+    age(stale, 86400 + 60);
+    remove_stale_program_folders(runtime.path());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(names_in(runtime.path()),
+              (std::set<std::string>{"kelvorin-run-backup", "kelvorin-run-filled", "kelvorin-run-longer1",
+                                     "kelvorin-run-shared"}));
+    EXPECT_EQ(names_in(runtime / "kelvorin-run-filled"), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(names_in(runtime / "kelvorin-run-backup"), std::set<std::string>{"show-1-0.prg"});
 }
 
 TEST(ProgramFolder, LiesInTheRuntimeFolderWhenThatIsAbsolute) {

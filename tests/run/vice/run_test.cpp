@@ -130,6 +130,31 @@ TEST_F(ViceRuns, AViceThatWontSayItsStandardStillTakesTheProgram) {
     EXPECT_EQ(commands_of(refused_seen), (std::vector<std::uint8_t>{0x81, 0x51, 0xDD, 0xAA}));
 }
 
+// A VICE that answered every request just inside the read time-out once held a run for all of
+// them together (17.6 s with the real time-outs); now the run's total ends it, saying what it was
+// waiting for.
+TEST_F(ViceRuns, AViceAnsweringEachRequestSlowlyIsLeftAtTheTotal) {
+    const auto slow = [](FakeConnection& c) {
+        for (MonitorRequest r = testing::read_request(c); r.id != 0; r = testing::read_request(c)) {
+            std::this_thread::sleep_for(280ms);
+            c.send(r.command == 0x51 ? testing::reply(r.id, std::string("\x01\x04", 2) + testing::u32le(1), 0, 0x51)
+                                     : testing::reply(r.id, {}, 0, r.command));
+        }
+    };
+    FakePeer vice(slow);
+    const MonitorSettings monitor{100ms, 300ms, 300ms, 300ms};
+    const auto start = Clock::now();
+    const auto result = run_in_vice(launch(vice.port()), PRG, {monitor, std::nullopt, 1s});
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(result);
+    // The ping answered at 0.28 s, the standard at 0.56 s and the autostart at 0.84 s: exit's answer comes too late.
+    EXPECT_EQ(result.error().display(), "VICE didn't take the program within 1 s: it was still waiting for its answer "
+                                        "to exit (VICE's monitor didn't answer (timed out))");
+    EXPECT_GE(waited, 950ms);
+    EXPECT_LT(waited, 1300ms);
+    EXPECT_FALSE(emulator.run_of("x64sc", 100ms)) << "no VICE was started";
+}
+
 TEST_F(ViceRuns, AViceOfTheOtherStandardQuitsAndANewOneStarts) {
     std::vector<MonitorRequest> seen;
     FakePeer vice(FakeVice{1, 0x8f, 0, &seen});  // closes its port after quit
@@ -216,7 +241,7 @@ TEST_F(ViceRuns, SixRunsLeaveTheLastThreeProgramsAndNothingOfOthers) {
             if (name.starts_with(prefix) && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
                 number != "4294967295")
                 own.insert(std::stoull(number));
-            else
+            else if (name != ".kelvorin-run")
                 named.insert(name);
         }
         EXPECT_EQ(named, std::set<std::string>(others.begin(), others.end()));

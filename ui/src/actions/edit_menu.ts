@@ -9,7 +9,10 @@ import { CELL_MODES, type CellMode } from "../paint/cell_limit_model";
 import { fillWithSecondary, revertSelection } from "../paint/edit_actions";
 import { fillWithFillStyle } from "../paint/fill_actions";
 import type { MirrorMode } from "../paint/tool_state";
+import { GLOW_WHY, GLOWS, startGlow, type GlowId } from "../tools/glow";
+import { liveGradient } from "../tools/live_gradient";
 import { NOT_YET } from "../tools/pencil";
+import { NOTHING_TO_REDO } from "../tools/warp/warp_state";
 import type { Action, MenuEntry } from "./action";
 import type { ClearActions } from "./clear_to";
 import { NO_PICTURE, PLACE_FIRST, type MenuContext } from "./menu_context";
@@ -39,7 +42,14 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   // Undo and redo.
 
+  const live = liveGradient(ctx);
+  const placing = () => (live.owner() === "light" ? "light" : "gradient");
+  const warp = ctx.warp;
+  const warping = () => warp?.isOpen() === true;
+
   function undoTitle(): string {
+    if (live.live()) return `Undo: drop the ${placing()}`;
+    if (warping()) return warp!.undoTitle()!;
     const piece = pieces.undoTitle();
     if (piece) return piece;
     const label = historyLabels(doc()).undo;
@@ -47,6 +57,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
   }
 
   function redoTitle(): string {
+    if (warping()) return warp!.redoTitle() ?? "Redo";
     const piece = pieces.redoTitle();
     if (piece) return piece;
     const label = historyLabels(doc()).redo;
@@ -57,6 +68,8 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   function undo(): void {
     if (router.dragging()) return router.cancel();
+    if (warping()) return warp!.undo();
+    if (live.live()) return live.drop();
     if (toolBusy()) return void router.current().cancel?.(ctx);
     const toast = toasts.currentToast();
     if (toast?.ask) return toasts.dismissToast();
@@ -67,6 +80,8 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
 
   function redo(): void {
     if (router.dragging()) return router.cancel();
+    if (live.live()) return;
+    if (warping()) return warp!.redo();
     if (toolBusy()) return void router.current().cancel?.(ctx);
     toasts.dismissToast();
     if (!pieces.redo() && !floating()) void store.apply("redo");
@@ -93,6 +108,13 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
   };
 
   const clashes = () => pic()?.clash?.length ?? 0;
+  const glow = (id: GlowId): Action => ({
+    id,
+    label: GLOWS[id].name,
+    run: () => void startGlow(ctx, id),
+    enabled: hasSel,
+    why: () => (hasSel() ? GLOW_WHY : noSelection()),
+  });
 
   const edit: MenuEntry[] = [
     {
@@ -111,8 +133,13 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       keys: "Ctrl+Y",
       macKeys: "Ctrl+Shift+Z",
       run: redo,
-      enabled: () => router.dragging() || toolBusy() || pieces.redoTitle() !== null || (!floating() && doc()?.can_redo === true),
+      enabled: () =>
+        live.live() ? router.dragging()
+        : warping() ? warp!.redoTitle() !== null
+        : router.dragging() || toolBusy() || pieces.redoTitle() !== null || (!floating() && doc()?.can_redo === true),
       why: () => {
+        if (live.live()) return router.dragging() ? null : `Apply or drop the ${placing()} first (Enter or Esc)`;
+        if (warping()) return warp!.redoTitle() === null ? NOTHING_TO_REDO : null;
         if (router.dragging() || toolBusy() || pieces.redoTitle() !== null) return null;
         if (floating()) return PLACE_FIRST;
         return doc()?.can_redo ? null : "Nothing to redo";
@@ -199,7 +226,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
     },
     {
       label: "Effects",
-      items: [laterSel("innerGlow", "Inner glow"), laterSel("outerGlow", "Outer glow"), "-", laterSel("innerShadow", "Inner shadow"), laterSel("outerShadow", "Outer shadow")],
+      items: [glow("innerGlow"), glow("outerGlow"), "-", glow("innerShadow"), glow("outerShadow")],
     },
     {
       label: "Cell limits",

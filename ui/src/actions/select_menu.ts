@@ -7,7 +7,7 @@ import type { MenuEntry } from "./action";
 import { NO_FLOAT, NO_PICTURE, type MenuContext } from "./menu_context";
 
 export function selectMenu(m: MenuContext): MenuEntry[] {
-  const { deps, doc, pic, hasPic, floating, hasSel, cellLimits, limitNote, noSelection, laterSel } = m;
+  const { deps, doc, pic, hasPic, floating, hasSel, cellLimits, limitNote, noSelection } = m;
   const { store, tools, ctx } = deps;
   const pieces = ctx.pieces;
   const selDeps = { store, tools, pieces };
@@ -58,7 +58,15 @@ export function selectMenu(m: MenuContext): MenuEntry[] {
         : !cellLimits() ? limitNote()
         : "All of every cell the selection reaches (FLI: the 8-line character), so a fill or a recolor in it fills whole cells",
     },
-    laterSel("warpSel", "Warp…", { keys: "Ctrl+T" }),
+    {
+      id: "warpSel",
+      label: "Warp…",
+      keys: "Ctrl+T",
+      enabled: hasPic,
+      // Chooses the Warp tool, which opens a warp on the selection; with it in hand, opens one.
+      run: () => void (tools.get().tool === "warp" ? ctx.warp?.open() : tools.setTool("warp")),
+      why: () => (hasPic() ? (hasSel() ? "Bend, turn and extrude the selection (the Warp tool)" : noSelection()) : NO_PICTURE),
+    },
     "-",
     {
       id: "saveSel",

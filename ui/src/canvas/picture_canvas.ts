@@ -46,6 +46,10 @@ import {
 import { drawCompare } from "./compare_view";
 import { borderRect, drawScreenBorder } from "./screen_border";
 import { createSourcePlacer, WHEEL_MERGE_MS } from "./source_drag";
+import { handleAt, placesDiffer, type Handle, type Place } from "./placement";
+import { grabAt } from "../tools/gradient_line";
+import { liveGradient } from "../tools/live_gradient";
+import { drawFrameOverlay, HANDLE_CURSORS, keepInView, onCanvas, placementNow, screenRect, type View } from "../tools/frame";
 import { drawSourceView, screenOnCanvas, SourceBoxKeeper, sourceLayoutOf, type SourceLayout } from "./source_view";
 import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketch_layer";
 import { createTrace } from "./trace";
@@ -100,6 +104,19 @@ function offscreen(w = 1, h = 1): HTMLCanvasElement {
   return c;
 }
 
+/** The function run once after the listeners in hand, however often it is asked for meanwhile. */
+function soon(run: () => void): () => void {
+  let queued = false;
+  return () => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      run();
+    });
+  };
+}
+
 function typing(): boolean {
   const el = document.activeElement as HTMLElement | null;
   return !!el && (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName));
@@ -141,6 +158,10 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   let ruleFor: [Pic | null, unknown, unknown, ReturnType<typeof cellRule>] = [null, null, null, null];
   let antsTimer: ReturnType<typeof setInterval> | null = null;
   const placer = createSourcePlacer(store);
+  /** The Frame tool's handle under the pointer, the view it saved, and the placement it last kept in view. */
+  let frameHover: Handle | null = null;
+  let frameSaved: { view: View; zoom: number } | null = null;
+  let frameSeen: Place | null = null;
   const keeper = new SourceBoxKeeper();
   let sourceLayout: SourceLayout | null = null;
 
@@ -195,15 +216,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
   };
 
   // Listeners change the store only after every listener has heard the change in hand.
-  let fitQueued = false;
-  const fitSoon = () => {
-    if (fitQueued) return;
-    fitQueued = true;
-    queueMicrotask(() => {
-      fitQueued = false;
-      fit();
-    });
-  };
+  const fitSoon = soon(fit);
 
   const geometryNow = (): { css: CanvasGeometry; device: DeviceGeometry } | null => {
     const s = store.get();
@@ -359,17 +372,30 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (parts.checks && o.strays) drawStrayMarks(g, geom, pic.w, parts.checks.strays(pic));
     if (s.markEdits) drawMarkedEdits(g, geom, cachedMarkedEdits(pic.layer, pic.w, pic.h));
     const mask = tools.sel.mask;
-    if (s.view === "result" && !s.showBase && mask) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
+    if (s.view === "result" && !s.showBase && mask && !ctx.warp?.isOpen()) drawSelection(g, geom, selectionOutline(mask, pic.w, pic.h), state.ants);
     const piece = ctx.pieces.current();
     if (s.view === "result" && !s.showBase && piece) drawFloatingPiece(g, geom, piece, pieceOutline(piece.pix, piece.w, piece.h), state.ants);
     const band = pic.frame?.band ?? 0;
     if (band > 0 && tools.tool !== "frame") drawFliBand(g, geom.ox - band * geom.sw, geom.oy, band * geom.sw, geom.H, tools.tool !== "lines");
+    const framing = s.view === "result" && tools.tool === "frame" ? placementNow(s) : null;
+    if (framing) {
+      drawFrameOverlay(g, {
+        pic, geom, ...framing, source: (s.sourceImage as CanvasImageSource | null) ?? null, size: cssSize,
+        drag: placer.dragged(), hover: frameHover, border: showsBorder(pic) ? borderOnCanvas(pic, geom) : null,
+      });
+    }
     if (s.view === "result") {
       const tool = router.current();
       if (tool.overlay) {
         g.save();
         g.translate(geom.ox, geom.oy);
         tool.overlay(g, [geom.sw, geom.sh], ctx);
+        g.restore();
+      } else if (tool.nav && ctx.warp?.isOpen()) {
+        // Looking around with Hand or Zoom, the warp's result shows without its handles.
+        g.save();
+        g.translate(geom.ox, geom.oy);
+        ctx.warp.overlay(g, [geom.sw, geom.sh], false);
         g.restore();
       }
     }
@@ -482,6 +508,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const at = pixelAt(geo.css, x, y);
     const p = pointerAt(at.fx, at.fy, pic.w, pic.h, button, { shift: e.shiftKey, alt: e.altKey, ctrl: e.ctrlKey || e.metaKey });
     p.scale = [geo.css.sw, geo.css.sh];
+    p.view = [-geo.css.ox / geo.css.sw, -geo.css.oy / geo.css.sh, (cssSize[0] - geo.css.ox) / geo.css.sw, (cssSize[1] - geo.css.oy) / geo.css.sh];
     const o = views.get();
     const snap = o.guides && o.snapGuides && !p.ctrl ? guideSnap(pic, geo.css, guideList()) : undefined;
     if (snap) p.snap = snap;
@@ -498,9 +525,46 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     else if (space || tool.id === "hand") c = "grab";
     else if (s.view === "source") c = "move";
     else if (s.view !== "result") c = "default";
+    else if (tool.id === "frame") c = HANDLE_CURSORS[placer.dragged()?.handle ?? frameHover ?? "move"];
     else c = (lastPointer && tool.cursor?.(lastPointer, ctx)) || "crosshair";
     if (canvas.style.cursor !== c) canvas.style.cursor = c;
   };
+
+  const frameInHand = () => store.get().view === "result" && router.current().id === "frame";
+  /** The screen and the placement on the canvas, as last drawn. */
+  const frameRects = () => {
+    const now = placementNow(store.get());
+    const geo = last ?? geometryNow();
+    if (!now || !geo) return null;
+    const screen = screenRect(geo.css, now.framing);
+    return { ...now, screen, rect: onCanvas(screen, now.place) };
+  };
+
+  /** Keeps the placement's handles in view while the Frame tool is in hand; gives the view back when it is put down. */
+  const keepFrame = () => {
+    const s = store.get();
+    if (!frameInHand()) {
+      if (frameSaved && Math.abs(s.zoom - frameSaved.zoom) < 1e-9) store.set(frameSaved.view);
+      frameSaved = null;
+      frameSeen = null;
+      return;
+    }
+    if (placer.running() || performance.now() - placer.lastWheel() < WHEEL_MERGE_MS || !s.pic || cssSize[0] === 0) return;
+    const geo = geometryNow();
+    const now = placementNow(s);
+    if (!geo || !now) return;
+    const changed = frameSeen !== null && placesDiffer(frameSeen, now.place, now.framing.screen);
+    frameSeen = now.place;
+    const kept = keepInView({
+      view: { zoom: s.zoom, pan: s.pan, fit: s.fit }, size: cssSize, ratio: globalThis.devicePixelRatio || 1, w: s.pic.w, h: s.pic.h,
+      shape: [geo.css.sw / s.zoom, geo.css.sh / s.zoom], geom: geo.css, framing: now.framing, place: now.place, saved: frameSaved,
+      placeChanged: changed && !!frameSaved && Math.abs(s.zoom - frameSaved.zoom) < 1e-9,
+    });
+    if (!kept) return;
+    frameSaved = kept.save;
+    store.set(kept.view);
+  };
+  const keepFrameSoon = soon(keepFrame);
 
   /** Whether a press now may take a guide: not a view tool, no Space, Ctrl (or Meta) or the Move tool. */
   const mayGrabGuide = (ctrl: boolean): boolean => {
@@ -529,8 +593,11 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const floating = tools.sel.float != null;
     const mask = tools.sel.mask;
     const inSelection = !!mask && p.inside && mask[p.y * pic.w + p.x] !== 0;
-    // The tool claims what it works on: the selection, a floating piece.
+    // The tool claims what it works on: the selection, a floating piece, its live gradient's handles.
     if (router.current().id === "move" ? !ctrl && (floating || !!mask) : ctrl && (inSelection || floating)) return false;
+    const gradient = liveGradient(ctx);
+    const line = router.current().busy?.(ctx) ? gradient.line() : null;
+    if (line && grabAt(line, [p.fx, p.fy], p.scale ?? [1, 1], p.view)) return false;
     const at = local(e);
     const list = guideList();
     const side = store.get().cells && rulers ? rulerAt(rulers, at[0], at[1]) : null;
@@ -612,6 +679,14 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       return;
     }
     if (s.view === "source") return;
+    if (s.view === "result" && tool.id === "frame") {
+      // The Frame tool: a left press moves or stretches the placement; the right one does nothing.
+      const r = frameRects();
+      const [x, y] = local(e);
+      if (e.button === 0 && r) placer.press(e.pointerId, [e.clientX, e.clientY], r.screen, handleAt(r.rect, x, y));
+      cursor();
+      return;
+    }
     if (tool.id === "zoom") {
       const [x, y] = local(e);
       zoomAt(store, e.altKey || e.button === 2 ? -1 : 1, globalThis.devicePixelRatio || 1, [x - cssSize[0] / 2, y - cssSize[1] / 2]);
@@ -662,7 +737,18 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       if (e.pointerId === guideDrag.id) moveGuide(local(e), e.shiftKey);
       return;
     }
-    if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey)) return;
+    if (placer.move(e.pointerId, [e.clientX, e.clientY], e.altKey, e.shiftKey)) {
+      redraw();
+      return;
+    }
+    if (frameInHand()) {
+      const r = frameRects();
+      const handle = r ? handleAt(r.rect, ...local(e)) : null;
+      if (handle !== frameHover) {
+        frameHover = handle;
+        redraw();
+      }
+    }
     if (pan) {
       if (e.pointerId !== pan.id) return;
       const to: [number, number] = [pan.from[0] + e.clientX - pan.start[0], pan.from[1] + e.clientY - pan.start[1]];
@@ -701,6 +787,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (placer.release(e.pointerId)) {
       // Let go, the view may fit the source and the crop afresh.
       redraw();
+      keepFrameSoon();
+      cursor();
       return;
     }
     if (pan && e.pointerId === pan.id) {
@@ -751,13 +839,15 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       }
       return;
     }
-    if (store.get().view === "source" && !e.ctrlKey && !e.metaKey) {
-      const layout = sourceLayout ?? sourceLayoutNow();
-      if (layout) placer.wheel(e.deltaY, lines, local(e), screenOnCanvas(layout), now);
+    if ((store.get().view === "source" || frameInHand()) && !e.ctrlKey && !e.metaKey) {
+      const layout = frameInHand() ? null : (sourceLayout ?? sourceLayoutNow());
+      const rect = layout ? screenOnCanvas(layout) : frameRects()?.screen;
+      if (rect) placer.wheel(e.deltaY, lines, local(e), rect, now);
       if (wheelHold) clearTimeout(wheelHold);
       wheelHold = setTimeout(() => {
         wheelHold = null;
         redraw();
+        keepFrameSoon();
       }, WHEEL_MERGE_MS + 20);
       return;
     }
@@ -803,7 +893,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       redraw();
       return;
     }
-    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey, e.shiftKey);
     if (e.key === "Escape" && guideDrag) {
       cancelGuide();
       e.preventDefault();
@@ -833,7 +923,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     down(synthetic(e.code === "Backquote" ? 0 : 2));
   };
   const keyFirstUp = (e: KeyboardEvent) => {
-    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey);
+    if ((e.key === "Alt" || e.key === "Shift") && placer.running()) placer.refresh(e.altKey, e.shiftKey);
     if (e.key === "Shift" && guideDrag) moveGuide(guideDrag.pointer, false);
     if (e.key === "Control" || e.key === "Meta") {
       ctrlHeld = false;
@@ -941,6 +1031,9 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
         s.pic !== previous.pic || s.fit !== previous.fit || s.pan !== previous.pan || s.view !== previous.view ||
         s.doc?.settings.frame.aspect !== previous.doc?.settings.frame.aspect
       ) fitSoon();
+      if (s.view !== previous.view || s.doc?.settings.frame !== previous.doc?.settings.frame || s.sourceSize !== previous.sourceSize || s.pic !== previous.pic) {
+        keepFrameSoon();
+      }
       redraw();
     }),
     views.subscribe((o, previous) => {
@@ -952,7 +1045,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       fitSoon();
       redraw();
     }),
-    ctx.tools.subscribe(() => {
+    ctx.tools.subscribe((t, before) => {
+      if (t.tool !== before.tool) keepFrameSoon();
       ants();
       redraw();
       cursor();

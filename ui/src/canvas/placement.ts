@@ -118,3 +118,123 @@ export function snapBackMode(place: Place, framing: Framing): "fill" | "fit" | n
   if (within(place, framing.fit, framing.screen, 0.49)) return "fit";
   return null;
 }
+
+export type Handle = "nw" | "n" | "ne" | "e" | "se" | "s" | "sw" | "w" | "move";
+
+export const HANDLE_REACH = 7;
+
+/**
+ * The handle under a point (CSS pixels) of the placement's rectangle on the canvas (left, top,
+ * width, height): within 7 pixels of two edges a corner, of one edge (beside the rectangle) that
+ * edge, else a move. Within reach of both opposite edges, the nearer half.
+ */
+export function handleAt(rect: readonly [number, number, number, number], x: number, y: number): Handle {
+  const [l, t, w, h] = rect;
+  const side = (p: number, lo: number, hi: number, a: string, b: string): string => {
+    const nearLo = Math.abs(p - lo) <= HANDLE_REACH;
+    const nearHi = Math.abs(p - hi) <= HANDLE_REACH;
+    if (nearLo && nearHi) return p < (lo + hi) / 2 ? a : b;
+    return nearLo ? a : nearHi ? b : "";
+  };
+  const across = side(x, l, l + w, "w", "e");
+  const down = side(y, t, t + h, "n", "s");
+  if (across && down) return `${down}${across}` as Handle;
+  if (across && y >= t - HANDLE_REACH && y <= t + h + HANDLE_REACH) return across as Handle;
+  if (down && x >= l - HANDLE_REACH && x <= l + w + HANDLE_REACH) return down as Handle;
+  return "move";
+}
+
+/** The nearest target within the tolerance of a value, or null. */
+function nearestTarget(v: number, targets: number[] | null, tolerance: number): number | null {
+  let best: number | null = null;
+  for (const t of targets ?? []) if (Math.abs(t - v) <= tolerance && (best === null || Math.abs(t - v) < Math.abs(best - v))) best = t;
+  return best;
+}
+
+/**
+ * The placement at the press stretched by a handle dragged by the pointer's delta (screen
+ * fractions). Each edge the handle names snaps to a target, else to the grid, and stops one grid
+ * step short of its opposite edge. With Shift the shape is kept: the opposite corner or edge stays
+ * and the scale snaps the moved edges. `screen` is the screen's size in CSS pixels, for the
+ * weights of a corner's two scales.
+ */
+export function resizePlace(
+  start: Place,
+  handle: Exclude<Handle, "move">,
+  delta: [number, number],
+  shift: boolean,
+  rules: MoveRules,
+  screen: [number, number],
+): { place: Place; snapped: { x: number | null; y: number | null } } {
+  const across: number = handle.includes("w") ? 0 : handle.includes("e") ? 2 : -1;
+  const down: number = handle.includes("n") ? 1 : handle.includes("s") ? 3 : -1;
+  const snapping = rules.targets !== null;
+  const grid = (v: number, g: number) => (snapping && g > 0 ? Math.round(v / g) * g : v);
+  if (!shift) {
+    const place: Place = [...start];
+    const snapped: { x: number | null; y: number | null } = { x: null, y: null };
+    for (const [edge, axis] of [[across, 0], [down, 1]] as [number, 0 | 1][]) {
+      if (edge < 0) continue;
+      const d = delta[axis];
+      const least = rules.grid[axis];
+      let v = start[edge]! + d;
+      const t = nearestTarget(v, rules.targets ? (axis === 0 ? rules.targets.across : rules.targets.down) : null, rules.tolerance[axis]);
+      if (t !== null) v = t;
+      else v = grid(v, rules.grid[axis]);
+      const opposite = start[edge < 2 ? edge + 2 : edge - 2]!;
+      let line = t;
+      if (edge < 2 && opposite - v < least) (v = opposite - least), (line = null);
+      if (edge >= 2 && v - opposite < least) (v = opposite + least), (line = null);
+      place[edge] = v;
+      if (axis === 0) snapped.x = line;
+      else snapped.y = line;
+    }
+    return { place, snapped };
+  }
+  const width = start[2] - start[0];
+  const height = start[3] - start[1];
+  const fixedX = across === 0 ? start[2] : start[0];
+  const fixedY = down === 1 ? start[3] : start[1];
+  const spanX = across >= 0 ? start[across]! - fixedX : 0;
+  const spanY = down >= 0 ? start[down]! - fixedY : 0;
+  const sx = across >= 0 && spanX !== 0 ? (spanX + delta[0]) / spanX : null;
+  const sy = down >= 0 && spanY !== 0 ? (spanY + delta[1]) / spanY : null;
+  let scale: number;
+  if (sx !== null && sy !== null) {
+    const wx = (width * screen[0]) ** 2;
+    const wy = (height * screen[1]) ** 2;
+    scale = wx + wy > 0 ? (sx * wx + sy * wy) / (wx + wy) : (sx + sy) / 2;
+  } else scale = sx ?? sy ?? 1;
+  const snapped: { x: number | null; y: number | null } = { x: null, y: null };
+  const tx = sx !== null ? nearestTarget(fixedX + spanX * scale, rules.targets?.across ?? null, rules.tolerance[0]) : null;
+  const ty = sy !== null ? nearestTarget(fixedY + spanY * scale, rules.targets?.down ?? null, rules.tolerance[1]) : null;
+  const shareX = tx === null ? Infinity : Math.abs(tx - (fixedX + spanX * scale)) / rules.tolerance[0];
+  const shareY = ty === null ? Infinity : Math.abs(ty - (fixedY + spanY * scale)) / rules.tolerance[1];
+  if (tx !== null && shareX <= shareY) {
+    scale = (tx - fixedX) / spanX;
+    snapped.x = tx;
+  } else if (ty !== null) {
+    scale = (ty - fixedY) / spanY;
+    snapped.y = ty;
+  } else if (snapping) {
+    if (sx !== null) scale = (grid(fixedX + spanX * scale, rules.grid[0]) - fixedX) / spanX;
+    else if (sy !== null) scale = (grid(fixedY + spanY * scale, rules.grid[1]) - fixedY) / spanY;
+  }
+  const least = Math.max(width !== 0 ? rules.grid[0] / Math.abs(width) : 0, height !== 0 ? rules.grid[1] / Math.abs(height) : 0);
+  if (scale < least) {
+    scale = least;
+    snapped.x = snapped.y = null;
+  }
+  const spanOf = (lo: number, hi: number, fixed: number, moving: number) => {
+    if (moving < 0) {
+      const mid = (lo + hi) / 2;
+      const half = ((hi - lo) / 2) * scale;
+      return [mid - half, mid + half];
+    }
+    const other = fixed + (start[moving]! - fixed) * scale;
+    return moving < 2 ? [other, fixed] : [fixed, other];
+  };
+  const [x0, x1] = spanOf(start[0], start[2], fixedX, across);
+  const [y0, y1] = spanOf(start[1], start[3], fixedY, down);
+  return { place: [x0!, y0!, x1!, y1!], snapped };
+}

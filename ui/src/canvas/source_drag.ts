@@ -8,15 +8,18 @@ import {
   framingOf,
   movePlace,
   placesDiffer,
+  resizePlace,
   scalePlace,
   snapBackMode,
   snapTargets,
   wheelFactor,
   type Framing,
+  type Handle,
   type Place,
 } from "./placement";
 
 export const MOVE_LABEL = "Move the source";
+export const STRETCH_LABEL = "Free placement";
 export const SCALE_LABEL = "Scale";
 /** Wheel edits closer together than this are one undo step, and the view keeps its box meanwhile. */
 export const WHEEL_MERGE_MS = 800;
@@ -38,15 +41,21 @@ interface Drag {
   moved: boolean;
   sent: Place | null;
   last: [number, number];
+  handle: Handle;
+  shift: boolean;
+  /** The lines the last placement snapped to, in screen fractions. */
+  snapped: { x: number | null; y: number | null };
 }
 
 export interface SourcePlacer {
-  /** Starts a drag at a client position over the given screen rectangle. */
-  press(id: number, at: [number, number], rect: ScreenOnCanvas): void;
-  /** Follows the pointer; Alt turns snapping off. Gives whether the move was the drag's. */
-  move(id: number, at: [number, number] | null, alt: boolean): boolean;
+  /** Starts a drag at a client position over the given screen rectangle: a move, or a handle's stretch. */
+  press(id: number, at: [number, number], rect: ScreenOnCanvas, handle?: Handle): void;
+  /** Follows the pointer; Alt turns snapping off, Shift keeps a stretch's shape. Gives whether the move was the drag's. */
+  move(id: number, at: [number, number] | null, alt: boolean, shift?: boolean): boolean;
   /** Works the drag out again at its last position, as when Shift or Alt changes. */
-  refresh(alt: boolean): void;
+  refresh(alt: boolean, shift?: boolean): void;
+  /** The running drag's handle and the lines it snapped to, or null. */
+  dragged(): { handle: Handle; snapped: { x: number | null; y: number | null }; framing: Framing } | null;
   release(id: number): boolean;
   /** Puts the placement of the press back and ends the drag. */
   cancel(): boolean;
@@ -70,41 +79,52 @@ export function createSourcePlacer(store: Store): SourcePlacer {
   let drag: Drag | null = null;
   let wheelAt = -Infinity;
 
+  const labelOf = (d: Drag) => (d.handle === "move" ? MOVE_LABEL : STRETCH_LABEL);
   const send = (edit: (s: Settings) => void, merge: boolean, settle = false, label = MOVE_LABEL) =>
     store.updateSettings(edit, label, merge, settle);
 
   const follow = (d: Drag, alt: boolean) => {
     const [w, h] = [Math.max(1e-9, d.rect[2]), Math.max(1e-9, d.rect[3])];
     const delta: [number, number] = [(d.last[0] - d.start[0]) / w, (d.last[1] - d.start[1]) / h];
-    const { place } = movePlace(d.from, delta, {
+    const rules = {
       targets: alt ? null : snapTargets(d.framing),
-      tolerance: [SNAP_CSS / w, SNAP_CSS / h],
-      grid: [1 / Math.max(1, d.framing.screen[0]), 1 / Math.max(1, d.framing.screen[1])],
-    });
+      tolerance: [SNAP_CSS / w, SNAP_CSS / h] as [number, number],
+      // Alt follows the pointer exactly; the least size stays one picture pixel.
+      grid: [1 / Math.max(1, d.framing.screen[0]), 1 / Math.max(1, d.framing.screen[1])] as [number, number],
+    };
+    const { place, snapped } = d.handle === "move" ? movePlace(d.from, delta, rules) : resizePlace(d.from, d.handle, delta, d.shift, rules, [w, h]);
+    d.snapped = snapped;
     if (d.sent ? !placesDiffer(place, d.sent, d.framing.screen) : !placesDiffer(place, d.from, d.framing.screen)) return;
     const merge = d.sent !== null;
     d.sent = place;
-    send((s) => void (s.frame.place = [...place]), merge);
+    send((s) => void (s.frame.place = [...place]), merge, false, labelOf(d));
   };
 
   return {
-    press(id, at, rect) {
+    press(id, at, rect, handle = "move") {
       const now = placeNow(store);
       if (!now) return;
-      drag = { id, start: at, from: now.place, settingsPlace: now.settingsPlace, framing: now.framing, rect, moved: false, sent: null, last: at };
+      drag = {
+        id, start: at, from: now.place, settingsPlace: now.settingsPlace, framing: now.framing, rect, moved: false, sent: null, last: at,
+        handle, shift: false, snapped: { x: null, y: null },
+      };
     },
-    move(id, at, alt) {
+    move(id, at, alt, shift = false) {
       const d = drag;
       if (!d || id !== d.id) return false;
       if (at) d.last = at;
+      d.shift = shift;
       if (!d.moved && Math.hypot(d.last[0] - d.start[0], d.last[1] - d.start[1]) < DRAG_FROM) return true;
       d.moved = true;
       follow(d, alt);
       return true;
     },
-    refresh(alt) {
-      if (drag?.moved) follow(drag, alt);
+    refresh(alt, shift) {
+      if (!drag?.moved) return;
+      if (shift !== undefined) drag.shift = shift;
+      follow(drag, alt);
     },
+    dragged: () => (drag ? { handle: drag.handle, snapped: drag.snapped, framing: drag.framing } : null),
     release(id) {
       const d = drag;
       if (!d || id !== d.id) return false;
@@ -117,9 +137,9 @@ export function createSourcePlacer(store: Store): SourcePlacer {
           s.frame.place = null;
           s.frame.zoom = 1;
           s.frame.pan = [0.5, 0.5];
-        }, true, true);
+        }, true, true, labelOf(d));
       } else if (!placesDiffer(d.sent, d.from, d.framing.screen)) {
-        send(() => undefined, true, true);
+        send(() => undefined, true, true, labelOf(d));
       }
       return true;
     },
@@ -127,7 +147,7 @@ export function createSourcePlacer(store: Store): SourcePlacer {
       const d = drag;
       if (!d) return false;
       drag = null;
-      if (d.sent) send((s) => void (s.frame.place = d.settingsPlace ? [...d.settingsPlace] : null), true, true);
+      if (d.sent) send((s) => void (s.frame.place = d.settingsPlace ? [...d.settingsPlace] : null), true, true, labelOf(d));
       return true;
     },
     running: () => drag !== null,

@@ -41,10 +41,12 @@ const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+["
 
 /** The keys the current tool takes before the actions: Esc during a drag, the Pencil's brush turns and mix level. */
 function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
+  if (deps.ctx.warp?.key(text)) return true;
   if (text === "Esc" && deps.router.dragging()) {
     deps.router.cancel();
     return true;
   }
+  if (deps.router.current().keys?.(text, deps.ctx)) return true;
   if (deps.tools.get().tool === "pencil") {
     const how = ({ "Shift+H": "flipH", "Shift+V": "flipV", "Shift+R": "rotate" } as const)[text as "Shift+H"];
     if (how && transformCustomBrush(deps.ctx, how)) return true;

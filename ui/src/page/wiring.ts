@@ -52,7 +52,9 @@ import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
 import { browserShellOps } from "../platform/shell_ops";
 import { createToolRouter, reason, toolById } from "../tools/registry";
+import { watchCallOffKeys } from "../tools/live_gradient";
 import { createToolSessions, type ToolContext } from "../tools/tool";
+import { createWarps } from "../tools/warp/warps";
 import { modalOpen } from "../view/modal";
 import type { EditOperations, PageParts } from "./parts";
 
@@ -124,7 +126,10 @@ export function createPage(): PageParts {
   });
   const pieces = createFloatingPieces({ store, tools, reports, warn: (text) => void toasts.toast(text, { kind: "warn" }) });
   const morph = createMorphDialog();
-  const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps };
+  const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
+  const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp };
+  // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.
+  watchCallOffKeys(toolContext, window);
 
   const files = createFileRoads({
     store,

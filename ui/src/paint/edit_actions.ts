@@ -54,6 +54,15 @@ export async function paintSelection({ store, tools, reports }: EditContext, lab
       if (value >= 0) model.set(x, y, value);
     }
   }
+  return commitBulk(reports, model, label);
+}
+
+/**
+ * Commits a model that paints many pixels as one bulk operation, unless it would change nothing;
+ * gives the number of pixel values it sends (0: nothing was sent).
+ */
+export async function commitBulk(reports: Pick<StrokeReports, "commit">, model: CellLimitModel, label: string): Promise<number> {
+  const pic = model.pic;
   const changed = [...model.changes].filter(([i, v]) => v !== (pic.layer[i] ?? NO_EDIT)).length;
   const ties = [...model.bgAt].filter(([i, v]) => (pic.bgmark?.[i] ?? 0) !== (v === NO_EDIT ? 0 : v & 0x30)).length;
   // Refused pixels still go to the plan, which gives them the nearest colour their cell keeps.

@@ -3,6 +3,7 @@
 
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import { paintSelection, SELECT_FIRST, type EditContext } from "./edit_actions";
+import { areaBox } from "./fill_area";
 import { defaultGeometry, fillPainter, type FillGeometry } from "./fills/fill_color";
 import { defaultFillStyle, fillRefusal, isGradient, type FillStyle } from "./fills/fill_style";
 import { edgeField } from "./fills/edge_field";
@@ -19,23 +20,10 @@ export interface FillContext extends EditContext {
 export const FILL_SELECTION = "Fill selection (the Fill tool's style)";
 export const SHADE_SELECTION = "Shade selection";
 
-/** The selection's bounding box, both ends included, or null when nothing is selected. */
-function boundingBox(mask: Uint8Array, w: number): [number, number, number, number] | null {
-  let box: [number, number, number, number] | null = null;
-  mask.forEach((on, i) => {
-    if (!on) return;
-    const x = i % w;
-    const y = Math.floor(i / w);
-    if (!box) box = [x, y, x, y];
-    else box = [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)];
-  });
-  return box;
-}
-
 /** A style prepared over the selection's box; an edge gradient measures from the selection's own edge. */
 function geometryOver(style: FillStyle, mask: Uint8Array, w: number, h: number, shape: readonly [number, number]): FillGeometry | null {
   if (!isGradient(style.kind)) return null;
-  const box = boundingBox(mask, w);
+  const box = areaBox(mask, w);
   if (!box) return null;
   const geometry = defaultGeometry(style, shape, box);
   if (style.kind === "edge") {

@@ -4,6 +4,7 @@
 // paints it through the cell limits as one paint request. It is a pending piece of the store, so
 // whatever reads the picture as a whole places it first.
 
+import { areaBox } from "./fill_area";
 import type { InterfaceStore } from "../client/interface_store";
 import { aspectFactor } from "../canvas/geometry";
 import { LINE_BACKGROUND_FLAG, NO_EDIT, PICTURE_BACKGROUND_FLAG } from "../engine/document";
@@ -118,20 +119,8 @@ function paintedValue(piece: FloatingPiece, k: number, y: number, background: (f
 }
 
 function boundsOf(mask: Uint8Array, w: number): PieceBox | null {
-  let x0 = Infinity;
-  let y0 = Infinity;
-  let x1 = -1;
-  let y1 = -1;
-  for (let i = 0; i < mask.length; i++) {
-    if (!mask[i]) continue;
-    const x = i % w;
-    const y = (i - x) / w;
-    x0 = Math.min(x0, x);
-    x1 = Math.max(x1, x);
-    y0 = Math.min(y0, y);
-    y1 = Math.max(y1, y);
-  }
-  return x1 < 0 ? null : { x: x0, y: y0, w: x1 - x0 + 1, h: y1 - y0 + 1 };
+  const box = areaBox(mask, w);
+  return box && { x: box[0], y: box[1], w: box[2] - box[0] + 1, h: box[3] - box[1] + 1 };
 }
 
 export type FloatingPieces = ReturnType<typeof createFloatingPieces>;

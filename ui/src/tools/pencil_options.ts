@@ -4,8 +4,9 @@
 
 import { stepLevel } from "../paint/fills/fill_color";
 import { defaultFillStyle, type FillKind } from "../paint/fills/fill_style";
-import { shadeRampChoice } from "../paint/ramps/ramp_choices";
+import { shadeRampChoice, type ShadeWho } from "../paint/ramps/ramp_choices";
 import type { Rgb } from "../engine/settings";
+import type { FillChooser } from "../paint/fills/fill_chooser";
 import type { ToolOptions, ToolStateStore } from "../paint/tool_state";
 import { FillDithers } from "../patterns/fill_dithers";
 
@@ -28,19 +29,34 @@ export type OptionRow = OptionControl & { more?: true };
 type OptionControl =
   | {
       kind: "choice";
-      key: keyof ToolOptions | "paints" | "round" | "softDither";
+      key: OptionKey | "paints" | "round" | "softDither";
+      /** Its name shown before it, when it has one. */
+      label?: string;
       title: string;
       value: string;
       choices: OptionChoice[];
       /** Too many to show side by side, or too wide: a drop-down list. */
       list?: true;
     }
-  | { kind: "check"; key: keyof ToolOptions; label: string; title: string; value: boolean; disabled: string | null }
-  | { kind: "range"; key: keyof ToolOptions; label: string; title: string; value: number; min: number; max: number; reset: number; readout: string }
+  | { kind: "check"; key: OptionKey; label: string; title: string; value: boolean; disabled: string | null }
+  | { kind: "range"; key: OptionKey; label: string; title: string; value: number; min: number; max: number; reset: number; readout: string }
+  /** A number with − and + buttons; `by5` moves them to the next multiple of 5. */
+  | { kind: "number"; key: OptionKey; label: string; title: string; value: number; min: number; max: number; by5?: true }
   | { kind: "button"; id: string; label: string; title: string; disabled: string | null }
-  | { kind: "text"; label: string }
+  | { kind: "text"; label: string; title?: string }
+  /** A tool's fill-style chooser. */
+  | { kind: "fill"; owner: string; chooser: FillChooser }
   /** A control of its own Part: the brush size, the mirror, the cell-limit mode, whole cells. */
   | { kind: "shared"; id: "size" | "mirror" | "cells" | "wholeCells"; disabled: string | null };
+
+/** An option of the tool state, or one of the light's options ("light.source"). */
+export type OptionKey = keyof ToolOptions | `light.${string}`;
+
+/** Sets an option a row names. */
+export function setToolOption(tools: Pick<ToolStateStore, "get" | "setOptions">, key: string, value: unknown): void {
+  if (key.startsWith("light.")) tools.setOptions({ light: { ...tools.get().light, [key.slice(6)]: value } });
+  else tools.setOptions({ [key]: value } as Partial<ToolOptions>);
+}
 
 /** What the rows depend on besides the options. */
 export interface PencilEnv {
@@ -146,8 +162,8 @@ function softDitherRow(o: ToolOptions): OptionRow {
 }
 
 /** The ramp the shade mode steps along: the colour's own family, the lightness order, a ready-made or a saved ramp. */
-function shadeRampRow(o: ToolOptions, env: PencilEnv): OptionRow {
-  const shade = shadeRampChoice(o.shadeRamp, "the color a stroke starts on", env.palette ?? [], env.allowed, env.savedRamps ?? {});
+export function shadeRampRow(o: ToolOptions, env: Pick<PencilEnv, "palette" | "allowed" | "savedRamps">, what: ShadeWho = "the color a stroke starts on"): OptionRow {
+  const shade = shadeRampChoice(o.shadeRamp, what, env.palette ?? [], env.allowed, env.savedRamps ?? {});
   return {
     kind: "choice",
     key: "shadeRamp",

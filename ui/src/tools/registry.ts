@@ -5,9 +5,13 @@ import { hasSprites } from "../engine/format_family";
 import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
+import { fill, replace } from "./fill";
+import { frame } from "./frame";
+import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
+import { warpTool } from "./warp/warp";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -18,9 +22,7 @@ function later(id: string, name: string, key: string, tip: string, extra: Partia
 }
 
 export const TOOLS: readonly Tool[] = [
-  later("frame", "Frame", "C",
-    "Place the source on the screen: drag its corners and edges to stretch it (Shift keeps its shape, Alt: no snapping), inside to move it, the wheel to scale it (Ctrl+wheel zooms the view), Esc to call a drag off",
-    { nav: true }),
+  frame,
   later("move", "Move", "V",
     "Drag the selected pixels (Alt: a copy). Arrows: a pixel, Shift+arrows: a cell. A floating piece’s round handle turns it, its squares scale it (Shift: 15° steps, its shape kept; Esc during the drag: as it was). Enter places them, Esc puts them back.",
     { keepsFloat: true }),
@@ -29,17 +31,13 @@ export const TOOLS: readonly Tool[] = [
     "Draw around what to select (Magnetic: click along an edge, and the line follows it). Shift adds, Alt takes away.", { keepsFloat: true }),
   later("wand", "Magic wand", "W",
     "Click to select the area of one color (or, not contiguous, that color everywhere). Shift adds, Alt takes away.", { keepsFloat: true }),
-  later("warp", "Warp", "D",
-    "Warp and extrude the selection: add steps (Corners, Envelope, Radial, Ring, Extrude), drag their handles, Enter applies."),
+  warpTool,
   pencil,
   eraser,
-  later("fill", "Fill", "G", "Fill an area of one color in the fill style (a gradient: the Gradient tool, Shift+G).", { altPicks: true }),
-  later("gradient", "Gradient", "Shift+G",
-    "Fill the selection (or the whole picture) with a gradient: drag where it goes, then drag its ends to adjust; Enter applies it."),
-  later("light", "Light", "J",
-    "Light the picture: drag from the light toward what it lights; the colors there go lighter and darker along their own ramps. Drag its ends to adjust it; Enter applies it."),
-  later("replace", "Replace color", "R",
-    "Click a pixel: its color becomes the primary everywhere (inside the selection); right-click: the secondary", { altPicks: true }),
+  fill,
+  gradient,
+  light,
+  replace,
   later("shapes", "Shapes", "U",
     "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
     // The button shows the current shape, a line until shapes can be chosen.
@@ -100,7 +98,11 @@ export function createToolRouter(ctx: ToolContext) {
       return why;
     },
     beforeChange: (from, to) => {
-      toolById(from).cancel?.(ctx);
+      // Hand and Zoom look around an open warp; any other tool calls it off, which applies it.
+      const warping = ctx.warp?.isOpen() === true;
+      const looks = to === "hand" || to === "zoom";
+      if (!(warping && looks)) toolById(from).cancel?.(ctx);
+      if (warping && !looks && from !== "warp" && to !== "warp") ctx.warp!.cancel();
       // A tool that doesn't work on floating pieces puts the one floating down first.
       const next = toolById(to);
       if (!next.keepsFloat && !next.nav) void ctx.pieces.placePiece();

@@ -11,6 +11,7 @@ import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { IconName } from "../view/icons";
+import type { Warps } from "./warp/warps";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -28,6 +29,8 @@ export interface Pointer {
   scale?: [number, number];
   /** The guides to snap to, while they show, snapping is on and Ctrl is not held. */
   snap?: GuideSnap;
+  /** The part of the picture's plane the canvas shows: x0, y0, x1, y1 in picture pixels. */
+  view?: [number, number, number, number];
 }
 
 /** What a tool works on: the stores, never the DOM. */
@@ -45,6 +48,8 @@ export interface ToolContext {
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
+  /** The open warp of the Warp tool, which Hand and Zoom keep open. */
+  warp?: Warps;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }
@@ -79,6 +84,8 @@ export interface Tool {
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+  /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */
+  keys?: (text: string, ctx: ToolContext) => boolean;
 }
 
 /** The pointer record of a position over a picture of w × h pixels. */

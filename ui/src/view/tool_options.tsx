@@ -6,16 +6,21 @@ import { cellRule, cellLimitNote } from "../paint/cell_rules";
 import { cellModeWhy, cellsTitle, CELL_MODES, type CellMode } from "../paint/cell_limit_model";
 import { biggerBrush, smallerBrush } from "../paint/brush";
 import { transformCustomBrush, useSelectionAsBrush, usualBrush } from "../paint/brush_actions";
-import type { MirrorMode, ToolOptions } from "../paint/tool_state";
+import type { MirrorMode } from "../paint/tool_state";
 import { hasSprites } from "../engine/format_family";
 import { rgbCss } from "../panels/color_text";
 import { currentPalette } from "../paint/ramps/ramps";
-import { choosePencilOption, eraserOptionRows, pencilOptionRows, type OptionRow, type PencilEnv } from "../tools/pencil_options";
+import { choosePencilOption, eraserOptionRows, pencilOptionRows, setToolOption, type OptionRow, type PencilEnv } from "../tools/pencil_options";
+import { fillOptionRows, gradientOptionRows, lightOptionRows, replaceOptionRows, type FillRowsEnv } from "../tools/fill_options";
+import { liveGradient, type Owner } from "../tools/live_gradient";
+import { FillChooserView } from "./fill_chooser";
+import { FrameOptions } from "./frame_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
+import { WarpOptions } from "./warp_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -118,11 +123,13 @@ function setChoice(ctx: ToolContext, key: string, value: string): void {
   const { tools, brush } = ctx;
   if (key === "round") return brush.set({ round: value === "round" });
   if (choosePencilOption(tools, key, value)) return;
-  tools.setOptions({ [key]: value } as Partial<ToolOptions>);
+  setToolOption(tools, key, value);
 }
 
 function runButton(ctx: ToolContext, id: string): void {
-  if (id === "flipH" || id === "flipV" || id === "rotate") transformCustomBrush(ctx, id);
+  if (id === "applyLive") void liveGradient(ctx).apply();
+  else if (id === "cancelLive") liveGradient(ctx).drop();
+  else if (id === "flipH" || id === "flipV" || id === "rotate") transformCustomBrush(ctx, id);
   else if (id === "usualBrush") usualBrush(ctx);
   else if (id === "brushFromSelection") useSelectionAsBrush(ctx);
 }
@@ -155,6 +162,14 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
           </Keep>
         );
       }
+      if (row.list && row.label) {
+        return (
+          <Keep title={row.title}>
+            <span class="lbl">{row.label}</span>
+            <ChoiceList row={row} ctx={ctx} />
+          </Keep>
+        );
+      }
       if (row.list) return <ChoiceList row={row} ctx={ctx} />;
       return (
         <span class="opt-group" title={row.title || undefined}>
@@ -166,11 +181,27 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
         </span>
       );
     case "check":
-      return <Check label={row.label} title={row.title} value={row.value} disabled={row.disabled} onChange={(on) => ctx.tools.setOptions({ [row.key]: on } as Partial<ToolOptions>)} />;
+      return <Check label={row.label} title={row.title} value={row.value} disabled={row.disabled} onChange={(on) => setToolOption(ctx.tools, row.key, on)} />;
+    case "number":
+      return (
+        <Keep title={row.title}>
+          <span class="lbl">{row.label}</span>
+          <Stepper
+            value={row.value}
+            min={row.min}
+            max={row.max}
+            title={row.title}
+            step={row.by5 ? (v, d) => (d > 0 ? Math.floor(v / 5) * 5 + 5 : Math.ceil(v / 5) * 5 - 5) : undefined}
+            onChange={(v) => setToolOption(ctx.tools, row.key, v)}
+          />
+        </Keep>
+      );
+    case "fill":
+      return <FillChooserView owner={row.owner} chooser={row.chooser} ctx={ctx} />;
     case "range":
       return (
         <Keep title={row.title}>
-          <span class="lbl" onDblClick={() => ctx.tools.setOptions({ [row.key]: row.reset } as Partial<ToolOptions>)}>
+          <span class="lbl" onDblClick={() => setToolOption(ctx.tools, row.key, row.reset)}>
             {row.label}
           </span>
           <input
@@ -181,8 +212,8 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
             value={row.value}
             style={{ width: "96px" }}
             aria-label={row.label}
-            onInput={(e) => ctx.tools.setOptions({ [row.key]: Number((e.target as HTMLInputElement).value) } as Partial<ToolOptions>)}
-            onDblClick={() => ctx.tools.setOptions({ [row.key]: row.reset } as Partial<ToolOptions>)}
+            onInput={(e) => setToolOption(ctx.tools, row.key, Number((e.target as HTMLInputElement).value))}
+            onDblClick={() => setToolOption(ctx.tools, row.key, row.reset)}
             onPointerUp={(e) => (e.currentTarget as HTMLElement).blur()}
           />
           <span class="num-readout">{row.readout}</span>
@@ -204,7 +235,12 @@ export function OptionRowView({ row, ctx }: { row: OptionRow; ctx: ToolContext }
         </button>
       );
     case "text":
-      return <span class="opt-text">{row.label}</span>;
+      // A titled text is a hint: the bar may cut it, its title keeping the whole.
+      return (
+        <span class={row.title ? "hint" : "opt-text"} title={row.title}>
+          {row.label}
+        </span>
+      );
     case "shared":
       return <SharedControl id={row.id} disabled={row.disabled} ctx={ctx} />;
   }
@@ -215,7 +251,7 @@ const rowKey = (row: OptionRow, i: number) => `${row.kind}-${"key" in row ? row.
 /** What a folded row is called in the "More" button's title. */
 function rowName(row: OptionRow): string {
   if (row.kind === "shared") return { size: "Size", mirror: "Mirror", cells: "Cells", wholeCells: "Whole cells" }[row.id];
-  return "label" in row ? row.label : "";
+  return "label" in row ? (row.label ?? "") : "";
 }
 
 /** The rarer rows, folded into a pop-up at the end of the bar. */
@@ -280,8 +316,33 @@ export function PencilOptions({ ctx, eraser }: { ctx: ToolContext; eraser: boole
   return <OptionRows rows={eraser ? eraserOptionRows(o, env) : pencilOptionRows(o, env)} ctx={ctx} />;
 }
 
+const FILL_ROWS = { fill: fillOptionRows, gradient: gradientOptionRows, light: lightOptionRows };
+
+/** The Fill, Gradient and Light tools' options, with the live gradient's readout when it is theirs. */
+function LiveGradientOptions({ ctx, owner }: { ctx: ToolContext; owner: Owner }) {
+  const o = useStore(ctx.tools, (s) => s);
+  const live = liveGradient(ctx);
+  useStore(live.changes, (s) => s.n);
+  const primary = useStore(ctx.store, (s) => s.primary);
+  const secondary = useStore(ctx.store, (s) => s.secondary);
+  const palette = useStore(ctx.store, (s) => currentPalette(s));
+  const doc = useStore(ctx.store, (s) => s.doc);
+  const saved = useStore(ctx.ramps, (s) => s.saved);
+  const env: FillRowsEnv = {
+    sketch: false, primary, secondary, palette, allowed: doc?.settings.allowed, savedRamps: saved,
+    readout: live.owner() === owner ? live.readout() : null,
+  };
+  return <OptionRows rows={FILL_ROWS[owner](o, env)} ctx={ctx} />;
+}
+
 /** The options component of each tool that has one. */
 export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext }) => preact.JSX.Element>> = {
   pencil: ({ ctx }) => <PencilOptions ctx={ctx} eraser={false} />,
   eraser: ({ ctx }) => <PencilOptions ctx={ctx} eraser={true} />,
+  fill: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="fill" />,
+  gradient: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="gradient" />,
+  light: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="light" />,
+  replace: ({ ctx }) => <OptionRows rows={replaceOptionRows()} ctx={ctx} />,
+  frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
+  warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
 };

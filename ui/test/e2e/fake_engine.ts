@@ -5,6 +5,7 @@
 import { readFile } from "node:fs/promises";
 import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
+import type { BrowserContext, Page } from "playwright-core";
 import { extname, join, normalize } from "node:path";
 import { frame, initReply, renderJson, renderPlanes, stateReply } from "../fixtures/records";
 
@@ -169,4 +170,14 @@ export function pageEngine(root: string, state: Parameters<typeof stateReply>[0]
   e.on("recovery", () => ({ json: { copies: [] } }));
   e.on("autosave", () => ({ json: { saved: true } }));
   return e;
+}
+
+/** The built page against the engine on `port`, at 1440 × 900, once it shows its picture. */
+export async function openPage(context: BrowserContext, port: number): Promise<Page> {
+  const page = await context.newPage();
+  page.setDefaultTimeout(10_000);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  return page;
 }

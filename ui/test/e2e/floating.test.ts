@@ -9,7 +9,7 @@ import type { Settings } from "../../src/engine/settings";
 import { initReply, renderJson, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
 import { selectRect } from "./canvas_pixels";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 
@@ -78,11 +78,7 @@ async function open(picture: Picture, scripts: (e: FakeEngine) => void = () => u
   });
   scripts(engine);
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await openPage(browser().context, port);
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
 }
 

@@ -141,11 +141,12 @@ describe("keys", () => {
       const row = listed.find((r) => r.text.includes(`\t${tool.name}`));
       expect(row, tool.name).toBeDefined();
       expect(row!.off, tool.name).toBe(tool.later);
-      if (tool.later) expect(row!.text).toContain("Not in this build yet.");
+      // The Frame tool waits for a source, which this picture has not.
+      if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
     // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
-    expect(tools.filter((t) => t.later).length).toBe(14);
-    expect(listed.filter((r) => r.off).length).toBe(16);
+    expect(tools.filter((t) => t.later).length).toBe(9);
+    expect(listed.filter((r) => r.off).length).toBe(11);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
       expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
@@ -27,11 +27,7 @@ async function open(format: "hires" | "koala" | "sprites", report: unknown = nul
   engine.on("recovery", () => ({ json: { copies: [] } }));
   engine.on("autosave", () => ({ json: { saved: true } }));
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await openPage(browser().context, port);
 }
 
 const paint = () => page.evaluate(() => {

@@ -2,54 +2,35 @@
 // placed is one step within the cells, an outline is one paint, the source's transparency is the
 // engine's mask, and a selection saved while a piece floats holds the piece's pixels.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { decodeRender } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { selectRect } from "./canvas_pixels";
 import { encodePng } from "./photo_png";
-import { onRealPage, serve, startServer, type RealServer } from "./real_server";
+import { doneSteps, onRealPage, pageReady as ready, serve, serverForFile, settled } from "./real_server";
 
-let server: RealServer | null = null;
-let converts = false;
-
-beforeAll(async () => {
-  if (!serve) return;
-  server = await startServer();
-  converts = !("error" in (await server.call("render")).json);
-}, 60_000);
-
-afterAll(async () => {
-  await server?.stop();
-});
+const real = serverForFile();
+const server = () => real()!.server;
 
 /** A blank koala picture whose first two cells hold the background and the colours 1, 2 and 3 in columns. */
 async function koalaWithCells(): Promise<void> {
-  await server!.call("new", { format: "koala" });
+  await server().call("new", { format: "koala" });
   const setup: [number, number][] = [];
   for (let y = 0; y < 8; y++) for (let x = 0; x < 8; x++) if (x % 4) setup.push([y * 160 + x, x % 4]);
-  await server!.call("paint", { label: "Setup", size: [160, 200], refined: false }, encodePixelEdits(setup));
+  await server().call("paint", { label: "Setup", size: [160, 200], refined: false }, encodePixelEdits(setup));
 }
 
-async function ready(page: Page): Promise<void> {
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
-  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-  const justPaint = page.getByRole("button", { name: "Just paint" });
-  if (await justPaint.isVisible()) await justPaint.click();
-}
-
-const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-const history = async () => ((await server!.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
+const history = () => doneSteps(server());
 const rendered = async () => {
-  const { json, bytes } = await server!.call("render");
+  const { json, bytes } = await server().call("render");
   return decodeRender(json, bytes, 0);
 };
 
 describe("the floating piece against the real engine", () => {
   it("Flip horizontally on a koala selection, then Enter, is one step Move and leaves no clash", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     await koalaWithCells();
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await selectRect(page, 1, 0, 6, 7);
       await page.keyboard.press("Shift+H");
@@ -65,9 +46,9 @@ describe("the floating piece against the real engine", () => {
   });
 
   it("Outline on a selection is one paint Outline within the cells", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     await koalaWithCells();
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ secondary: 7 }));
       await selectRect(page, 20, 20, 25, 27);
@@ -84,16 +65,16 @@ describe("the floating piece against the real engine", () => {
   });
 
   it("Transparent in the source selects what transparent_mask answers for a PNG with alpha", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     // A 160 × 200 picture whose left quarter is see-through.
     const [w, h] = [160, 200];
     const rgba = new Uint8Array(4 * w * h).map((_, i) => (i % 4 === 3 ? (Math.floor(i / 4) % w < 40 ? 0 : 255) : 128));
-    const opened = await server!.call("open_file_bytes", { name: "window.png" }, encodePng(w, h, rgba, true));
+    const opened = await server().call("open_file_bytes", { name: "window.png" }, encodePng(w, h, rgba, true));
     expect(opened.json.error).toBeUndefined();
-    await server!.call("set_settings", { settings: { ...opened.json.settings, format: "koala", w: 0, h: 0 } });
-    const engine = await server!.call("transparent_mask");
+    await server().call("set_settings", { settings: { ...opened.json.settings, format: "koala", w: 0, h: 0 } });
+    const engine = await server().call("transparent_mask");
     expect(engine.json.count).toBeGreaterThan(0);
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await page.evaluate(() => (globalThis as any).__kelvorinActions.table.get("selTransparent").run());
       await page.waitForFunction(() => (globalThis as any).__kelvorinTools.get().sel.mask !== null);
@@ -104,9 +85,9 @@ describe("the floating piece against the real engine", () => {
   });
 
   it("a selection saved while a piece floats loads back holding the piece's pixels", async (context) => {
-    if (!serve || !converts) context.skip();
+    if (!serve || !real()?.converts) context.skip();
     await koalaWithCells();
-    await onRealPage(server!, async (page, errors) => {
+    await onRealPage(server(), async (page, errors) => {
       await ready(page);
       await selectRect(page, 1, 0, 3, 7);
       await page.keyboard.press("Shift+V");
@@ -115,7 +96,7 @@ describe("the floating piece against the real engine", () => {
       const ask = page.getByRole("alertdialog");
       await ask.getByRole("textbox", { name: "Selection name" }).fill("Floating");
       await ask.getByRole("button", { name: "Save" }).click();
-      await expect.poll(async () => ((await server!.call("state")).json.selections as { name: string }[]).map((s) => s.name)).toEqual(["Floating"]);
+      await expect.poll(async () => ((await server().call("state")).json.selections as { name: string }[]).map((s) => s.name)).toEqual(["Floating"]);
       await page.keyboard.press("Escape");
       await page.evaluate(() => (globalThis as any).__kelvorinParts.selections.load("Floating", "new"));
       const loaded = await page.evaluate(() => {

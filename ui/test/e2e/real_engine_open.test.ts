@@ -124,6 +124,9 @@ describe("a photo opened in the browser against the real engine", () => {
       expect(opened!.body!.equals(photoPng(320, 200))).toBe(true);
       const source = (await server!.call("state")).json.source;
       expect([source.name, source.w, source.h]).toEqual(["meadow.png", 320, 200]);
+      // The photo wants framing: the Frame tool is taken. The Pencil draws no overlay over the picture checked below.
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().tool)).toBe("frame");
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("pencil"));
 
       // The side panels: a format, another, then a dither method, each one set_settings.
       const format = page.getByRole("combobox", { name: "Format", exact: true });

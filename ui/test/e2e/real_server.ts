@@ -69,6 +69,35 @@ export async function onRealPage(server: RealServer, test: (page: Page, errors: 
   }
 }
 
+/** The server a test file's tests share, with whether the engine converts in this build; null without one. */
+export function serverForFile(): () => { server: RealServer; converts: boolean } | null {
+  let held: { server: RealServer; converts: boolean } | null = null;
+  beforeAll(async () => {
+    if (!serve) return;
+    const server = await startServer();
+    held = { server, converts: !("error" in (await server.call("render")).json) };
+  }, 60_000);
+  afterAll(async () => {
+    await held?.server.stop();
+  });
+  return () => held;
+}
+
+/** Waits for the page's picture and its commands, and leaves the welcome by "Just paint" when it shows. */
+export async function pageReady(page: Page): Promise<void> {
+  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
+  await settled(page);
+  const justPaint = page.getByRole("button", { name: "Just paint" });
+  if (await justPaint.isVisible()) await justPaint.click();
+}
+
+export const settled = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+
+/** The labels of the document's done steps, as the engine keeps them. */
+export async function doneSteps(server: RealServer): Promise<string[]> {
+  return ((await server.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
+}
+
 export interface RealEngine {
   server: RealServer;
   browser: Browser;

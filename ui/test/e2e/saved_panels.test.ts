@@ -7,7 +7,7 @@ import type { Locator, Page } from "playwright-core";
 import type { HistoryEntry, PresetInfo, PresetsState, SelectionInfo, StateReply } from "../../src/engine/shell";
 import { initReply, renderJson, renderPlanes, settings, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const SOURCE = { name: "sky.png", path: null, w: 320, h: 200, alpha: false };
@@ -52,11 +52,7 @@ async function open(start: Partial<Doc> = {}, scripts: (e: FakeEngine) => void =
   }
   scripts(engine);
   const port = await engine.start();
-  page = await browser().context.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  page = await openPage(browser().context, port);
 }
 
 const panel = (title: string): Locator => page.locator("section.panel", { has: page.locator(".panel-toggle", { hasText: title }) });

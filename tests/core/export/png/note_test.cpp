@@ -168,7 +168,7 @@ TEST(MetaNote, PlacedSpritesBecomeThePins) {
     EXPECT_EQ(pin_placed_sprites(KoalaSprites{}, with_ids, 0, 1).pins[0].id, 1u);
 }
 
-TEST(MetaNote, NoPictureOfThisBuildHasPlacedSpritesOrRoles) {
+TEST(MetaNote, APictureWithoutSpritesOrRolesHasNone) {
     const PlacedPins none = ks_with_placed_pins(fitted_conversion(Format::koala, IndexImage(160, 200), 0));
     EXPECT_FALSE(none.ks);
     EXPECT_FALSE(none.sheet);

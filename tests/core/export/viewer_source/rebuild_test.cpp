@@ -3,12 +3,10 @@
 // their program straight from the builder.
 #include "core/export/program.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
-#include "core/fli/program.hpp"
 #include "core/prg/bitmap/lines.hpp"
 #include "core/prg/element_viewers.hpp"
 #include "core/prg/fullscreen.hpp"
 #include "core/prg/scpu_viewer.hpp"
-#include "core/prg/sprite_viewer.hpp"
 #include "tests/core/export/converted.hpp"
 #include "tests/core/export/viewer_source/fixtures.hpp"
 #include "tests/core/flispr/flispr_picture.hpp"
@@ -57,53 +55,6 @@ Case direct(std::string name, Format format, std::function<Result<Program>()> bu
     return {std::move(name), [format, build] { return Built{settings_of(format), build()}; }};
 }
 
-constexpr HandlerStep write(std::uint16_t address, std::uint8_t value) { return HandlerStep::write(address, value); }
-
-SpriteOverlayInput overlay(std::vector<RasterHandler> handlers, bool multicolor) {
-    SpriteOverlayInput in;
-    in.bitmap = noise(8000, 1);
-    in.screen = noise(1000, 2);
-    if (multicolor) in.colors = noise(1000, 3, 16);
-    in.multicolor = multicolor;
-    in.sprite_blocks.assign(3, SpriteBlock{});
-    for (SpriteBlock& b : in.sprite_blocks) b[5] = 0x3C;
-    in.handlers = std::move(handlers);
-    in.d025 = 5, in.d026 = 7, in.background = 6, in.border = 14;
-    return in;
-}
-
-std::vector<RasterHandler> open_plan(bool ntsc) {
-    std::vector<RasterHandler> plan{{{write(0xD015, 1)}, 1, true, 0x3B, ntsc ? std::uint16_t{5} : std::uint16_t{1}},
-                                    {{write(0xD011, 0x33)}, ntsc ? 0u : 2u, true, 0x33, 248},
-                                    {{write(0xD015, 0)}, 0, true, 0x3B, 283}};
-    if (ntsc) plan.pop_back();
-    return plan;
-}
-
-std::vector<RasterHandler> wake_plan() {
-    std::vector<HandlerStep> start{write(0xD001, 50)};
-    for (std::uint16_t s = 1; s < 8; ++s) start.push_back(write(static_cast<std::uint16_t>(0xD001 + 2 * s), 100));
-    start.push_back(write(0xD015, 0xFF));
-    return {{start, 1, false, 0x3B, 251}, {{write(0xD001, 130)}, 0, false, 0x3B, 125}};
-}
-
-Result<Program> sprite_overlay(std::vector<RasterHandler> plan, bool multicolor, bool open, bool ntsc) {
-    SpriteOverlayInput in = overlay(std::move(plan), multicolor);
-    in.open_borders = open, in.ntsc = ntsc;
-    return build_sprite_overlay_viewer(in);
-}
-
-Result<Program> fli(bool mc) {
-    FliData d;
-    d.mc = mc;
-    d.bitmap = noise(mc ? 32'000 : 64'000, 4, mc ? 4 : 2);
-    d.screen.resize(FLI_SCREEN_PAIRS);
-    const Bytes colors = noise(2 * FLI_SCREEN_PAIRS, 5, 16);
-    for (std::size_t k = 0; k < FLI_SCREEN_PAIRS; ++k) d.screen[k] = {colors[2 * k], colors[2 * k + 1]};
-    if (mc) d.color_ram = noise(1000, 6, 16), d.background = 0;
-    return build_fli_viewer(d, 3, FLI_KERNEL_CHIPS);
-}
-
 Result<Program> fullscreen(bool ntsc) {
     FullscreenInput in = testing::blank_input(ntsc);
     in.bitmap = noise(8000, 7);
@@ -150,14 +101,26 @@ std::vector<Case> every_builder() {
                       s.lines.border.assign(200, std::nullopt);
                       s.lines.border[0] = 7;
                   }),
-        direct("afli", Format::afli, [] { return fli(false); }),
-        direct("fli", Format::fli, [] { return fli(true); }),
-        direct("sprites, borders closed", Format::koalaspr, [] { return sprite_overlay({{{write(0xD015, 0)}, 0, false, 0x3B, 251}}, true, false, false); }),
-        direct("sprites, PAL wake", Format::hiresspr, [=] { return sprite_overlay(wake_plan(), false, false, false); }),
-        direct("sprites, open PAL", Format::koalabdr, [] { return sprite_overlay(open_plan(false), true, true, false); }),
-        direct("sprites, open NTSC", Format::hiresbdr_ntsc, [] { return sprite_overlay(open_plan(true), false, true, true); }),
-        direct("full screen PAL", Format::koalafull, [] { return fullscreen(false); }),
-        direct("full screen NTSC", Format::koalafull_ntsc, [] { return fullscreen(true); }),
+        converted("afli", Format::afli),
+        converted("afli with line borders", Format::afli,
+                  [](Settings& s) {
+                      s.lines.border.assign(200, std::nullopt);
+                      s.lines.border[40] = 2;
+                  }),
+        converted("fli", Format::fli),
+        converted("fli with a line background", Format::fli,
+                  [](Settings& s) {
+                      s.lines.bg.assign(200, std::nullopt);
+                      s.lines.bg[100] = 3;
+                  }),
+        converted("sprites, borders closed", Format::koalaspr),
+        converted("sprites, PAL wake", Format::hiresspr,
+                  [](Settings& s) { s.ks.pins = {{100, 2, PinKind::hires, std::nullopt, 0}}; }),
+        converted("sprites, open PAL", Format::koalabdr),
+        converted("sprites, open NTSC", Format::hiresbdr_ntsc),
+        converted("full screen PAL", Format::koalafull),
+        converted("full screen NTSC", Format::koalafull_ntsc),
+        converted("full screen PAL, hires", Format::hiresfull),
         direct("charset logo, ECM", Format::ecm, [] { return charset_logo(true); }),
         direct("charset logo, plain", Format::ecm, [] { return charset_logo(false); }),
         direct("hires characters", Format::hireschars, [] { return chars(CharMode::hires); }),

@@ -7,6 +7,7 @@
 #include "tests/core/prg/bitmap/model_runs.hpp"
 #include "tests/core/prg/element_viewers/built.hpp"
 #include "tests/core/prg/element_viewers/vic_picture.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -371,6 +372,27 @@ TEST(LineColorsViewer, TheC64ShowsEachLinesColoursPixelForPixel) {
             ASSERT_TRUE(shot) << shot.error();
             EXPECT_EQ(testing::screen_diff(testing::lined_screen(window, border_of, model), *shot), "");
         }
+    }
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(LineColorsViewer, TheWholeProgramOfFixedPictures) {
+    Bytes bitmap(8000), cells(1000);
+    for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 13 + i / 40);
+    struct Case {
+        bool multicolor;
+        ResolvedLines lines;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, {std::nullopt, ramp(200, 5)}, "0xdc5ca5de7013051a"},
+                          Case{true, {ramp(200, 3), ramp(120, 7)}, "0x3b779fea00a6a5d7"}}) {
+        SCOPED_TRACE(c.multicolor ? "multicolour" : "hires");
+        const auto colors = c.multicolor ? std::optional(std::span<const std::uint8_t>(cells)) : std::nullopt;
+        const auto p = build_line_colors_viewer(bitmap, cells, colors, 9, 0x1E, c.lines, LINE_KERNEL_CHIPS);
+        ASSERT_TRUE(p) << p.error().display();
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p->prg)), c.hash);
     }
 }
 

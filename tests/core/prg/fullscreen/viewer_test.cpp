@@ -4,7 +4,9 @@
 
 #include "tests/core/prg/fullscreen/plans.hpp"
 #include "tests/core/prg/listing.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +206,25 @@ TEST(FullscreenProgram, FailuresOfItsInputAndItsSetUp) {
     in.colors.reset();
     in.multicolor = false;
     EXPECT_TRUE(build_fullscreen_viewer(in));
+}
+
+// The whole PRG of fixed pictures, as the viewer builds it today: a change to how its code is
+// written must not move a byte.
+TEST(FullscreenProgram, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        bool ntsc, multicolor;
+        std::string hash;
+    };
+    for (const Case& c : {Case{false, false, "0xffae19fe5b955165"}, Case{true, true, "0x1e234620c4e6c913"}}) {
+        SCOPED_TRACE(c.ntsc ? "NTSC" : "PAL");
+        const std::vector<testing::Placed> sprites = testing::dense_sprites(c.ntsc);
+        const auto plan = testing::time_plan(sprites, testing::canvas_of(c.ntsc));
+        ASSERT_TRUE(plan);
+        const Result<Program> p =
+            build_fullscreen_program(testing::input_with(sprites, *plan, c.ntsc, c.multicolor, 9));
+        ASSERT_TRUE(p) << p.error().display();
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p->prg)), c.hash);
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "core/mixed/mixed.hpp"
 #include "core/prg/raced/blocks.hpp"
+#include "tests/core/prg/prg_hash.hpp"
 #include "tests/core/prg/raced/built.hpp"
 #include "tests/core/prg/vice_text.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,6 +226,26 @@ TEST(RacedViewer, RefusesTheEmulatorsOneMegahertzWithItsMessage) {
         ASSERT_TRUE(shot) << shot.error();
         EXPECT_EQ(testing::screen_diff(testing::notice_screen(raced_messages(c.clock).turbo_off, rom, c.model), *shot),
                   "");
+    }
+}
+
+// The whole PRG of fixed pictures at both speeds, as the viewers build them today: a change to how
+// their code is written must not move a byte.
+TEST(RacedViewer, TheWholeProgramOfFixedPictures) {
+    struct Case {
+        Clock clock;
+        std::size_t w, h, top, end;
+        Chunky shape;
+        std::string hash;
+    };
+    for (const Case& c : {Case{Clock::mhz64, 320, 200, 40, 120, Chunky::c2x2, "0xc8350de62ff12f45"},
+                          Case{Clock::mhz64, 384, 150, 0, 0, Chunky::c4x4, "0x75b80ad9df61209c"},
+                          Case{Clock::mhz48, 320, 200, 40, 120, Chunky::c2x2, "0x583c6df4568c66fd"},
+                          Case{Clock::mhz48, 384, 150, 0, 0, Chunky::c4x4, "0x4b5291077bc563fb"}}) {
+        SCOPED_TRACE(fmt::format("{} MHz, {} x {}", c.clock == Clock::mhz64 ? 64 : 48, c.w, c.h));
+        const auto p = testing::build_raced(banded_picture(c.w, c.h, c.top, c.end, c.shape), c.clock);
+        ASSERT_TRUE(p) << p.error().display();
+        EXPECT_EQ(fmt::format("{:#x}", testing::prg_hash(p->prg)), c.hash);
     }
 }
 

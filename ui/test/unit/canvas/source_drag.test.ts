@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createSourcePlacer, MOVE_LABEL, SCALE_LABEL } from "../../../src/canvas/source_drag";
+import { createSourcePlacer, MOVE_LABEL, SCALE_LABEL, STRETCH_LABEL } from "../../../src/canvas/source_drag";
 import type { Settings } from "../../../src/engine/settings";
 import { renderJson, settings } from "../../fixtures/records";
 
@@ -111,5 +111,28 @@ describe("the wheel in the source view", () => {
     expect(sent[0]!.place![2]).toBeCloseTo(0.5 + 0.5 * f, 12);
     expect(sent[1]!.place![2]).toBeCloseTo(0.5 + 0.5 * f * f, 12);
     expect(placer.lastWheel()).toBe(2400);
+  });
+});
+
+describe("stretching the placement by a handle (the Frame tool)", () => {
+  it("a corner dragged onto the fit rectangle and let go leaves Fit inside, no placement, zoom 1, as one step", () => {
+    const { store, sent } = fakeStore([0.1, 0, 1, 1]);
+    const placer = createSourcePlacer(store);
+    placer.press(1, [740, 450], RECT, "se");
+    placer.move(1, [700, 448], false);
+    placer.move(1, [677, 452], false);
+    placer.release(1);
+    expect(sent.map((e) => [e.label, e.merge])).toEqual([[STRETCH_LABEL, false], [STRETCH_LABEL, true], [STRETCH_LABEL, true]]);
+    expect(sent.at(-1)).toMatchObject({ mode: "fit", place: null, zoom: 1, settle: true });
+  });
+
+  it("Escape puts back the placement of the press, or its absence", () => {
+    const { store, sent } = fakeStore();
+    const placer = createSourcePlacer(store);
+    placer.press(1, [400, 250], RECT, "e");
+    placer.move(1, [460, 250], false);
+    expect(sent.at(-1)!.place![2]).toBeCloseTo(1 + 30 / 320, 9);
+    expect(placer.cancel()).toBe(true);
+    expect(sent.at(-1)).toMatchObject({ place: null, merge: true, settle: true });
   });
 });

@@ -230,11 +230,12 @@ DiffusionPalette::DiffusionPalette(const LabPalette& palette, bool linear_light)
 }
 
 std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
-                                                   OptionalEdges skip) {
+                                                   OptionalEdges skip, std::span<const Lab> known_lab) {
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     if (w == 0 || h == 0) return {};
     ensure(!skip || skip->size() >= n, "error_diffusion_color_masks: a skip entry is missing for some pixel");
-    const std::vector<Lab> lab = to_lab(picture);
+    std::vector<Lab> own_lab;
+    const std::span<const Lab> lab = picture_lab(picture, known_lab, own_lab);
     constexpr std::size_t reach = 4;
 
     std::vector<LabBox> rows(n, LabBox::empty());
@@ -266,24 +267,25 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
     return out;
 }
 
-std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks) {
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                         std::span<const Lab> lab) {
     const bool two_colour_cells =
         masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
                                      [](ColorMask m) { return std::popcount(m) <= 2; });
     return two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
-                            : error_diffusion_color_masks(picture, palette);
+                            : error_diffusion_color_masks(picture, palette, std::nullopt, lab);
 }
 
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
-                                       bool serpentine, bool linear) {
+                                       bool serpentine, bool linear, std::span<const Lab> lab) {
     return diffuse_error(picture, palette, masks, edges, kernel, strength, serpentine, linear,
-                         diffusion_prepass(picture, palette, masks));
+                         diffusion_prepass(picture, palette, masks, lab), lab);
 }
 
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
-                              bool linear, std::span<const ColorMask> prepass) {
+                              bool linear, std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
     const PixelLists lists(picture, masks, edges, "diffuse_error");
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
@@ -295,7 +297,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
     // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
-    const std::vector<Lab> source_lab = pattern ? to_lab(picture) : std::vector<Lab>();
+    std::vector<Lab> own_lab;
+    const std::span<const Lab> source_lab =
+        pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 

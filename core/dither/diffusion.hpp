@@ -81,21 +81,23 @@ struct DiffusionOutput {
 
 // Per pixel, the palette colours within 2.3 of it where its 9 x 9 neighbourhood is flat to within 1
 // in L*, a* and b*; 0 elsewhere. Pixels whose skip byte is set are left out of the neighbourhoods.
+// `lab` is the picture's Lab when the caller holds it (empty: found here), as in the calls below.
 std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
-                                                   OptionalEdges skip = std::nullopt);
+                                                   OptionalEdges skip = std::nullopt, std::span<const Lab> lab = {});
 
 // The pre-pass dither_error_diffusion narrows by under these masks: none (all 0) where every mask
 // holds two colours or fewer, else error_diffusion_color_masks.
-std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks);
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                         std::span<const Lab> lab = {});
 
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
-                                       bool serpentine, bool linear);
+                                       bool serpentine, bool linear, std::span<const Lab> lab = {});
 
 // The scan itself, with the pre-pass given (one entry a pixel, 0 where nothing narrows).
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
-                              bool linear, std::span<const ColorMask> prepass);
+                              bool linear, std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
 
 // The colour of one pixel: the working colour clamped into the box of the allowed colours `allowed`
 // (strictly, and relaxed around the box), then the nearest allowed colour, or with a pattern offset

@@ -347,8 +347,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                     offset = 0;
                 }
             }
-            const DiffusionChoice choice =
-                clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset, pair, source_l[i]);
+            // A wide kernel spreads only the strict error.
+            const DiffusionChoice choice = clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset,
+                                                              pair, source_l[i], !kernel.wide);
             out.indices[i] = choice.index;
 
             if (lists.edge(i)) continue;
@@ -402,12 +403,12 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
 
 DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                    ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
-                                   float source_l) {
+                                   float source_l, bool with_relaxed) {
     const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
     const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
                      clamp_to(c.b, box.min_b, box.max_b)};
     Lab relaxed = strict;
-    if (box.min_l <= source_l && source_l <= box.max_l) {
+    if (with_relaxed && box.min_l <= source_l && source_l <= box.max_l) {
         const float y_min = luminance_of_lightness(box.min_l), y_max = luminance_of_lightness(box.max_l);
         const float range = y_max - y_min;
         const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
@@ -458,12 +459,14 @@ DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkCo
     }
 
     const WorkColor strict_work = palette.linear ? lab_to_linear(strict) : to_work(strict);
-    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
     DiffusionChoice choice{index, {}, {}};
-    for (std::size_t k = 0; k < 3; ++k) {
-        choice.strict_error[k] = strict_work[k] - palette.work[index][k];
-        choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
+    for (std::size_t k = 0; k < 3; ++k) choice.strict_error[k] = strict_work[k] - palette.work[index][k];
+    if (!with_relaxed) {
+        choice.relaxed_error = choice.strict_error;
+        return choice;
     }
+    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
+    for (std::size_t k = 0; k < 3; ++k) choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
     return choice;
 }
 

@@ -111,8 +111,10 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
 float source_lightness(const DiffusionPalette& palette, const WorkColor& source);
 
 // clamp_color_lab with the source's lightness found beforehand, for callers that clamp one pixel twice.
+// Without `relaxed` (for kernels that spread only the strict error) the relaxed error is the strict
+// one again, and the relaxed clamp is not worked out.
 DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                    ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
-                                   float source_l);
+                                   float source_l, bool relaxed = true);
 
 }  // namespace kelvorin::core

@@ -1,6 +1,7 @@
 // The bookkeeping of a whole picture under a cell rule: the colour count of every cell, and whether
 // a change keeps the picture within the rule.
 
+import { NO_EDIT } from "../engine/document";
 import { bit, maskColors, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
 import type { Cost, UnitGuard } from "./guard";
 import { HiresSpriteGuard } from "./guards/bitmap_sprites";
@@ -44,12 +45,18 @@ export class CellGuard {
     this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
     if (this.units) return;
+    const { base, layer } = pic;
+    const right = Math.min(w, this.ncx * rule.cw);
     for (let y = 0; y < h; y++) {
-      for (let x = 0; x < this.ncx * rule.cw; x++) {
-        const cell = this.cellIndex(x, y);
-        if (cell < 0) continue;
-        const c = this.counted(x, y, currentColor(pic, y * w + x));
-        if (c >= 0) this.counts[cell * 16 + c]!++;
+      const row = this.rowOf(y);
+      if (row >= this.ncy) continue;
+      const lineBg = rule.lineBg?.[y];
+      for (let x = 0; x < right; x++) {
+        const i = y * w + x;
+        const v = layer[i] ?? NO_EDIT;
+        const c = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
+        if (c === lineBg || (rule.ks && this.isSprites(i, c))) continue;
+        this.counts[(row * this.ncx + Math.floor(x / rule.cw)) * 16 + c]!++;
       }
     }
   }
@@ -69,6 +76,11 @@ export class CellGuard {
   cellH(top: number): number {
     const { merge, ch } = this.rule;
     return merge !== undefined && top === merge && merge < this.pic.h ? this.pic.h - merge : ch;
+  }
+
+  /** The index of the cell holding (x, y), row by row; −1 outside the cell grid. */
+  cellOf(x: number, y: number): number {
+    return this.cellIndex(x, y);
   }
 
   private cellIndex(x: number, y: number): number {
@@ -388,13 +400,26 @@ export class CellGuard {
     return this.units.cost(pixels.map(([x, y]) => y * this.pic.w + x), to & 15);
   }
 
-  cost(x: number, y: number, from: number, to: number): Cost {
-    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
-    const cell = this.cellIndex(x, y);
-    if (cell < 0) return "free";
+  /** The cost that doesn't hang on what the cell holds: "free", "never", or null when it does. */
+  private fixedCost(x: number, y: number, to: number): Cost | null {
+    if (this.cellIndex(x, y) < 0) return "free";
     if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";
     if (this.counted(x, y, to) < 0 || this.freeAt(x, y) & bit(to)) return "free";
     if (this.rule.legal && !this.rule.legal(this.rule.free | bit(to))) return "never";
+    return null;
+  }
+
+  /** Whether the pixel can never take the colour, whatever its cell holds (a cost of "never"); books nothing. */
+  never(x: number, y: number, to: number): boolean {
+    if (this.units) return this.cost(x, y, to, to) === "never";
+    return this.fixedCost(x, y, to) === "never";
+  }
+
+  cost(x: number, y: number, from: number, to: number): Cost {
+    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
+    const fixed = this.fixedCost(x, y, to);
+    if (fixed !== null) return fixed;
+    const cell = this.cellIndex(x, y);
     const mask = this.cellColors(cell);
     if (!this.fits(mask)) {
       const top = maskColors(mask)

@@ -422,12 +422,17 @@ export class CellGuard {
     const cell = this.cellIndex(x, y);
     const mask = this.cellColors(cell);
     if (!this.fits(mask)) {
-      const top = maskColors(mask)
-        .map((c) => [c, this.counts[cell * 16 + c]!] as const)
-        .sort((p, q) => q[1] - p[1] || p[0] - q[0])
-        .slice(0, this.rule.limit)
-        .map(([c]) => c);
-      return top.includes(to & 15) ? "free" : "full";
+      // Free when the colour is among the cell's `limit` most counted (the lower colour first on equal counts).
+      const t = to & 15;
+      if (!(mask & bit(t))) return "full";
+      const n = this.counts[cell * 16 + t]!;
+      let ahead = 0;
+      for (let m = mask & ~bit(t); m !== 0; m &= m - 1) {
+        const c = 31 - Math.clz32(m & -m);
+        const k = this.counts[cell * 16 + c]!;
+        if (k > n || (k === n && c < t)) ahead++;
+      }
+      return ahead < this.rule.limit ? "free" : "full";
     }
     if (mask & bit(to) || (from & 15) === (to & 15)) return "free";
     const ver = this.ver;

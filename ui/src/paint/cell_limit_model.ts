@@ -315,11 +315,24 @@ export class CellLimitModel implements ModelSteps {
   /** Books the block when the guard takes its changing pixels all together; else changes nothing. */
   private bookBlock(kept: readonly [number, number][], keptValues: readonly number[]): boolean {
     const guard = this.guard!;
-    const changing = kept.map((p, k) => [p, keptValues[k]!] as const).filter(([[x, y], v]) => this.valueAt(y * this.pic.w + x) !== v);
-    const plainChanging = changing.filter(([, v]) => v !== NO_EDIT);
-    if (!guard.takeMany(plainChanging.map(([p]) => p), plainChanging.map(([, v]) => v & 15), this.colorXY)) return false;
-    for (const [[x, y], v] of changing) {
-      const i = y * this.pic.w + x;
+    const w = this.pic.w;
+    const changing: number[] = [];
+    const plainPixels: [number, number][] = [];
+    const plainColors: number[] = [];
+    for (let k = 0; k < kept.length; k++) {
+      const p = kept[k]!;
+      const v = keptValues[k]!;
+      if (this.valueAt(p[1] * w + p[0]) === v) continue;
+      changing.push(k);
+      if (v === NO_EDIT) continue;
+      plainPixels.push(p);
+      plainColors.push(v & 15);
+    }
+    if (!guard.takeMany(plainPixels, plainColors, this.colorXY)) return false;
+    for (const k of changing) {
+      const [x, y] = kept[k]!;
+      const v = keptValues[k]!;
+      const i = y * w + x;
       if (v === NO_EDIT) guard.force(x, y, this.colorAt(i), (this.pic.base[i] ?? 0) & 15);
       this.changes.set(i, v === NO_EDIT ? v : v & 15);
     }
@@ -704,18 +717,25 @@ export class CellLimitModel implements ModelSteps {
   private nearestOf(c: number, set: readonly number[], free: number, lineBg: number | undefined): number | undefined {
     let best: number | undefined;
     let bestD = Infinity;
-    const offer = (k: number) => {
+    for (const k of set) {
       const d = this.distance(c, k);
       if (best === undefined || d < bestD) {
         bestD = d;
         best = k;
       }
-    };
-    for (const k of set) offer(k);
-    for (let k = 0; k < 16; k++) if (free & (1 << k)) offer(k);
-    if (lineBg !== undefined) offer(lineBg);
+    }
+    for (let m = free & 0xffff; m !== 0; m &= m - 1) {
+      const k = 31 - Math.clz32(m & -m);
+      const d = this.distance(c, k);
+      if (best === undefined || d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    if (lineBg !== undefined && (best === undefined || this.distance(c, lineBg) < bestD)) best = lineBg;
     return best;
   }
+
 
   /** The recoloured pixels not asked for, and how many of them are the user's own. */
   outcome(): { recolored: number; hand: number } {

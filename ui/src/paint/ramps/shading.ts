@@ -111,12 +111,14 @@ export function shadeArea(
 
   // Whole cells first: a cell that takes all its targets together.
   if (!fli && !rule.ks) {
-    const cells = new Map<string, number[]>();
+    const cells = new Map<number, number[]>();
     for (const i of targets.keys()) {
-      const cell = model.guard.cellAt(...at(i));
-      if (!cell) continue;
-      const key = `${cell[0]},${cell[1]}`;
-      cells.set(key, [...(cells.get(key) ?? []), i]);
+      const x = i % w;
+      const cell = model.guard.cellOf(x, (i - x) / w);
+      if (cell < 0) continue;
+      const list = cells.get(cell);
+      if (list) list.push(i);
+      else cells.set(cell, [i]);
     }
     for (const list of cells.values()) {
       if (model.takeWhole(list.map(at), list.map((i) => targets.get(i)!.target))) for (const i of list) targets.delete(i);
@@ -128,7 +130,8 @@ export function shadeArea(
     for (let pass = 0; pass < 16 && targets.size > 0; pass++) {
       let set = 0;
       for (const [i, t] of targets) {
-        const [x, y] = at(i);
+        const x = i % w;
+        const y = (i - x) / w;
         if (model.fits(x, y, t.target) && model.set(x, y, t.target)) {
           targets.delete(i);
           set++;

@@ -15,6 +15,7 @@ import { makeRoomFli, plannedFli, snapSet } from "./model/fli_sprites";
 import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
 import { applyLocally } from "./paint_edits";
+import { PixelValues } from "./pixel_values";
 
 export type CellMode = "recolor" | "keep" | "allow" | "sprites";
 
@@ -71,9 +72,9 @@ export class CellLimitModel implements ModelSteps {
   readonly rule: CellRule | null;
   readonly guard: CellGuard | null;
   readonly mask: Uint8Array | null;
-  readonly changes = new Map<number, number>();
+  readonly changes: PixelValues;
   readonly asked: [number, number][] = [];
-  readonly askedAt = new Map<number, number>();
+  readonly askedAt: PixelValues;
   readonly refusedAsk: [number, number][] = [];
   readonly recolored = new Set<number>();
   readonly painted = new Set<number>();
@@ -103,6 +104,8 @@ export class CellLimitModel implements ModelSteps {
   ) {
     const { pic, settings, info } = context;
     this.pic = pic;
+    this.changes = new PixelValues(pic.w * pic.h);
+    this.askedAt = new PixelValues(pic.w * pic.h);
     this.mode = options.sketch ? "allow" : modeInForce(options.mode, info);
     this.rule = cellRule(pic, settings, info);
     this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
@@ -540,7 +543,7 @@ export class CellLimitModel implements ModelSteps {
     const w = this.pic.w;
     const original = (i: number) => currentColorOf(this.pic, i);
     // The last request of each pixel, without those that can never show there.
-    const wanted = new Map<number, number>();
+    const wanted = new PixelValues(w * this.pic.h);
     const fresh = new CellGuard(this.pic, rule);
     for (const [i, v] of this.askedAt) {
       const x = i % w;

@@ -46,6 +46,7 @@ export class CellGuard {
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
     if (this.units) return;
     const { base, layer } = pic;
+    const unedited = NO_EDIT;
     const right = Math.min(w, this.ncx * rule.cw);
     for (let y = 0; y < h; y++) {
       const row = this.rowOf(y);
@@ -53,8 +54,8 @@ export class CellGuard {
       const lineBg = rule.lineBg?.[y];
       for (let x = 0; x < right; x++) {
         const i = y * w + x;
-        const v = layer[i] ?? NO_EDIT;
-        const c = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
+        const v = layer[i] ?? unedited;
+        const c = (v === unedited ? (base[i] ?? 0) : v) & 15;
         if (c === lineBg || (rule.ks && this.isSprites(i, c))) continue;
         this.counts[(row * this.ncx + Math.floor(x / rule.cw)) * 16 + c]!++;
       }

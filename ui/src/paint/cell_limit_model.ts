@@ -487,9 +487,12 @@ export class CellLimitModel implements ModelSteps {
       if (c === value || stay & bit(c)) continue;
       const targets = targetsWithout(c);
       let cost = this.painted.has(c) ? PAINTED_COST : 0;
+      // What a pixel loses hangs on its line's background alone: worked out once a background.
+      const lossOn: number[] = [];
       for (const i of byColor[c]!) {
-        const to = this.nearestOf(c, targets, free, lineBg?.[(i - (i % w)) / w])!;
-        cost += this.distance(c, to) + 1;
+        const lb = lineBg?.[(i - (i % w)) / w];
+        const loss = (lossOn[lb ?? 16] ??= this.distance(c, this.nearestOf(c, targets, free, lb)!) + 1);
+        cost += loss;
       }
       if (bestC < 0 || cost < bestCost) {
         bestC = c;
@@ -573,11 +576,12 @@ export class CellLimitModel implements ModelSteps {
     const lineBg = rule.lineBg;
     // Each pixel's colour as planned: its last request, else its colour now.
     const targets = new Uint8Array(w * h);
+    const unedited = NO_EDIT;
     for (let i = 0; i < targets.length; i++) {
-      const v = layer[i] ?? NO_EDIT;
-      targets[i] = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
+      const v = layer[i] ?? unedited;
+      targets[i] = (v === unedited ? (base[i] ?? 0) : v) & 15;
     }
-    for (const [i, v] of wanted) targets[i] = v === NO_EDIT ? (base[i] ?? 0) & 15 : v & 15;
+    for (const [i, v] of wanted) targets[i] = v === unedited ? (base[i] ?? 0) & 15 : v & 15;
     // The cells reached, in the order of their first request.
     const cellSeen = new Uint8Array(fresh.ncx * fresh.ncy);
     const cells: number[] = [];

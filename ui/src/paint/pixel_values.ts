@@ -78,25 +78,34 @@ export class PixelValues implements Map<number, number> {
   }
 
   /** Like a Map's, the walk sees what is set and deleted while it goes. */
-  *entries(): MapIterator<[number, number]> {
-    for (let p = 0; p < this.used; p++) {
-      const key = this.order[p]!;
-      if (key !== NOTHING) yield [key, this.get(key)!];
-    }
+  entries(): MapIterator<[number, number]> {
+    return this.walk((key) => [key, this.get(key)!]);
   }
 
-  *keys(): MapIterator<number> {
-    for (let p = 0; p < this.used; p++) {
-      const key = this.order[p]!;
-      if (key !== NOTHING) yield key;
-    }
+  keys(): MapIterator<number> {
+    return this.walk((key) => key);
   }
 
-  *values(): MapIterator<number> {
-    for (const [, value] of this.entries()) yield value;
+  values(): MapIterator<number> {
+    return this.walk((key) => this.get(key)!);
+  }
+
+  /** A walk without a generator's cost for each step. */
+  private walk<T>(item: (key: number) => T): MapIterator<T> {
+    let p = 0;
+    const next = (): IteratorResult<T> => {
+      while (p < this.used) {
+        const key = this.order[p++]!;
+        if (key !== NOTHING) return { value: item(key), done: false };
+      }
+      return { value: undefined, done: true };
+    };
+    const walk = { next, [Symbol.iterator]: () => walk };
+    return walk as unknown as MapIterator<T>;
   }
 
   [Symbol.iterator](): MapIterator<[number, number]> {
     return this.entries();
   }
 }
+

@@ -26,6 +26,8 @@ export class CellGuard {
   /** Raised with every booked change. */
   ver = 0;
   private readonly counts: Int32Array;
+  /** Each cell's colours present, kept with the counts. */
+  private readonly masks: Uint16Array;
   private readonly badCache = new Map<number, number>();
   /** The sprite formats' own guard, which every question goes to. */
   private readonly units: UnitGuard | null;
@@ -44,6 +46,7 @@ export class CellGuard {
     this.hiresSprites = !rule.fs && rule.ks?.hires ? new HiresSpriteGuard(pic, rule.ks) : null;
     this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
+    this.masks = new Uint16Array(this.units ? 0 : this.ncx * this.ncy);
     if (this.units) return;
     const { base, layer } = pic;
     const unedited = NO_EDIT;
@@ -57,7 +60,9 @@ export class CellGuard {
         const v = layer[i] ?? unedited;
         const c = (v === unedited ? (base[i] ?? 0) : v) & 15;
         if (c === lineBg || (rule.ks && this.isSprites(i, c))) continue;
-        this.counts[(row * this.ncx + Math.floor(x / rule.cw)) * 16 + c]!++;
+        const cell = row * this.ncx + Math.floor(x / rule.cw);
+        this.counts[cell * 16 + c]!++;
+        this.masks[cell]! |= 1 << c;
       }
     }
   }
@@ -136,9 +141,7 @@ export class CellGuard {
   // Cell masks.
 
   private rawMask(cell: number): number {
-    let m = 0;
-    for (let c = 0; c < 16; c++) if (this.counts[cell * 16 + c]! > 0) m |= 1 << c;
-    return m;
+    return this.masks[cell]!;
   }
 
   /** The colours present in the cell of (x, y), as if one pixel of `minus` became `plus` (−1: none). */
@@ -254,8 +257,8 @@ export class CellGuard {
     const a = this.counted(x, y, from);
     const b = this.counted(x, y, to);
     if (a === b) return;
-    if (a >= 0) this.counts[cell * 16 + a]!--;
-    if (b >= 0) this.counts[cell * 16 + b]!++;
+    if (a >= 0 && --this.counts[cell * 16 + a]! === 0) this.masks[cell]! &= ~(1 << a);
+    if (b >= 0 && this.counts[cell * 16 + b]!++ === 0) this.masks[cell]! |= 1 << b;
     this.ver++;
     if (this.rule.badline) this.dropBadlineCache(cell);
   }
@@ -314,9 +317,24 @@ export class CellGuard {
       return false;
     }
     if (a === b && !strict) return true;
+    if (!this.rule.shared && !this.rule.badline) return this.takeInCell(x, y, cell, from, to, strict);
     const before = this.cellState(cell);
     this.book(x, y, from, to);
     if (this.passes(x, y, cell, before, strict)) return true;
+    this.book(x, y, to, from);
+    return false;
+  }
+
+  /** `take` where a cell answers for itself alone (no shared colours, no badlines), off the border. */
+  private takeInCell(x: number, y: number, cell: number, from: number, to: number, strict: boolean): boolean {
+    const before = this.cellColors(cell);
+    this.book(x, y, from, to);
+    const after = this.cellColors(cell);
+    const n = popcount(after);
+    const ok = this.rule.legal
+      ? this.fits(after) || (!strict && !this.fits(before) && n <= popcount(before))
+      : n <= this.rule.limit || (!strict && n <= popcount(before));
+    if (ok) return true;
     this.book(x, y, to, from);
     return false;
   }

@@ -548,12 +548,13 @@ export class CellLimitModel implements ModelSteps {
     // The last request of each pixel, without those that can never show there.
     const wanted = new PixelValues(w * this.pic.h);
     const fresh = new CellGuard(this.pic, rule);
-    for (const [i, v] of this.askedAt) {
+    const unedited = NO_EDIT;
+    this.askedAt.each((i, v) => {
       const x = i % w;
       const y = Math.floor(i / w);
-      if (v !== NO_EDIT && !rule.fs && fresh.never(x, y, v & 15)) plan.refusedAsk.push([i, v & 15]);
+      if (v !== unedited && !rule.fs && fresh.never(x, y, v & 15)) plan.refusedAsk.push([i, v & 15]);
       else wanted.set(i, v);
-    }
+    });
     const target = (i: number) => {
       const v = wanted.get(i);
       return v === undefined ? original(i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v & 15;
@@ -569,28 +570,28 @@ export class CellLimitModel implements ModelSteps {
    * The plain cells' plan: each cell reached keeps the colours its targets lose least by (the
    * colours that must stay among them), and each target it can't keep takes its nearest kept one.
    */
-  private plannedCells(plan: CellLimitModel, wanted: Map<number, number>, fresh: CellGuard): CellLimitModel {
+  private plannedCells(plan: CellLimitModel, wanted: PixelValues, fresh: CellGuard): CellLimitModel {
+    const unedited = NO_EDIT;
     const rule = this.rule!;
     const { w, h } = this.pic;
     const { base, layer } = this.pic;
     const lineBg = rule.lineBg;
     // Each pixel's colour as planned: its last request, else its colour now.
     const targets = new Uint8Array(w * h);
-    const unedited = NO_EDIT;
     for (let i = 0; i < targets.length; i++) {
       const v = layer[i] ?? unedited;
       targets[i] = (v === unedited ? (base[i] ?? 0) : v) & 15;
     }
-    for (const [i, v] of wanted) targets[i] = v === unedited ? (base[i] ?? 0) & 15 : v & 15;
     // The cells reached, in the order of their first request.
     const cellSeen = new Uint8Array(fresh.ncx * fresh.ncy);
     const cells: number[] = [];
-    for (const i of wanted.keys()) {
+    wanted.each((i, v) => {
+      targets[i] = v === unedited ? (base[i] ?? 0) & 15 : v & 15;
       const cell = fresh.cellOf(i % w, Math.floor(i / w));
-      if (cell < 0 || cellSeen[cell]) continue;
+      if (cell < 0 || cellSeen[cell]) return;
       cellSeen[cell] = 1;
       cells.push(cell);
-    }
+    });
     const outcome = new Map<number, number>();
     const pixels: number[] = [];
     const present: number[] = [];
@@ -625,16 +626,16 @@ export class CellLimitModel implements ModelSteps {
         outcome.set(i, this.nearestOf(c, kept, free, lineBg?.[Math.floor(i / w)])!);
       }
     }
-    for (const [i, v] of wanted) {
+    wanted.each((i, v) => {
       const got = outcome.get(i);
-      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      if (got === undefined) plan.changes.set(i, v === unedited ? v : v & 15);
       else {
-        plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
+        plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === unedited ? unedited : got);
         plan.recolored.add(i);
       }
       plan.askedAt.set(i, v);
       plan.asked.push([i, v]);
-    }
+    });
     for (const [i, got] of outcome) {
       if (wanted.has(i)) continue;
       plan.changes.set(i, got);

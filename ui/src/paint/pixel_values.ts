@@ -90,6 +90,14 @@ export class PixelValues implements Map<number, number> {
     return this.walk((key) => this.get(key)!);
   }
 
+  /** Runs for each pixel and its value in order, as a walk would, without a step's allocations. */
+  each(run: (key: number, value: number) => void): void {
+    for (let p = 0; p < this.used; p++) {
+      const key = this.order[p]!;
+      if (key !== NOTHING) run(key, this.get(key)!);
+    }
+  }
+
   /** A walk without a generator's cost for each step. */
   private walk<T>(item: (key: number) => T): MapIterator<T> {
     let p = 0;

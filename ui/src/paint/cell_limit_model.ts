@@ -697,15 +697,19 @@ export class CellLimitModel implements ModelSteps {
       toLine[k] = lb === undefined ? Infinity : this.distance(c, lb);
     }
     // The distance of each colour to its nearest free colour, and to its nearest of a set.
+    // Worked out for the colours the cell's pixels have alone.
+    let seen = 0;
+    for (let k = 0; k < n; k++) seen |= 1 << colors[k]!;
+    const cellColors = maskColors(seen);
     const toFree = new Float64Array(16).fill(Infinity);
-    for (let c = 0; c < 16; c++) for (let k = 0; k < 16; k++) if (free & (1 << k)) toFree[c] = Math.min(toFree[c]!, this.distance(c, k));
+    for (const c of cellColors) for (const k of maskColors(free)) toFree[c] = Math.min(toFree[c]!, this.distance(c, k));
     const nearest = new Float64Array(16);
     const others = present.filter((c) => !mustStay.includes(c));
     let best: number[] | null = null;
     let bestScore = Infinity;
     for (const extra of combinations(others, this.rule!.limit - mustStay.length)) {
       const set = [...mustStay, ...extra];
-      for (let c = 0; c < 16; c++) {
+      for (const c of cellColors) {
         let d = toFree[c]!;
         for (const k of set) d = Math.min(d, this.distance(c, k));
         nearest[c] = d;

@@ -1,11 +1,16 @@
 // The bookkeeping of a whole picture under a cell rule: the colour count of every cell, and whether
 // a change keeps the picture within the rule.
 
-import { NO_EDIT } from "../engine/document";
-import { bit, maskColors, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
+import { NO_EDIT as UNEDITED } from "../engine/document";
+import { bit as bitOf, maskColors, currentColor, popcount as popcountOf, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
 import type { Cost, UnitGuard } from "./guard";
 import { HiresSpriteGuard } from "./guards/bitmap_sprites";
 import { FliSpriteGuard } from "./guards/fli_sprites";
+
+// Read for every pixel booked: held as the module's own constants, not looked up each time.
+const NO_EDIT = UNEDITED;
+const bit = bitOf;
+const popcount = popcountOf;
 
 function subsetsUpTo(colors: number[], k: number): number[] {
   const out: number[] = [0];
@@ -49,7 +54,6 @@ export class CellGuard {
     this.masks = new Uint16Array(this.units ? 0 : this.ncx * this.ncy);
     if (this.units) return;
     const { base, layer } = pic;
-    const unedited = NO_EDIT;
     const right = Math.min(w, this.ncx * rule.cw);
     for (let y = 0; y < h; y++) {
       const row = this.rowOf(y);
@@ -57,8 +61,8 @@ export class CellGuard {
       const lineBg = rule.lineBg?.[y];
       for (let x = 0; x < right; x++) {
         const i = y * w + x;
-        const v = layer[i] ?? unedited;
-        const c = (v === unedited ? (base[i] ?? 0) : v) & 15;
+        const v = layer[i] ?? NO_EDIT;
+        const c = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
         if (c === lineBg || (rule.ks && this.isSprites(i, c))) continue;
         const cell = row * this.ncx + Math.floor(x / rule.cw);
         this.counts[cell * 16 + c]!++;

@@ -1,13 +1,13 @@
 // What every paint tool draws into: the format's cell limits applied pixel by pixel under the
 // chosen mode while a stroke is drawn, and the finished stroke sent as one paint request.
 
-import { NO_EDIT } from "../engine/document";
+import { NO_EDIT as UNEDITED } from "../engine/document";
 import { hasSprites } from "../engine/format_family";
 import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import type { Pic } from "../client/picture";
 import { CellGuard } from "./cell_guard";
-import { bit, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
+import { bit as bitOf, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 import { hiresPairSet, outsideUnderSprites, plannedSprites, widePartner } from "./model/bitmap_sprites";
 import { combinations } from "./model/combinations";
@@ -16,6 +16,10 @@ import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
 import { applyLocally } from "./paint_edits";
 import { PixelValues } from "./pixel_values";
+
+// Read for every pixel a model touches: held as the module's own constants, not looked up each time.
+const NO_EDIT = UNEDITED;
+const bit = bitOf;
 
 export type CellMode = "recolor" | "keep" | "allow" | "sprites";
 
@@ -548,11 +552,10 @@ export class CellLimitModel implements ModelSteps {
     // The last request of each pixel, without those that can never show there.
     const wanted = new PixelValues(w * this.pic.h);
     const fresh = new CellGuard(this.pic, rule);
-    const unedited = NO_EDIT;
     this.askedAt.each((i, v) => {
       const x = i % w;
       const y = Math.floor(i / w);
-      if (v !== unedited && !rule.fs && fresh.never(x, y, v & 15)) plan.refusedAsk.push([i, v & 15]);
+      if (v !== NO_EDIT && !rule.fs && fresh.never(x, y, v & 15)) plan.refusedAsk.push([i, v & 15]);
       else wanted.set(i, v);
     });
     const target = (i: number) => {
@@ -571,7 +574,6 @@ export class CellLimitModel implements ModelSteps {
    * colours that must stay among them), and each target it can't keep takes its nearest kept one.
    */
   private plannedCells(plan: CellLimitModel, wanted: PixelValues, fresh: CellGuard): CellLimitModel {
-    const unedited = NO_EDIT;
     const rule = this.rule!;
     const { w, h } = this.pic;
     const { base, layer } = this.pic;
@@ -579,14 +581,14 @@ export class CellLimitModel implements ModelSteps {
     // Each pixel's colour as planned: its last request, else its colour now.
     const targets = new Uint8Array(w * h);
     for (let i = 0; i < targets.length; i++) {
-      const v = layer[i] ?? unedited;
-      targets[i] = (v === unedited ? (base[i] ?? 0) : v) & 15;
+      const v = layer[i] ?? NO_EDIT;
+      targets[i] = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
     }
     // The cells reached, in the order of their first request.
     const cellSeen = new Uint8Array(fresh.ncx * fresh.ncy);
     const cells: number[] = [];
     wanted.each((i, v) => {
-      targets[i] = v === unedited ? (base[i] ?? 0) & 15 : v & 15;
+      targets[i] = v === NO_EDIT ? (base[i] ?? 0) & 15 : v & 15;
       const cell = fresh.cellOf(i % w, Math.floor(i / w));
       if (cell < 0 || cellSeen[cell]) return;
       cellSeen[cell] = 1;
@@ -628,9 +630,9 @@ export class CellLimitModel implements ModelSteps {
     }
     wanted.each((i, v) => {
       const got = outcome.get(i);
-      if (got === undefined) plan.changes.set(i, v === unedited ? v : v & 15);
+      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
       else {
-        plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === unedited ? unedited : got);
+        plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
         plan.recolored.add(i);
       }
       plan.askedAt.set(i, v);

@@ -43,6 +43,8 @@ export class CellGuard {
   constructor(
     readonly pic: RulePicture,
     readonly rule: CellRule,
+    /** False for a guard asked only where cells are and what can never go in: its cells count nothing. */
+    counting = true,
   ) {
     const { w, h } = pic;
     this.ncx = Math.floor(w / rule.cw);
@@ -52,7 +54,7 @@ export class CellGuard {
     this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
     this.masks = new Uint16Array(this.units ? 0 : this.ncx * this.ncy);
-    if (this.units) return;
+    if (this.units || !counting) return;
     const { base, layer } = pic;
     const right = Math.min(w, this.ncx * rule.cw);
     for (let y = 0; y < h; y++) {

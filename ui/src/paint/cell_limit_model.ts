@@ -551,7 +551,8 @@ export class CellLimitModel implements ModelSteps {
     const original = (i: number) => currentColorOf(this.pic, i);
     // The last request of each pixel, without those that can never show there.
     const wanted = new PixelValues(w * this.pic.h);
-    const fresh = new CellGuard(this.pic, rule);
+    // Asked only where the cells are and what never goes in (the FLI guards count their own).
+    const fresh = new CellGuard(this.pic, rule, false);
     this.askedAt.each((i, v) => {
       const x = i % w;
       const y = Math.floor(i / w);
@@ -594,7 +595,9 @@ export class CellLimitModel implements ModelSteps {
       cellSeen[cell] = 1;
       cells.push(cell);
     });
-    const outcome = new Map<number, number>();
+    // The colour each recoloured pixel takes, in the order decided: −1 where none, 16 where nothing was left to take.
+    const outcome = new Int8Array(w * h).fill(-1);
+    const decided: number[] = [];
     const pixels: number[] = [];
     const present: number[] = [];
     const mustStay: number[] = [];
@@ -606,12 +609,11 @@ export class CellLimitModel implements ModelSteps {
         for (let x = x0; x < Math.min(w, x0 + rule.cw); x++) pixels.push(y * w + x);
       }
       const free = fresh.freeAt(x0, y0);
-      const counted = (i: number, c: number) => !(free & bit(c)) && lineBg?.[Math.floor(i / w)] !== c;
       present.length = 0;
       mustStay.length = 0;
       for (const i of pixels) {
         const c = targets[i]!;
-        if (!counted(i, c)) continue;
+        if (free & bit(c) || lineBg?.[Math.floor(i / w)] === c) continue;
         if (!present.includes(c)) present.push(c);
         if (this.outside(i) && !mustStay.includes(c)) mustStay.push(c);
       }
@@ -624,13 +626,15 @@ export class CellLimitModel implements ModelSteps {
       }
       for (const i of pixels) {
         const c = targets[i]!;
-        if (!counted(i, c) || kept.includes(c) || this.outside(i)) continue;
-        outcome.set(i, this.nearestOf(c, kept, free, lineBg?.[Math.floor(i / w)])!);
+        const lb = lineBg?.[Math.floor(i / w)];
+        if (free & bit(c) || lb === c || kept.includes(c) || this.outside(i)) continue;
+        outcome[i] = this.nearestOf(c, kept, free, lb) ?? 16;
+        decided.push(i);
       }
     }
     wanted.each((i, v) => {
-      const got = outcome.get(i);
-      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+      const got = outcome[i]!;
+      if (got < 0 || got === 16) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
       else {
         plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
         plan.recolored.add(i);
@@ -638,9 +642,10 @@ export class CellLimitModel implements ModelSteps {
       plan.askedAt.set(i, v);
       plan.asked.push([i, v]);
     });
-    for (const [i, got] of outcome) {
+    for (const i of decided) {
       if (wanted.has(i)) continue;
-      plan.changes.set(i, got);
+      const got = outcome[i]!;
+      plan.changes.set(i, got === 16 ? (undefined as unknown as number) : got);
       plan.recolored.add(i);
     }
     return plan;

@@ -71,6 +71,12 @@ function partsOf(region: Uint8Array, w: number, h: number): { part: Int32Array; 
   const part = new Int32Array(w * h).fill(-1);
   let count = 0;
   const stack: number[] = [];
+  const reach = (j: number) => {
+    if (region[j] && part[j]! < 0) {
+      part[j] = count;
+      stack.push(j);
+    }
+  };
   for (let s = 0; s < region.length; s++) {
     if (!region[s] || part[s]! >= 0) continue;
     part[s] = count;
@@ -78,12 +84,11 @@ function partsOf(region: Uint8Array, w: number, h: number): { part: Int32Array; 
     while (stack.length > 0) {
       const i = stack.pop()!;
       const x = i % w;
-      for (const j of [x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, i >= w ? i - w : -1, i + w < w * h ? i + w : -1]) {
-        if (j >= 0 && region[j] && part[j]! < 0) {
-          part[j] = count;
-          stack.push(j);
-        }
-      }
+      // Left, right, up, down.
+      if (x > 0) reach(i - 1);
+      if (x < w - 1) reach(i + 1);
+      if (i >= w) reach(i - w);
+      if (i + w < w * h) reach(i + w);
     }
     count++;
   }

@@ -708,17 +708,17 @@ export class CellLimitModel implements ModelSteps {
     let seen = 0;
     for (let k = 0; k < n; k++) seen |= 1 << colors[k]!;
     const cellColors = maskColors(seen);
-    const toFree = new Float64Array(16).fill(Infinity);
-    for (const c of cellColors) for (const k of maskColors(free)) toFree[c] = Math.min(toFree[c]!, this.distance(c, k));
+    // The distance to the nearest free or must-stay colour, then to the nearest of a set besides.
+    const toKept = new Float64Array(16).fill(Infinity);
+    for (const c of cellColors) for (const k of [...maskColors(free), ...mustStay]) toKept[c] = Math.min(toKept[c]!, this.distance(c, k));
     const nearest = new Float64Array(16);
     const others = present.filter((c) => !mustStay.includes(c));
     let best: number[] | null = null;
     let bestScore = Infinity;
     for (const extra of combinations(others, this.rule!.limit - mustStay.length)) {
-      const set = [...mustStay, ...extra];
       for (const c of cellColors) {
-        let d = toFree[c]!;
-        for (const k of set) d = Math.min(d, this.distance(c, k));
+        let d = toKept[c]!;
+        for (const k of extra) d = Math.min(d, this.distance(c, k));
         nearest[c] = d;
       }
       let score = 0;
@@ -726,7 +726,7 @@ export class CellLimitModel implements ModelSteps {
       for (let k = 0; k < n && score < bestScore; k++) score += Math.min(nearest[colors[k]!]!, toLine[k]!);
       if (score < bestScore) {
         bestScore = score;
-        best = set;
+        best = [...mustStay, ...extra];
       }
     }
     return best;

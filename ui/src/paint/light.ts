@@ -257,18 +257,22 @@ export interface StepInput {
   pairs: boolean;
 }
 
-/** The steps of one light value at a pixel: "none" rounds half toward zero, a dither adds a step above its threshold. */
-export function stepsOf(value: number, strength: number, dither: string, threshold: () => number): number {
+/**
+ * The steps of one light value at pixel (x, y): "none" rounds half toward zero, a dither adds a step
+ * above its threshold there (asked only then).
+ */
+export function stepsOf(value: number, strength: number, dither: string, threshold: (x: number, y: number) => number, x = 0, y = 0): number {
   const s = value * strength;
   const size = Math.abs(s);
   if (dither === "none") return Math.sign(s) * Math.round(size - 1e-9);
   const whole = Math.floor(size);
-  return Math.sign(s) * (whole + (size - whole > threshold() ? 1 : 0));
+  return Math.sign(s) * (whole + (size - whole > threshold(x, y) ? 1 : 0));
 }
 
 /** The region pixels with a non-zero step count: [pixel, steps] (+ lighter, − darker). */
 export function lightSteps({ values, w, strength, dither, grid, sign, pairs }: StepInput): [number, number][] {
   const method = fillDitherMethod(dither);
+  const threshold = (x: number, y: number) => pictureThreshold(grid, method, x, y);
   const out: [number, number][] = [];
   for (let i = 0; i < values.length; i++) {
     let v = values[i]!;
@@ -276,7 +280,7 @@ export function lightSteps({ values, w, strength, dither, grid, sign, pairs }: S
     const x = i % w;
     if (pairs && x % 2 === 1 && !Number.isNaN(values[i - 1]!)) v = values[i - 1]!;
     const y = (i - x) / w;
-    const n = stepsOf(v, strength, dither, () => pictureThreshold(grid, method, x, y));
+    const n = stepsOf(v, strength, dither, threshold, x, y);
     if (n !== 0) out.push([i, sign * n]);
   }
   return out;

@@ -56,26 +56,6 @@ json::JsonResult<std::string> PathText::from_text(json::TextReader& r) {
     return path;
 }
 
-json::JsonResult<UsizePair::Type> UsizePair::from_value(const json::Value& v) {
-    using Element = json::Integer<std::uint64_t>;
-    if (!v.is_array()) return json::failure(json::invalid_type(json::unexpected_text(v), expecting));
-    Type out{};
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (i >= v.size()) return json::failure(json::invalid_length(v.size(), expecting));
-        auto n = Element::from_value(v[i]);
-        if (!n) return std::unexpected(std::move(n.error()));
-        out[i] = *n;
-    }
-    if (v.size() > 2) return json::failure(json::invalid_length(v.size(), "fewer elements in array"));
-    return out;
-}
-
-using UsizeArray = json::Fixed<json::Integer<std::uint64_t>, 2>;
-
-json::JsonResult<UsizePair::Type> UsizePair::from_text(json::TextReader& r) { return UsizeArray::from_text(r); }
-json::Value UsizePair::to_value(const Type& v) { return UsizeArray::to_value(v); }
-void UsizePair::to_text(json::TextWriter& w, const Type& v) { UsizeArray::to_text(w, v); }
-
 ArgResult<std::string> arg_path(const json::Value& args) { return read_arg<PathText>(args, "path"); }
 
 ArgResult<std::optional<std::string>> arg_opt_path(const json::Value& args, std::string_view key) {
@@ -102,7 +82,7 @@ ArgResult<std::optional<std::uint64_t>> arg_opt_u64(const json::Value& args, std
     return read_opt_arg<json::Integer<std::uint64_t>>(args, key);
 }
 
-ArgResult<std::optional<std::uint64_t>> arg_step(const json::Value& args) { return read_opt_arg<StepNumber>(args, "step"); }
+ArgResult<std::optional<std::uint64_t>> arg_step(const json::Value& args) { return read_opt_arg<U64>(args, "step"); }
 
 ArgResult<std::optional<std::uint32_t>> arg_max(const json::Value& args) {
     return read_opt_arg<json::Integer<std::uint32_t>>(args, "max");

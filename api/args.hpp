@@ -63,21 +63,37 @@ struct PathText : json::String {
     static json::JsonResult<std::string> from_text(json::TextReader& r);
 };
 
-// An undo step's number: "u64" in messages.
-struct StepName {
+// A 64-bit whole number named "u64" in messages, as an undo step's number or a pin's.
+struct U64Name {
     static constexpr std::string_view text = "u64";
 };
-using StepNumber = json::Integer<std::uint64_t, StepName>;
+using U64 = json::Integer<std::uint64_t, U64Name>;
 
-// Two whole numbers, a width and a height say: "a tuple of size 2" in messages.
-struct UsizePair {
-    using Type = std::array<std::uint64_t, 2>;
+// Two values of kind K, a width and a height say: "a tuple of size 2" in messages.
+template <class K>
+struct Pair {
+    using Type = std::array<typename K::Type, 2>;
     static constexpr std::string_view expecting = "a tuple of size 2";
-    static json::JsonResult<Type> from_value(const json::Value& v);
-    static json::JsonResult<Type> from_text(json::TextReader& r);
-    static json::Value to_value(const Type& v);
-    static void to_text(json::TextWriter& w, const Type& v);
+    static json::JsonResult<Type> from_value(const json::Value& v) {
+        if (!v.is_array()) return json::failure(json::invalid_type(json::unexpected_text(v), expecting));
+        Type out{};
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (i >= v.size()) return json::failure(json::invalid_length(v.size(), expecting));
+            auto element = K::from_value(v[i]);
+            if (!element) return std::unexpected(std::move(element.error()));
+            out[i] = *element;
+        }
+        if (v.size() > 2) return json::failure(json::invalid_length(v.size(), "fewer elements in array"));
+        return out;
+    }
+    static json::JsonResult<Type> from_text(json::TextReader& r) { return json::Fixed<K, 2>::from_text(r); }
+    static json::Value to_value(const Type& v) { return json::Fixed<K, 2>::to_value(v); }
+    static void to_text(json::TextWriter& w, const Type& v) { json::Fixed<K, 2>::to_text(w, v); }
 };
+using UsizePair = Pair<json::Integer<std::uint64_t>>;
+// Two colours, $D025 and $D026 say.
+using ColorPair = Pair<json::Integer<std::uint8_t>>;
+using BoolPair = Pair<json::Bool>;
 
 ArgResult<std::string> arg_path(const json::Value& args);
 ArgResult<std::optional<std::string>> arg_opt_path(const json::Value& args, std::string_view key);
@@ -118,6 +134,15 @@ struct SpriteKindName : core::Enumeration<SpriteKindName> {
     constexpr operator Value() const { return static_cast<Value>(index()); }
 };
 
+// A sprite a stroke asks to pin, as the sprite proposal names it: an object, or an array of its
+// values in this order.
+struct Sprite {
+    std::int32_t x = 0, y = 0;  // the box's left column and top line
+    SpriteKindName kind;
+    std::uint8_t own = 0;
+    std::optional<std::uint64_t> pin;  // the pin it belongs to, when it has one
+};
+
 // Absent: the defaults.
 ArgResult<ExportOptions> arg_export_options(const json::Value& args);
 
@@ -140,6 +165,16 @@ template <>
 struct Description<api::PathArgs> {
     static constexpr std::string_view name = "PathArgs";
     static constexpr std::array fields{field<&api::PathArgs::path, api::PathText>("path", {.required = true})};
+};
+
+template <>
+struct Description<api::Sprite> {
+    static constexpr std::string_view name = "Sprite";
+    static constexpr std::array fields{
+        field<&api::Sprite::x>("x", {.required = true}),       field<&api::Sprite::y>("y", {.required = true}),
+        field<&api::Sprite::kind>("kind", {.required = true}), field<&api::Sprite::own>("own", {.required = true}),
+        field<&api::Sprite::pin, Optional<api::U64>>("pin"),
+    };
 };
 
 // An object or an array of the values in this order.

@@ -8,11 +8,13 @@
 // the Koala one whole, and the hires one from the bitmap alone through the gains, the placement and
 // the solve under the sprites. And the whole conversion of the 320 x 200 photo at Fast, as the
 // program converts it (the target framed, the solver, the final plan and the viewer measured), on
-// five of the ten canvases.
+// five of the ten canvases. And the place-sprites assistant on a painted full-screen picture, at 1
+// and 8 workers.
 #include "bench/photo_fixture.hpp"
 #include "core/catalogue/catalogue.hpp"
 #include "core/convert/prepare.hpp"
 #include "core/formats/table.hpp"
+#include "core/koalaspr/assist.hpp"
 #include "core/koalaspr/convert.hpp"
 #include "core/koalaspr/gains.hpp"
 #include "core/koalaspr/hires.hpp"
@@ -151,6 +153,34 @@ void BM_RescoreAfterCommit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RescoreAfterCommit)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The place-sprites assistant in needs mode on a full-screen picture of four colours painted over
+// in sixteen across most of it: the layer split, the weights and gains, the placement in assist
+// mode and the centring.
+void BM_AssistPlaceSprites(benchmark::State& state) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    KoalasprPicture picture;
+    picture.geometry = canvas_geometry(Format::koalafull);
+    picture.palette = palette_to_lab(builtin_palette("colodore"));
+    picture.shared = {1, 7};
+    picture.bg = 6;
+    const std::size_t w = picture.geometry.w, h = picture.geometry.h;
+    picture.base_pixels = IndexImage(w, h, 0);
+    std::uint32_t seed = 3;
+    for (auto& p : picture.base_pixels.data) p = static_cast<std::uint8_t>(((seed = seed * 1103515245u + 12345u) >> 16) % 4);
+    picture.plan = plan_sprite_multiplex(picture.sprites, picture.geometry);
+    IndexImage pixels = picture.base_pixels;
+    for (std::size_t y = 30; y < 230; ++y)
+        for (std::size_t x = 60; x < 320; ++x)
+            pixels.data[y * w + x] = static_cast<std::uint8_t>(((seed = seed * 1103515245u + 12345u) >> 16) % 16);
+    AssistResult result;
+    for (auto _ : state) {
+        result = assist_place_sprites(picture, pixels, {.needs = true}, {.most = 64});
+        benchmark::DoNotOptimize(result.sprites.data());
+    }
+    state.counters["sprites"] = static_cast<double>(result.sprites.size());
+}
+BENCHMARK(BM_AssistPlaceSprites)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 const PaletteColors& palette_bytes() { return BUILTIN_PALETTES[0].rgb; }
 const Dither ORDERED{.method = DitherMethod::bayer4};

@@ -3,7 +3,11 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/replies.hpp"
+#include "api/sprite_notes.hpp"
+#include "core/koalaspr/assist.hpp"
 #include "core/layers/sketch.hpp"
+
+#include <fmt/format.h>
 
 namespace kelvorin::api {
 
@@ -14,8 +18,11 @@ struct PaintArgs {
     StrokeSize size;
     std::optional<bool> refined;
     bool amend = false;
-    // Any value but null takes the sprite path.
-    std::optional<json::Value> pins;
+    // The sprites a sprite-assisted stroke pins ([] too takes that path), with the shared colours
+    // the proposal needs and which of them it chose.
+    std::optional<std::vector<Sprite>> pins;
+    std::optional<std::array<std::uint8_t, 2>> shared;
+    std::optional<std::array<bool, 2>> chose;
 };
 
 struct SketchPaintArgs {
@@ -38,6 +45,8 @@ struct Description<api::PaintArgs> {
         field<&api::PaintArgs::refined>("refined"),
         field<&api::PaintArgs::amend>("amend"),
         field<&api::PaintArgs::pins>("pins"),
+        field<&api::PaintArgs::shared, Optional<api::ColorPair>>("shared"),
+        field<&api::PaintArgs::chose, Optional<api::BoolPair>>("chose"),
     };
 };
 
@@ -58,6 +67,47 @@ namespace {
 
 std::uint32_t read_u32_le(std::span<const std::uint8_t> b) {
     return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+// What a sprite-assisted stroke adds to its reply.
+struct SpritePinsReply {
+    std::optional<json::Value> step;  // none: the stroke was painted plainly
+    std::optional<std::string> note;
+};
+
+// The stroke and its sprites as pins in one undo step, on a bitmap with sprite overlays; painted
+// plainly on any other picture, or when the conversion fails.
+SpritePinsReply paint_sprite_pins(core::Document& doc, const std::string& label, std::span<const core::PixelEdit> edits,
+                                  const PaintArgs& args) {
+    const auto converted = doc.conversion();
+    const core::KoalasprPicture* picture =
+        converted && (*converted)->picture ? core::picture_as<core::KoalasprPicture>(*(*converted)->picture) : nullptr;
+    if (!picture) {
+        doc.apply_pixel_edits(label, edits);
+        return {};
+    }
+    std::vector<core::PlacedSprite> requested;
+    for (const Sprite& s : *args.pins)
+        requested.push_back({std::nullopt, s.x, s.y, s.kind == SpriteKindName::mc, s.own});
+    const std::string in_way = own_sprites_in_way_note(picture->sprites, requested);
+    // Only a shared colour that the proposal chose may fix one the settings leave automatic.
+    const core::SharedColors shared = args.shared.value_or(std::array<std::uint8_t, 2>{});
+    const std::array<bool, 2> chose = args.shared ? args.chose.value_or(std::array<bool, 2>{}) : std::array<bool, 2>{};
+    const core::PinAddition addition = core::add_sprite_pins(doc.settings, requested, shared, chose);
+
+    const auto before = doc.made;
+    doc.paint_with_settings(label, edits, addition.settings);
+    SpritePinsReply out{doc.made != before ? json::Value(doc.made) : json::Value(nullptr), std::nullopt};
+    if (requested.empty() && addition.added.empty()) return out;
+    const std::size_t added = addition.added.size();
+    const std::string missing =
+        added < requested.size()
+            ? fmt::format(" ({} more had no room: the picture's pins changed meanwhile)",
+                          core::format_thousands(requested.size() - added))
+            : std::string();
+    out.note = fmt::format("{} placed and pinned for it{}.{}{}", count_sprites_text(added), missing, in_way,
+                           addition.note ? note_with_space(*addition.note) : std::string());
+    return out;
 }
 
 }  // namespace
@@ -97,8 +147,8 @@ CommandReply handle_paint(App& app, const json::Value& args, std::span<const std
     if (!wanted) return CommandReply::fail(wanted.error());
     const std::string& step_label = read->label;
     const auto edits = decode_paint_body(body);
-    // Only a plain stroke tells the interface which step it recorded.
-    std::optional<json::Value> step;
+    // A plain or sprite-assisted stroke tells the interface which step it recorded.
+    SpritePinsReply added;
     {
         auto doc = app.lock_document();
         if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, read->size)) return CommandReply::fail(*refused);
@@ -106,17 +156,17 @@ CommandReply handle_paint(App& app, const json::Value& args, std::span<const std
         if (read->amend) {
             doc->paint_amend(step_label, edits, *wanted);
         } else if (read->pins) {
-            // No format of this build places sprites, so a stroke with pins takes the sprite
-            // path's plain fallback: painted, without a `step` key.
-            doc->apply_pixel_edits(step_label, edits);
+            added = paint_sprite_pins(*doc, step_label, edits, *read);
         } else {
             const auto before = doc->made;
             doc->apply_pixel_edits(step_label, edits);
-            step = doc->made != before ? json::Value(doc->made) : json::Value(nullptr);
+            added.step = doc->made != before ? json::Value(doc->made) : json::Value(nullptr);
         }
     }
     CommandReply reply = build_state_reply(app);
-    if (reply.ok() && step) reply.json["step"] = std::move(*step);
+    if (!reply.ok()) return reply;
+    if (added.step) reply.json["step"] = std::move(*added.step);
+    if (added.note) reply.json["note"] = std::move(*added.note);
     return reply;
 }
 

@@ -4,8 +4,10 @@
 #include "api/args.hpp"
 #include "api/clash_services.hpp"
 #include "api/replies.hpp"
+#include "api/sprite_notes.hpp"
 #include "core/clash/recolor.hpp"
 #include "core/clash/resolve.hpp"
+#include "core/koalaspr/assist.hpp"
 
 #include <fmt/format.h>
 
@@ -35,17 +37,39 @@ namespace kelvorin::api {
 
 namespace {
 
-// Sprites are placed over the clashes by the sprite assistant; until the formats with sprite
-// overlays convert, a plan only recolours.
+core::PinKind pin_kind_of(core::SpriteKinds kinds) {
+    if (kinds == core::SpriteKinds::hires) return core::PinKind::hires;
+    if (kinds == core::SpriteKinds::mc) return core::PinKind::mc;
+    return core::PinKind::automatic;
+}
+
+// On a bitmap with sprite overlays, sprites go where the painted pixels don't show, pinned in a
+// copy of the settings; none when nothing was pinned.
+std::optional<core::SpritePlacement> place_sprites_over_clashes(const core::Conversion& conversion,
+                                                                const core::IndexImage& painted,
+                                                                const core::Settings& settings, std::size_t budget) {
+    const auto* picture = conversion.picture ? core::picture_as<core::KoalasprPicture>(*conversion.picture) : nullptr;
+    if (!picture) return std::nullopt;
+    const core::KoalaSprites& ks = settings.ks;
+    const core::AssistResult assisted = core::assist_place_sprites(
+        *picture, painted, core::AssistArea{.needs = true, .mask = std::nullopt},
+        {budget, ks.d025, ks.d026, std::nullopt, std::nullopt, pin_kind_of(ks.kinds)});
+    core::PinAddition addition = core::add_sprite_pins(settings, assisted.sprites, assisted.shared, assisted.chose);
+    if (addition.added.empty()) return std::nullopt;
+    const auto& pins = addition.settings.ks.pins;
+    std::vector<core::Pin> placed(pins.end() - static_cast<std::ptrdiff_t>(addition.added.size()), pins.end());
+    return core::SpritePlacement{std::move(addition.settings), std::move(placed), std::move(addition.note)};
+}
+
 const core::ResolveServices& resolve_services() {
-    static const core::ResolveServices services{conversion_clash_services(), {}};
+    static const core::ResolveServices services{conversion_clash_services(), place_sprites_over_clashes};
     return services;
 }
 
 std::string resolve_note(const core::ClashResolution& plan) {
     if (plan.cells == 0) return "Nothing clashes: nothing to resolve.";
     std::string parts;
-    if (!plan.placed.empty()) parts = core::count_with_noun(plan.placed.size(), "sprite") + " placed and pinned";
+    if (!plan.placed.empty()) parts = count_sprites_text(plan.placed.size()) + " placed and pinned";
     if (plan.recolored > 0) {
         if (!parts.empty()) parts += ", ";
         parts += core::count_with_noun(plan.recolored, "pixel") + " recolored";

@@ -30,6 +30,12 @@ std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalet
 std::vector<std::uint8_t> dither_picture_unscaled(const RgbImage& picture, const LabPalette& palette,
                                                   const Dither& dither, OptionalMasks masks, OptionalEdges edges);
 
+// Whether the cell solvers try the square-pixel rendering against the shaped one, keeping the
+// better: for every method but the hand-shaded ones and error diffusion along a pattern.
+constexpr bool tries_unscaled_rival(const Dither& dither) {
+    return !is_hand(dither.method) && !(is_diffusion(dither.method) && dither.pattern != DitherPattern::off);
+}
+
 // Each pixel shifted by (threshold − 0.5) × 48 × strength in every sRGB channel, then its nearest
 // allowed colour; edge pixels are not shifted.
 std::vector<std::uint8_t> dither_threshold_offset(const RgbImage& picture, const LabPalette& palette,

@@ -1,6 +1,7 @@
 #include "core/fli/cell_costs.hpp"
 
 #include "core/error.hpp"
+#include "core/parallel.hpp"
 
 #include <algorithm>
 
@@ -18,6 +19,18 @@ std::uint8_t cheapest_pair(std::span<const float> totals) {
 }
 
 }  // namespace
+
+void price_disallowed_pairs(std::span<float> costs, ColorMask allowed) {
+    ensure(costs.size() % FLI_PAIRS == 0, "price_disallowed_pairs: 136 costs a pixel");
+    std::vector<std::size_t> disallowed;
+    for (std::size_t k = 0; k < FLI_PAIRS; ++k)
+        if ((pair_bits(k) & allowed) != pair_bits(k)) disallowed.push_back(k);
+    if (disallowed.empty()) return;
+    parallel_for_ranges(costs.size() / FLI_PAIRS, 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p)
+            for (const std::size_t k : disallowed) costs[p * FLI_PAIRS + k] = DISALLOWED_PAIR_COST;
+    });
+}
 
 void add_pair_costs_with_fixed(std::span<const float> pixel, std::uint8_t a, std::uint8_t b, std::span<float> totals) {
     ensure(pixel.size() >= FLI_PAIRS && totals.size() == FLI_PAIRS && a < 16 && b < 16,

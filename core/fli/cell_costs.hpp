@@ -28,10 +28,27 @@ inline ColorMask pair_bits(std::size_t pair) {
     return static_cast<ColorMask>(color_bit(p[0]) | color_bit(p[1]));
 }
 
+// A mask limited to the allowed colours; one that would hold none allows them all.
+inline ColorMask within_allowed(ColorMask mask, ColorMask allowed) {
+    const auto kept = static_cast<ColorMask>(mask & allowed);
+    return kept == 0 ? allowed : kept;
+}
+
+// What a pair holding a colour the settings don't allow costs at every pixel in the FLI solvers:
+// enough that it never wins while an allowed pair exists.
+inline constexpr float DISALLOWED_PAIR_COST = 10'000.0f;
+// Sets that cost for every such pair of every pixel (`costs` holds 136 a pixel), in parallel.
+void price_disallowed_pairs(std::span<float> costs, ColorMask allowed);
+
 // Adds to every pair's total the pixel's cost when it may show a, b or the pair's two colours: the
 // cheapest pair those four colours form. Totals of another length than 136 and colours above 15
 // are programming errors.
 void add_pair_costs_with_fixed(std::span<const float> pixel, std::uint8_t a, std::uint8_t b, std::span<float> totals);
+
+// Adds what pixel `pixel` (its index in the picture) costs under every screen pair, beside its
+// line's background and colour-RAM colour `color_ram`, to `totals` (136 a pair, ColorPairTable
+// order). The FLI solvers hand one in where what a pixel costs, and which pixels count, differ.
+using FliPixelEvaluator = std::function<void(std::size_t pixel, std::uint8_t color_ram, std::span<float> totals)>;
 
 // One colour-RAM value of a character cell: the total cost of its lines, and the cheapest screen
 // pair (a ColorPairTable index) of each of the cell's lines or line pairs.
@@ -43,15 +60,13 @@ struct ColorRamCandidate {
 };
 
 // The colour-RAM values of one character cell of a 160-wide picture whose cells are two lines high
-// (FLI + sprites): each value scored over the cell's four line pairs. `evaluate` adds one pixel's
-// 136 pair costs for a colour-RAM value into the totals it is given.
+// (FLI + sprites): each value scored over the cell's four line pairs.
 struct ColorRamSearch {
-    using Evaluator = std::function<void(std::size_t pixel, std::uint8_t color_ram, std::span<float> totals)>;
     std::span<const std::uint8_t> line_colors;  // 200, one a raster line
     std::size_t row = 0;                        // character row, 0-24
     std::size_t column = 0;                     // 0-39
     std::span<const std::uint8_t> mask;         // a byte a pixel: 1 counts, 0 doesn't
-    Evaluator evaluate;
+    FliPixelEvaluator evaluate;
     std::uint8_t next = 0;  // the next value tried
     std::uint8_t end = 16;
 };

@@ -14,25 +14,6 @@ using cell_solver::SolverCell;
 
 constexpr std::size_t HIRES_WIDTH = 296, LINES = 200;
 
-// A mask limited to the allowed colours; one that would hold none allows them all.
-ColorMask within(ColorMask mask, ColorMask allowed) {
-    const ColorMask kept = static_cast<ColorMask>(mask & allowed);
-    return kept == 0 ? allowed : kept;
-}
-
-// A cell of the grid whose first candidate is its block of the sets now (`stride` a row).
-SolverCell current_cell(std::span<const ColorMask> sets, std::size_t stride, std::size_t x0, std::size_t y0,
-                        std::size_t w, std::size_t h, std::size_t col, std::size_t row) {
-    return {{cell_solver::copy_u16_block(sets, stride, x0, y0, w, h)}, x0, y0, w, h, col, row};
-}
-
-// Appends a candidate block unless the cell lists it already.
-bool add_unless_listed(SolverCell& cell, std::vector<ColorMask> block) {
-    if (std::find(cell.candidates.begin(), cell.candidates.end(), block) != cell.candidates.end()) return false;
-    cell.candidates.push_back(std::move(block));
-    return true;
-}
-
 // Cells of one picture line after another, 37 a line, line 196 standing for lines 196-199.
 std::size_t cell_height(std::size_t line) { return line == FLI_LAST_COLOR_LINE ? LINES - FLI_LAST_COLOR_LINE : 1; }
 
@@ -47,10 +28,10 @@ void refine_hires_fli_cells(const FliContext& context, IndexImage& pixels, std::
     parallel_for(CELLS, [&](std::size_t n) {
         const std::size_t line = n / FLI_CELLS_ACROSS, column = n % FLI_CELLS_ACROSS, h = cell_height(line);
         SolverCell& cell = cells[n];
-        cell = current_cell(sets, HIRES_WIDTH, 8 * column, line, 8, h, column, line);
+        cell = cell_solver::cell_of_plane(sets, HIRES_WIDTH, 8 * column, line, 8, h, column, line);
         for (std::size_t k = 0; k < pairs[n].size() && k < FLI_KEPT_PAIRS; ++k) {
             const ColorPair& pair = pairs[n][k];
-            add_unless_listed(
+            cell_solver::add_candidate(
                 cell, std::vector<ColorMask>(8 * h, static_cast<ColorMask>(color_bit(pair[0]) | color_bit(pair[1]))));
         }
     });
@@ -66,7 +47,7 @@ ColorRamCell color_ram_cell(std::span<const ColorMask> sets, std::span<const Col
            "color_ram_cell: a cell outside the 148 x 200 picture");
     const std::size_t row = cell / FLI_CELLS_ACROSS, column = cell % FLI_CELLS_ACROSS;
     ColorRamCell out;
-    out.cell = current_cell(sets, FLI_MC_WIDTH, 4 * column, 8 * row, 4, 8, column, row);
+    out.cell = cell_solver::cell_of_plane(sets, FLI_MC_WIDTH, 4 * column, 8 * row, 4, 8, column, row);
     out.colors.push_back(choices.front().color);
     for (std::size_t n = 0; n < choices.size() && n < FLI_KEPT_COLOR_RAMS; ++n) {
         const ColorRamCandidate& choice = choices[n];
@@ -76,11 +57,11 @@ ColorRamCell color_ram_cell(std::span<const ColorMask> sets, std::span<const Col
             // Lines 197-199 show line 196's pair.
             const std::size_t line = std::min(y, FLI_LAST_COLOR_LINE) - 8 * row;
             ensure(line < choice.pairs.size(), "color_ram_cell: a choice without a pair for a line");
-            block[k] = within(static_cast<ColorMask>(color_bit(choice.color) | pair_bits(choice.pairs[line]) |
+            block[k] = within_allowed(static_cast<ColorMask>(color_bit(choice.color) | pair_bits(choice.pairs[line]) |
                                                      color_bit(line_backgrounds[y])),
                               allowed);
         }
-        if (add_unless_listed(out.cell, std::move(block))) out.colors.push_back(choice.color);
+        if (cell_solver::add_candidate(out.cell, std::move(block))) out.colors.push_back(choice.color);
     }
     return out;
 }
@@ -99,14 +80,14 @@ SolverCell fli_line_cell(std::span<const ColorMask> sets, std::span<const float>
         for (std::size_t x = 4 * column; x < 4 * column + 4; ++x)
             add_pair_costs_with_fixed(costs.subspan((y * FLI_MC_WIDTH + x) * FLI_PAIRS, FLI_PAIRS),
                                       line_backgrounds[y] & 15, ram, sums);
-    SolverCell cell = current_cell(sets, FLI_MC_WIDTH, 4 * column, line, 4, h, column, line);
+    SolverCell cell = cell_solver::cell_of_plane(sets, FLI_MC_WIDTH, 4 * column, line, 4, h, column, line);
     for (const std::size_t pair : cell_solver::lowest_value_indices(sums, FLI_KEPT_PAIRS)) {
         std::vector<ColorMask> block(4 * h);
         for (std::size_t k = 0; k < block.size(); ++k)
-            block[k] = within(
+            block[k] = within_allowed(
                 static_cast<ColorMask>(color_bit(ram) | pair_bits(pair) | color_bit(line_backgrounds[line + k / 4])),
                 allowed);
-        add_unless_listed(cell, std::move(block));
+        cell_solver::add_candidate(cell, std::move(block));
     }
     return cell;
 }

@@ -16,8 +16,6 @@ namespace kelvorin::core {
 namespace {
 
 constexpr std::size_t LINES = 200, HIRES_WIDTH = 296;
-// What a pair holding a colour the settings don't allow costs at every pixel.
-constexpr float DISALLOWED_PAIR = 10'000.0f;
 
 // The target is dithered with the settings' method; `kind` only shapes the cells.
 FliSolution solve_hires(const FliContext& context, DitherMethod kind, bool refine) {
@@ -56,14 +54,7 @@ FliSolution solve_multicolor(const FliContext& context, DitherMethod kind, bool 
     const MixPlan plan = drawn_mix_plan(context.palette_lab, in.dither, kind, 2, 1);
     std::vector<float> costs =
         cell_solver::mix_plan_pair_costs(context.target_lab, context.palette_lab, plan, in.dither.spread);
-    std::vector<std::size_t> disallowed;
-    for (std::size_t k = 0; k < FLI_PAIRS; ++k)
-        if ((pair_bits(k) & context.allowed) != pair_bits(k)) disallowed.push_back(k);
-    if (!disallowed.empty())
-        parallel_for_ranges(context.target_lab.size(), 256, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t p = begin; p < end; ++p)
-                for (const std::size_t k : disallowed) costs[p * FLI_PAIRS + k] = DISALLOWED_PAIR;
-        });
+    price_disallowed_pairs(costs, context.allowed);
 
     std::vector<std::uint8_t> candidates = background_candidates(context, refine);
     const auto own = in.line_backgrounds;
@@ -159,8 +150,7 @@ IndexImage render_with_cell_colors(const FliContext& context, std::vector<ColorM
     const RgbImage& target = in.target;
     ensure(sets.size() == target.data.size(), "render_with_cell_colors: a colour set a pixel");
     std::optional<IndexImage> rival;
-    const bool patterned = is_diffusion(dither.method) && dither.pattern != DitherPattern::off;
-    if (!patterned && !is_hand(dither.method))
+    if (tries_unscaled_rival(dither))
         rival = IndexImage(dither_picture_unscaled(target, context.palette_lab, dither, OptionalMasks(sets), in.edges),
                            target.w, target.h);
     IndexImage pixels(

@@ -8,22 +8,17 @@
 // character row 24 the last line pair's pixels count for the third.
 #pragma once
 
+#include "core/fli/cell_costs.hpp"
 #include "core/flispr/layers.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace kelvorin::core {
 
 inline constexpr std::size_t FLI_CHAR_ROWS = 25;
-
-// Adds what pixel `pixel` (its index in the picture) costs under every screen pair, beside its
-// line's background and colour RAM colour `color_ram`, to `totals` (136 a pair, `ColorPairTable`
-// order).
-using FliPixelEvaluator = std::function<void(std::size_t pixel, std::uint8_t color_ram, std::span<float> totals)>;
 
 // What the FLI layer is solved from.
 struct FliLayerInputs {

@@ -23,6 +23,11 @@ enum class FlisprKind : std::uint8_t { hires = 0, multicolor = 1 };
 inline constexpr std::size_t FLISPR_LINES = 200, FLISPR_COLUMNS = 40;
 inline constexpr std::size_t FLISPR_CELLS = FLISPR_ROW_PAIRS * FLISPR_COLUMNS;
 inline constexpr std::size_t FLISPR_COLOR_RAM = 1'000;
+// hiresfli's cell columns 0-2 (x 0-23) lie under sprite 0, columns 3-38 over the sprite pixel cells
+// of sprites 1-6 (from x 24), column 39 (x 312-319) beyond every sprite; row pair 98 decides the
+// cells of row pair 99 too, as lines 196-199 share them.
+inline constexpr std::size_t SPRITE0_COLUMNS = 3, FREE_COLUMN = FLISPR_COLUMNS - 1, LAST_CELL_ROW = 98;
+inline constexpr std::size_t SPRITE_CELLS_X = 24, FREE_COLUMN_X = 312;
 
 // The picture's width in its own pixels: 320 or 160.
 constexpr std::size_t flispr_width(FlisprKind kind) { return kind == FlisprKind::hires ? 320 : 160; }

@@ -10,8 +10,6 @@
 namespace kelvorin::core {
 namespace {
 
-constexpr std::size_t LAST_CELL_ROW = 98, SPRITE0_COLUMNS = 3;
-
 // The picture lines a split covers: first to end - 1.
 struct SplitLines {
     std::size_t first = 0, end = 0;
@@ -80,34 +78,28 @@ FlisprLayers split_hires(const SplitInputs& in) {
         finish(out, in, cell_values);
         return out;
     }
-    const std::vector<std::uint8_t> own = grid_band_colors(in.band_colors);
+    const SpriteCellLayers layers = sprite_cell_layers(static_cast<std::uint16_t>(in.d025 | in.d026 << 8), in.band_colors);
     std::vector<PairCostMatrix> matrices((end_row - first_row) * SPRITE_CELL_COLUMNS);
     parallel_for(matrices.size(), [&](std::size_t i) {
         matrices[i] = split_cell_pair_matrix(in.pixels, width, in.distances, first_row * SPRITE_CELL_COLUMNS + i);
     }, 16);
-    const SplitCellContext context{matrices, first_row, own, static_cast<std::uint16_t>(in.d025 | in.d026 << 8),
-                                   in.pixels, in.distances};
+    const SplitCellContext context{matrices, first_row, layers, in.pixels, in.distances};
     std::vector<CellRow> rows(std::min(end_row, LAST_CELL_ROW + 1) - first_row);
     parallel_for(rows.size(), [&](std::size_t i) { rows[i] = split_row_cells(context, first_row + i); });
     const auto cells_of = [&](std::size_t r) -> const CellRow& { return rows[std::min(r, LAST_CELL_ROW) - first_row]; };
 
     // Each sprite pixel cell's colour behind its cell's 1-colour: the 0-colour where it is transparent.
-    const SpritePixelTables& tables = sprite_pixel_tables();
+    // The layers' sprite values: $D025, $D026, the band colour.
+    constexpr std::array<std::uint8_t, 3> LAYER_VALUES{1, 3, 2};
     std::vector<std::uint8_t> behind(SPRITE_CELLS, 0);
     for (std::size_t k = first_row * SPRITE_CELL_COLUMNS; k < end_row * SPRITE_CELL_COLUMNS; ++k) {
         const CellRow& cells = cells_of(k / SPRITE_CELL_COLUMNS);
         const std::size_t column = SPRITE0_COLUMNS + k % SPRITE_CELL_COLUMNS / 2;
         const std::uint8_t f = cells[column], z = cells[FLISPR_COLUMNS + column];
-        const PairCostMatrix& m = matrices[k - first_row * SPRITE_CELL_COLUMNS];
-        std::uint8_t value = 0, color = z;
-        float cost = m[16 * f + z];
-        const auto offer = [&](std::uint8_t v, std::uint8_t c) {
-            if (m[16 * f + c] < cost) value = v, color = c, cost = m[16 * f + c];
-        };
-        offer(1, in.d025);
-        offer(3, in.d026);
-        if (tables.usable[k] != 0) offer(2, own[k]);
-        cell_values[k] = color == z ? 0 : value;
+        const std::optional<std::size_t> layer =
+            sprite_cell_layer(matrices[k - first_row * SPRITE_CELL_COLUMNS], f, z, layers, k);
+        const std::uint8_t color = layer ? layers.colors[*layer][k] : z;
+        cell_values[k] = color == z ? 0 : LAYER_VALUES[*layer];
         behind[k] = color;
     }
 

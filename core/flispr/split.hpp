@@ -12,6 +12,8 @@
 
 #include "core/color/palette.hpp"
 #include "core/flispr/layers.hpp"
+#include "core/flispr/pair_matrix.hpp"
+#include "core/flispr/sprite_cell_layers.hpp"
 
 #include <array>
 #include <cstddef>
@@ -40,15 +42,11 @@ IndexImage render_flispr_bitmap(const FlisprLayers& layers,
 
 // The steps of the hires split.
 
-// Summed costs of a group of pixels for every pair of colours {a, b}: [a][b] at 16 a + b, each
-// pixel costing its distance to the nearer colour of the pair.
-using PairCostMatrix = std::array<float, 256>;
-// A hires cell's cost for each 1-colour f and 0-colour z, at 16 f + z.
-using CellCostMatrix = std::array<float, 256>;
 // A row pair's cells: bytes 0-39 the 1-colours of columns 0-39, bytes 40-79 their 0-colours.
 using CellRow = std::array<std::uint8_t, 2 * FLISPR_COLUMNS>;
 
-// Sprite pixel cell k's 8 pixels, lines 2r then 2r + 1, each left to right.
+// Sprite pixel cell k's 8 pixels, lines 2r then 2r + 1, each left to right, each pixel costing its
+// distance to the nearer colour of a pair.
 PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std::size_t width,
                                       const PaletteDistances& distances, std::size_t cell);
 
@@ -57,9 +55,8 @@ struct SplitCellContext {
     // The pair matrices of the sprite pixel cells of row pairs first_row onwards, 72 a row pair.
     std::span<const PairCostMatrix> cell_matrices;
     std::size_t first_row = 0;
-    std::span<const std::uint8_t> own_colors;  // every sprite pixel cell's band colour (grid_band_colors)
-    std::uint16_t shared_colors = 0;           // $D025 low, $D026 high
-    std::span<const std::uint8_t> pixels;      // 320 wide
+    const SpriteCellLayers& layers;        // sprite_cell_layers of the picture's sprite colours
+    std::span<const std::uint8_t> pixels;  // 320 wide
     const PaletteDistances& distances;
 };
 

@@ -9,9 +9,6 @@ namespace kelvorin::core {
 namespace {
 
 constexpr std::size_t HIRES_WIDTH = 320, MC_WIDTH = 160, PAIRS = ColorPairTable::count;
-// Hires x of the first sprite pixel cell and of column 39, which no sprite reaches.
-constexpr std::size_t GRID_X = 24, FREE_X = 312;
-constexpr std::size_t FREE_COLUMN = FLISPR_COLUMNS - 1, SPRITE0_COLUMNS = 3, LAST_CELL_ROW = 98;
 
 std::uint8_t low(std::uint16_t shared, int which) { return static_cast<std::uint8_t>(shared >> (8 * which)); }
 
@@ -27,7 +24,7 @@ PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std:
                                       const PaletteDistances& distances, std::size_t cell) {
     ensure(cell < SPRITE_CELLS && width == HIRES_WIDTH && pixels.size() == HIRES_WIDTH * FLISPR_LINES,
            "split_cell_pair_matrix: a cell outside the hires picture");
-    const std::size_t r = cell / SPRITE_CELL_COLUMNS, x0 = GRID_X + 4 * (cell % SPRITE_CELL_COLUMNS);
+    const std::size_t r = cell / SPRITE_CELL_COLUMNS, x0 = SPRITE_CELLS_X + 4 * (cell % SPRITE_CELL_COLUMNS);
     PairCostMatrix m{};
     for (std::size_t y = 2 * r; y < 2 * r + 2; ++y)
         for (std::size_t x = x0; x < x0 + 4; ++x) {
@@ -39,36 +36,26 @@ PairCostMatrix split_cell_pair_matrix(std::span<const std::uint8_t> pixels, std:
 }
 
 CellCostMatrix split_cell_cost_matrix(const SplitCellContext& context, std::size_t row_pair, std::size_t column) {
-    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.own_colors.size() == SPRITE_CELLS &&
-               context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
+    ensure(row_pair < FLISPR_ROW_PAIRS && column < FLISPR_COLUMNS && context.pixels.size() == HIRES_WIDTH * FLISPR_LINES,
            "split_cell_cost_matrix: a cell outside the hires picture");
     CellCostMatrix out{};
     if (column < SPRITE0_COLUMNS) return out;
     if (column == FREE_COLUMN) {
         for (std::size_t y = 2 * row_pair; y < 2 * row_pair + 2; ++y)
-            for (std::size_t x = FREE_X; x < HIRES_WIDTH; ++x) {
+            for (std::size_t x = FREE_COLUMN_X; x < HIRES_WIDTH; ++x) {
                 const std::array<float, 16>& d = context.distances[context.pixels[y * HIRES_WIDTH + x] & 0x0F];
                 for (std::size_t f = 0; f < 16; ++f)
                     for (std::size_t z = 0; z < 16; ++z) out[16 * f + z] += std::min(d[f], d[z]);
             }
         return out;
     }
-    const SpritePixelTables& tables = sprite_pixel_tables();
-    const std::uint8_t d025 = low(context.shared_colors, 0), d026 = low(context.shared_colors, 1);
     const std::size_t first = row_pair * SPRITE_CELL_COLUMNS + 2 * (column - SPRITE0_COLUMNS);
     for (std::size_t k = first; k < first + 2; ++k) {
         ensure(row_pair >= context.first_row &&
                    k - context.first_row * SPRITE_CELL_COLUMNS < context.cell_matrices.size(),
                "split_cell_cost_matrix: a row pair whose cells weren't measured");
-        const PairCostMatrix& m = context.cell_matrices[k - context.first_row * SPRITE_CELL_COLUMNS];
-        const std::uint8_t own = context.own_colors[k];
-        ensure(own < 16 && d025 < 16 && d026 < 16, "split_cell_cost_matrix: a sprite colour above 15");
-        for (std::size_t f = 0; f < 16; ++f) {
-            // Behind the 1-colour f, whatever shows on the 0 bits: the 0-colour or a sprite colour.
-            float sprite = std::min(m[16 * f + d025], m[16 * f + d026]);
-            if (tables.usable[k] != 0) sprite = std::min(sprite, m[16 * f + own]);
-            for (std::size_t z = 0; z < 16; ++z) out[16 * f + z] += std::min(m[16 * f + z], sprite);
-        }
+        add_sprite_cell_costs(context.cell_matrices[k - context.first_row * SPRITE_CELL_COLUMNS], context.layers, k,
+                              out);
     }
     return out;
 }
@@ -82,9 +69,7 @@ CellRow split_row_cells(const SplitCellContext& context, std::size_t row_pair) {
             const CellCostMatrix next = split_cell_cost_matrix(context, row_pair + 1, column);
             for (std::size_t i = 0; i < m.size(); ++i) m[i] += next[i];
         }
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < m.size(); ++i)
-            if (m[i] < m[best]) best = i;
+        const std::size_t best = cheapest_entry(m);
         out[column] = static_cast<std::uint8_t>(best / 16);
         out[FLISPR_COLUMNS + column] = static_cast<std::uint8_t>(best % 16);
     }

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace kelvorin::core {
@@ -30,17 +28,15 @@ std::optional<std::string> check_sprite_zones(std::span<const SpriteZone> zones,
 std::optional<std::string> try_sprite_at(std::span<const PlacedSprite> sprites, bool moving, std::size_t moved,
                                          std::int64_t x, std::int64_t y, const CanvasGeometry& canvas) {
     ensure(!moving || moved < sprites.size(), "try_sprite_at: moving a sprite the picture doesn't have");
-    const std::int64_t even = x >= 0 ? x / 2 * 2 : -((-x + 1) / 2) * 2;
-    const auto at_x = static_cast<std::int32_t>(std::clamp<std::int64_t>(even, 0, static_cast<std::int64_t>(canvas.w) - SPRITE_W));
-    const auto at_y = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(canvas.h) - SPRITE_H));
+    const auto [at_x, at_y] = clamp_sprite_position(x, y, static_cast<std::int64_t>(canvas.w) - SPRITE_W,
+                                                    static_cast<std::int64_t>(canvas.h) - SPRITE_H);
 
     std::vector<PlacedSprite> trial;
     trial.reserve(sprites.size() + 1);
     for (std::size_t i = 0; i < sprites.size(); ++i) {
         if (moving && i == moved) continue;
         const PlacedSprite& other = sprites[i];
-        if (std::abs(other.x - at_x) <= SPRITE_W - 1 && std::abs(other.y - at_y) <= SPRITE_H - 1)
-            return "it overlaps another sprite";
+        if (sprite_boxes_meet(other.x, other.y, at_x, at_y)) return "it overlaps another sprite";
         trial.push_back(other);
     }
     PlacedSprite placed = moving ? sprites[moved] : PlacedSprite{std::nullopt, 0, 0, true, 0};

@@ -149,8 +149,7 @@ std::optional<std::string> pin_refusal(const PlacementState& state, const Sprite
                                        PlacementCounts& counts) {
     if (auto zone = check_sprite_zones(options.zones, options.zone_dma, pin.x, pin.y)) return zone;
     for (const PlacedSprite& s : list)
-        if (std::abs(pin.x - s.x) <= SPRITE_W - 1 && std::abs(pin.y - s.y) <= SPRITE_H - 1)
-            return "it overlaps another sprite";
+        if (sprite_boxes_meet(pin.x, pin.y, s.x, s.y)) return "it overlaps another sprite";
     if (lines_full(state, pin.y)) return "a line would have more than 8 sprites";
     if (badline_full(state, pin.y))
         return fmt::format("a badline's line would have more than {} sprites (with the side borders open it has time "

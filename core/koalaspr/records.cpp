@@ -20,6 +20,11 @@ std::int64_t floor_even(std::int64_t v) { return v >= 0 ? v / 2 * 2 : -((-v + 1)
 
 }  // namespace
 
+std::array<std::int32_t, 2> clamp_sprite_position(std::int64_t x, std::int64_t y, std::int64_t largest_x,
+                                                  std::int64_t largest_y) {
+    return {clamp_to(floor_even(x), 0, largest_x), clamp_to(y, 0, largest_y)};
+}
+
 CanvasGeometry canvas_geometry(Format format) {
     const FormatInfo& info = describe_format(format);
     return {info.screen.w, info.screen.h, info.screen.x, info.screen.y,
@@ -41,8 +46,9 @@ SpriteOptions build_sprite_options(const KoalaSprites& settings, std::size_t w, 
     if (out.pins.size() > MAX_PLACED_SPRITES) out.pins.resize(MAX_PLACED_SPRITES);
     const auto max_x = static_cast<std::int64_t>(w) - SPRITE_W, max_y = static_cast<std::int64_t>(h) - SPRITE_H;
     for (Pin& pin : out.pins) {
-        pin.x = clamp_to(floor_even(pin.x), 0, max_x);
-        pin.y = clamp_to(pin.y, 0, max_y);
+        const auto [x, y] = clamp_sprite_position(pin.x, pin.y, max_x, max_y);
+        pin.x = x;
+        pin.y = y;
         if (pin.own && *pin.own >= 16) pin.own.reset();
     }
     out.zones = clip_sprite_zones(settings.zones, w, h);

@@ -12,6 +12,7 @@
 #include "core/settings/fields.hpp"
 #include "core/settings/koala_sprites.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,15 @@ CanvasGeometry canvas_geometry(Format format);
 // A sprite's X register value for canvas column x: x - bitmap_x + 24, wrapped as the chip counts
 // (modulo 504 on PAL, its low 9 bits on NTSC).
 std::uint32_t sprite_x_register(std::int64_t x, const CanvasGeometry& canvas);
+
+// Whether sprite boxes at (ax, ay) and (bx, by) overlap: less than a box apart both ways.
+inline bool sprite_boxes_meet(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    return ax - bx < SPRITE_W && bx - ax < SPRITE_W && ay - by < SPRITE_H && by - ay < SPRITE_H;
+}
+
+// A sprite position moved into 0..largest_x, 0..largest_y, x first made even (rounded down).
+std::array<std::int32_t, 2> clamp_sprite_position(std::int64_t x, std::int64_t y, std::int64_t largest_x,
+                                                  std::int64_t largest_y);
 
 // One sprite of a picture; lists of them run in placement order, pins first.
 struct PlacedSprite {

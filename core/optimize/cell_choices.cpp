@@ -56,6 +56,12 @@ void check_cells(const IndexImage& rendering, std::span<const ColorMask> mask_pl
 
 }  // namespace
 
+bool add_candidate(SolverCell& cell, std::vector<ColorMask> block) {
+    if (std::find(cell.candidates.begin(), cell.candidates.end(), block) != cell.candidates.end()) return false;
+    cell.candidates.push_back(std::move(block));
+    return true;
+}
+
 ClassPeriods class_periods(std::size_t radius_x, std::size_t radius_y, const CellGrid& grid) {
     ensure(grid.step_x > 0 && grid.step_y > 0, "class_periods: a grid step of 0");
     return {period(radius_x, grid.extent_x, grid.step_x), period(radius_y, grid.extent_y, grid.step_y)};

@@ -32,6 +32,9 @@ struct SolverCell {
     std::size_t col = 0, row = 0;
 };
 
+// Appends a candidate block unless the cell lists it already; whether it did.
+bool add_candidate(SolverCell& cell, std::vector<ColorMask> block);
+
 // The pitch of a solver's cells in pixels, and the largest width and height of one.
 struct CellGrid {
     std::size_t step_x = 1, step_y = 1;

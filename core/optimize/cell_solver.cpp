@@ -154,4 +154,9 @@ std::vector<std::uint16_t> copy_u16_block(std::span<const std::uint16_t> grid, s
     return out;
 }
 
+SolverCell cell_of_plane(std::span<const ColorMask> plane, std::size_t stride, std::size_t x0, std::size_t y0,
+                         std::size_t w, std::size_t h, std::size_t col, std::size_t row) {
+    return {{copy_u16_block(plane, stride, x0, y0, w, h)}, x0, y0, w, h, col, row};
+}
+
 }  // namespace kelvorin::core::cell_solver

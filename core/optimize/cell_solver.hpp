@@ -58,4 +58,9 @@ std::vector<std::size_t> lowest_value_indices(std::span<const float> values, std
 std::vector<std::uint16_t> copy_u16_block(std::span<const std::uint16_t> grid, std::size_t stride, std::size_t x0,
                                           std::size_t y0, std::size_t width, std::size_t height);
 
+// The cell of a mask plane (`stride` masks a row) at (x0, y0), w x h, in grid slot (col, row), whose
+// one candidate so far is its block of the plane now.
+SolverCell cell_of_plane(std::span<const ColorMask> plane, std::size_t stride, std::size_t x0, std::size_t y0,
+                         std::size_t w, std::size_t h, std::size_t col, std::size_t row);
+
 }  // namespace kelvorin::core::cell_solver

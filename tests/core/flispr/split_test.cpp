@@ -245,8 +245,8 @@ TEST(FlisprSplitSteps, CellsTakeTheFirstCheapestEntry) {
     const PaletteDistances d = distances();
     std::vector<PairCostMatrix> matrices(2 * SPRITE_CELL_COLUMNS);
     for (std::size_t k = 0; k < matrices.size(); ++k) matrices[k] = split_cell_pair_matrix(pixels.data, 320, d, k);
-    const std::vector<std::uint8_t> own = grid_band_colors({});
-    const SplitCellContext context{matrices, 0, own, 0, pixels.data, d};
+    const SpriteCellLayers layers = sprite_cell_layers(0, {});
+    const SplitCellContext context{matrices, 0, layers, pixels.data, d};
     const CellRow first = split_row_cells(context, 0), second = split_row_cells(context, 1);
     EXPECT_EQ(first[39], 5);
     EXPECT_EQ(first[79], 9);
@@ -277,9 +277,9 @@ TEST(FlisprSplitSteps, ACellsSpritePixelsStandInForItsZeroColourWhereTheyMay) {
         matrices[k] = split_cell_pair_matrix(pixels.data, 320, d, 14 * SPRITE_CELL_COLUMNS + k);
     FlisprBandColors bands{};
     bands.fill(9);
-    const std::vector<std::uint8_t> own = grid_band_colors(bands);
     for (const std::uint16_t shared : {std::uint16_t{0x0201}, std::uint16_t{0x0209}}) {
-        const SplitCellContext context{matrices, 14, own, shared, pixels.data, d};
+        const SpriteCellLayers layers = sprite_cell_layers(shared, bands);
+        const SplitCellContext context{matrices, 14, layers, pixels.data, d};
         const CellCostMatrix usable = split_cell_cost_matrix(context, 15, 38), not_usable = split_cell_cost_matrix(context, 14, 38);
         EXPECT_EQ(usable[16 * 0 + 5], 0.0f) << "the band colour behind 1-colour 0";
         if (shared == 0x0201)

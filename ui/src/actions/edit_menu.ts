@@ -88,6 +88,14 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
   }
 
   const selOnly = { enabled: hasSel, why: () => (hasSel() ? null : noSelection()) };
+
+  /** The Move tool with the selection lifted, its angle field asked to take the focus. */
+  function rotateFreely(): void {
+    if (tools.setTool("move") !== null) return;
+    if (!pieces.liftSelection(false)) return;
+    tools.setOptions({ angleFocus: true });
+    deps.emit("kelvorin-rotate");
+  }
   const limitsOn = () => cellLimits();
   const cellMode = (mode: CellMode): Action => {
     const entry = CELL_MODES.find((m) => m.value === mode)!;
@@ -199,7 +207,13 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
         { id: "flipH", label: "Flip horizontally", keys: "Shift+H", run: () => void pieces.flipPiece(true), ...selOnly },
         { id: "flipV", label: "Flip vertically", keys: "Shift+V", run: () => void pieces.flipPiece(false), ...selOnly },
         { id: "rotate", label: "Rotate 90° clockwise", keys: "Shift+R", run: () => void pieces.turnPiece(), ...selOnly },
-        laterSel("rotateFree", "Rotate or scale freely…"),
+        {
+          id: "rotateFree",
+          label: "Rotate or scale freely…",
+          run: rotateFreely,
+          enabled: hasSel,
+          why: () => (hasSel() ? "The Move tool: the angle, a turning handle and size handles on the floating piece" : noSelection()),
+        },
         { id: "scaleUp", label: "Scale 2×", run: () => void pieces.scaleUp(), ...selOnly },
         {
           id: "scaleDown",

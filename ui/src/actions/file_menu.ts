@@ -3,6 +3,7 @@
 
 import { SELMORPH_KEY } from "../paint/selection";
 import { XFORM_KEY } from "../paint/transform_prefs";
+import { SHAPES_KEY } from "../tools/shapes/shape_list";
 import { recentFiles, recentItems } from "../files/recent";
 import { defaultOptions } from "../paint/tool_state";
 import { resetViews } from "../canvas/view_options";
@@ -57,8 +58,8 @@ export function fileMenu(m: MenuContext) {
     deps.sketch.reset();
     deps.crt.reset();
     deps.preview.settings.reset();
-    // The transform choices are read afresh at each use: without their key they are the defaults.
-    for (const key of [SELMORPH_KEY, XFORM_KEY, "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
+    // The transform and shape choices are read afresh at each use: without their key they are the defaults.
+    for (const key of [SELMORPH_KEY, XFORM_KEY, SHAPES_KEY, "kelvorin.pngScreen", "kelvorin.asm"]) deps.removePref(key);
     toasts.toast("Settings reset to their defaults.");
   }
 

@@ -2,6 +2,7 @@
 
 import { isMajority, stepDitherMethod } from "../panels/colors_panel";
 import { available, toolById } from "../tools/registry";
+import { takeNextShape } from "../tools/shapes";
 import type { Action } from "./action";
 import type { ClearActions } from "./clear_to";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
@@ -9,7 +10,7 @@ import { NO_PICTURE, type MenuContext } from "./menu_context";
 export const MAJORITY_NO_DITHER = "Downscale: Majority keeps flat colors: no dither (choose another Downscale, in the Frame panel)";
 
 export function keysOnlyActions(m: MenuContext, { clearAction }: ClearActions): Action[] {
-  const { deps, doc, info, hasPic, later } = m;
+  const { deps, doc, info, hasPic } = m;
   const { tools, store, toasts } = deps;
 
   const takeTool = (id: string) => () => void tools.setTool(id);
@@ -29,7 +30,7 @@ export function keysOnlyActions(m: MenuContext, { clearAction }: ClearActions): 
     why: () => (!hasPic() ? NO_PICTURE : majority() ? MAJORITY_NO_DITHER : null),
   });
   const keysOnly: Action[] = [
-    later("nextShape", "Next shape", { keys: "Shift+U" }),
+    { id: "nextShape", label: "Next shape", keys: "Shift+U", run: () => takeNextShape(deps.ctx) },
     ditherStep("ditherNext", "Next dither", "Shift+D", 1),
     ditherStep("ditherPrev", "Previous dither", "Alt+Shift+D", -1),
     { id: "gradientTool", label: "Gradient tool", keys: "Shift+G", run: takeTool("gradient") },

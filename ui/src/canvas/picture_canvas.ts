@@ -389,7 +389,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       if (tool.overlay) {
         g.save();
         g.translate(geom.ox, geom.oy);
-        tool.overlay(g, [geom.sw, geom.sh], ctx);
+        tool.overlay(g, [geom.sw, geom.sh], ctx, state.ants);
         g.restore();
       } else if (tool.nav && ctx.warp?.isOpen()) {
         // Looking around with Hand or Zoom, the warp's result shows without its handles.

@@ -39,7 +39,7 @@ const ARROWS: Readonly<Record<string, [number, number]>> = { ArrowLeft: [-1, 0],
 /** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
 const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
 
-/** The keys the current tool takes before the actions: Esc during a drag, the Pencil's brush turns and mix level. */
+/** The keys the current tool takes before the actions: Esc during a drag, its own keys, the Pencil's brush turns and mix level. */
 function toolTakes(text: string, deps: KeyHandlerDeps): boolean {
   if (deps.ctx.warp?.key(text)) return true;
   if (text === "Esc" && deps.router.dragging()) {

@@ -127,7 +127,10 @@ export function createPage(): PageParts {
   const pieces = createFloatingPieces({ store, tools, reports, warn: (text) => void toasts.toast(text, { kind: "warn" }) });
   const morph = createMorphDialog();
   const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
-  const toolContext: ToolContext = { store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp };
+  const toolContext: ToolContext = {
+    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp,
+    framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
+  };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.
   watchCallOffKeys(toolContext, window);
 

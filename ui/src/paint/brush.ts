@@ -58,6 +58,28 @@ export function footprint(x: number, y: number, n: number, round: boolean, px: r
   return out;
 }
 
+/**
+ * The brush counted in cells of bw × bh: one pixel in each cell it covers around (x, y), n cells
+ * across and as many down as look as high (the round brush leaves out the corners from 3 on).
+ */
+export function cellFootprint(x: number, y: number, n: number, round: boolean, bw: number, bh: number, px: readonly [number, number]): [number, number][] {
+  const m = n === 1 ? 1 : Math.max(1, Math.round((n * bw * px[0]) / (bh * px[1])));
+  const cx = Math.floor(x / bw) - Math.floor((n - 1) / 2);
+  const cy = Math.floor(y / bh) - Math.floor((m - 1) / 2);
+  const out: [number, number][] = [];
+  for (let j = 0; j < m; j++) {
+    for (let i = 0; i < n; i++) {
+      if (round && n >= 3) {
+        const dx = (i + 0.5 - n / 2) / (n / 2 - 0.25);
+        const dy = (j + 0.5 - m / 2) / (m / 2 - 0.25);
+        if (dx * dx + dy * dy > 1) continue;
+      }
+      out.push([(cx + i) * bw + Math.floor(bw / 2), (cy + j) * bh + Math.floor(bh / 2)]);
+    }
+  }
+  return out;
+}
+
 /** The soft brush's paint at distance r from its centre (over half its size): full to 0.4, none from 1, smooth between. */
 export function softFalloff(r: number): number {
   if (r <= 0.4) return 1;

@@ -423,6 +423,29 @@ export function createFloatingPieces(deps: FloatingDeps) {
   const undoStep = () => travel(undoList, redoList, true);
   const redoStep = () => travel(redoList, undoList, false);
 
+  /** Takes the newest step back for good (a handle drag called off): nothing to redo. */
+  function dropStep(): boolean {
+    if (!undoStep()) return false;
+    redoList.pop();
+    return true;
+  }
+
+  /** The piece produced again from its transform state, as a changed choice of method makes it; no step of its own. */
+  function rerender(): void {
+    const piece = current();
+    if (!piece || !xf || xf.pix !== piece.pix) return;
+    const made = producePiece(stateFor(xf, piece), produceContext("full"));
+    if (samePixels(made.piece, piece)) return;
+    const after: FloatingPiece = { ...piece, ...made.piece };
+    const newest = undoList.at(-1);
+    if (newest && newest.after.pix === piece.pix) {
+      newest.after = after;
+      newest.xfAfter = made.state;
+    }
+    xf = made.state;
+    float(after);
+  }
+
   const docStamp = () => {
     const doc = store.get().doc;
     return { made: doc?.made ?? 0, steps: doc?.history.length ?? 0 };
@@ -630,6 +653,8 @@ export function createFloatingPieces(deps: FloatingDeps) {
     shadow: () => effect("shadow"),
     undo,
     redo,
+    dropStep,
+    rerender,
     undoTitle,
     redoTitle,
     summary,

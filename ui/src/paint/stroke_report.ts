@@ -376,6 +376,8 @@ export function createStrokeReports(store: InterfaceStore) {
     flash,
     connect,
     commit,
+    /** A notice over the canvas with its actions (in the status bar without the toasts). */
+    notice: (text: string, actions: ToastAction[] = []) => say(text, "info", actions),
     answerKeepQuestion,
     hasKeepQuestion: () => pendingKeep !== null,
   };

@@ -58,6 +58,8 @@ export interface ToolStateFields extends ToolOptions {
   selVersion: number;
   clip: { w: number; h: number; pix: Uint8Array; px: [number, number] } | null;
   spritesHidden: boolean;
+  /** "Rotate or scale freely…" asked the angle field to take the focus; the field clears it. */
+  angleFocus: boolean;
   [stored: string]: unknown;
 }
 
@@ -181,6 +183,7 @@ export function createToolState(deps: ToolStateDeps) {
     selVersion: 0,
     clip: null,
     spritesHidden: false,
+    angleFocus: false,
   } as ToolStateFields);
 
   /** Asked before a tool change: a refusal reason, or null. */

@@ -108,13 +108,13 @@ export const fill: Tool = {
 
 const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
 
-/** Shift+[ and Shift+]: the Fill tool's dither mix a level less or more. */
-function stepFillMix(text: string, ctx: ToolContext): boolean {
+/** Shift+[ and Shift+]: the dither mix of the tool's fill style (the Fill tool's or the Shapes') a level less or more. */
+export function stepFillMix(text: string, ctx: ToolContext, owner: "fill" | "shapes" = "fill"): boolean {
   const steps = MIX_STEPS[text];
-  const style = ctx.tools.get().fills.fill;
+  const style = ctx.tools.get().fills[owner];
   if (!steps || style?.kind !== "dither") return false;
-  ctx.tools.setFill("fill", { level: stepLevel(style, steps) });
-  ctx.store.say(`Dither mix: ${mixLevelText(ctx.tools.get().fills.fill!)}`);
+  ctx.tools.setFill(owner, { level: stepLevel(style, steps) });
+  ctx.store.say(`Dither mix: ${mixLevelText(ctx.tools.get().fills[owner]!)}`);
   return true;
 }
 

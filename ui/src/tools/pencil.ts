@@ -5,7 +5,7 @@ import { NO_EDIT } from "../engine/document";
 import { familyOf, isMulticolor } from "../engine/format_family";
 import { PIXEL_SHAPES } from "../engine/settings";
 import type { Pic } from "../client/picture";
-import { centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, softFootprint, type MirrorMap } from "../paint/brush";
+import { cellFootprint, centerNumber, snapCenter, customStamp, footprint, footprintHeight, type CustomBrush, linePixels, mirrorCenter, mirrored, mirrorMaps, paintColors, PixelPerfect, softFootprint, type MirrorMap } from "../paint/brush";
 import { CellLimitModel } from "../paint/cell_limit_model";
 import { cellRule } from "../paint/cell_rules";
 import { fillPainter } from "../paint/fills/fill_color";
@@ -15,6 +15,7 @@ import { currentPalette, lightness, shadeRampOf } from "../paint/ramps/ramps";
 import { ShadeStepper } from "../paint/ramps/shading";
 import { fillDitherMethod } from "../patterns/fill_dithers";
 import { pictureThreshold } from "../patterns/thresholds";
+import { cellBrushBox, drawBrushBox, mirrorGuides } from "./brush_marks";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
 export const NOT_YET = "Not in this build yet.";
@@ -237,22 +238,7 @@ function setCopy(s: Stroke, map: MirrorMap, x: number, y: number): void {
 
 function stampCells(s: Stroke, x: number, y: number): void {
   const { bw, bh } = s.wholeCells!;
-  const n = s.size;
-  const m = n === 1 ? 1 : Math.max(1, Math.round((n * bw * s.px[0]) / (bh * s.px[1])));
-  const cx = Math.floor(x / bw) - Math.floor((n - 1) / 2);
-  const cy = Math.floor(y / bh) - Math.floor((m - 1) / 2);
-  for (let j = 0; j < m; j++) {
-    for (let i = 0; i < n; i++) {
-      if (s.round && n >= 3) {
-        const dx = (i + 0.5 - n / 2) / (n / 2 - 0.25);
-        const dy = (j + 0.5 - m / 2) / (m / 2 - 0.25);
-        if (dx * dx + dy * dy > 1) continue;
-      }
-      const px = (cx + i) * bw + Math.floor(bw / 2);
-      const py = (cy + j) * bh + Math.floor(bh / 2);
-      setMirrored(s, px, py);
-    }
-  }
+  for (const [px, py] of cellFootprint(x, y, s.size, s.round, bw, bh, s.px)) setMirrored(s, px, py);
 }
 
 function stampAt(s: Stroke, x: number, y: number): void {
@@ -548,54 +534,6 @@ function cancel(ctx: ToolContext): void {
   if (s) dropPreview(ctx, s);
 }
 
-/** The mirror's axes, dashed, and the centre's handle. */
-function mirrorGuides(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, pic: Pic): void {
-  const mode = ctx.tools.get().mirror;
-  if (mode === "none") return;
-  const [cx, cy] = mirrorCenter(ctx.brush.get().center, pic.w, pic.h);
-  const X = cx * scale[0];
-  const Y = cy * scale[1];
-  const W = pic.w * scale[0];
-  const H = pic.h * scale[1];
-  g.save();
-  g.setLineDash([6, 4]);
-  g.strokeStyle = "rgba(64,224,255,.6)";
-  g.lineWidth = 1;
-  g.beginPath();
-  if (mode !== "v") {
-    g.moveTo(X, 0);
-    g.lineTo(X, H);
-  }
-  if (mode !== "h") {
-    g.moveTo(0, Y);
-    g.lineTo(W, Y);
-  }
-  if (mode === "r8") {
-    const d = Math.max(W, H);
-    g.moveTo(X - d, Y - d);
-    g.lineTo(X + d, Y + d);
-    g.moveTo(X - d, Y + d);
-    g.lineTo(X + d, Y - d);
-  }
-  g.stroke();
-  g.setLineDash([]);
-  const turned = mode === "r4" || mode === "r8";
-  const [a0, a1] = turned ? [0.3, 2 * Math.PI - 0.3] : [0, 2 * Math.PI];
-  g.lineWidth = 3;
-  g.strokeStyle = "rgba(0,0,0,.6)";
-  g.beginPath();
-  g.arc(X, Y, 6, a0, a1);
-  g.stroke();
-  g.lineWidth = 1.5;
-  g.strokeStyle = "rgba(64,224,255,.95)";
-  g.beginPath();
-  g.arc(X, Y, 6, a0, a1);
-  g.stroke();
-  g.fillStyle = "rgba(64,224,255,.95)";
-  g.fillRect(X - 1.5, Y - 1.5, 3, 3);
-  g.restore();
-}
-
 function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
   const pic = ctx.store.get().pic;
   if (!pic) return;
@@ -615,12 +553,7 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
   const sketching = ctx.sketch?.drawsWith(options.tool) ?? false;
   if (rule && !custom && !sketching && (options.pencilMode === "cells" || (options.wholeCells && options.pencilMode !== "spray"))) {
     // The cells the brush covers, the brush counted in cells.
-    const bw = rule.cw;
-    const bh = Math.max(8, rule.ch);
-    const rows = size === 1 ? 1 : Math.max(1, Math.round((size * bw * px[0]) / (bh * px[1])));
-    const cx = Math.floor(hovered[0] / bw) - Math.floor((size - 1) / 2);
-    const cy = Math.floor(hovered[1] / bh) - Math.floor((rows - 1) / 2);
-    box = [cx * bw, cy * bh, size * bw, rows * bh];
+    box = cellBrushBox(hovered, size, rule.cw, Math.max(8, rule.ch), px);
   } else if (custom) {
     box = [hovered[0] - Math.floor((custom.w - 1) / 2), hovered[1] - Math.floor((custom.h - 1) / 2), custom.w, custom.h];
   } else {
@@ -628,21 +561,7 @@ function outline(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
     box = [hovered[0] - Math.floor((size - 1) / 2), hovered[1] - Math.floor((m - 1) / 2), size, m];
     ellipse = size > 2 && (ctx.brush.get().round || options.soft || options.pencilMode === "spray");
   }
-  const [bx, by, bw, bh] = box;
-  const x = bx * scale[0];
-  const y = by * scale[1];
-  const W = bw * scale[0];
-  const H = bh * scale[1];
-  const shape = (grow: number) => {
-    g.beginPath();
-    if (ellipse) g.ellipse(x + W / 2, y + H / 2, Math.max(0.5, W / 2 + grow), Math.max(0.5, H / 2 + grow), 0, 0, 2 * Math.PI);
-    else g.rect(x - grow + 0.5, y - grow + 0.5, W + 2 * grow - 1, H + 2 * grow - 1);
-    g.stroke();
-  };
-  g.strokeStyle = "rgba(0,0,0,.6)";
-  shape(2);
-  g.strokeStyle = "rgba(255,255,255,.9)";
-  shape(0);
+  drawBrushBox(g, scale, box, ellipse);
   mirrorGuides(g, scale, ctx, pic);
 }
 

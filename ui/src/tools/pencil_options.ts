@@ -82,7 +82,22 @@ const FLI_SNAP: Record<string, string> = {
   koalafli: "1 × 2 pixels at x 0-11, 2 × 2 beyond",
 };
 
-const WHOLE_CELLS_ON = "Whole cells is on: the brush fills whole cells (Shift+W turns it off)";
+export const WHOLE_CELLS_ON = "Whole cells is on: the brush fills whole cells (Shift+W turns it off)";
+
+/** The Sprite pixels check of the FLI-with-sprites formats (null elsewhere); `reason` says why it is off. */
+export function spritePixelsRow(format: string, value: boolean, reason: string | null, whole: boolean): OptionRow | null {
+  if (!FLI_SNAP[format]) return null;
+  const title = spriteSnapTitle(format);
+  return {
+    kind: "check",
+    key: "spriteSnap",
+    label: "Sprite pixels",
+    title: reason && !whole ? `${title}\n(${reason})` : title,
+    value: value && !whole,
+    disabled: reason,
+    more: true,
+  };
+}
 
 function spriteSnapTitle(format: string): string {
   return (
@@ -242,23 +257,15 @@ function brushRows(o: ToolOptions, env: PencilEnv, eraser: boolean): OptionRow[]
       more: true,
     });
   }
-  if (!env.sketch && FLI_SNAP[env.format]) {
+  if (!env.sketch) {
     const reason =
       mode === "shade" ? "Shade steps each pixel’s own color: it doesn’t snap"
       : mode === "cells" ? "Cell color changes whole cells: it doesn’t snap"
       : !eraser && o.pencilPattern ? "A pattern, a mix or a generated fill paints pixel by pixel: only one color snaps"
       : whole ? WHOLE_CELLS_ON
       : null;
-    const title = spriteSnapTitle(env.format);
-    rows.push({
-      kind: "check",
-      key: "spriteSnap",
-      label: "Sprite pixels",
-      title: reason && !whole ? `${title}\n(${reason})` : title,
-      value: o.spriteSnap && !whole,
-      disabled: reason,
-      more: true,
-    });
+    const snapRow = spritePixelsRow(env.format, o.spriteSnap, reason, whole);
+    if (snapRow) rows.push(snapRow);
   }
   return rows;
 }

@@ -11,6 +11,11 @@ import { gradient, light } from "./gradient";
 import { picker } from "./picker";
 import { hand } from "./hand";
 import { zoom } from "./zoom";
+import { move } from "./move";
+import { marquee } from "./marquee";
+import { lasso } from "./lasso";
+import { wand } from "./wand";
+import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
 import type { IconName } from "../view/icons";
 
@@ -23,14 +28,10 @@ function later(id: string, name: string, key: string, tip: string, extra: Partia
 
 export const TOOLS: readonly Tool[] = [
   frame,
-  later("move", "Move", "V",
-    "Drag the selected pixels (Alt: a copy). Arrows: a pixel, Shift+arrows: a cell. A floating piece’s round handle turns it, its squares scale it (Shift: 15° steps, its shape kept; Esc during the drag: as it was). Enter places them, Esc puts them back.",
-    { keepsFloat: true }),
-  later("marquee", "Rectangle select", "M", "Drag a rectangle to select. Shift adds, Alt takes away; a click selects nothing.", { keepsFloat: true }),
-  later("lasso", "Lasso", "L",
-    "Draw around what to select (Magnetic: click along an edge, and the line follows it). Shift adds, Alt takes away.", { keepsFloat: true }),
-  later("wand", "Magic wand", "W",
-    "Click to select the area of one color (or, not contiguous, that color everywhere). Shift adds, Alt takes away.", { keepsFloat: true }),
+  move,
+  marquee,
+  lasso,
+  wand,
   warpTool,
   pencil,
   eraser,
@@ -38,10 +39,7 @@ export const TOOLS: readonly Tool[] = [
   gradient,
   light,
   replace,
-  later("shapes", "Shapes", "U",
-    "Drag a line, curve, rectangle or ellipse; click a polygon’s corners (Shift+U: the next shape). Shift: clean-angle lines, squares, circles.",
-    // The button shows the current shape, a line until shapes can be chosen.
-    { altPicks: true, icon: "line" }),
+  shapes,
   later("text", "Text", "T",
     "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
     { altPicks: true }),

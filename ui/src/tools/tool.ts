@@ -48,6 +48,8 @@ export interface ToolContext {
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
   sketch?: SketchLayer;
+  /** The source framed onto the picture as RGBA bytes, asked of the engine in turn; absent without one. */
+  framedSource?: () => Promise<{ w: number; h: number; rgba: Uint8Array }>;
   /** The open warp of the Warp tool, which Hand and Zoom keep open. */
   warp?: Warps;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
@@ -83,7 +85,8 @@ export interface Tool {
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
-  overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext) => void;
+  /** Draws its marks, in CSS pixels from the picture's top left; `ants` is the marching ants' phase. */
+  overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, ants: number) => void;
   /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */
   keys?: (text: string, ctx: ToolContext) => boolean;
 }

@@ -47,7 +47,7 @@ function usePaint(ctx: ToolContext): Paint {
 
 const CLEAR_CELL = "#2a2a33";
 
-function PatternButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
+function PatternButton({ ctx, style, owner }: { ctx: ToolContext; style: FillStyle; owner: string }) {
   const paint = usePaint(ctx);
   const p = style.pattern;
   const w = p.rows[0]?.length ?? 0;
@@ -77,7 +77,7 @@ function PatternButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
                   class={`pattern-pick${b.name === p.name ? " on" : ""}`}
                   title={b.name}
                   onClick={() => {
-                    ctx.tools.setFill("pencil", { pattern: chosen });
+                    ctx.tools.setFill(owner, { pattern: chosen });
                     close();
                   }}
                 >
@@ -94,7 +94,7 @@ function PatternButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
   );
 }
 
-function DitherButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
+function DitherButton({ ctx, style, owner }: { ctx: ToolContext; style: FillStyle; owner: string }) {
   const paint = usePaint(ctx);
   const method = fillDitherMethod(style.dither);
   const level = snapLevel(method, style.level);
@@ -126,7 +126,7 @@ function DitherButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
               step={1}
               value={Math.round(level * levels)}
               aria-label="Level"
-              onInput={(e) => ctx.tools.setFill("pencil", { level: Number((e.target as HTMLInputElement).value) / levels })}
+              onInput={(e) => ctx.tools.setFill(owner, { level: Number((e.target as HTMLInputElement).value) / levels })}
             />
             <span class="num-readout">{`${Math.round(level * 100)}%`}</span>
           </div>
@@ -135,7 +135,7 @@ function DitherButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
             <DropDown
               value={method}
               options={FillDithers.map((d) => ({ value: d.value, label: d.label, title: d.title }))}
-              onChange={(value: string) => ctx.tools.setFill("pencil", { dither: value, level: snapLevel(value, level) })}
+              onChange={(value: string) => ctx.tools.setFill(owner, { dither: value, level: snapLevel(value, level) })}
             />
           </div>
         </>
@@ -144,12 +144,16 @@ function DitherButton({ ctx, style }: { ctx: ToolContext; style: FillStyle }) {
   );
 }
 
+/** The editor button of a tool's fill style, for the kinds that have one here. */
+export function FillEditorButton({ ctx, owner }: { ctx: ToolContext; owner: string }) {
+  const style = useStore(ctx.tools, (s) => s.fills[owner]) ?? defaultFillStyle(owner);
+  if (style.kind === "dither") return <DitherButton ctx={ctx} style={style} owner={owner} />;
+  if (style.kind === "pattern") return <PatternButton ctx={ctx} style={style} owner={owner} />;
+  return null;
+}
+
 /** The button beside the Pencil's "Paints" choice, for the kinds that have one here. */
 export function PencilFillButton({ ctx }: { ctx: ToolContext }) {
   const on = useStore(ctx.tools, (s) => s.pencilPattern);
-  const style = useStore(ctx.tools, (s) => s.fills.pencil) ?? defaultFillStyle("pencil");
-  if (!on) return null;
-  if (style.kind === "dither") return <DitherButton ctx={ctx} style={style} />;
-  if (style.kind === "pattern") return <PatternButton ctx={ctx} style={style} />;
-  return null;
+  return on ? <FillEditorButton ctx={ctx} owner="pencil" /> : null;
 }

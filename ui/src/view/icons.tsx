@@ -120,6 +120,26 @@ const ICONS = {
       <path d="M19.5 3.5v4h-4" />
     </>
   ),
+  selNew: <rect x="5" y="5" width="14" height="14" />,
+  selAdd: (
+    <>
+      <rect x="3.5" y="3.5" width="11" height="11" />
+      <rect x="9.5" y="9.5" width="11" height="11" fill="currentColor" fill-opacity=".35" />
+    </>
+  ),
+  selSub: (
+    <>
+      <rect x="3.5" y="3.5" width="11" height="11" fill="currentColor" fill-opacity=".35" />
+      <rect x="9.5" y="9.5" width="11" height="11" stroke-dasharray="2.5 2" />
+    </>
+  ),
+  selAnd: (
+    <>
+      <rect x="9.5" y="9.5" width="5" height="5" fill="currentColor" stroke="none" />
+      <rect x="3.5" y="3.5" width="11" height="11" stroke-dasharray="2.5 2" />
+      <rect x="9.5" y="9.5" width="11" height="11" stroke-dasharray="2.5 2" />
+    </>
+  ),
   popOut: (
     <>
       <path d="M10 5H5.5A1.5 1.5 0 0 0 4 6.5v12A1.5 1.5 0 0 0 5.5 20h12a1.5 1.5 0 0 0 1.5-1.5V14" />

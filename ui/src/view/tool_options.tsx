@@ -21,6 +21,9 @@ import { PencilFillButton } from "./fill_buttons";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
 import { WarpOptions } from "./warp_options";
+import { MoveOptions } from "./move_options";
+import { SelectionToolOptions } from "./selection_controls";
+import { ShapesOptions } from "./shapes_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -339,6 +342,11 @@ function LiveGradientOptions({ ctx, owner }: { ctx: ToolContext; owner: Owner })
 export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext }) => preact.JSX.Element>> = {
   pencil: ({ ctx }) => <PencilOptions ctx={ctx} eraser={false} />,
   eraser: ({ ctx }) => <PencilOptions ctx={ctx} eraser={true} />,
+  move: ({ ctx }) => <MoveOptions ctx={ctx} />,
+  marquee: ({ ctx }) => <SelectionToolOptions ctx={ctx} tool="marquee" Row={OptionRowView} />,
+  lasso: ({ ctx }) => <SelectionToolOptions ctx={ctx} tool="lasso" Row={OptionRowView} />,
+  wand: ({ ctx }) => <SelectionToolOptions ctx={ctx} tool="wand" Row={OptionRowView} />,
+  shapes: ({ ctx }) => <ShapesOptions ctx={ctx} Row={OptionRowView} />,
   fill: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="fill" />,
   gradient: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="gradient" />,
   light: ({ ctx }) => <LiveGradientOptions ctx={ctx} owner="light" />,

@@ -8,6 +8,7 @@ import type { ToolContext } from "../tools/tool";
 import { useStore } from "./use_store";
 import "./toolbar.css";
 import { Icon } from "./icons";
+import { shapeById } from "../tools/shapes/shape_list";
 import { inkOn } from "../panels/color_text";
 import { modalOpen } from "./modal";
 
@@ -139,6 +140,7 @@ export function ToolBar({ ctx, tools }: { ctx: ToolContext; tools: ToolStateStor
   const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
   useStore(store, (s) => s.doc);
   const current = useStore(tools, (s) => s.tool);
+  const shape = shapeById(useStore(tools, (s) => s.shape));
   const groups = toolGroups(format);
   return (
     <nav class="toolbar" aria-label="Tools">
@@ -154,11 +156,11 @@ export function ToolBar({ ctx, tools }: { ctx: ToolContext; tools: ToolStateStor
                 aria-label={tool.name}
                 aria-disabled={why ? "true" : undefined}
                 data-tool={tool.id}
-                // The Shapes button is named by its current shape: a line until shapes can be chosen.
-                title={`${tool.id === "shapes" ? "Shapes: Line" : tool.name} (${tool.key})\n${why ?? tool.tip}`}
+                // The Shapes button is named and drawn by its current shape.
+                title={`${tool.id === "shapes" ? `Shapes: ${shape.name}` : tool.name} (${tool.key})\n${why ?? tool.tip}`}
                 onClick={() => tools.setTool(tool.id)}
               >
-                <Icon name={tool.icon} />
+                <Icon name={tool.id === "shapes" ? shape.id : tool.icon} />
                 {tool.id === "shapes" && <span class="sub" aria-hidden="true" />}
               </button>
             );

@@ -87,3 +87,21 @@ export function selectRect(page: Page, x0: number, y0: number, x1: number, y1: n
     [x0, y0, x1, y1],
   );
 }
+
+/** Takes a tool by its key over the canvas and waits for the canvas to settle under its options. */
+export async function toolByKey(page: Page, key: string): Promise<void> {
+  await page.locator("canvas.picture").hover();
+  await page.keyboard.press(key);
+  await steady(page);
+}
+
+/** Presses at one pixel (or client point), moves in steps to the next ones and lets go, the keys held throughout. */
+export async function gesture(page: Page, points: ([number, number] | { at: [number, number] })[], keys: string[] = []): Promise<void> {
+  const at = async (p: [number, number] | { at: [number, number] }) => (Array.isArray(p) ? pixelPoint(page, ...p) : p.at);
+  for (const k of keys) await page.keyboard.down(k);
+  await page.mouse.move(...(await at(points[0]!)));
+  await page.mouse.down();
+  for (const p of points.slice(1)) await page.mouse.move(...(await at(p)), { steps: 4 });
+  await page.mouse.up();
+  for (const k of keys) await page.keyboard.up(k);
+}

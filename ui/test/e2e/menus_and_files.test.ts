@@ -145,8 +145,8 @@ describe("keys", () => {
       if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
     // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
-    expect(tools.filter((t) => t.later).length).toBe(9);
-    expect(listed.filter((r) => r.off).length).toBe(11);
+    expect(tools.filter((t) => t.later).length).toBe(4);
+    expect(listed.filter((r) => r.off).length).toBe(6);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
       expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),
@@ -168,7 +168,7 @@ describe("more keys", () => {
     await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
 
     // As the tool bar says it of a tool still to come; each press says it afresh.
-    for (const key of ["Control+c", "Control+x", "Shift+U"]) {
+    for (const key of ["Control+c", "Control+x"]) {
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
       await page.keyboard.press(key);
       await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");

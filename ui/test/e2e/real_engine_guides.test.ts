@@ -5,26 +5,15 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
 import { pixelPoint, settle, zoomTo } from "./canvas_pixels";
-import { realEngineForFile } from "./real_server";
+import { realEngineForFile, realPage } from "./real_server";
 
 const folder = mkdtempSync(join(tmpdir(), "kelvorin-guides-"));
 afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 const engine = realEngineForFile();
 
-async function openPage(): Promise<Page> {
-  const { server, browser } = engine()!;
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null, null, { timeout: 60_000 });
-  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-  const justPaint = page.getByRole("button", { name: "Just paint" });
-  if (await justPaint.isVisible()) await justPaint.click();
-  return page;
-}
+const openPage = () => realPage(engine()!);
 
 describe("guides and the sketch against the real engine", () => {
   it("a guide dragged in from the ruler is in the saved project and comes back on opening it", async (context) => {

@@ -10,6 +10,7 @@ import type { Page } from "playwright-core";
 import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
+import { overfullKoalaCells } from "./koala_cells";
 import { photoPng } from "./photo_png";
 import { onRealPage, serve, startServer, type RealServer } from "./real_server";
 
@@ -35,20 +36,6 @@ const rendered = async (): Promise<Pic> => {
 };
 const history = async () => ((await server!.call("state")).json.history as { label: string; done: boolean }[]).filter((h) => h.done).map((h) => h.label);
 const idle = (page: Page) => page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-
-/** The koala cells (4 × 8) showing more than three colours besides the picture's background, counted from the shown plane. */
-function overfull(pic: Pic): string[] {
-  const bad: string[] = [];
-  for (let cy = 0; cy < pic.h / 8; cy++) {
-    for (let cx = 0; cx < pic.w / 4; cx++) {
-      const colors = new Set<number>();
-      for (let y = cy * 8; y < cy * 8 + 8; y++) for (let x = cx * 4; x < cx * 4 + 4; x++) colors.add(pic.shown[y * pic.w + x]! & 15);
-      if (typeof pic.bg === "number") colors.delete(pic.bg);
-      if (colors.size > 3) bad.push(`${cx},${cy}: ${[...colors].join(" ")}`);
-    }
-  }
-  return bad;
-}
 
 /** A blank koala picture whose cells hold colours 1, 2 and 3 in stripes, three columns of 8 cells. */
 async function striped(): Promise<void> {
@@ -82,14 +69,14 @@ describe("the paint tools against the real engine", () => {
       // The stripe of colour 1 in the first cells takes their colour 2.
       await click(page, 1, 3);
       await expect.poll(history).toEqual(["Setup", "Fill"]);
-      expect(overfull(await rendered())).toEqual([]);
+      expect(overfullKoalaCells(await rendered())).toEqual([]);
       expect((await rendered()).shown[3 * 160 + 1]).toBe(2);
       // Colour 5 everywhere takes colour 4, which its cells hold already.
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 4 }));
       await page.locator('nav.toolbar .tool[data-tool="replace"]').click();
       await click(page, 18, 3);
       await expect.poll(history).toEqual(["Setup", "Fill", "Replace green with purple"]);
-      expect(overfull(await rendered())).toEqual([]);
+      expect(overfullKoalaCells(await rendered())).toEqual([]);
       expect(errors).toEqual([]);
     });
   });
@@ -106,13 +93,13 @@ describe("the paint tools against the real engine", () => {
       await page.keyboard.press("Enter");
       await expect.poll(history).toEqual(["Setup", "Gradient"]);
       await idle(page);
-      expect(overfull(await rendered())).toEqual([]);
+      expect(overfullKoalaCells(await rendered())).toEqual([]);
       await page.keyboard.press("j");
       await click(page, 80, 100);
       await page.keyboard.press("Enter");
       await expect.poll(history).toEqual(["Setup", "Gradient", "Light"]);
       await idle(page);
-      expect(overfull(await rendered())).toEqual([]);
+      expect(overfullKoalaCells(await rendered())).toEqual([]);
       expect(errors).toEqual([]);
     });
   });

@@ -123,3 +123,12 @@ export function realEngineForFile(): () => RealEngine | null {
   });
   return () => engine;
 }
+
+/** A new page of the engine's browser on its server, 1440 × 900, once it is ready (see `pageReady`). */
+export async function realPage({ server, browser }: RealEngine): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(`http://127.0.0.1:${server.port}/index.html?api=${server.port}`);
+  await pageReady(page);
+  return page;
+}

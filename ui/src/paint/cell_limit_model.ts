@@ -10,7 +10,6 @@ import { CellGuard } from "./cell_guard";
 import { bit as bitOf, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 import { hiresPairSet, outsideUnderSprites, plannedSprites, widePartner } from "./model/bitmap_sprites";
-import { combinations } from "./model/combinations";
 import { makeRoomFli, plannedFli, snapSet } from "./model/fli_sprites";
 import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
@@ -715,10 +714,14 @@ export class CellLimitModel implements ModelSteps {
     const others = present.filter((c) => !mustStay.includes(c));
     let best: number[] | null = null;
     let bestScore = Infinity;
-    for (const extra of combinations(others, this.rule!.limit - mustStay.length)) {
+    // Every set of `more` of the others, in the order of their first items (as `combinations` gives them).
+    const more = this.rule!.limit - mustStay.length;
+    if (more < 0 || more > others.length) return null;
+    const pick = Array.from({ length: more }, (_, j) => j);
+    for (;;) {
       for (const c of cellColors) {
         let d = toKept[c]!;
-        for (const k of extra) d = Math.min(d, this.distance(c, k));
+        for (const j of pick) d = Math.min(d, this.distance(c, others[j]!));
         nearest[c] = d;
       }
       let score = 0;
@@ -726,10 +729,14 @@ export class CellLimitModel implements ModelSteps {
       for (let k = 0; k < n && score < bestScore; k++) score += Math.min(nearest[colors[k]!]!, toLine[k]!);
       if (score < bestScore) {
         bestScore = score;
-        best = [...mustStay, ...extra];
+        best = [...mustStay, ...pick.map((j) => others[j]!)];
       }
+      let j = more - 1;
+      while (j >= 0 && pick[j] === others.length - more + j) j--;
+      if (j < 0) return best;
+      pick[j]!++;
+      for (let q = j + 1; q < more; q++) pick[q] = pick[q - 1]! + 1;
     }
-    return best;
   }
 
   /** `nearest` over the set, then the free colours, then the line's background (the first of equals). */

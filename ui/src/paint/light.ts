@@ -166,9 +166,11 @@ export function heightField({ region, w, h, shape, surface, width, whole }: Heig
   }
   if (surface !== "round") return heights;
   const shorter = Math.min(shape[0], shape[1]) || 1;
-  const radiusOf = (axis: number) => (i: number) => {
-    const S = rise[part[i]!]!;
-    return Math.max(1, Math.round((Math.max(1, S / 5) * shorter) / (shape[axis] || 1)));
+  // Each part's radius across and down, from its rise.
+  const radii = [0, 1].map((axis) => Array.from(rise, (S) => Math.max(1, Math.round((Math.max(1, S / 5) * shorter) / (shape[axis] || 1)))));
+  const radiusOf = (axis: number) => {
+    const radius = radii[axis]!;
+    return (i: number) => radius[part[i]!]!;
   };
   let smooth: Float64Array = heights;
   for (let pass = 0; pass < 3; pass++) {

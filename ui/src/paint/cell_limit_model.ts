@@ -692,25 +692,25 @@ export class CellLimitModel implements ModelSteps {
     const w = this.pic.w;
     const lineBg = this.rule!.lineBg;
     const n = pixels.length;
-    const colors = new Uint8Array(n);
+    // Small lists, one a cell: plain arrays cost less to make than typed ones.
+    const colors: number[] = [];
     // The distance to the line's background, Infinity where the line has none.
-    const toLine = new Float64Array(n);
+    const toLine: number[] = [];
     for (let k = 0; k < n; k++) {
       const i = pixels[k]!;
       const c = targets[i]!;
       const lb = lineBg?.[Math.floor(i / w)];
-      colors[k] = c;
-      toLine[k] = lb === undefined ? Infinity : this.distance(c, lb);
+      colors.push(c);
+      toLine.push(lb === undefined ? Infinity : this.distance(c, lb));
     }
-    // The distance of each colour to its nearest free colour, and to its nearest of a set.
     // Worked out for the colours the cell's pixels have alone.
     let seen = 0;
     for (let k = 0; k < n; k++) seen |= 1 << colors[k]!;
     const cellColors = maskColors(seen);
     // The distance to the nearest free or must-stay colour, then to the nearest of a set besides.
-    const toKept = new Float64Array(16).fill(Infinity);
+    const toKept: number[] = new Array<number>(16).fill(Infinity);
     for (const c of cellColors) for (const k of [...maskColors(free), ...mustStay]) toKept[c] = Math.min(toKept[c]!, this.distance(c, k));
-    const nearest = new Float64Array(16);
+    const nearest: number[] = new Array<number>(16).fill(Infinity);
     const others = present.filter((c) => !mustStay.includes(c));
     let best: number[] | null = null;
     let bestScore = Infinity;

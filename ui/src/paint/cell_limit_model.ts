@@ -14,7 +14,7 @@ import { makeRoomFli, plannedFli, snapSet } from "./model/fli_sprites";
 import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
 import { applyLocally } from "./paint_edits";
-import { PixelValues } from "./pixel_values";
+import { PixelRequests, PixelValues } from "./pixel_values";
 
 // Read for every pixel a model touches: held as the module's own constants, not looked up each time.
 const NO_EDIT = UNEDITED;
@@ -76,7 +76,7 @@ export class CellLimitModel implements ModelSteps {
   readonly guard: CellGuard | null;
   readonly mask: Uint8Array | null;
   readonly changes: PixelValues;
-  readonly asked: [number, number][] = [];
+  readonly asked = new PixelRequests();
   readonly askedAt: PixelValues;
   readonly refusedAsk: [number, number][] = [];
   readonly recolored = new Set<number>();
@@ -194,7 +194,7 @@ export class CellLimitModel implements ModelSteps {
   }
 
   record(i: number, value: number): void {
-    this.asked.push([i, value]);
+    this.asked.add(i, value);
     this.askedAt.set(i, value);
     if (value !== NO_EDIT) this.painted.add(value);
   }
@@ -232,7 +232,7 @@ export class CellLimitModel implements ModelSteps {
   }
 
   /** A new model on a (current) picture in another mode, with the requests replayed. */
-  repaint(context: ModelContext, mode: CellMode, requests: readonly [number, number][] = this.asked, keepSelection = true): CellLimitModel {
+  repaint(context: ModelContext, mode: CellMode, requests: Iterable<readonly [number, number]> = this.asked, keepSelection = true): CellLimitModel {
     const again = new CellLimitModel(context, { ...this.options, mode, mask: keepSelection ? this.mask : null });
     again.origin = this;
     const w = context.pic.w;
@@ -345,7 +345,7 @@ export class CellLimitModel implements ModelSteps {
     kept.forEach(([x, y], k) => {
       const i = y * this.pic.w + x;
       const v = keptValues[k]!;
-      this.asked.push([i, v === NO_EDIT ? v : v & 15]);
+      this.asked.add(i, v === NO_EDIT ? v : v & 15);
       this.askedAt.set(i, v);
       if (v !== NO_EDIT) this.painted.add(v & 15);
     });
@@ -639,7 +639,7 @@ export class CellLimitModel implements ModelSteps {
         plan.recolored.add(i);
       }
       plan.askedAt.set(i, v);
-      plan.asked.push([i, v]);
+      plan.asked.add(i, v);
     });
     for (const i of decided) {
       if (wanted.has(i)) continue;
@@ -663,7 +663,7 @@ export class CellLimitModel implements ModelSteps {
       const x = i % w;
       const y = Math.floor(i / w);
       plan.askedAt.set(i, v);
-      plan.asked.push([i, v]);
+      plan.asked.add(i, v);
       if (guard.take(x, y, current(i), target(i))) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
       else refused.push(i);
     }

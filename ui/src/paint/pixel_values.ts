@@ -74,7 +74,7 @@ export class PixelValues implements Map<number, number> {
   }
 
   forEach(run: (value: number, key: number, map: Map<number, number>) => void, self?: unknown): void {
-    for (const [key, value] of this) run.call(self, value, key, this);
+    this.each((key, value) => run.call(self, value, key, this));
   }
 
   /** Like a Map's, the walk sees what is set and deleted while it goes. */
@@ -117,3 +117,40 @@ export class PixelValues implements Map<number, number> {
   }
 }
 
+
+/** A stroke's requests in the order made, a pixel and its value each, kept in one typed array. */
+export class PixelRequests implements Iterable<[number, number]> {
+  private pairs = new Float64Array(0);
+  length = 0;
+
+  add(pixel: number, value: number): void {
+    if (2 * this.length === this.pairs.length) {
+      const grown = new Float64Array(Math.max(128, this.pairs.length * 2));
+      grown.set(this.pairs);
+      this.pairs = grown;
+    }
+    this.pairs[2 * this.length] = pixel;
+    this.pairs[2 * this.length + 1] = value;
+    this.length++;
+  }
+
+  at(k: number): [number, number] | undefined {
+    return k >= 0 && k < this.length ? [this.pairs[2 * k]!, this.pairs[2 * k + 1]!] : undefined;
+  }
+
+  map<T>(run: (request: [number, number], k: number) => T): T[] {
+    const out: T[] = [];
+    for (let k = 0; k < this.length; k++) out.push(run(this.at(k)!, k));
+    return out;
+  }
+
+  [Symbol.iterator](): Iterator<[number, number]> {
+    let k = 0;
+    return { next: () => (k < this.length ? { value: this.at(k++)!, done: false } : { value: undefined, done: true }) };
+  }
+
+  /** As a list of pairs, the way it was kept before. */
+  toJSON(): [number, number][] {
+    return this.map((request) => request);
+  }
+}

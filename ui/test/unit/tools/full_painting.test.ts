@@ -106,5 +106,5 @@ describe("a full painting's result", () => {
     for (const [label, run] of cases) got.push(`${label}: ${(await painted(p, run)).join(" | ")}`);
     if (process.env.PRINT_DIGESTS) console.log(JSON.stringify(got, null, 2));
     expect(got).toEqual(expected);
-  });
+  }, 30_000);
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { PixelValues } from "../../../src/paint/pixel_values";
+import { PixelRequests, PixelValues } from "../../../src/paint/pixel_values";
 
 describe("pixel values", () => {
   it("keep a Map's values and order through sets, deletes and sets again", () => {
@@ -47,5 +47,17 @@ describe("pixel values", () => {
     mine.clear();
     expect([...mine]).toEqual([]);
     expect(mine.size).toBe(0);
+  });
+
+  it("requests keep their pairs in order, past the first growth, and read back as a list of pairs", () => {
+    const asked = new PixelRequests();
+    const pairs: [number, number][] = Array.from({ length: 300 }, (_, k) => [k * 7, k % 3 === 0 ? 255 : k & 15]);
+    for (const [i, v] of pairs) asked.add(i, v);
+    expect(asked.length).toBe(300);
+    expect([...asked]).toEqual(pairs);
+    expect(asked.at(299)).toEqual(pairs[299]);
+    expect(asked.at(300)).toBeUndefined();
+    expect(asked.map(([i]) => i)).toEqual(pairs.map(([i]) => i));
+    expect(JSON.stringify(asked)).toBe(JSON.stringify(pairs));
   });
 });

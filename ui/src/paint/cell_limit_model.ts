@@ -644,6 +644,7 @@ export class CellLimitModel implements ModelSteps {
     for (const i of decided) {
       if (wanted.has(i)) continue;
       const got = outcome[i]!;
+      // A cell that may keep no colour at all (a limit of 0) leaves no colour to take: kept as it always was.
       plan.changes.set(i, got === 16 ? (undefined as unknown as number) : got);
       plan.recolored.add(i);
     }

@@ -335,20 +335,24 @@ export class CellGuard {
   private takeInCell(x: number, y: number, cell: number, from: number, to: number, strict: boolean): boolean {
     const before = this.cellColors(cell);
     this.book(x, y, from, to);
-    const after = this.cellColors(cell);
-    const n = popcount(after);
-    const ok = this.rule.legal
-      ? this.fits(after) || (!strict && !this.fits(before) && n <= popcount(before))
-      : n <= this.rule.limit || (!strict && n <= popcount(before));
-    if (ok) return true;
+    if (this.cellPasses(before, this.cellColors(cell), strict)) return true;
     this.book(x, y, to, from);
     return false;
+  }
+
+  /** Whether a lone cell that held the colours `before` may hold those `after` (`passes` for such a cell). */
+  private cellPasses(before: number, after: number, strict: boolean): boolean {
+    const n = popcount(after);
+    return this.rule.legal
+      ? this.fits(after) || (!strict && !this.fits(before) && n <= popcount(before))
+      : n <= this.rule.limit || (!strict && n <= popcount(before));
   }
 
   /** One change of many pixels, accepted or refused as a whole. */
   takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
     if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict, "each");
     if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
+    if (!this.rule.shared && !this.rule.badline) return this.takeManyInCells(pixels, colors, colorOf, strict);
     const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
     for (const [x, y] of pixels) {
       const cell = this.cellIndex(x, y);
@@ -361,6 +365,34 @@ export class CellGuard {
         pixels.forEach(([px, py], k) => this.book(px, py, colors[k]! & 15, from[k]!));
         return false;
       }
+    }
+    return true;
+  }
+
+  /** `takeMany` where each cell answers for itself alone: its colours before, then after all are booked. */
+  private takeManyInCells(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict: boolean): boolean {
+    // Each cell met, with the first of its pixels and its colours before.
+    const slot = new Map<number, number>();
+    const cells: number[] = [];
+    const firsts: number[] = [];
+    const before: number[] = [];
+    for (let k = 0; k < pixels.length; k++) {
+      const [x, y] = pixels[k]!;
+      const cell = this.cellIndex(x, y);
+      if (cell < 0 || slot.has(cell)) continue;
+      slot.set(cell, cells.length);
+      cells.push(cell);
+      firsts.push(k);
+      before.push(this.cellColors(cell));
+    }
+    const from = pixels.map(([x, y]) => colorOf(x, y) & 15);
+    for (let k = 0; k < pixels.length; k++) this.book(pixels[k]![0], pixels[k]![1], from[k]!, colors[k]! & 15);
+    for (let j = 0; j < cells.length; j++) {
+      const [x, y] = pixels[firsts[j]!]!;
+      // Border pixels were tested against the border's colours before booking.
+      if (this.inBorder(x, y) || this.cellPasses(before[j]!, this.cellColors(cells[j]!), strict)) continue;
+      for (let k = 0; k < pixels.length; k++) this.book(pixels[k]![0], pixels[k]![1], colors[k]! & 15, from[k]!);
+      return false;
     }
     return true;
   }

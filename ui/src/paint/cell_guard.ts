@@ -1,10 +1,16 @@
 // The bookkeeping of a whole picture under a cell rule: the colour count of every cell, and whether
 // a change keeps the picture within the rule.
 
-import { bit, maskColors, currentColor, popcount, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
+import { NO_EDIT as UNEDITED } from "../engine/document";
+import { bit as bitOf, maskColors, currentColor, popcount as popcountOf, showsSpriteColor, type CellRule, type RulePicture } from "./cell_rules";
 import type { Cost, UnitGuard } from "./guard";
 import { HiresSpriteGuard } from "./guards/bitmap_sprites";
 import { FliSpriteGuard } from "./guards/fli_sprites";
+
+// Read for every pixel booked: held as the module's own constants, not looked up each time.
+const NO_EDIT = UNEDITED;
+const bit = bitOf;
+const popcount = popcountOf;
 
 function subsetsUpTo(colors: number[], k: number): number[] {
   const out: number[] = [0];
@@ -25,6 +31,8 @@ export class CellGuard {
   /** Raised with every booked change. */
   ver = 0;
   private readonly counts: Int32Array;
+  /** Each cell's colours present, kept with the counts. */
+  private readonly masks: Uint16Array;
   private readonly badCache = new Map<number, number>();
   /** The sprite formats' own guard, which every question goes to. */
   private readonly units: UnitGuard | null;
@@ -35,6 +43,8 @@ export class CellGuard {
   constructor(
     readonly pic: RulePicture,
     readonly rule: CellRule,
+    /** False for a guard asked only where cells are and what can never go in: its cells count nothing. */
+    counting = true,
   ) {
     const { w, h } = pic;
     this.ncx = Math.floor(w / rule.cw);
@@ -43,13 +53,22 @@ export class CellGuard {
     this.hiresSprites = !rule.fs && rule.ks?.hires ? new HiresSpriteGuard(pic, rule.ks) : null;
     this.units = this.fli ?? this.hiresSprites;
     this.counts = new Int32Array(this.units ? 0 : this.ncx * this.ncy * 16);
-    if (this.units) return;
+    this.masks = new Uint16Array(this.units ? 0 : this.ncx * this.ncy);
+    if (this.units || !counting) return;
+    const { base, layer } = pic;
+    const right = Math.min(w, this.ncx * rule.cw);
     for (let y = 0; y < h; y++) {
-      for (let x = 0; x < this.ncx * rule.cw; x++) {
-        const cell = this.cellIndex(x, y);
-        if (cell < 0) continue;
-        const c = this.counted(x, y, currentColor(pic, y * w + x));
-        if (c >= 0) this.counts[cell * 16 + c]!++;
+      const row = this.rowOf(y);
+      if (row >= this.ncy) continue;
+      const lineBg = rule.lineBg?.[y];
+      for (let x = 0; x < right; x++) {
+        const i = y * w + x;
+        const v = layer[i] ?? NO_EDIT;
+        const c = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
+        if (c === lineBg || (rule.ks && this.isSprites(i, c))) continue;
+        const cell = row * this.ncx + Math.floor(x / rule.cw);
+        this.counts[cell * 16 + c]!++;
+        this.masks[cell]! |= 1 << c;
       }
     }
   }
@@ -69,6 +88,11 @@ export class CellGuard {
   cellH(top: number): number {
     const { merge, ch } = this.rule;
     return merge !== undefined && top === merge && merge < this.pic.h ? this.pic.h - merge : ch;
+  }
+
+  /** The index of the cell holding (x, y), row by row; −1 outside the cell grid. */
+  cellOf(x: number, y: number): number {
+    return this.cellIndex(x, y);
   }
 
   private cellIndex(x: number, y: number): number {
@@ -123,9 +147,7 @@ export class CellGuard {
   // Cell masks.
 
   private rawMask(cell: number): number {
-    let m = 0;
-    for (let c = 0; c < 16; c++) if (this.counts[cell * 16 + c]! > 0) m |= 1 << c;
-    return m;
+    return this.masks[cell]!;
   }
 
   /** The colours present in the cell of (x, y), as if one pixel of `minus` became `plus` (−1: none). */
@@ -241,8 +263,8 @@ export class CellGuard {
     const a = this.counted(x, y, from);
     const b = this.counted(x, y, to);
     if (a === b) return;
-    if (a >= 0) this.counts[cell * 16 + a]!--;
-    if (b >= 0) this.counts[cell * 16 + b]!++;
+    if (a >= 0 && --this.counts[cell * 16 + a]! === 0) this.masks[cell]! &= ~(1 << a);
+    if (b >= 0 && this.counts[cell * 16 + b]!++ === 0) this.masks[cell]! |= 1 << b;
     this.ver++;
     if (this.rule.badline) this.dropBadlineCache(cell);
   }
@@ -301,6 +323,7 @@ export class CellGuard {
       return false;
     }
     if (a === b && !strict) return true;
+    if (!this.rule.shared && !this.rule.badline) return this.takeInCell(x, y, cell, from, to, strict);
     const before = this.cellState(cell);
     this.book(x, y, from, to);
     if (this.passes(x, y, cell, before, strict)) return true;
@@ -308,10 +331,28 @@ export class CellGuard {
     return false;
   }
 
+  /** `take` where a cell answers for itself alone (no shared colours, no badlines), off the border. */
+  private takeInCell(x: number, y: number, cell: number, from: number, to: number, strict: boolean): boolean {
+    const before = this.cellColors(cell);
+    this.book(x, y, from, to);
+    if (this.cellPasses(before, this.cellColors(cell), strict)) return true;
+    this.book(x, y, to, from);
+    return false;
+  }
+
+  /** Whether a lone cell that held the colours `before` may hold those `after` (`passes` for such a cell). */
+  private cellPasses(before: number, after: number, strict: boolean): boolean {
+    const n = popcount(after);
+    return this.rule.legal
+      ? this.fits(after) || (!strict && !this.fits(before) && n <= popcount(before))
+      : n <= this.rule.limit || (!strict && n <= popcount(before));
+  }
+
   /** One change of many pixels, accepted or refused as a whole. */
   takeMany(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict = false): boolean {
     if (this.units) return this.unitsTake(pixels, colors.map((c) => c & 15), strict, "each");
     if (pixels.some(([x, y], k) => this.inBorder(x, y) && !(this.freeAt(x, y) & bit(colors[k]!)))) return false;
+    if (!this.rule.shared && !this.rule.badline) return this.takeManyInCells(pixels, colors, colorOf, strict);
     const cells = new Map<number, { x: number; y: number; before: ReturnType<CellGuard["cellState"]> }>();
     for (const [x, y] of pixels) {
       const cell = this.cellIndex(x, y);
@@ -324,6 +365,34 @@ export class CellGuard {
         pixels.forEach(([px, py], k) => this.book(px, py, colors[k]! & 15, from[k]!));
         return false;
       }
+    }
+    return true;
+  }
+
+  /** `takeMany` where each cell answers for itself alone: its colours before, then after all are booked. */
+  private takeManyInCells(pixels: readonly [number, number][], colors: readonly number[], colorOf: (x: number, y: number) => number, strict: boolean): boolean {
+    // Each cell met, with the first of its pixels and its colours before.
+    const slot = new Map<number, number>();
+    const cells: number[] = [];
+    const firsts: number[] = [];
+    const before: number[] = [];
+    for (let k = 0; k < pixels.length; k++) {
+      const [x, y] = pixels[k]!;
+      const cell = this.cellIndex(x, y);
+      if (cell < 0 || slot.has(cell)) continue;
+      slot.set(cell, cells.length);
+      cells.push(cell);
+      firsts.push(k);
+      before.push(this.cellColors(cell));
+    }
+    const from = pixels.map(([x, y]) => colorOf(x, y) & 15);
+    for (let k = 0; k < pixels.length; k++) this.book(pixels[k]![0], pixels[k]![1], from[k]!, colors[k]! & 15);
+    for (let j = 0; j < cells.length; j++) {
+      const [x, y] = pixels[firsts[j]!]!;
+      // Border pixels were tested against the border's colours before booking.
+      if (this.inBorder(x, y) || this.cellPasses(before[j]!, this.cellColors(cells[j]!), strict)) continue;
+      for (let k = 0; k < pixels.length; k++) this.book(pixels[k]![0], pixels[k]![1], colors[k]! & 15, from[k]!);
+      return false;
     }
     return true;
   }
@@ -388,21 +457,39 @@ export class CellGuard {
     return this.units.cost(pixels.map(([x, y]) => y * this.pic.w + x), to & 15);
   }
 
-  cost(x: number, y: number, from: number, to: number): Cost {
-    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
-    const cell = this.cellIndex(x, y);
-    if (cell < 0) return "free";
+  /** The cost that doesn't hang on what the cell holds: "free", "never", or null when it does. */
+  private fixedCost(x: number, y: number, to: number): Cost | null {
+    if (this.cellIndex(x, y) < 0) return "free";
     if (this.inBorder(x, y)) return this.freeAt(x, y) & bit(to) || this.isSprites(y * this.pic.w + x, to) ? "free" : "never";
     if (this.counted(x, y, to) < 0 || this.freeAt(x, y) & bit(to)) return "free";
     if (this.rule.legal && !this.rule.legal(this.rule.free | bit(to))) return "never";
+    return null;
+  }
+
+  /** Whether the pixel can never take the colour, whatever its cell holds (a cost of "never"); books nothing. */
+  never(x: number, y: number, to: number): boolean {
+    if (this.units) return this.cost(x, y, to, to) === "never";
+    return this.fixedCost(x, y, to) === "never";
+  }
+
+  cost(x: number, y: number, from: number, to: number): Cost {
+    if (this.units) return x < 0 || y < 0 || x >= this.pic.w || y >= this.pic.h ? "free" : this.units.cost([y * this.pic.w + x], to & 15);
+    const fixed = this.fixedCost(x, y, to);
+    if (fixed !== null) return fixed;
+    const cell = this.cellIndex(x, y);
     const mask = this.cellColors(cell);
     if (!this.fits(mask)) {
-      const top = maskColors(mask)
-        .map((c) => [c, this.counts[cell * 16 + c]!] as const)
-        .sort((p, q) => q[1] - p[1] || p[0] - q[0])
-        .slice(0, this.rule.limit)
-        .map(([c]) => c);
-      return top.includes(to & 15) ? "free" : "full";
+      // Free when the colour is among the cell's `limit` most counted (the lower colour first on equal counts).
+      const t = to & 15;
+      if (!(mask & bit(t))) return "full";
+      const n = this.counts[cell * 16 + t]!;
+      let ahead = 0;
+      for (let m = mask & ~bit(t); m !== 0; m &= m - 1) {
+        const c = 31 - Math.clz32(m & -m);
+        const k = this.counts[cell * 16 + c]!;
+        if (k > n || (k === n && c < t)) ahead++;
+      }
+      return ahead < this.rule.limit ? "free" : "full";
     }
     if (mask & bit(to) || (from & 15) === (to & 15)) return "free";
     const ver = this.ver;

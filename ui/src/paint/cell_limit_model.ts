@@ -1,20 +1,24 @@
 // What every paint tool draws into: the format's cell limits applied pixel by pixel under the
 // chosen mode while a stroke is drawn, and the finished stroke sent as one paint request.
 
-import { NO_EDIT } from "../engine/document";
+import { NO_EDIT as UNEDITED } from "../engine/document";
 import { hasSprites } from "../engine/format_family";
 import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import type { Pic } from "../client/picture";
 import { CellGuard } from "./cell_guard";
-import { bit, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
+import { bit as bitOf, cellRule, currentColor as currentColorOf, maskColors, type CellRule } from "./cell_rules";
 import { distanceTable } from "./color_distance";
 import { hiresPairSet, outsideUnderSprites, plannedSprites, widePartner } from "./model/bitmap_sprites";
-import { combinations } from "./model/combinations";
 import { makeRoomFli, plannedFli, snapSet } from "./model/fli_sprites";
 import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
 import { applyLocally } from "./paint_edits";
+import { PixelRequests, PixelValues } from "./pixel_values";
+
+// Read for every pixel a model touches: held as the module's own constants, not looked up each time.
+const NO_EDIT = UNEDITED;
+const bit = bitOf;
 
 export type CellMode = "recolor" | "keep" | "allow" | "sprites";
 
@@ -71,9 +75,9 @@ export class CellLimitModel implements ModelSteps {
   readonly rule: CellRule | null;
   readonly guard: CellGuard | null;
   readonly mask: Uint8Array | null;
-  readonly changes = new Map<number, number>();
-  readonly asked: [number, number][] = [];
-  readonly askedAt = new Map<number, number>();
+  readonly changes: PixelValues;
+  readonly asked = new PixelRequests();
+  readonly askedAt: PixelValues;
   readonly refusedAsk: [number, number][] = [];
   readonly recolored = new Set<number>();
   readonly painted = new Set<number>();
@@ -103,6 +107,8 @@ export class CellLimitModel implements ModelSteps {
   ) {
     const { pic, settings, info } = context;
     this.pic = pic;
+    this.changes = new PixelValues(pic.w * pic.h);
+    this.askedAt = new PixelValues(pic.w * pic.h);
     this.mode = options.sketch ? "allow" : modeInForce(options.mode, info);
     this.rule = cellRule(pic, settings, info);
     this.guard = this.rule && (this.mode === "recolor" || this.mode === "keep") ? new CellGuard(pic, this.rule) : null;
@@ -188,7 +194,7 @@ export class CellLimitModel implements ModelSteps {
   }
 
   record(i: number, value: number): void {
-    this.asked.push([i, value]);
+    this.asked.add(i, value);
     this.askedAt.set(i, value);
     if (value !== NO_EDIT) this.painted.add(value);
   }
@@ -226,7 +232,7 @@ export class CellLimitModel implements ModelSteps {
   }
 
   /** A new model on a (current) picture in another mode, with the requests replayed. */
-  repaint(context: ModelContext, mode: CellMode, requests: readonly [number, number][] = this.asked, keepSelection = true): CellLimitModel {
+  repaint(context: ModelContext, mode: CellMode, requests: Iterable<readonly [number, number]> = this.asked, keepSelection = true): CellLimitModel {
     const again = new CellLimitModel(context, { ...this.options, mode, mask: keepSelection ? this.mask : null });
     again.origin = this;
     const w = context.pic.w;
@@ -315,18 +321,31 @@ export class CellLimitModel implements ModelSteps {
   /** Books the block when the guard takes its changing pixels all together; else changes nothing. */
   private bookBlock(kept: readonly [number, number][], keptValues: readonly number[]): boolean {
     const guard = this.guard!;
-    const changing = kept.map((p, k) => [p, keptValues[k]!] as const).filter(([[x, y], v]) => this.valueAt(y * this.pic.w + x) !== v);
-    const plainChanging = changing.filter(([, v]) => v !== NO_EDIT);
-    if (!guard.takeMany(plainChanging.map(([p]) => p), plainChanging.map(([, v]) => v & 15), this.colorXY)) return false;
-    for (const [[x, y], v] of changing) {
-      const i = y * this.pic.w + x;
+    const w = this.pic.w;
+    const changing: number[] = [];
+    const plainPixels: [number, number][] = [];
+    const plainColors: number[] = [];
+    for (let k = 0; k < kept.length; k++) {
+      const p = kept[k]!;
+      const v = keptValues[k]!;
+      if (this.valueAt(p[1] * w + p[0]) === v) continue;
+      changing.push(k);
+      if (v === NO_EDIT) continue;
+      plainPixels.push(p);
+      plainColors.push(v & 15);
+    }
+    if (!guard.takeMany(plainPixels, plainColors, this.colorXY)) return false;
+    for (const k of changing) {
+      const [x, y] = kept[k]!;
+      const v = keptValues[k]!;
+      const i = y * w + x;
       if (v === NO_EDIT) guard.force(x, y, this.colorAt(i), (this.pic.base[i] ?? 0) & 15);
       this.changes.set(i, v === NO_EDIT ? v : v & 15);
     }
     kept.forEach(([x, y], k) => {
       const i = y * this.pic.w + x;
       const v = keptValues[k]!;
-      this.asked.push([i, v === NO_EDIT ? v : v & 15]);
+      this.asked.add(i, v === NO_EDIT ? v : v & 15);
       this.askedAt.set(i, v);
       if (v !== NO_EDIT) this.painted.add(v & 15);
     });
@@ -364,18 +383,6 @@ export class CellLimitModel implements ModelSteps {
 
   // Making room (mode "recolor").
 
-  private cellPixels(x: number, y: number): [number, number][] | null {
-    const g = this.guard!;
-    const at = g.cellAt(x, y);
-    if (!at) return null;
-    const [x0, y0] = at;
-    const out: [number, number][] = [];
-    for (let py = y0; py < Math.min(this.pic.h, y0 + g.cellH(y0)); py++) {
-      for (let px = x0; px < Math.min(this.pic.w, x0 + this.rule!.cw); px++) out.push([px, py]);
-    }
-    return out;
-  }
-
   nearest(c: number, choices: number[]): number {
     let best = choices[0]!;
     let bestD = Infinity;
@@ -409,95 +416,118 @@ export class CellLimitModel implements ModelSteps {
     }
   }
 
-  private freeColors(x: number, y: number): number[] {
-    const free = this.guard!.freeAt(x, y);
+  /** The pixels of the cell of (x, y), row by row, as indices; null outside the cell grid. */
+  private cellIndices(x: number, y: number): number[] | null {
+    const g = this.guard!;
+    const at = g.cellAt(x, y);
+    if (!at) return null;
+    const [x0, y0] = at;
+    const w = this.pic.w;
     const out: number[] = [];
-    for (let c = 0; c < 16; c++) if (free & bit(c)) out.push(c);
+    for (let py = y0; py < Math.min(this.pic.h, y0 + g.cellH(y0)); py++) {
+      for (let px = x0; px < Math.min(w, x0 + this.rule!.cw); px++) out.push(py * w + px);
+    }
     return out;
+  }
+
+  /** Recolours each pixel not outside whose colour isn't kept (nor free of its cell) to its nearest kept one. */
+  private flatten(pixels: readonly number[], keep: readonly number[], free: number, sprites: boolean, undo: RecolorUndo): void {
+    const w = this.pic.w;
+    const lineBg = this.rule!.lineBg;
+    for (const i of pixels) {
+      const c = this.colorAt(i);
+      if (this.outside(i) || keep.includes(c) || (free & bit(c)) !== 0) continue;
+      const px = i % w;
+      const py = (i - px) / w;
+      if (!sprites && this.guard!.counted(px, py, c) < 0) continue;
+      this.recolor(px, py, this.nearestOf(c, keep, free, lineBg?.[py])!, undo);
+    }
   }
 
   private makeRoom(x: number, y: number, value: number): boolean {
     const g = this.guard!;
     const rule = this.rule!;
     if (g.inBorder(x, y)) return false;
-    const cell = this.cellPixels(x, y);
+    const cell = this.cellIndices(x, y);
     if (!cell) return false;
-    const i0 = y * this.pic.w + x;
+    const w = this.pic.w;
+    const i0 = y * w + x;
     const free = g.freeAt(x, y);
-    const others = cell.filter(([px, py]) => !(px === x && py === y));
+    const others = cell.filter((i) => i !== i0);
     // Colours present, in the order first met, and those that must stay.
     const order: number[] = [];
-    const byColor = new Map<number, [number, number][]>();
+    const byColor: number[][] = [];
     let stay = 0;
-    for (const [px, py] of others) {
-      const i = py * this.pic.w + px;
+    for (const i of others) {
       const c = this.colorAt(i);
-      if (free & bit(c) || g.counted(px, py, c) < 0) continue;
-      if (!byColor.has(c)) {
-        byColor.set(c, []);
+      const px = i % w;
+      if (free & bit(c) || g.counted(px, (i - px) / w, c) < 0) continue;
+      const list = byColor[c];
+      if (list) list.push(i);
+      else {
+        byColor[c] = [i];
         order.push(c);
       }
-      byColor.get(c)!.push([px, py]);
       if (this.outside(i)) stay |= bit(c);
     }
-    const stayCount = order.filter((c) => stay & bit(c)).length;
+    let stayCount = 0;
+    for (const c of order) if (stay & bit(c)) stayCount++;
     if (stayCount + (stay & bit(value) ? 0 : 1) > rule.limit && !(free & bit(value))) return false;
-    const lineBgOf = (py: number) => rule.lineBg?.[py];
-    const freeList = this.freeColors(x, y);
+    const lineBg = rule.lineBg;
     const current = this.colorAt(i0);
+    const hasValue = byColor[value] !== undefined;
+    // The colours a dropped colour's pixels may take (the free ones come after them).
+    const targetsWithout = (c: number) => {
+      const out = order.filter((k) => k !== c);
+      if (!hasValue) out.push(value);
+      return out;
+    };
 
     // Drop the colour that loses least.
-    let best: { c: number; cost: number } | null = null;
+    let bestC = -1;
+    let bestCost = 0;
     for (const c of order) {
       if (c === value || stay & bit(c)) continue;
-      const targets = [...order.filter((k) => k !== c), ...(order.includes(value) ? [] : [value]), ...freeList];
+      const targets = targetsWithout(c);
       let cost = this.painted.has(c) ? PAINTED_COST : 0;
-      for (const [, py] of byColor.get(c)!) {
-        const lb = lineBgOf(py);
-        const to = this.nearest(c, lb === undefined ? targets : [...targets, lb]);
-        cost += this.distance(c, to) + 1;
+      // What a pixel loses hangs on its line's background alone: worked out once a background.
+      const lossOn: number[] = [];
+      for (const i of byColor[c]!) {
+        const lb = lineBg?.[(i - (i % w)) / w];
+        const loss = (lossOn[lb ?? 16] ??= this.distance(c, this.nearestOf(c, targets, free, lb)!) + 1);
+        cost += loss;
       }
-      if (!best || cost < best.cost) best = { c, cost };
+      if (bestC < 0 || cost < bestCost) {
+        bestC = c;
+        bestCost = cost;
+      }
     }
     const undo: RecolorUndo = [];
-    if (best) {
-      const targets = [...order.filter((k) => k !== best.c), ...(order.includes(value) ? [] : [value]), ...freeList];
-      for (const [px, py] of byColor.get(best.c)!) {
-        const lb = lineBgOf(py);
-        this.recolor(px, py, this.nearest(best.c, lb === undefined ? targets : [...targets, lb]), undo);
+    if (bestC >= 0) {
+      const targets = targetsWithout(bestC);
+      for (const i of byColor[bestC]!) {
+        const px = i % w;
+        const py = (i - px) / w;
+        this.recolor(px, py, this.nearestOf(bestC, targets, free, lineBg?.[py])!, undo);
       }
       if (g.take(x, y, current, value, true)) return true;
     }
     // Flatten the cell to the new colour and its most frequent colours.
-    const ranked = [...order].filter((c) => c !== value).sort((a, b) => byColor.get(b)!.length - byColor.get(a)!.length);
+    const ranked = order.filter((c) => c !== value).sort((a, b) => byColor[b]!.length - byColor[a]!.length);
     for (let k = Math.min(rule.limit - 1, ranked.length); k >= 1; k--) {
-      const keep = [value, ...ranked.slice(0, k), ...freeList];
-      for (const [px, py] of others) {
-        const i = py * this.pic.w + px;
-        const c = this.colorAt(i);
-        if (this.outside(i) || keep.includes(c) || g.counted(px, py, c) < 0) continue;
-        const lb = lineBgOf(py);
-        this.recolor(px, py, this.nearest(c, lb === undefined ? keep : [...keep, lb]), undo);
-      }
+      this.flatten(others, [value, ...ranked.slice(0, k)], free, false, undo);
       if (g.take(x, y, current, value, true)) return true;
     }
     // Flatten to the new colour and the free colours alone: the cell, its shared group, and in the
     // bitmap-with-sprites formats the cell with the pixels showing sprite colours too.
-    const flattenings: { pixels: [number, number][]; sprites: boolean }[] = [{ pixels: others, sprites: false }];
+    const flattenings: { pixels: number[]; sprites: boolean }[] = [{ pixels: others, sprites: false }];
     if (rule.shared) {
-      const group = g.groupOf(x, y).flatMap(([cx, cy]) => this.cellPixels(cx, cy) ?? []);
-      flattenings.push({ pixels: group.filter(([px, py]) => !(px === x && py === y)), sprites: false });
+      const group = g.groupOf(x, y).flatMap(([cx, cy]) => this.cellIndices(cx, cy) ?? []);
+      flattenings.push({ pixels: group.filter((i) => i !== i0), sprites: false });
     }
     if (rule.ks) flattenings.push({ pixels: others, sprites: true });
     for (const { pixels, sprites } of flattenings) {
-      const keep = [value, ...freeList];
-      for (const [px, py] of pixels) {
-        const i = py * this.pic.w + px;
-        const c = this.colorAt(i);
-        if (this.outside(i) || keep.includes(c) || (!sprites && g.counted(px, py, c) < 0)) continue;
-        const lb = lineBgOf(py);
-        this.recolor(px, py, this.nearest(c, lb === undefined ? keep : [...keep, lb]), undo);
-      }
+      this.flatten(pixels, [value], free, sprites, undo);
       if (g.take(x, y, current, value, true)) return true;
     }
     this.undoRecolor(undo);
@@ -519,14 +549,15 @@ export class CellLimitModel implements ModelSteps {
     const w = this.pic.w;
     const original = (i: number) => currentColorOf(this.pic, i);
     // The last request of each pixel, without those that can never show there.
-    const wanted = new Map<number, number>();
-    const fresh = new CellGuard(this.pic, rule);
-    for (const [i, v] of this.askedAt) {
+    const wanted = new PixelValues(w * this.pic.h);
+    // Asked only where the cells are and what never goes in (the FLI guards count their own).
+    const fresh = new CellGuard(this.pic, rule, false);
+    this.askedAt.each((i, v) => {
       const x = i % w;
       const y = Math.floor(i / w);
-      if (v !== NO_EDIT && !rule.fs && fresh.cost(x, y, original(i), v & 15) === "never") plan.refusedAsk.push([i, v & 15]);
+      if (v !== NO_EDIT && !rule.fs && fresh.never(x, y, v & 15)) plan.refusedAsk.push([i, v & 15]);
       else wanted.set(i, v);
-    }
+    });
     const target = (i: number) => {
       const v = wanted.get(i);
       return v === undefined ? original(i) : v === NO_EDIT ? (this.pic.base[i] ?? 0) & 15 : v & 15;
@@ -535,24 +566,53 @@ export class CellLimitModel implements ModelSteps {
     // The sprite formats' bitmaps and the shared rules: each refused request takes the nearest colour it can.
     if (rule.ks) return plannedSprites(this, this.settled(plan, wanted, target), wanted, target);
     if (rule.shared) return this.settled(plan, wanted, target);
-    const cells = new Map<string, [number, number]>();
-    for (const i of wanted.keys()) {
-      const at = fresh.cellAt(i % w, Math.floor(i / w));
-      if (at) cells.set(`${at[0]},${at[1]}`, at);
+    return this.plannedCells(plan, wanted, fresh);
+  }
+
+  /**
+   * The plain cells' plan: each cell reached keeps the colours its targets lose least by (the
+   * colours that must stay among them), and each target it can't keep takes its nearest kept one.
+   */
+  private plannedCells(plan: CellLimitModel, wanted: PixelValues, fresh: CellGuard): CellLimitModel {
+    const rule = this.rule!;
+    const { w, h } = this.pic;
+    const { base, layer } = this.pic;
+    const lineBg = rule.lineBg;
+    // Each pixel's colour as planned: its last request, else its colour now.
+    const targets = new Uint8Array(w * h);
+    for (let i = 0; i < targets.length; i++) {
+      const v = layer[i] ?? NO_EDIT;
+      targets[i] = (v === NO_EDIT ? (base[i] ?? 0) : v) & 15;
     }
-    const outcome = new Map<number, number>();
-    for (const [x0, y0] of cells.values()) {
-      const pixels: number[] = [];
-      for (let y = y0; y < Math.min(this.pic.h, y0 + fresh.cellH(y0)); y++) {
+    // The cells reached, in the order of their first request.
+    const cellSeen = new Uint8Array(fresh.ncx * fresh.ncy);
+    const cells: number[] = [];
+    wanted.each((i, v) => {
+      targets[i] = v === NO_EDIT ? (base[i] ?? 0) & 15 : v & 15;
+      const cell = fresh.cellOf(i % w, Math.floor(i / w));
+      if (cell < 0 || cellSeen[cell]) return;
+      cellSeen[cell] = 1;
+      cells.push(cell);
+    });
+    // The colour each recoloured pixel takes, in the order decided: −1 where none, 16 where nothing was left to take.
+    const outcome = new Int8Array(w * h).fill(-1);
+    const decided: number[] = [];
+    const pixels: number[] = [];
+    const present: number[] = [];
+    const mustStay: number[] = [];
+    for (const cell of cells) {
+      const x0 = (cell % fresh.ncx) * rule.cw;
+      const y0 = fresh.cellTop(Math.floor(cell / fresh.ncx));
+      pixels.length = 0;
+      for (let y = y0; y < Math.min(h, y0 + fresh.cellH(y0)); y++) {
         for (let x = x0; x < Math.min(w, x0 + rule.cw); x++) pixels.push(y * w + x);
       }
       const free = fresh.freeAt(x0, y0);
-      const counted = (i: number, c: number) => !(free & bit(c)) && rule.lineBg?.[Math.floor(i / w)] !== c;
-      const present: number[] = [];
-      const mustStay: number[] = [];
+      present.length = 0;
+      mustStay.length = 0;
       for (const i of pixels) {
-        const c = target(i);
-        if (!counted(i, c)) continue;
+        const c = targets[i]!;
+        if (free & bit(c) || lineBg?.[Math.floor(i / w)] === c) continue;
         if (!present.includes(c)) present.push(c);
         if (this.outside(i) && !mustStay.includes(c)) mustStay.push(c);
       }
@@ -560,42 +620,32 @@ export class CellLimitModel implements ModelSteps {
       if (present.length > rule.limit) {
         if (mustStay.length >= rule.limit) kept = mustStay;
         else {
-          const others = present.filter((c) => !mustStay.includes(c));
-          let best: number[] | null = null;
-          let bestScore = Infinity;
-          for (const extra of combinations(others, rule.limit - mustStay.length)) {
-            const set = [...mustStay, ...extra];
-            let score = 0;
-            for (const i of pixels) score += this.nearestDistance(target(i), set, free, rule.lineBg?.[Math.floor(i / w)]);
-            if (score < bestScore) {
-              bestScore = score;
-              best = set;
-            }
-          }
-          kept = best ?? present;
+          kept = this.leastLoss(pixels, targets, present, mustStay, free) ?? present;
         }
       }
       for (const i of pixels) {
-        const c = target(i);
-        if (!counted(i, c) || kept.includes(c) || this.outside(i)) continue;
-        const lb = rule.lineBg?.[Math.floor(i / w)];
-        const choices = [...kept, ...maskColors(free), ...(lb === undefined ? [] : [lb])];
-        outcome.set(i, this.nearest(c, choices));
+        const c = targets[i]!;
+        const lb = lineBg?.[Math.floor(i / w)];
+        if (free & bit(c) || lb === c || kept.includes(c) || this.outside(i)) continue;
+        outcome[i] = this.nearestOf(c, kept, free, lb) ?? 16;
+        decided.push(i);
       }
     }
-    for (const [i, v] of wanted) {
-      const got = outcome.get(i);
-      if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
+    wanted.each((i, v) => {
+      const got = outcome[i]!;
+      if (got < 0 || got === 16) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
       else {
-        plan.changes.set(i, got === ((this.pic.base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
+        plan.changes.set(i, got === ((base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);
         plan.recolored.add(i);
       }
       plan.askedAt.set(i, v);
-      plan.asked.push([i, v]);
-    }
-    for (const [i, got] of outcome) {
+      plan.asked.add(i, v);
+    });
+    for (const i of decided) {
       if (wanted.has(i)) continue;
-      plan.changes.set(i, got);
+      const got = outcome[i]!;
+      // A cell that may keep no colour at all (a limit of 0) leaves no colour to take: kept as it always was.
+      plan.changes.set(i, got === 16 ? (undefined as unknown as number) : got);
       plan.recolored.add(i);
     }
     return plan;
@@ -614,7 +664,7 @@ export class CellLimitModel implements ModelSteps {
       const x = i % w;
       const y = Math.floor(i / w);
       plan.askedAt.set(i, v);
-      plan.asked.push([i, v]);
+      plan.asked.add(i, v);
       if (guard.take(x, y, current(i), target(i))) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
       else refused.push(i);
     }
@@ -634,11 +684,85 @@ export class CellLimitModel implements ModelSteps {
     return plan;
   }
 
-  private nearestDistance(c: number, set: number[], free: number, lineBg: number | undefined): number {
-    let best = Infinity;
-    for (const k of [...set, ...maskColors(free), ...(lineBg === undefined ? [] : [lineBg])]) best = Math.min(best, this.distance(c, k));
+  /**
+   * The colours a cell keeps that lose least: the must-stay colours and the best of the others, each
+   * pixel scored by its distance to its nearest colour kept, free or its line's background, summed
+   * in pixel order (the first of equal sums wins).
+   */
+  private leastLoss(pixels: readonly number[], targets: Uint8Array, present: readonly number[], mustStay: readonly number[], free: number): number[] | null {
+    const w = this.pic.w;
+    const lineBg = this.rule!.lineBg;
+    const n = pixels.length;
+    // Small lists, one a cell: plain arrays cost less to make than typed ones.
+    const colors: number[] = [];
+    // The distance to the line's background, Infinity where the line has none.
+    const toLine: number[] = [];
+    for (let k = 0; k < n; k++) {
+      const i = pixels[k]!;
+      const c = targets[i]!;
+      const lb = lineBg?.[Math.floor(i / w)];
+      colors.push(c);
+      toLine.push(lb === undefined ? Infinity : this.distance(c, lb));
+    }
+    // Worked out for the colours the cell's pixels have alone.
+    let seen = 0;
+    for (let k = 0; k < n; k++) seen |= 1 << colors[k]!;
+    const cellColors = maskColors(seen);
+    // The distance to the nearest free or must-stay colour, then to the nearest of a set besides.
+    const toKept: number[] = new Array<number>(16).fill(Infinity);
+    for (const c of cellColors) for (const k of [...maskColors(free), ...mustStay]) toKept[c] = Math.min(toKept[c]!, this.distance(c, k));
+    const nearest: number[] = new Array<number>(16).fill(Infinity);
+    const others = present.filter((c) => !mustStay.includes(c));
+    let best: number[] | null = null;
+    let bestScore = Infinity;
+    // Every set of `more` of the others, in the order of their first items (as `combinations` gives them).
+    const more = this.rule!.limit - mustStay.length;
+    if (more < 0 || more > others.length) return null;
+    const pick = Array.from({ length: more }, (_, j) => j);
+    for (;;) {
+      for (const c of cellColors) {
+        let d = toKept[c]!;
+        for (const j of pick) d = Math.min(d, this.distance(c, others[j]!));
+        nearest[c] = d;
+      }
+      let score = 0;
+      // The terms are never negative: a sum that reaches the best can't beat it.
+      for (let k = 0; k < n && score < bestScore; k++) score += Math.min(nearest[colors[k]!]!, toLine[k]!);
+      if (score < bestScore) {
+        bestScore = score;
+        best = [...mustStay, ...pick.map((j) => others[j]!)];
+      }
+      let j = more - 1;
+      while (j >= 0 && pick[j] === others.length - more + j) j--;
+      if (j < 0) return best;
+      pick[j]!++;
+      for (let q = j + 1; q < more; q++) pick[q] = pick[q - 1]! + 1;
+    }
+  }
+
+  /** `nearest` over the set, then the free colours, then the line's background (the first of equals). */
+  private nearestOf(c: number, set: readonly number[], free: number, lineBg: number | undefined): number | undefined {
+    let best: number | undefined;
+    let bestD = Infinity;
+    for (const k of set) {
+      const d = this.distance(c, k);
+      if (best === undefined || d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    for (let m = free & 0xffff; m !== 0; m &= m - 1) {
+      const k = 31 - Math.clz32(m & -m);
+      const d = this.distance(c, k);
+      if (best === undefined || d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    if (lineBg !== undefined && (best === undefined || this.distance(c, lineBg) < bestD)) best = lineBg;
     return best;
   }
+
 
   /** The recoloured pixels not asked for, and how many of them are the user's own. */
   outcome(): { recolored: number; hand: number } {

@@ -71,6 +71,12 @@ function partsOf(region: Uint8Array, w: number, h: number): { part: Int32Array; 
   const part = new Int32Array(w * h).fill(-1);
   let count = 0;
   const stack: number[] = [];
+  const reach = (j: number) => {
+    if (region[j] && part[j]! < 0) {
+      part[j] = count;
+      stack.push(j);
+    }
+  };
   for (let s = 0; s < region.length; s++) {
     if (!region[s] || part[s]! >= 0) continue;
     part[s] = count;
@@ -78,12 +84,11 @@ function partsOf(region: Uint8Array, w: number, h: number): { part: Int32Array; 
     while (stack.length > 0) {
       const i = stack.pop()!;
       const x = i % w;
-      for (const j of [x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, i >= w ? i - w : -1, i + w < w * h ? i + w : -1]) {
-        if (j >= 0 && region[j] && part[j]! < 0) {
-          part[j] = count;
-          stack.push(j);
-        }
-      }
+      // Left, right, up, down.
+      if (x > 0) reach(i - 1);
+      if (x < w - 1) reach(i + 1);
+      if (i >= w) reach(i - w);
+      if (i + w < w * h) reach(i + w);
     }
     count++;
   }
@@ -161,9 +166,11 @@ export function heightField({ region, w, h, shape, surface, width, whole }: Heig
   }
   if (surface !== "round") return heights;
   const shorter = Math.min(shape[0], shape[1]) || 1;
-  const radiusOf = (axis: number) => (i: number) => {
-    const S = rise[part[i]!]!;
-    return Math.max(1, Math.round((Math.max(1, S / 5) * shorter) / (shape[axis] || 1)));
+  // Each part's radius across and down, from its rise.
+  const radii = [0, 1].map((axis) => Array.from(rise, (S) => Math.max(1, Math.round((Math.max(1, S / 5) * shorter) / (shape[axis] || 1)))));
+  const radiusOf = (axis: number) => {
+    const radius = radii[axis]!;
+    return (i: number) => radius[part[i]!]!;
   };
   let smooth: Float64Array = heights;
   for (let pass = 0; pass < 3; pass++) {
@@ -252,18 +259,22 @@ export interface StepInput {
   pairs: boolean;
 }
 
-/** The steps of one light value at a pixel: "none" rounds half toward zero, a dither adds a step above its threshold. */
-export function stepsOf(value: number, strength: number, dither: string, threshold: () => number): number {
+/**
+ * The steps of one light value at pixel (x, y): "none" rounds half toward zero, a dither adds a step
+ * above its threshold there (asked only then).
+ */
+export function stepsOf(value: number, strength: number, dither: string, threshold: (x: number, y: number) => number, x = 0, y = 0): number {
   const s = value * strength;
   const size = Math.abs(s);
   if (dither === "none") return Math.sign(s) * Math.round(size - 1e-9);
   const whole = Math.floor(size);
-  return Math.sign(s) * (whole + (size - whole > threshold() ? 1 : 0));
+  return Math.sign(s) * (whole + (size - whole > threshold(x, y) ? 1 : 0));
 }
 
 /** The region pixels with a non-zero step count: [pixel, steps] (+ lighter, − darker). */
 export function lightSteps({ values, w, strength, dither, grid, sign, pairs }: StepInput): [number, number][] {
   const method = fillDitherMethod(dither);
+  const threshold = (x: number, y: number) => pictureThreshold(grid, method, x, y);
   const out: [number, number][] = [];
   for (let i = 0; i < values.length; i++) {
     let v = values[i]!;
@@ -271,7 +282,7 @@ export function lightSteps({ values, w, strength, dither, grid, sign, pairs }: S
     const x = i % w;
     if (pairs && x % 2 === 1 && !Number.isNaN(values[i - 1]!)) v = values[i - 1]!;
     const y = (i - x) / w;
-    const n = stepsOf(v, strength, dither, () => pictureThreshold(grid, method, x, y));
+    const n = stepsOf(v, strength, dither, threshold, x, y);
     if (n !== 0) out.push([i, sign * n]);
   }
   return out;

@@ -32,14 +32,15 @@ export function applyLocally(pic: Pic, edits: ReadonlyMap<number, number>): Pic 
   const layer = new Uint8Array(pic.layer);
   const shown = new Uint8Array(pic.shown);
   let bgmark = pic.bgmark ? new Uint8Array(pic.bgmark) : null;
-  for (const [i, value] of edits) {
-    if (i < 0 || i >= layer.length) continue;
+  // forEach walks a model's pixel values without making an entry for each.
+  edits.forEach((value, i) => {
+    if (i < 0 || i >= layer.length) return;
     const flags = layerFlags(value);
     layer[i] = value === NO_EDIT ? NO_EDIT : value & 15;
     shown[i] = value === NO_EDIT ? (pic.base[i] ?? 0) : value & 15;
     if (flags) bgmark ??= new Uint8Array(layer.length);
     if (bgmark) bgmark[i] = flags;
-  }
+  });
   return { ...pic, layer, shown, bgmark };
 }
 

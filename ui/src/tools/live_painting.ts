@@ -89,7 +89,8 @@ export function paintGradient(ctx: ToolContext, l: LivePainting, quick: boolean)
       limit: l.regionMode !== "all" ? selection : null,
     });
     geometry.field = { w, pos: field };
-    covered = Uint8Array.from(field, (v) => (Number.isNaN(v) ? 0 : 1));
+    covered = new Uint8Array(field.length);
+    for (let i = 0; i < field.length; i++) covered[i] = Number.isNaN(field[i]!) ? 0 : 1;
   }
   const painter = gradientPainter(ctx, l, style, covered, geometry);
   // An edge gradient outside its area paints round the selection too.

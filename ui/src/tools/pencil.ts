@@ -194,7 +194,7 @@ function showPreview(ctx: ToolContext, s: Stroke): void {
 
 /** The stroke's changes with the pixel-perfect tips still pending, so that they show. */
 function withTips(s: Stroke): Map<number, number> {
-  let changes = s.model.changes;
+  let changes: Map<number, number> = s.model.changes;
   const tip = s.perfect?.pending();
   const tips: [number, number][] = tip ? (s.spriteGrid ? s.spriteGrid.peek(tip[0], tip[1]) : [tip]) : [];
   for (const [tx, ty] of tips) {

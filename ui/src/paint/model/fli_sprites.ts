@@ -135,7 +135,7 @@ export function plannedFli<P extends ModelSteps>(m: ModelSteps, plan: P, wanted:
   for (const [i, v] of wanted) {
     const got = outcome.get(i);
     plan.askedAt.set(i, v);
-    plan.asked.push([i, v]);
+    plan.asked.add(i, v);
     if (got === undefined) plan.changes.set(i, v === NO_EDIT ? v : v & 15);
     else {
       plan.changes.set(i, got === ((m.pic.base[i] ?? 0) & 15) && v === NO_EDIT ? NO_EDIT : got);

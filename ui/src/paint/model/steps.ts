@@ -4,6 +4,7 @@
 import type { Pic } from "../../client/picture";
 import type { CellGuard } from "../cell_guard";
 import type { CellRule } from "../cell_rules";
+import type { PixelRequests } from "../pixel_values";
 
 /** The mixed format's hires band and the chunky block size outside it. */
 export interface MixedBand {
@@ -21,7 +22,7 @@ export interface ModelSteps {
   readonly rule: CellRule | null;
   readonly guard: CellGuard | null;
   readonly changes: Map<number, number>;
-  readonly asked: [number, number][];
+  readonly asked: PixelRequests;
   readonly askedAt: Map<number, number>;
   readonly refusedAsk: [number, number][];
   readonly recolored: Set<number>;

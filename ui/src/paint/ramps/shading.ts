@@ -3,6 +3,8 @@
 
 import { familyOf } from "../../engine/format_family";
 import { CellLimitModel, modeInForce, type CellMode, type ModelContext } from "../cell_limit_model";
+import { popcount } from "../cell_rules";
+import { PixelValues } from "../pixel_values";
 import { oneStep, rampSteps } from "./ramps";
 
 /** One per stroke of the Pencil's Shade: each pixel steps at most once, to a colour its cell can take. */
@@ -44,11 +46,12 @@ export interface ShadeAreaOptions {
   light: readonly number[];
 }
 
-interface Target {
-  color: number;
-  target: number;
-  n: number;
-  steps: readonly number[];
+/** The pixels to step: each one's target (in the order first listed), and its colour, count and steps. */
+interface Targets {
+  target: PixelValues;
+  color: Uint8Array;
+  n: Float64Array;
+  steps: (readonly number[])[];
 }
 
 /**
@@ -65,45 +68,50 @@ export function shadeArea(
   const mode: CellMode = o.quick && inForce !== "keep" ? "allow" : inForce;
   const model = new CellLimitModel(context, { mode, mask: o.mask });
   const { w, h } = context.pic;
-  const rampOf = new Map<number, readonly number[]>();
-  const stepsOf = new Map<number, number[]>();
-  const met = new Set<number>();
-  const shaded = new Map<number, number>();
-  const targets = new Map<number, Target>();
+  const size = w * h;
+  const rampOf: (readonly number[])[] = [];
+  // By colour and way: colour × 2, plus 1 lighter.
+  const stepsOf: number[][] = [];
+  let met = 0;
+  const shaded = new Float64Array(size);
+  const t: Targets = { target: new PixelValues(size), color: new Uint8Array(size), n: new Float64Array(size), steps: [] };
   for (const [i, n] of pixels) {
-    if (!n || !Number.isInteger(i) || i < 0 || i >= w * h) continue;
-    shaded.set(i, n);
+    if (!n || !Number.isInteger(i) || i < 0 || i >= size) continue;
+    shaded[i] = n;
     const color = model.colorAt(i);
-    met.add(color);
+    met |= 1 << color;
     const dir = n > 0 ? 1 : -1;
     const key = color * 2 + (dir > 0 ? 1 : 0);
-    let steps = stepsOf.get(key);
+    let steps = stepsOf[key];
     if (!steps) {
-      let ramp = rampOf.get(color);
-      if (!ramp) rampOf.set(color, (ramp = o.ramp(color)));
-      steps = rampSteps(color, ramp, dir, o.light);
-      stepsOf.set(key, steps);
+      const ramp = (rampOf[color] ??= o.ramp(color));
+      steps = stepsOf[key] = rampSteps(color, ramp, dir, o.light);
     }
     const target = steps[Math.min(Math.abs(n), steps.length) - 1];
-    if (target !== undefined && target !== color) targets.set(i, { color, target, n, steps });
+    if (target === undefined || target === color) continue;
+    t.target.set(i, target);
+    t.color[i] = color;
+    t.n[i] = n;
+    t.steps[i] = steps;
   }
-  const colors = met.size;
+  const colors = popcount(met);
+  const targets = t.target;
   if (targets.size === 0) return { model: null, colors };
-  const at = (i: number): [number, number] => [i % w, Math.floor(i / w)];
 
   if (o.quick) {
-    for (const [i, t] of targets) {
-      const [x, y] = at(i);
-      if (mode !== "keep" || model.fits(x, y, t.target)) model.set(x, y, t.target);
-    }
+    targets.each((i, target) => {
+      const x = i % w;
+      const y = (i - x) / w;
+      if (mode !== "keep" || model.fits(x, y, target)) model.set(x, y, target);
+    });
     return { model, colors };
   }
 
   const rule = model.rule;
-  if (rule?.ks && !rule.ks.hires) pairWidePixels(model, targets, shaded, o.light);
+  if (rule?.ks && !rule.ks.hires) pairWidePixels(model, t, shaded, o.light);
 
   if (mode === "allow" || mode === "sprites" || !rule || !model.guard) {
-    for (const [i, t] of targets) model.set(...at(i), t.target);
+    targets.each((i, target) => void model.set(i % w, Math.floor(i / w), target));
     return { model, colors };
   }
   const family = familyOf(context.info);
@@ -111,15 +119,19 @@ export function shadeArea(
 
   // Whole cells first: a cell that takes all its targets together.
   if (!fli && !rule.ks) {
-    const cells = new Map<string, number[]>();
-    for (const i of targets.keys()) {
-      const cell = model.guard.cellAt(...at(i));
-      if (!cell) continue;
-      const key = `${cell[0]},${cell[1]}`;
-      cells.set(key, [...(cells.get(key) ?? []), i]);
-    }
+    const guard = model.guard;
+    const cells = new Map<number, number[]>();
+    targets.each((i) => {
+      const x = i % w;
+      const cell = guard.cellOf(x, (i - x) / w);
+      if (cell < 0) return;
+      const list = cells.get(cell);
+      if (list) list.push(i);
+      else cells.set(cell, [i]);
+    });
     for (const list of cells.values()) {
-      if (model.takeWhole(list.map(at), list.map((i) => targets.get(i)!.target))) for (const i of list) targets.delete(i);
+      const at = list.map((i): [number, number] => [i % w, Math.floor(i / w)]);
+      if (model.takeWhole(at, list.map((i) => targets.get(i)!))) for (const i of list) targets.delete(i);
     }
   }
 
@@ -127,37 +139,42 @@ export function shadeArea(
   if (mode === "keep" || (!fli && !rule.ks?.hires)) {
     for (let pass = 0; pass < 16 && targets.size > 0; pass++) {
       let set = 0;
-      for (const [i, t] of targets) {
-        const [x, y] = at(i);
-        if (model.fits(x, y, t.target) && model.set(x, y, t.target)) {
+      targets.each((i, target) => {
+        const x = i % w;
+        const y = (i - x) / w;
+        if (model.fits(x, y, target) && model.set(x, y, target)) {
           targets.delete(i);
           set++;
         }
-      }
+      });
       if (set === 0) break;
     }
   }
 
   // The rest: keeping the cells, the furthest step that fits; recolouring, the target itself.
   const careful = mode === "keep" || !!rule.legal;
-  for (const [i, t] of targets) {
-    const [x, y] = at(i);
+  targets.each((i, target) => {
+    const x = i % w;
+    const y = (i - x) / w;
     if (!careful) {
-      model.set(x, y, t.target);
-      continue;
+      model.set(x, y, target);
+      return;
     }
-    const fits = (c: number) => c !== t.color && model.fits(x, y, c);
+    const color = t.color[i]!;
+    const n = t.n[i]!;
+    const steps = t.steps[i]!;
+    const fits = (c: number) => c !== color && model.fits(x, y, c);
     let done = false;
-    if (o.capped || Math.abs(t.n) > 1) {
-      for (let k = Math.min(Math.abs(t.n), t.steps.length) - 1; k >= 0 && !done; k--) {
-        if (fits(t.steps[k]!)) done = model.set(x, y, t.steps[k]!) || true;
+    if (o.capped || Math.abs(n) > 1) {
+      for (let k = Math.min(Math.abs(n), steps.length) - 1; k >= 0 && !done; k--) {
+        if (fits(steps[k]!)) done = model.set(x, y, steps[k]!) || true;
       }
     }
     if (!done && !o.capped) {
-      const step = t.steps.find((c) => model.fits(x, y, c)) ?? t.steps[0]!;
-      if (step !== t.color) model.set(x, y, step);
+      const step = steps.find((c) => model.fits(x, y, c)) ?? steps[0]!;
+      if (step !== color) model.set(x, y, step);
     }
-  }
+  });
   return { model, colors };
 }
 
@@ -165,31 +182,32 @@ export function shadeArea(
  * On the multicolour formats with sprites each wide pixel is two picture pixels: its halves step
  * together or not at all.
  */
-function pairWidePixels(model: CellLimitModel, targets: Map<number, Target>, shaded: ReadonlyMap<number, number>, light: readonly number[]): void {
+function pairWidePixels(model: CellLimitModel, t: Targets, shaded: Float64Array, light: readonly number[]): void {
   const ks = model.rule!.ks!;
   const w = model.pic.w;
+  const targets = t.target;
   const decided = new Map<number, number | null>();
-  for (const [i, t] of targets) {
+  targets.each((i, target) => {
     const x = i % w;
-    if ((x ^ 1) >= w) continue;
+    if ((x ^ 1) >= w) return;
     const p = i - x + (x ^ 1);
     const partner = targets.get(p);
-    if (model.colorAt(p) === t.target || partner?.target === t.target) continue;
+    if (model.colorAt(p) === target || partner === target) return;
     const sprite = ks.cover[i] ?? -1;
-    const n = shaded.get(p);
-    if ((sprite >= 0 && ks.kinds[sprite] === "hires") || n === undefined || Math.sign(n) !== Math.sign(t.n)) {
+    const n = shaded[p]!;
+    if ((sprite >= 0 && ks.kinds[sprite] === "hires") || n === 0 || Math.sign(n) !== Math.sign(t.n[i]!)) {
       decided.set(i, null);
-      continue;
+      return;
     }
     // Both halves take the colour further that way (the higher index on equal lightness), whichever half decides.
-    const other = partner?.target ?? model.colorAt(p);
-    const dir = Math.sign(t.n);
-    const further = (light[other]! - light[t.target]!) * dir || other - t.target;
-    decided.set(i, further > 0 ? other : t.target);
-  }
+    const other = partner ?? model.colorAt(p);
+    const dir = Math.sign(t.n[i]!);
+    const further = (light[other]! - light[target]!) * dir || other - target;
+    decided.set(i, further > 0 ? other : target);
+  });
   for (const [i, target] of decided) {
     if (target === null) targets.delete(i);
-    else targets.set(i, { ...targets.get(i)!, target });
+    else targets.set(i, target);
   }
 }
 

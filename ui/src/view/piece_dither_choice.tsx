@@ -11,6 +11,24 @@ export interface PieceDitherValue {
   simplify: number;
 }
 
+function SliderRow(props: { label: string; title: string; min: number; max: number; step: number; value: number; text: string; onChange(v: number): void }) {
+  return (
+    <div class="row-line" title={props.title}>
+      <span class="lbl">{props.label}</span>
+      <input
+        type="range"
+        min={props.min}
+        max={props.max}
+        step={props.step}
+        value={props.value}
+        aria-label={props.label}
+        onChange={(e) => props.onChange(Number((e.target as HTMLInputElement).value))}
+      />
+      <span class="num-readout">{props.text}</span>
+    </div>
+  );
+}
+
 export function PieceDitherChoice(props: { value: PieceDitherValue; title?: string; onChange(value: PieceDitherValue): void }) {
   const { value, onChange } = props;
   const pop = ditherPopover(value.method, value.amount, value.simplify, props.title);
@@ -28,34 +46,10 @@ export function PieceDitherChoice(props: { value: PieceDitherValue; title?: stri
             />
           </div>
           {pop.amount && (
-            <div class="row-line" title={pop.amount.title}>
-              <span class="lbl">Amount</span>
-              <input
-                type="range"
-                min={pop.amount.min}
-                max={pop.amount.max}
-                step={pop.amount.step}
-                value={pop.amount.value}
-                aria-label="Amount"
-                onChange={(e) => onChange({ ...value, amount: Number((e.target as HTMLInputElement).value) / 100 })}
-              />
-              <span class="num-readout">{`${pop.amount.value}%`}</span>
-            </div>
+            <SliderRow label="Amount" {...pop.amount} text={`${pop.amount.value}%`} onChange={(v) => onChange({ ...value, amount: v / 100 })} />
           )}
           {pop.simplify && (
-            <div class="row-line" title={pop.simplify.title}>
-              <span class="lbl">Simplify</span>
-              <input
-                type="range"
-                min={pop.simplify.min}
-                max={pop.simplify.max}
-                step={0.05}
-                value={pop.simplify.value}
-                aria-label="Simplify"
-                onChange={(e) => onChange({ ...value, simplify: Number((e.target as HTMLInputElement).value) })}
-              />
-              <span class="num-readout">{pop.simplify.value.toFixed(2)}</span>
-            </div>
+            <SliderRow label="Simplify" {...pop.simplify} step={0.05} text={pop.simplify.value.toFixed(2)} onChange={(v) => onChange({ ...value, simplify: v })} />
           )}
           <p class="hint">{pop.hint}</p>
         </>

@@ -7,16 +7,10 @@ import { createPatternGrid } from "../../../src/patterns/pattern_grid";
 import { PALETTE } from "../../fixtures/records";
 import { settle } from "../client/flow_harness";
 import { floating } from "./floating_harness";
-import { drawn, picture } from "./pictures";
+import { drawn, picture, pngHeader } from "./pictures";
 
-/** A PNG header of the size; the fake decoder hands back the picture registered for it. */
-function pngOf(w: number, h: number): Uint8Array {
-  const b = new Uint8Array(24);
-  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(b.buffer).setUint32(16, w);
-  new DataView(b.buffer).setUint32(20, h);
-  return b;
-}
+/** A PNG header of the size; the fake decoder hands back the picture registered for that size. */
+const pngOf = pngHeader;
 
 const fileOf = (bytes: Uint8Array) => ({ type: "image/png", arrayBuffer: async () => bytes.slice().buffer });
 

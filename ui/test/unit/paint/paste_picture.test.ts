@@ -4,6 +4,7 @@ import { ditherPhase, fitNote, fitPaste, mapToPalette, piecePixelsRgba, recogniz
 import { linearToLab, nearestOf, paletteScience, toLinear } from "../../../src/paint/piece_dither/colors";
 import { START_GRID } from "../../../src/patterns/pattern_grid";
 import { COLODORE } from "../../fixtures/colodore";
+import { pngHeader } from "./pictures";
 
 const rgba = (pixels: number[][]) => Uint8Array.from(pixels.flat());
 const science = paletteScience(COLODORE);
@@ -106,15 +107,6 @@ describe("recognizing the interface's own copy", () => {
     expect(recognizeCopy(copy.subarray(0, 8), 2, 1, last, clip, () => new Uint8Array(2))).toBeNull();
   });
 });
-
-/** A PNG's first bytes with the given size. */
-function pngHeader(w: number, h: number): Uint8Array {
-  const b = new Uint8Array(33);
-  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(b.buffer).setUint32(16, w);
-  new DataView(b.buffer).setUint32(20, h);
-  return b;
-}
 
 const ascii = (text: string) => Uint8Array.from([...text].map((c) => c.charCodeAt(0)));
 

@@ -87,21 +87,22 @@ export function createClipboard(deps: ClipboardDeps) {
     if (!pic) return;
     const float = tools.get().sel.float;
     const mask = tools.get().sel.mask;
+    const box = !float && mask && mask.length === pic.w * pic.h ? areaBox(mask, pic.w) : null;
     let piece: Clip["pix"] | null = null;
     let w = 0;
     let h = 0;
     if (float) {
       ({ w, h } = float);
       piece = float.pix.slice();
-    } else if (mask && mask.length === pic.w * pic.h && areaBox(mask, pic.w)) {
-      const [x0, y0, x1, y1] = areaBox(mask, pic.w)!;
+    } else if (box) {
+      const [x0, y0, x1, y1] = box;
       w = x1 - x0 + 1;
       h = y1 - y0 + 1;
       piece = new Uint8Array(w * h).fill(255);
       for (let j = 0; j < h; j++) {
         for (let i = 0; i < w; i++) {
           const at = (y0 + j) * pic.w + x0 + i;
-          if (mask[at]) piece[j * w + i] = pic.shown[at]! & 15;
+          if (mask![at]) piece[j * w + i] = pic.shown[at]! & 15;
         }
       }
     }

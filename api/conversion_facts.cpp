@@ -63,9 +63,9 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
             line_border.push_back(i < border_list.size() ? color_or_null(border_list[i]) : json::Value(nullptr));
     }
     json::Value strip(nullptr);
-    if (format == core::Format::afli) {
+    if (info.band_shows == core::BandShows::light_grey) {
         strip = json::Value(std::vector<int>(h, 15));
-    } else if (format == core::Format::fli) {
+    } else if (info.band_shows == core::BandShows::background) {
         strip = json::Value(core::line_backgrounds(conv.settings, conv.background.value_or(0)));
     }
 

@@ -207,7 +207,7 @@ std::string take_screenshot_settings(core::Settings& s, const core::ScreenshotMa
     s.frame.matte = fmt::format("#{:02x}{:02x}{:02x}", fill[0], fill[1], fill[2]);
 
     const core::FormatInfo& info = describe_format(d.format);
-    const std::string kind = d.format == Format::hires ? "a hires" : "a Koala (multicolor)";
+    const std::string kind = info.bitmap == core::BitmapMode::hires ? "a hires" : "a Koala (multicolor)";
     const std::string size = d.picture_w == info.w && d.picture_h == info.h
                                  ? std::string()
                                  : fmt::format(" {} × {}", d.picture_w, d.picture_h);

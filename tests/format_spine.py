@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Keeps the format spine whole: a format is its catalogue row, its family's folder and its row of the
 format table, so no engine or command-layer code compares formats by their place in the enumeration
-(nor does arithmetic on it), and the conversion layer includes nothing above it.
+(nor does arithmetic on it), none outside those places compares a format with a named one or switches
+on formats (a fact about formats is a row field), and the conversion layer includes nothing above it.
 
     format_spine.py ROOT      checks the source tree under ROOT; prints each fault as FILE:LINE: text
     format_spine.py --self    checks that the rules catch the faults they are for
@@ -14,6 +15,15 @@ import sys
 FORMAT = r"Format::(?!count\(\))[a-z0-9_]+"
 ORDER = re.compile(
     rf"({FORMAT}|\.index\(\)) *(<=|>=|<|>)(?!>)|(?<![<-])(<=|>=|<|>) *({FORMAT}|Format\()")
+# A comparison with one named format, or a case of a switch on formats.
+NAMED_FORMAT = r"(?<![\w])(core::)?" + FORMAT
+NAMED = re.compile(rf"(==|!=) *{NAMED_FORMAT}|{NAMED_FORMAT} *(==|!=)|\bcase +{NAMED_FORMAT} *:")
+# Where a format may be told by its name: the catalogue's rows, the format table, and the family
+# folders, whose code is their own formats'.
+NAMED_ALLOWED = ("core/catalogue/", "core/formats/table.cpp")
+FAMILY_FOLDERS = {"koalaspr", "fli", "flispr", "chars", "ecm", "sprites", "hires16", "pack16", "mixed", "hires240",
+                  "scpu"}
+
 # Arithmetic on an enumeration's index or on a format's enumerator.
 ARITHMETIC = re.compile(r"\.index\(\) *[-+%/] *\w|\w *[-+] *" + FORMAT)
 
@@ -39,6 +49,19 @@ def order_faults(path, text):
         if ORDER.search(code) or ARITHMETIC.search(code):
             faults.append(f"{path}:{number}: compares or counts formats by their order: {line.strip()}")
     return faults
+
+
+def named_faults(path, text):
+    faults = []
+    for number, line in enumerate(text.splitlines(), 1):
+        if NAMED.search(code_of(line)):
+            faults.append(f"{path}:{number}: tells a format by its name, not by a catalogue row field: {line.strip()}")
+    return faults
+
+
+def may_name_formats(relative):
+    parts = relative.split("/")
+    return relative.startswith(NAMED_ALLOWED) or (parts[0] == "core" and len(parts) > 2 and parts[1] in FAMILY_FOLDERS)
 
 
 def include_faults(path, text):
@@ -67,6 +90,8 @@ def check(root):
             # The catalogue's own table checks its rows are in format order.
             if not relative.startswith("core/catalogue/"):
                 faults += order_faults(relative, text)
+            if not may_name_formats(relative):
+                faults += named_faults(relative, text)
             if relative.startswith("core/convert/"):
                 faults += include_faults(relative, text)
     return faults
@@ -89,13 +114,29 @@ def self_check():
         "static_cast<std::size_t>(info.family) < FORMAT_FAMILY_NAMES.size()",
         "auto p = std::make_shared<const Format>(Format::koala);",
     ]
+    bad_named = [
+        "if (format == Format::hiresfli) return;",
+        "const bool fli = core::Format::fli != settings.format;",
+        "        case Format::koalascpu: {",
+        "        case core::Format::afli:",
+        "return f == Format::ecm || f == Format::sprites;",
+    ]
+    good_named = [
+        "if (info.family == FormatFamily::fli) return;",
+        "case FormatFamily::bitmap: break;",
+        "return OpenedFile(Format::koala, std::move(picture));",
+        "const Format f = multicolor ? Format::koala : Format::hires;",
+        "if (format == ImageFormat::png) return;",
+        'note = "format == Format::fli";  // case Format::fli: in a comment',
+    ]
     failures = []
-    for line in bad_order:
-        if not order_faults("x.cpp", line):
-            failures.append(f"not caught: {line}")
-    for line in good_order:
-        if order_faults("x.cpp", line):
-            failures.append(f"caught wrongly: {line}")
+    for rule, bad, good in ((order_faults, bad_order, good_order), (named_faults, bad_named, good_named)):
+        failures += [f"not caught: {line}" for line in bad if not rule("x.cpp", line)]
+        failures += [f"caught wrongly: {line}" for line in good if rule("x.cpp", line)]
+    if may_name_formats("core/export/x.cpp") or may_name_formats("api/x.cpp") or may_name_formats("core/formats/x.cpp"):
+        failures.append("named formats allowed outside the catalogue, the table and the family folders")
+    if not (may_name_formats("core/fli/x.cpp") and may_name_formats("core/catalogue/catalogue.cpp")):
+        failures.append("named formats refused in a family folder or the catalogue")
     if not include_faults("core/convert/x.cpp", '#include "core/export/mod.hpp"'):
         failures.append("not caught: the conversion layer including core/export")
     if not include_faults("core/convert/x.cpp", '#include "core/mixed/mixed.hpp"'):

@@ -7,6 +7,7 @@
 #include "core/convert/conversion.hpp"
 #include "core/formats/painted.hpp"
 #include "core/crt/mod.hpp"
+#include "core/pack16/layout.hpp"
 #include "core/settings/lines.hpp"
 
 #include <chrono>
@@ -74,38 +75,41 @@ std::uint8_t crt_border_color(core::Format format, core::OptionalColor border_se
 
 CrtPicture crt_picture(core::Format format, const core::IndexImage& shown, const nlohmann::json& report,
                        const std::optional<std::vector<std::uint8_t>>& line_backgrounds, std::uint8_t background) {
-    const core::PixelShape px = core::describe_format(format).px;
-    switch (format) {
-        case core::Format::afli:
-            return {with_left_band(shown, 24, [](std::size_t) { return light_grey; }), px};
-        case core::Format::fli:
-            // Two screen pixels a picture pixel: 12 of them cover the 24 hidden columns.
-            return {with_left_band(shown, 12,
+    const core::FormatInfo& info = core::describe_format(format);
+    const core::PixelShape px = info.px;
+    if (info.family == core::FormatFamily::scpu) {
+        // Each pixel doubled after the line's extra first pixel; the last half pixel falls off.
+        core::IndexImage out(2 * shown.w, shown.h);
+        for (std::size_t y = 0; y < shown.h && shown.w > 0; ++y) {
+            const std::span<const std::uint8_t> from = shown.row(y);
+            const std::span<std::uint8_t> to = out.row(y);
+            to[0] = edge_color(report, y);
+            for (std::size_t k = 0; k + 1 < to.size(); ++k) to[k + 1] = from[k / 2];
+        }
+        return {std::move(out), {1, 1}};
+    }
+    // The band is in the picture's own pixels: on multicolour FLI 12 of them cover the 24 hidden columns.
+    switch (info.band_shows) {
+        case core::BandShows::light_grey:
+            return {with_left_band(shown, info.band, [](std::size_t) { return light_grey; }), px};
+        case core::BandShows::background:
+            return {with_left_band(shown, info.band,
                                    [&](std::size_t y) {
                                        return line_backgrounds && y < line_backgrounds->size() ? (*line_backgrounds)[y]
                                                                                                : background;
                                    }),
                     px};
-        case core::Format::koalascpu: {
-            // Each pixel doubled after the line's extra first pixel; the last half pixel falls off.
-            core::IndexImage out(2 * shown.w, shown.h);
-            for (std::size_t y = 0; y < shown.h && shown.w > 0; ++y) {
-                const std::span<const std::uint8_t> from = shown.row(y);
-                const std::span<std::uint8_t> to = out.row(y);
-                to[0] = edge_color(report, y);
-                for (std::size_t k = 0; k + 1 < to.size(); ++k) to[k + 1] = from[k / 2];
-            }
-            return {std::move(out), {1, 1}};
-        }
-        default:
-            return {shown, px};
+        case core::BandShows::none: break;
     }
+    return {shown, px};
 }
 
 std::optional<std::int32_t> crt_picture_top(core::Format format, core::VicChip chip) {
-    if (format == core::Format::hires16pal) return -35;
-    if (format == core::Format::hires16full) return core::is_ntsc(chip) ? -20 : -19;
-    return std::nullopt;
+    // A full-screen picture starts where its viewer starts it on the chip's standard, above the window.
+    const auto layout = core::full_screen_layout(format);
+    if (!layout) return std::nullopt;
+    const std::uint32_t first = core::is_ntsc(chip) && layout->ntsc != 0 ? layout->first_ntsc : layout->first_pal;
+    return static_cast<std::int32_t>(first) - static_cast<std::int32_t>(core::STANDARD_SCREEN.first_line);
 }
 
 CommandReply handle_crt_signal(App& app, const json::Value& args, std::span<const std::uint8_t>) {

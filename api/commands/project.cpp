@@ -5,6 +5,7 @@
 #include "api/clash_services.hpp"
 #include "api/recovery.hpp"
 #include "api/replies.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/export/mod.hpp"
@@ -132,7 +133,7 @@ CommandReply handle_recolor_clashes(App& app, const json::Value&, std::span<cons
         auto doc = app.lock_document();
         const auto counts = core::recolor_clashing_cells(*doc, conversion_clash_services(), std::string(RECOLOR_LABEL));
         if (!counts) return CommandReply::fail(counts.error().display());
-        const bool sprite_sheet = doc->settings.format == core::Format::sprites;
+        const bool sprite_sheet = core::describe_format(doc->settings.format).family == core::FormatFamily::sprite_sheet;
         const auto conversion = doc->conversion();
         if (!conversion) return CommandReply::fail(conversion.error().display());
         // The plain formats' picture object only holds their pixels: their data is made from them.

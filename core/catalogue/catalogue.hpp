@@ -58,6 +58,11 @@ inline constexpr std::array<std::string_view, 4> TEXT_MODE_NAMES{"none", "hires"
 enum class BackgroundSetting : std::uint8_t { none, cells, fli, chars };
 inline constexpr std::array<std::string_view, 4> BACKGROUND_SETTING_NAMES{"none", "cells", "fli", "chars"};
 
+// What the columns the FLI bug leaves out at the left edge show on a C64: light grey on a hires FLI
+// picture, each line's background on a multicolour one; `none` where no columns are left out.
+enum class BandShows : std::uint8_t { none, light_grey, background };
+inline constexpr std::array<std::string_view, 3> BAND_SHOWS_NAMES{"none", "light_grey", "background"};
+
 // A cell's size in the format's own pixels; 0 x 0 for none.
 struct CellSize {
     std::size_t w = 0, h = 0;
@@ -117,6 +122,7 @@ struct FormatInfo {
     bool raced;             // shown by a viewer that races the beam on a turbo clock
     std::vector<std::uint32_t> clocks;  // MHz, in the order offered; empty for a stock C64
     std::size_t band;       // FLI bug columns left out at the left edge, in the format's pixels
+    BandShows band_shows;   // what those columns show
     std::optional<std::string_view> video;  // "pal" or "ntsc" when made for one standard only
     std::optional<Format> twin;             // the same picture for the other standard
     bool line_bg, line_border, border;      // takes per-line backgrounds, per-line borders, a border colour
@@ -129,6 +135,8 @@ struct FormatInfo {
     bool preshrinks;        // a large source may be shrunk before framing (not where its pixels are read exactly)
     bool packed;            // the picture is packed to fit its viewer, which may not hold every picture
     std::string_view data_name;  // the raw data's export title
+    std::string_view data_tag;   // the raw data's file name tag, before its size or band; empty where the
+                                 // tag is the bitmap's and its sprites' (or there is none)
     ScreenDescriptor screen;
     std::string_view summary;
 };
@@ -139,6 +147,16 @@ const FormatInfo& describe_format(Format format);
 // The multicolour bitmaps with one background for the whole picture: koala and the five with
 // sprites over a multicolour bitmap. Their border follows that background, and they reserve a colour.
 inline bool is_multicolor_bitmap(Format format) { return describe_format(format).bitmap == BitmapMode::multicolor; }
+
+// The plain multicolour bitmap (Koala): a file of it holds one background, whatever its lines say.
+inline bool is_plain_multicolor_bitmap(Format format) {
+    const FormatInfo& info = describe_format(format);
+    return info.family == FormatFamily::bitmap && info.bitmap == BitmapMode::multicolor;
+}
+
+// Whether a format of a family with a hires and a multicolour member (the FLI and character
+// families) is the multicolour one: its pixels are two hires pixels wide.
+inline bool has_multicolor_pixels(const FormatInfo& info) { return info.px.w == 2; }
 
 // The formats made for one video standard whose picture opens the borders for it: they run only there.
 inline bool opens_borders_for_one_standard(Format format) {

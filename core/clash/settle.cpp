@@ -37,7 +37,7 @@ EditLayer settle_clashing_edits(const ClashServices& services, const Conversion&
         if (auto followed = services.follow_line_colors(c, edits)) layer = std::move(*followed);
     const std::size_t m = std::min(layer.data.size(), c.pixels.data.size());
     const std::size_t w = std::max<std::size_t>(c.pixels.w, 1);
-    const bool sprite_sheet = c.settings.format == Format::sprites;
+    const bool sprite_sheet = describe_format(c.settings.format).family == FormatFamily::sprite_sheet;
 
     for (int pass = 0; pass < MAX_PASSES; ++pass) {
         const PictureView view = services.resolve(c, layer);

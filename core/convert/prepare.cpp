@@ -125,7 +125,7 @@ bool PreparedKey::same_turn(const PreparedKey& other) const {
 
 PreparedKey prepared_key(const Settings& eff, std::size_t source_w, std::size_t source_h) {
     return {eff.frame.rotate,  preshrink_factor(eff, source_w, source_h), parse_hex_color(eff.frame.matte),
-            eff.frame.flip_h, eff.frame.flip_v,                         eff.format == Format::ecm};
+            eff.frame.flip_h, eff.frame.flip_v,                         describe_format(eff.format).family == FormatFamily::charset_logo};
 }
 
 bool PreparedSource::is_current(const Settings& settings) const {

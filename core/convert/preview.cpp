@@ -1,5 +1,6 @@
 #include "core/convert/preview.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/convert/target.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/frame/resample.hpp"
@@ -14,7 +15,8 @@ namespace kelvorin::core {
 std::vector<std::uint8_t> uncovered_mask(const ConvertContext& context, std::size_t w, std::size_t h) {
     const Settings& eff = context.settings;
     // A sprite sheet is cut on whole pixels of the box coverage, never by the vote.
-    const ResampleFilter filter = eff.format == Format::sprites ? ResampleFilter(ResampleFilter::box) : eff.frame.filter;
+    const ResampleFilter filter =
+        describe_format(eff.format).family == FormatFamily::sprite_sheet ? ResampleFilter(ResampleFilter::box) : eff.frame.filter;
     if (filter == ResampleFilter::majority) return std::move(build_majority_picture(context, w, h).flags.data);
     const std::vector<float> coverage = frame_coverage(context.source.w, context.source.h, context.alpha, context.shrunk_w,
                                                        context.shrunk_h, context.frame, eff.frame.rotate, w, h, filter);

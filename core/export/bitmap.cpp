@@ -132,7 +132,7 @@ MulticolorBitmap encode_koala_data(const Settings& settings, OptionalColor backg
                                    const IndexImage& pixels) {
     std::optional<LineList> lines;
     const auto& bg = settings.lines.bg;
-    if (settings.format == Format::koala &&
+    if (is_plain_multicolor_bitmap(settings.format) &&
         std::any_of(bg.begin(), bg.end(), [](const OptionalColor& c) { return c.has_value(); }))
         lines = core::line_backgrounds(settings, background.value_or(0));
     return encode_multicolor_bitmap(pixels, background, settings.cells.reserve, palette, lines);

@@ -42,12 +42,14 @@ std::string_view sprite_data_ending(Format f) {
 }
 
 std::string_view character_mode_name(Format f) {
-    switch (f) {
-        case Format::mcchars: return "multicolor characters";
-        case Format::ecmchars: return "ECM characters";
+    switch (describe_format(f).text_mode) {
+        case TextMode::multicolor: return "multicolor characters";
+        case TextMode::ecm: return "ECM characters";
         default: return "hires characters";
     }
 }
+
+TextMode text_mode_of(const Settings& s) { return describe_format(s.format).text_mode; }
 
 bool is_character_format(Format f) { return describe_format(f).family == FormatFamily::chars; }
 
@@ -68,12 +70,13 @@ std::string count_text(std::uint64_t n, std::string_view noun) {
 SheetSize sheet_size(const Settings& settings) { return {settings.w / 12, settings.h / 21}; }
 
 CellCount character_cells(const Settings& settings) {
-    return {settings.format == Format::mcchars ? settings.w / 4 : settings.w / 8, settings.h / 8};
+    return {text_mode_of(settings) == TextMode::multicolor ? settings.w / 4 : settings.w / 8, settings.h / 8};
 }
 
 std::uint64_t glyph_count(const Settings& settings) {
-    if (settings.format == Format::ecm) return settings.ecm.mode == EcmMode::ecm ? 64 : 256;
-    return settings.format == Format::ecmchars ? 64 : 256;
+    if (describe_format(settings.format).family == FormatFamily::charset_logo)
+        return settings.ecm.mode == EcmMode::ecm ? 64 : 256;
+    return text_mode_of(settings) == TextMode::ecm ? 64 : 256;
 }
 
 std::string raw_data_description(const Settings& s) {
@@ -91,75 +94,76 @@ std::string raw_data_description(const Settings& s) {
                            "{} × {} cells, row by row{}: {} bytes), color RAM (a byte a cell{}: {} bytes), then "
                            "$D021-$D024 (4 bytes). No load address.",
                            glyphs, bytes(glyphs * 8), cells.across, cells.down,
-                           f == Format::ecmchars ? ", the background register in bits 6-7" : "", bytes(cells.count()),
-                           f == Format::mcchars ? ", bit 3 set" : "", bytes(cells.count()));
+                           text_mode_of(s) == TextMode::ecm ? ", the background register in bits 6-7" : "",
+                           bytes(cells.count()), text_mode_of(s) == TextMode::multicolor ? ", bit 3 set" : "",
+                           bytes(cells.count()));
     }
-    switch (f) {
-        case Format::hires: return "Bitmap (8,000 bytes) and screen (1,000): 9,000 bytes, no load address.";
-        case Format::koala:
+    const FormatInfo& info = describe_format(f);
+    const bool mc = has_multicolor_pixels(info);
+    switch (info.family) {
+        case FormatFamily::bitmap:
+            if (info.bitmap == BitmapMode::hires)
+                return "Bitmap (8,000 bytes) and screen (1,000): 9,000 bytes, no load address.";
             return "Bitmap (8,000 bytes), screen (1,000), color RAM (1,000), background (1): 10,001 bytes, a Koala "
                    "Painter file without its load address.";
-        case Format::hiresfli:
-        case Format::koalafli: {
-            const bool mc = f == Format::koalafli;
+        case FormatFamily::fli_sprites:
             return fmt::format("The {} bitmap (8,000 bytes), its four screens (1,000 each, a character row's line "
                                "pairs){}, $D025 and $D026, the 36 sprite bands' own colors and their 64-byte "
                                "blocks{}: {} bytes, no load address, as Kelvorin's viewer reads them.",
                                mc ? "Koala FLI" : "hires FLI", mc ? ", the color RAM (1,000) and the background (1)" : "",
                                mc ? ", then each line's background (200)" : "", mc ? "15,543" : "14,342");
-        }
-        case Format::afli:
-            return "The AFLI file without its load address (16,383 bytes): eight screens of 1,024 bytes, then the "
-                   "bitmap.";
-        case Format::fli:
+        case FormatFamily::fli:
+            if (!mc)
+                return "The AFLI file without its load address (16,383 bytes): eight screens of 1,024 bytes, then the "
+                       "bitmap.";
             return "The Blackmail FLI file without its load address (17,472 bytes): a background for each line, color "
                    "RAM, eight screens, the bitmap.";
-        case Format::ecm: {
+        case FormatFamily::charset_logo: {
             const std::uint64_t glyphs = glyph_count(s), across = s.w / 8, down = s.h / 8;
             return fmt::format("The {}-glyph charset ({} bytes, 8 a glyph), then the screen map: a glyph number for "
                                "each of the {} × {} cells, row by row ({} bytes). No load address.",
                                glyphs, bytes(glyphs * 8), across, down, bytes(across * down));
         }
-        case Format::sprites: {
+        case FormatFamily::sprite_sheet: {
             const SheetSize sheet = sheet_size(s);
             return fmt::format("{} ({} across, {} down) as 64-byte blocks, row by row ({} bytes), then $D025, $D026 "
                                "and each column's own color ({} byte{}). No load address.",
                                count_text(sheet.count(), "sprite"), sheet.across, sheet.down,
                                bytes(sheet.count() * 64), bytes(sheet.across), sheet.across == 1 ? "" : "s");
         }
-        case Format::hires16:
-            return fmt::format("{} × {} pixels, two a byte (the left one in the low 4 bits), column pairs top to "
-                               "bottom: {} bytes, what the hires-16 viewer reads. The file name records the size.",
-                               s.w, s.h, bytes(nybble_bytes(s.w, s.h)));
-        case Format::hires16full:
-        case Format::hires16pal:
-            return fmt::format("{} × {} pixels, two a byte (the left one in the low 4 bits), column pairs top to "
-                               "bottom: {} bytes, the picture the full-screen viewer unpacks (its .prg holds it "
-                               "packed).",
-                               s.w, s.h, bytes(nybble_bytes(s.w, s.h)));
-        case Format::mixed: {
+        case FormatFamily::color16:
+            if (info.packed)
+                return fmt::format("{} × {} pixels, two a byte (the left one in the low 4 bits), column pairs top to "
+                                   "bottom: {} bytes, the picture the full-screen viewer unpacks (its .prg holds it "
+                                   "packed).",
+                                   s.w, s.h, bytes(nybble_bytes(s.w, s.h)));
+            if (info.px.w == 1)
+                return fmt::format("{} × {} pixels, two a byte (the left one in the low 4 bits), column pairs top to "
+                                   "bottom: {} bytes, what the hires-16 viewer reads. The file name records the size.",
+                                   s.w, s.h, bytes(nybble_bytes(s.w, s.h)));
+            return fmt::format("{} × {} pixels, a byte each, column by column ({} bytes), for the chunky viewer.", s.w,
+                               s.h, bytes(s.w * s.h));
+        case FormatFamily::mixed: {
             const bool mhz48 = s.clock == Clock::mhz48;
             return fmt::format("The {}-line picture's hires band (lines {}-{}{}) and chunky parts as the {} MHz raced "
                                "viewer reads them. The file name records the band, so Kelvorin can open it again.",
                                s.h, s.mixed.y0, s.mixed.y1, mhz48 ? ", Hires 240's pixels" : "", mhz48 ? 48 : 64);
         }
-        case Format::chunky160:
-        case Format::chunky80:
-            return fmt::format("{} × {} pixels, a byte each, column by column ({} bytes), for the chunky viewer.", s.w,
-                               s.h, bytes(s.w * s.h));
-        case Format::hires240: {
+        case FormatFamily::hires240: {
             const std::uint64_t u = s.w - s.w / 4;
             return fmt::format("Its {} × {} pixels (1, 1, 2 hires pixels wide), two a byte (the left one in the low 4 "
                                "bits), column pairs top to bottom: {} bytes, what the 48 MHz Hires 240 viewer reads. "
                                "The file name records the size.",
                                u, s.h, bytes(nybble_bytes(u, s.h)));
         }
-        case Format::koalascpu:
+        case FormatFamily::scpu:
             return "Bitmap (8,000 bytes, a Koala's layout), screen (1,000), color RAM (1,000), then each line's 40 "
                    "backgrounds ($D021 for each 4 × 1 cell, line by line; a badline's 40 all its one color: 8,000): "
                    "18,000 bytes, no load address.";
-        default: return "";
+        case FormatFamily::bitmap_sprites:
+        case FormatFamily::chars: break;
     }
+    return "";
 }
 
 std::string charset_only_description(const Settings& s) {
@@ -169,7 +173,7 @@ std::string charset_only_description(const Settings& s) {
 }
 
 std::string screen_map_only_description(const Settings& s) {
-    if (s.format == Format::ecm) {
+    if (describe_format(s.format).family == FormatFamily::charset_logo) {
         const std::uint64_t across = s.w / 8, down = s.h / 8;
         return fmt::format("A glyph number for each of the {} × {} cells, row by row ({} bytes, no load address).",
                            across, down, bytes(across * down));
@@ -177,15 +181,15 @@ std::string screen_map_only_description(const Settings& s) {
     const CellCount cells = character_cells(s);
     return fmt::format("A screen code for each of the {} × {} cells, row by row{} ({} bytes, no load address).",
                        cells.across, cells.down,
-                       s.format == Format::ecmchars ? ": the glyph in bits 0-5, the background register in bits 6-7"
-                                                    : "",
+                       text_mode_of(s) == TextMode::ecm ? ": the glyph in bits 0-5, the background register in bits 6-7"
+                                                        : "",
                        bytes(cells.count()));
 }
 
 std::string colors_only_description(const Settings& s) {
     const CellCount cells = character_cells(s);
     return fmt::format("Color RAM: a byte for each of the {} × {} cells, row by row{} ({} bytes, no load address).",
-                       cells.across, cells.down, s.format == Format::mcchars ? ", bit 3 set" : "",
+                       cells.across, cells.down, text_mode_of(s) == TextMode::multicolor ? ", bit 3 set" : "",
                        bytes(cells.count()));
 }
 
@@ -207,16 +211,20 @@ std::string data_source_description(Format f) {
         parts = "charset, screen map, color RAM, shared colors";
         ending = KELVORIN_VIEWER;
     } else {
-        switch (f) {
-            case Format::hires: parts = "bitmap, screen", ending = KELVORIN_VIEWER; break;
-            case Format::koala: parts = "bitmap, screen, colors, background", ending = KELVORIN_VIEWER; break;
-            case Format::afli: parts = "screens, bitmap"; break;
-            case Format::fli: parts = "line backgrounds, color RAM, screens, bitmap"; break;
-            case Format::ecm: parts = "charset, map", ending = KELVORIN_VIEWER; break;
-            case Format::sprites: parts = "sprites, their shared and own colors", ending = KELVORIN_VIEWER; break;
-            case Format::koalascpu:
-                parts = "bitmap, screen, colors, line backgrounds", ending = KELVORIN_VIEWER;
+        const FormatInfo& info = describe_format(f);
+        switch (info.family) {
+            case FormatFamily::bitmap:
+                parts = info.bitmap == BitmapMode::hires ? "bitmap, screen" : "bitmap, screen, colors, background";
+                ending = KELVORIN_VIEWER;
                 break;
+            case FormatFamily::fli:
+                parts = has_multicolor_pixels(info) ? "line backgrounds, color RAM, screens, bitmap" : "screens, bitmap";
+                break;
+            case FormatFamily::charset_logo: parts = "charset, map", ending = KELVORIN_VIEWER; break;
+            case FormatFamily::sprite_sheet:
+                parts = "sprites, their shared and own colors", ending = KELVORIN_VIEWER;
+                break;
+            case FormatFamily::scpu: parts = "bitmap, screen, colors, line backgrounds", ending = KELVORIN_VIEWER; break;
             default: break;
         }
     }
@@ -226,7 +234,7 @@ std::string data_source_description(Format f) {
 }
 
 std::string charpad_description(const Settings& s) {
-    if (s.format == Format::ecm)
+    if (describe_format(s.format).family == FormatFamily::charset_logo)
         return fmt::format("The charset and the {} × {} screen map in {}, for CharPad 2.7 or later (a CTM version 7 "
                            "file) and C64 Studio: the letters white (background 1), the ink black (the character "
                            "color).",
@@ -252,7 +260,8 @@ std::string png_description(const Settings& s) {
         note = fmt::format(" (a C64 shows each as a {} × {} block)", px.w, px.h);
     else if (px.w > 1)
         note = fmt::format(" (a C64 shows each {} pixels wide)", px.w);
-    const bool placed_again = s.format == Format::hiresfli || s.format == Format::koalafli;
+    // An FLI + sprites picture's PNG holds no sprite grid.
+    const bool placed_again = describe_format(s.format).family == FormatFamily::fli_sprites;
     return fmt::format("One PNG pixel per C64 pixel: {} × {}{}. {}", s.w, s.h, note,
                        placed_again ? "Kelvorin opens it again as a picture to edit: the sprites are placed again, "
                                       "and some cells may not fit."
@@ -300,28 +309,33 @@ std::string program_description(const Settings& s) {
         return fmt::format("Shows the picture centered on the screen in {}, the cells around it blank, the border the "
                            "background color. {}",
                            character_mode_name(f), ANY_C64);
-    switch (f) {
-        case Format::hires:
-        case Format::koala:
-        case Format::hiresspr:
-        case Format::koalaspr:
-        case Format::hiresfli:
-        case Format::koalafli:
-        case Format::afli:
-        case Format::fli: return fmt::format("Shows the picture. {}", ANY_C64);
-        case Format::ecm:
+    switch (info.family) {
+        case FormatFamily::bitmap:
+        case FormatFamily::bitmap_sprites:
+        case FormatFamily::fli_sprites:
+        case FormatFamily::fli: return fmt::format("Shows the picture. {}", ANY_C64);
+        case FormatFamily::charset_logo:
             return fmt::format("Shows the logo centered on the screen in {}, white letters on black ink. {}",
                                s.ecm.mode == EcmMode::ecm ? "extended color mode (ECM)" : "character mode", ANY_C64);
-        case Format::sprites: {
+        case FormatFamily::sprite_sheet: {
             const SheetSize sheet = sheet_size(s);
             return fmt::format("Shows the {} edge to edge, {} across and {} down, over the transparent color. {}",
                                count_text(sheet.count(), "sprite"), sheet.across, sheet.down, ANY_C64);
         }
-        case Format::hires16:
-        case Format::mixed:
-        case Format::chunky160:
-        case Format::chunky80:
-        case Format::hires240:
+        case FormatFamily::color16:
+        case FormatFamily::mixed:
+        case FormatFamily::hires240:
+            if (info.packed) {
+                const bool pal = info.video == "pal";
+                return fmt::format("Runs at 64 MHz: needs a C64 Ultimate or Ultimate 64 Elite-II {}. The picture is "
+                                   "packed in the program: the screen stays black for about {} seconds while the turbo "
+                                   "starts and the picture unpacks, then it shows; when the machine isn't running 64 "
+                                   "MHz{} the viewer says so on the screen instead.",
+                                   turbo_registers(pal ? ", with System Mode PAL"
+                                                       : ", NTSC (the whole screen) or PAL (16 lines of border above "
+                                                         "and below)"),
+                                   pal ? "6" : "5.5 (6 on PAL)", pal ? ", or runs NTSC," : "");
+            }
             if (s.clock == Clock::mhz48)
                 return fmt::format(
                     "Runs at 48 MHz: made for the C64 Ultimate (tested) and Ultimate 64 Elite-II (untested, as is any "
@@ -333,26 +347,15 @@ std::string program_description(const Settings& s) {
                                "black for about 6 seconds while the turbo starts, then the picture shows; when the "
                                "machine isn't running 64 MHz the viewer says so on the screen instead.",
                                turbo_registers(", PAL or NTSC"));
-        case Format::hires16full:
-        case Format::hires16pal: {
-            const bool pal = f == Format::hires16pal;
-            return fmt::format("Runs at 64 MHz: needs a C64 Ultimate or Ultimate 64 Elite-II {}. The picture is "
-                               "packed in the program: the screen stays black for about {} seconds while the turbo "
-                               "starts and the picture unpacks, then it shows; when the machine isn't running 64 "
-                               "MHz{} the viewer says so on the screen instead.",
-                               turbo_registers(pal ? ", with System Mode PAL"
-                                                   : ", NTSC (the whole screen) or PAL (16 lines of border above and "
-                                                     "below)"),
-                               pal ? "6" : "5.5 (6 on PAL)", pal ? ", or runs NTSC," : "");
-        }
-        case Format::koalascpu:
+        case FormatFamily::scpu:
             return "Needs a SuperCPU set to Turbo (20 MHz; VICE's xscpu64 runs it), PAL or NTSC; without one, or at 1 "
                    "MHz, it says so and returns to BASIC. The timing was measured in VICE only: if the backgrounds look "
                    "8 pixels off on a real SuperCPU, + and - move them a step right or left, and T shows a test "
                    "pattern (plain 8-pixel columns of one color each when the timing is right; thin stripes of the "
                    "other color in each column when it is off) and T again the picture.";
-        default: return "";
+        case FormatFamily::chars: break;
     }
+    return "";
 }
 
 }  // namespace kelvorin::core

@@ -21,16 +21,17 @@ bool exports_from_pixels(Format format) {
 
 Result<std::vector<std::uint8_t>> native_data(const Conversion& conversion, const IndexImage& pixels) {
     const Settings& s = conversion.settings;
-    switch (s.format) {
-        case Format::hires: return encode_hires_bitmap(pixels, conversion.palette).data;
-        case Format::koala: return encode_koala_data(conversion, pixels).data;
-        case Format::hires16:
-        case Format::hires16full:
-        case Format::hires16pal: return pack_nybble_columns(pixels);
-        case Format::mixed: return encode_mixed_data(pixels, s.mixed, s.clock == Clock::mhz48);
-        case Format::chunky160:
-        case Format::chunky80: return chunky_to_columns(pixels);
-        case Format::hires240: return pack_nybble_columns(squeeze_hires240_columns(pixels));
+    const FormatInfo& info = describe_format(s.format);
+    switch (info.family) {
+        case FormatFamily::bitmap:
+            if (info.bitmap == BitmapMode::hires) return encode_hires_bitmap(pixels, conversion.palette).data;
+            return encode_koala_data(conversion, pixels).data;
+        // Hires pixels two a byte; chunky blocks a byte each.
+        case FormatFamily::color16:
+            if (info.px.w == 1) return pack_nybble_columns(pixels);
+            return chunky_to_columns(pixels);
+        case FormatFamily::mixed: return encode_mixed_data(pixels, s.mixed, s.clock == Clock::mhz48);
+        case FormatFamily::hires240: return pack_nybble_columns(squeeze_hires240_columns(pixels));
         default: break;
     }
     if (!conversion.picture) return std::unexpected(EngineError::msg("this picture has no data of its own to export"));
@@ -38,11 +39,10 @@ Result<std::vector<std::uint8_t>> native_data(const Conversion& conversion, cons
 }
 
 IndexImage picture_as_shown(const Conversion& conversion, const IndexImage& pixels) {
-    switch (conversion.settings.format) {
-        case Format::hires: return encode_hires_bitmap(pixels, conversion.palette).shown;
-        case Format::koala: return encode_koala_data(conversion, pixels).shown;
-        default: break;
-    }
+    const FormatInfo& info = describe_format(conversion.settings.format);
+    if (info.family == FormatFamily::bitmap)
+        return info.bitmap == BitmapMode::hires ? encode_hires_bitmap(pixels, conversion.palette).shown
+                                                : encode_koala_data(conversion, pixels).shown;
     if (const auto* chars = conversion.picture ? picture_as<CharsPicture>(*conversion.picture) : nullptr)
         return render_chars_picture(*chars, pixels);
     return pixels;

@@ -139,7 +139,7 @@ Result<Bytes> fli_file(const Conversion& c, const IndexImage& shown, const FliFi
 Result<Bytes> picture_file(const Conversion& c, const IndexImage& shown, std::string_view id,
                            const ExportOptions& options) {
     OptionalColor data_background;
-    if (c.settings.format == Format::koala) data_background = encode_koala_data(c, shown).background;
+    if (is_plain_multicolor_bitmap(c.settings.format)) data_background = encode_koala_data(c, shown).background;
     const IndexImage as_shown = picture_as_shown(c, shown);
     const PictureExport input{c, shown, as_shown, data_background};
     if (id == "png") return write_native_png(input);
@@ -191,12 +191,12 @@ Result<Bytes> export_picture(const Conversion& c, const IndexImage& shown, std::
         return Bytes(source->begin(), source->end());
     }
     if (const StandardFile* row = StandardFile::by_id(id)) return standard_file(c, shown, *row, options);
-    if (s.format == Format::ecm && (id == "charset" || id == "screen-map" || id == "charpad"))
+    const FormatFamily family = describe_format(s.format).family;
+    if (family == FormatFamily::charset_logo && (id == "charset" || id == "screen-map" || id == "charpad"))
         return ecm_piece(c, shown, target);
-    if (s.format == Format::sprites && (id == "spritepad" || id == "sprite-blocks"))
+    if (family == FormatFamily::sprite_sheet && (id == "spritepad" || id == "sprite-blocks"))
         return sprite_sheet_piece(c, shown, target);
-    if (describe_format(s.format).family == FormatFamily::chars &&
-        (id == "charset" || id == "screen-map" || id == "color-map" || id == "charpad"))
+    if (family == FormatFamily::chars && (id == "charset" || id == "screen-map" || id == "color-map" || id == "charpad"))
         return chars_piece(c, shown, target);
     for (const FliFileKind& kind : fli_file_kinds())
         if (kind.id == id) return fli_file(c, shown, kind);
@@ -246,28 +246,27 @@ std::string bin_file_tag(const Conversion& c, std::span<const std::uint8_t> data
                            borders.at(static_cast<std::size_t>(border_kind(info.screen))),
                            info.video == "ntsc" ? "n" : "", count);
     }
-    const std::string_view mhz48 = s.clock == Clock::mhz48 ? "-48" : "";
-    switch (f) {
-        case Format::hiresfli: return ".hfli";
-        case Format::koalafli: return ".kfli";
-        case Format::afli: return ".afli";
-        case Format::fli: return ".fli";
-        case Format::ecm: return fmt::format(".ecm-{}x{}", s.w / 8, s.h / 8);
-        case Format::hireschars: return fmt::format(".hchars-{}x{}", s.w / 8, s.h / 8);
-        case Format::mcchars: return fmt::format(".mchars-{}x{}", s.w / 4, s.h / 8);
-        case Format::ecmchars: return fmt::format(".echars-{}x{}", s.w / 8, s.h / 8);
-        case Format::sprites: return fmt::format(".spr-{}x{}", s.w / 12, s.h / 21);
-        case Format::hires16: return fmt::format(".hires16-{}x{}", s.w, s.h);
-        case Format::hires16full: return ".hires16full";
-        case Format::hires16pal: return ".hires16pal";
-        case Format::mixed:
-            return fmt::format(".mixed-h{}-y{}-{}-{}{}", s.h, s.mixed.y0, s.mixed.y1, s.mixed.chunky.name(), mhz48);
-        case Format::chunky160: return fmt::format(".chunky160{}", mhz48);
-        case Format::chunky80: return fmt::format(".chunky80{}", mhz48);
-        case Format::hires240: return fmt::format(".hires240-{}x{}", s.w, s.h);
-        case Format::koalascpu: return ".scpu";
-        default: return "";
+    const std::string_view tag = info.data_tag;
+    if (tag.empty()) return "";
+    // A 48 MHz picture's tag says so where the format lets the user choose its clock.
+    const std::string_view mhz48 = FormatClocks::of(f).count > 1 && s.clock == Clock::mhz48 ? "-48" : "";
+    switch (info.family) {
+        case FormatFamily::charset_logo:
+        case FormatFamily::chars: {
+            const CellCount cells = character_cells(s);
+            return fmt::format(".{}-{}x{}", tag, cells.across, cells.down);
+        }
+        case FormatFamily::sprite_sheet: {
+            const SheetSize sheet = sheet_size(s);
+            return fmt::format(".{}-{}x{}", tag, sheet.across, sheet.down);
+        }
+        case FormatFamily::mixed:
+            return fmt::format(".{}-h{}-y{}-{}-{}{}", tag, s.h, s.mixed.y0, s.mixed.y1, s.mixed.chunky.name(), mhz48);
+        default: break;
     }
+    // A free-size picture's tag records its size.
+    if (info.size.kind == CanvasSize::Kind::free) return fmt::format(".{}-{}x{}", tag, s.w, s.h);
+    return fmt::format(".{}{}", tag, mhz48);
 }
 
 }  // namespace kelvorin::core

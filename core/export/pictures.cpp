@@ -18,7 +18,7 @@ constexpr std::uint64_t MAX_SCREEN_SCALE = 8;
 // For koala, the background its data is encoded with: the caller's when it encoded the data
 // already, else encoded here.
 OptionalColor data_background(const PictureExport& input) {
-    if (input.conversion.settings.format != Format::koala) return std::nullopt;
+    if (!is_plain_multicolor_bitmap(input.conversion.settings.format)) return std::nullopt;
     if (input.data_background) return input.data_background;
     return encode_koala_data(input.conversion, input.pixels).background;
 }

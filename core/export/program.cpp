@@ -40,6 +40,15 @@ Result<Program> raced(const BandedPicture& picture, Clock clock) {
     return build_raced_viewer(picture, d1, d1);
 }
 
+// The chunky shape whose blocks are `px`; none for a picture of hires pixels.
+std::optional<Chunky> chunky_of(PixelShape px) {
+    for (std::size_t i = 0; i < Chunky::count(); ++i) {
+        const Chunky chunky = *Chunky::from_index(i);
+        if (chunky_block(chunky) == std::pair{px.w, px.h}) return chunky;
+    }
+    return std::nullopt;
+}
+
 bool no_lines(const ResolvedLines& lines) { return !lines.bg && !lines.border; }
 
 Result<Program> bitmap_viewer(std::span<const std::uint8_t> data, std::optional<std::span<const std::uint8_t>> colors,
@@ -99,27 +108,32 @@ Result<Program> build_picture_program(const Conversion& conversion, const IndexI
         return std::unexpected(EngineError::msg(fmt::format("the painted picture is {} × {}, the conversion {} × {}",
                                                             painted.w, painted.h, conversion.pixels.w,
                                                             conversion.pixels.h)));
-    switch (s.format) {
-        case Format::hires: {
-            const std::uint8_t border = s.border ? low(*s.border) : 0;
-            const ResolvedLines lines = LineColors::resolve(s, 0, border);
-            const HiresBitmap bitmap = encode_hires_bitmap(painted, conversion.palette);
-            return build_hires_viewer(bitmap.data, lines, border);
-        }
-        case Format::koala: {
+    const FormatInfo& info = describe_format(s.format);
+    const Clock clock = FormatClocks::of(s.format).racing(s.clock);
+    switch (info.family) {
+        case FormatFamily::bitmap: {
+            if (info.bitmap == BitmapMode::hires) {
+                const std::uint8_t border = s.border ? low(*s.border) : 0;
+                const ResolvedLines lines = LineColors::resolve(s, 0, border);
+                const HiresBitmap bitmap = encode_hires_bitmap(painted, conversion.palette);
+                return build_hires_viewer(bitmap.data, lines, border);
+            }
             const MulticolorBitmap bitmap = encode_koala_data(conversion, painted);
             const std::uint8_t b = bitmap.background, border = s.border ? low(*s.border) : b;
             const ResolvedLines lines = LineColors::resolve(s, b, border);
             return build_koala_viewer(bitmap.data, b, lines, border);
         }
-        // The 16-colour viewer races at 64 MHz whatever the clock setting says.
-        case Format::hires16: return raced(painted.center_in_screen(), Clock::mhz64);
-        case Format::hires16full: return build_fullraced_viewer(painted, HIRES16FULL_LAYOUT);
-        case Format::hires16pal: return build_fullraced_viewer(painted, HIRES16PAL_LAYOUT);
-        case Format::mixed: return mixed_program(s, painted);
-        case Format::chunky160: return raced(BandedPicture{painted.enlarge(2, 1), 0, 0, Chunky::c2x1}, s.clock);
-        case Format::chunky80: return raced(BandedPicture{painted.enlarge(4, 4), 0, 0, Chunky::c4x4}, s.clock);
-        case Format::hires240: return raced(painted.center_in_screen_hires240(), Clock::mhz48);
+        case FormatFamily::color16:
+            if (const auto layout = full_screen_layout(s.format); info.packed) {
+                ensure(layout.has_value(), "a packed 16-colour format without a full-screen layout");
+                return build_fullraced_viewer(painted, *layout);
+            }
+            // A chunky picture races as blocks of its pixels' shape.
+            if (const auto chunky = chunky_of(info.px))
+                return raced(BandedPicture{painted.enlarge(info.px.w, info.px.h), 0, 0, *chunky}, clock);
+            return raced(painted.center_in_screen(), clock);
+        case FormatFamily::mixed: return mixed_program(s, painted);
+        case FormatFamily::hires240: return raced(painted.center_in_screen_hires240(), clock);
         default: break;
     }
     throw Panic(fmt::format("build_picture_program: {} has a picture object of its own", s.format.name()));

@@ -100,13 +100,13 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
     const bool with_sprites = info.family == FormatFamily::bitmap_sprites;
     if (info.bitmap == BitmapMode::hires) {
         out.blocks = hires_data_blocks();
-        if (f == Format::hires)
+        if (info.family == FormatFamily::bitmap)
             out.notes.push_back(
                 "Kelvorin's viewer: VIC bank 1 ($DD00 = $02), bitmap $6000, screen $4000 ($D018 = $08); $D011 = $3B, "
                 "$D016 = $08.");
     } else if (info.bitmap == BitmapMode::multicolor) {
         out.blocks = multicolor_data_blocks();
-        if (f == Format::koala)
+        if (info.family == FormatFamily::bitmap)
             out.notes.push_back(
                 "Kelvorin's viewer: VIC bank 1 ($DD00 = $02), bitmap $6000, screen $4000 ($D018 = $08), colors copied to "
                 "$D800, background to $D021; $D011 = $3B, $D016 = $18.");
@@ -118,25 +118,26 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
         if (auto note = open_border_note(info)) out.notes.push_back(std::move(*note));
         return out;
     }
-    switch (f) {
-    case Format::hires:
-    case Format::koala: break;
-    case Format::hiresfli:
-    case Format::koalafli:
+    const bool mc = has_multicolor_pixels(info);
+    switch (info.family) {
+    case FormatFamily::bitmap:
+    case FormatFamily::bitmap_sprites: break;
+    case FormatFamily::fli_sprites:
         out.blocks.push_back(whole("picture", "the FLI picture and its sprite grid, as Kelvorin's viewer reads them", length));
         break;
-    case Format::afli:
-        out.blocks.push_back(whole("screens", "eight screens of 1 KB: screen k holds the colors of every line y with y mod 8 = k", 8'192, 40));
-        out.blocks.push_back(whole("bitmap", "the hires bitmap, cell by cell", 8'000));
-        out.blocks.push_back(whole("padding", "(the rest of AFLI's file)", 191));
-        break;
-    case Format::fli:
+    case FormatFamily::fli:
+        if (!mc) {
+            out.blocks.push_back(whole("screens", "eight screens of 1 KB: screen k holds the colors of every line y with y mod 8 = k", 8'192, 40));
+            out.blocks.push_back(whole("bitmap", "the hires bitmap, cell by cell", 8'000));
+            out.blocks.push_back(whole("padding", "(the rest of AFLI's file)", 191));
+            break;
+        }
         out.blocks.push_back(whole("line_backgrounds", "a background color ($D021) for each line (200 used)", 256));
         out.blocks.push_back(whole("color_ram", "color RAM (1,000 used)", 1'024, 40));
         out.blocks.push_back(whole("screens", "eight screens of 1 KB: screen k holds the colors of every line y with y mod 8 = k", 8'192, 40));
         out.blocks.push_back(whole("bitmap", "the multicolor bitmap, cell by cell", 8'000));
         break;
-    case Format::ecm: {
+    case FormatFamily::charset_logo: {
         const bool charset = s.ecm.mode == EcmMode::charset;
         const std::size_t g = charset ? 256 : 64;
         const std::size_t b = std::min<std::size_t>(s.ecm.reserved, g - 2);
@@ -153,10 +154,8 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
             charset ? ", $D011 = $1B" : ", $D011 = $5B (ECM)"));
         break;
     }
-    case Format::hireschars:
-    case Format::mcchars:
-    case Format::ecmchars: {
-        const bool mc = f == Format::mcchars, ecm = f == Format::ecmchars;
+    case FormatFamily::chars: {
+        const bool ecm = info.text_mode == TextMode::ecm;
         const std::size_t g = ecm ? 64 : 256;
         const std::size_t c = mc ? w / 4 : w / 8, r = h / 8;
         const std::string_view pixels =
@@ -185,7 +184,7 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
             ecm ? "$5B (ECM)" : "$1B", mc ? "$18 (multicolor)" : "$08"));
         break;
     }
-    case Format::sprites: {
+    case FormatFamily::sprite_sheet: {
         const std::size_t a = w / 12, d = h / 21;
         out.blocks.push_back({"sprites",
                               fmt::format("{} sprites' 64-byte blocks ({} across, {} down, row by row): 21 rows of 3 bytes "
@@ -204,31 +203,29 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
             d, x, y));
         break;
     }
-    case Format::hires16:
-        out.blocks.push_back(whole("picture",
-                                   fmt::format("{} x {} pixels, two a byte (the left one in the low nybble), column pairs top "
-                                               "to bottom: the raced hires-16 viewer's data",
-                                               w, h),
-                                   length));
+    case FormatFamily::color16:
+        if (info.packed)
+            out.blocks.push_back(whole("picture",
+                                       fmt::format("{} x {} pixels, two a byte (the left one in the low nybble), column pairs "
+                                                   "top to bottom: the picture the full-screen viewer unpacks into a page a "
+                                                   "column pair (its .prg holds it packed)",
+                                                   w, h),
+                                       length));
+        else if (info.px.w == 1)
+            out.blocks.push_back(whole("picture",
+                                       fmt::format("{} x {} pixels, two a byte (the left one in the low nybble), column pairs "
+                                                   "top to bottom: the raced hires-16 viewer's data",
+                                                   w, h),
+                                       length));
+        else
+            out.blocks.push_back(whole(
+                "picture", fmt::format("{} x {} pixels, a byte each, column by column: the raced chunky viewer's data", w, h),
+                length));
         break;
-    case Format::hires16full:
-    case Format::hires16pal:
-        out.blocks.push_back(whole("picture",
-                                   fmt::format("{} x {} pixels, two a byte (the left one in the low nybble), column pairs top "
-                                               "to bottom: the picture the full-screen viewer unpacks into a page a column "
-                                               "pair (its .prg holds it packed)",
-                                               w, h),
-                                   length));
-        break;
-    case Format::mixed:
+    case FormatFamily::mixed:
         out.blocks.push_back(whole("picture", "the mixed picture's chunks as the raced viewer reads them", length));
         break;
-    case Format::chunky160:
-    case Format::chunky80:
-        out.blocks.push_back(whole(
-            "picture", fmt::format("{} x {} pixels, a byte each, column by column: the raced chunky viewer's data", w, h), length));
-        break;
-    case Format::hires240:
+    case FormatFamily::hires240:
         out.blocks.push_back(whole("picture",
                                    fmt::format("{} x {} pixels (1, 1, 2 hires pixels wide in turn), two a byte (the left one "
                                                "in the low nybble), column pairs top to bottom: the 48 MHz Hires 240 "
@@ -236,7 +233,7 @@ Layout layout_of(const Settings& s, std::span<const std::uint8_t> data) {
                                                w - w / 4, h),
                                    length));
         break;
-    case Format::koalascpu:
+    case FormatFamily::scpu:
         out.blocks.push_back(whole("bitmap", "the multicolor bitmap, cell by cell", 8'000));
         out.blocks.push_back(whole("screen", "the screen: bits %01 the high nybble, %10 the low", 1'000, 40));
         out.blocks.push_back(whole("color_ram", "color RAM: bits %11", 1'000, 40));
@@ -270,8 +267,12 @@ void fit_blocks(std::vector<DataBlock>& blocks, std::size_t length) {
 }
 
 bool is_format_with_colour_numbers(Format f) {
-    return f == Format::ecm || f == Format::hireschars || f == Format::mcchars || f == Format::ecmchars ||
-           f == Format::sprites;
+    switch (describe_format(f).family) {
+        case FormatFamily::charset_logo:
+        case FormatFamily::chars:
+        case FormatFamily::sprite_sheet: return true;
+        default: return false;
+    }
 }
 
 void push_byte_lines(std::string& out, const Dialect& dialect, std::span<const std::uint8_t> bytes, std::size_t per_line) {

@@ -44,7 +44,7 @@ bool fli_designer_fits(const Conversion& c) {
 
 void add_fli_file_targets(std::vector<ExportTarget>& list, const Conversion& c) {
     for (const FliFileKind& row : fli_file_kinds()) {
-        if (row.mc != (c.settings.format == Format::fli)) continue;
+        if (row.mc != has_multicolor_pixels(describe_format(c.settings.format))) continue;
         if (row.id == "fli" && !fli_designer_fits(c)) continue;
         std::string name(row.label);
         const std::string suffix = " (." + std::string(row.ext) + ")";
@@ -56,36 +56,33 @@ void add_fli_file_targets(std::vector<ExportTarget>& list, const Conversion& c) 
 // Table A: the files for other C64 programs.
 void add_program_files(std::vector<ExportTarget>& list, const Conversion& c, const IndexImage& image) {
     const bool p = c.picture != nullptr;
-    switch (c.settings.format) {
-        case Format::hires: add_standard_file_targets(list, false); break;
-        case Format::koala:
-            if (line_backgrounds_fit(c)) add_standard_file_targets(list, true);
+    const FormatInfo& info = describe_format(c.settings.format);
+    const bool multicolor = info.bitmap == BitmapMode::multicolor;
+    switch (info.family) {
+        case FormatFamily::bitmap:
+            if (!multicolor || line_backgrounds_fit(c)) add_standard_file_targets(list, multicolor);
             break;
-        case Format::hiresspr:
-            if (bitmap_data_without_sprites(c, image)) add_standard_file_targets(list, false);
+        // The standard files hold the bitmap within the closed borders.
+        case FormatFamily::bitmap_sprites:
+            if (border_kind(info.screen) == BorderKind::closed && bitmap_data_without_sprites(c, image))
+                add_standard_file_targets(list, multicolor);
             break;
-        case Format::koalaspr:
-            if (bitmap_data_without_sprites(c, image)) add_standard_file_targets(list, true);
-            break;
-        case Format::afli:
-        case Format::fli:
+        case FormatFamily::fli:
             if (p) add_fli_file_targets(list, c);
             break;
-        case Format::ecm:
+        case FormatFamily::charset_logo:
             if (p)
                 list.push_back(target("charpad", "CharPad project", "ctm", charpad_description(c.settings),
                                       ExportKind::standardfile));
             break;
-        case Format::hireschars:
-        case Format::mcchars:
-        case Format::ecmchars:
+        case FormatFamily::chars:
             // CharPad colours each character once: offered only when every character shows one colour.
             if (const auto* chars = p ? picture_as<CharsPicture>(*c.picture) : nullptr;
                 chars && chars_fit_per_char_colors(*chars, image))
                 list.push_back(target("charpad", "CharPad project", "ctm", charpad_description(c.settings),
                                       ExportKind::standardfile));
             break;
-        case Format::sprites:
+        case FormatFamily::sprite_sheet:
             if (p)
                 list.push_back(target("spritepad", "SpritePad project", "spd", spritepad_description(c.settings),
                                       ExportKind::standardfile));
@@ -98,7 +95,7 @@ void add_program_files(std::vector<ExportTarget>& list, const Conversion& c, con
 std::optional<std::string_view> raw_data_name(const Conversion& c) {
     const FormatInfo& info = describe_format(c.settings.format);
     // A Koala file holds one background: per-line backgrounds that differ have no raw data.
-    if (c.settings.format == Format::koala && !line_backgrounds_fit(c)) return std::nullopt;
+    if (is_plain_multicolor_bitmap(c.settings.format) && !line_backgrounds_fit(c)) return std::nullopt;
     // Every other format's data is its picture object's.
     if (!encoded_from_pixels(info) && c.picture == nullptr) return std::nullopt;
     return info.data_name;

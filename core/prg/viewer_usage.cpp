@@ -1,5 +1,6 @@
 #include "core/prg/viewer_usage.hpp"
 
+#include "core/catalogue/catalogue.hpp"
 #include "core/json/value.hpp"
 #include "core/prg/bitmap/lines_usage.hpp"
 #include "core/prg/usage.hpp"
@@ -40,30 +41,17 @@ std::optional<Usage> raced_usage(std::uint64_t lines, Clock clock) {
 }
 
 std::optional<Usage> computed_usage(const Settings& settings, const IndexImage& image) {
-    const std::uint64_t h = image.h;
-    switch (settings.format) {
-        case Format::hires16full:
-            return full_screen_usage(240);
-        case Format::hires16pal:
-            return full_screen_usage(272);
-        case Format::hires16:
-            return raced_usage(h, Clock::mhz64);
-        case Format::hires240:
-            return raced_usage(h, Clock::mhz48);
-        case Format::mixed:
-        case Format::chunky160:
-            return raced_usage(h, settings.clock);
-        case Format::chunky80:
-            return raced_usage(4 * h, settings.clock);  // its rows are 4-line blocks
-        case Format::hires:
-        case Format::koala: {
-            const ResolvedLines lines = LineColors::resolve(settings, 0, 0);
-            if (lines.bg || lines.border) return lines_viewer_usage_once();
-            return std::nullopt;
-        }
-        default:
-            return std::nullopt;
+    const FormatInfo& info = describe_format(settings.format);
+    if (info.family == FormatFamily::bitmap) {
+        const ResolvedLines lines = LineColors::resolve(settings, 0, 0);
+        if (lines.bg || lines.border) return lines_viewer_usage_once();
+        return std::nullopt;
     }
+    // The other viewers report their own use.
+    if (!info.raced) return std::nullopt;
+    if (info.packed) return full_screen_usage(info.h);
+    // A picture line is as many raster lines as its pixels are tall (chunky 80's rows are 4-line blocks).
+    return raced_usage(info.px.h * image.h, FormatClocks::of(settings.format).racing(settings.clock));
 }
 
 }  // namespace

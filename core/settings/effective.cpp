@@ -66,7 +66,7 @@ void fit_canvas(Settings& s) {
     s.w = w.fit(s.w);
     s.h = h.fit(s.h);
     // The mixed format is either the screen's width or the full width.
-    if (s.format == Format::mixed) s.w = s.w <= 320 ? 320 : 384;
+    if (info.family == FormatFamily::mixed) s.w = s.w <= 320 ? 320 : 384;
 }
 
 void fit_mixed_band(Settings& s) {
@@ -205,7 +205,7 @@ void fit_line_list(std::vector<OptionalColor>& list, std::uint64_t h) {
 Settings Settings::effective() const {
     Settings s = *this;
     fit_canvas(s);
-    if (s.format == Format::mixed) fit_mixed_band(s);
+    if (describe_format(s.format).family == FormatFamily::mixed) fit_mixed_band(s);
     fit_clock(s);
     fit_turbo_height(s);
     fit_frame(s.frame, s);

@@ -40,7 +40,8 @@ ResolvedLines LineColors::resolve(const Settings& settings, std::uint8_t bg_fill
     const auto lines = static_cast<std::size_t>(settings.h);
     ResolvedLines out;
     if (info.line_bg) {
-        if (settings.format == Format::koalafli)
+        // FLI + sprites changes the background every second line.
+        if (info.family == FormatFamily::fli_sprites)
             out.bg = expand_line_list(pair_koalafli_backgrounds(settings.lines.bg), lines, bg_fill);
         else
             out.bg = expand_line_list(settings.lines.bg, lines, bg_fill);
@@ -59,7 +60,8 @@ std::optional<LineList> line_borders(const Settings& settings, std::uint8_t back
                                      bool fli_rule) {
     auto resolved = LineColors::resolve(settings, background, border);
     if (!resolved.border) return std::nullopt;
-    if (!fli_rule || settings.format != Format::fli) return resolved.border;
+    const FormatInfo& info = describe_format(settings.format);
+    if (!fli_rule || info.family != FormatFamily::fli || !info.line_bg) return resolved.border;
     const LineList backgrounds =
         resolved.bg ? std::move(*resolved.bg)
                     : LineList(static_cast<std::size_t>(settings.h), static_cast<std::uint8_t>(background & 15));

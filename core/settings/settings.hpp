@@ -120,6 +120,8 @@ struct FormatClocks {
     static FormatClocks of(Format format);
     std::span<const Clock> list() const { return std::span(clocks).first(count); }
     bool offers(Clock clock) const;
+    // The clock a raced viewer runs at: a format's only clock whatever the setting says, else `chosen`.
+    Clock racing(Clock chosen) const { return count == 1 ? clocks[0] : chosen; }
 };
 
 // The border colour ($D020) an export writes for a conversion with these settings that found

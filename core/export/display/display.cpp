@@ -10,8 +10,6 @@
 namespace kelvorin::core {
 namespace {
 
-// The FLI formats' band: the 24 columns left of the picture that the FLI bug leaves.
-constexpr std::size_t FLI_BAND = 24;
 // The SuperCPU picture's offset of 1 pushes half of its last wide pixel past the window; the
 // viewer doesn't show it.
 constexpr std::size_t SCPU_RIGHT_EDGE = DISPLAY_WINDOW_LEFT + 320;
@@ -92,22 +90,22 @@ DisplayImage render_display(const Conversion& conversion, const IndexImage& pixe
 
     const std::size_t pw = info.px.w, ph = info.px.h;
     const std::size_t rows = shown.h * ph;
-    const bool scpu = format == Format::koalascpu;
+    const bool scpu = info.family == FormatFamily::scpu;
     const std::size_t right = scpu ? SCPU_RIGHT_EDGE : geometry.w;
 
     if (const auto borders = line_borders(settings, background, border_colour, out.pal))
         for (std::size_t k = 0; k < rows && k / ph < borders->size(); ++k)
             paint.row(static_cast<std::ptrdiff_t>(k), 0, right, (*borders)[k / ph]);
 
-    if (format == Format::afli || format == Format::fli) {
-        const auto line_bg = format == Format::fli ? LineColors::resolve(settings, background, border_colour).bg
-                                                   : std::nullopt;
+    if (info.band_shows != BandShows::none) {
+        const bool grey = info.band_shows == BandShows::light_grey;
+        const auto line_bg = grey ? std::nullopt : LineColors::resolve(settings, background, border_colour).bg;
         for (std::size_t k = 0; k < rows; ++k) {
             const std::size_t line = k / ph;
-            const std::uint8_t colour = format == Format::afli                        ? std::uint8_t{15}
+            const std::uint8_t colour = grey                                ? std::uint8_t{15}
                                         : line_bg && line < line_bg->size() ? low4((*line_bg)[line])
                                                                             : background;
-            for (std::size_t dx = 1; dx <= FLI_BAND; ++dx)
+            for (std::size_t dx = 1; dx <= info.band * pw; ++dx)
                 paint.put(-static_cast<std::ptrdiff_t>(dx), static_cast<std::ptrdiff_t>(k), colour);
         }
     }

@@ -145,10 +145,10 @@ Meta Meta::from_document(const Conversion& conversion, std::string_view view) {
     meta.w = s.w;
     meta.h = s.h;
     meta.bg = conversion.background;
-    if (s.format == Format::koala && !meta.bg) meta.bg = 0;
+    if (is_plain_multicolor_bitmap(s.format) && !meta.bg) meta.bg = 0;
     meta.view = std::string(view);
     meta.palette = conversion.palette;
-    if (s.format == Format::mixed) meta.mixed = s.mixed;
+    if (info.family == FormatFamily::mixed) meta.mixed = s.mixed;
     // The clock is told where the format lets the user choose it; elsewhere the format fixes it.
     if (FormatClocks::of(s.format).count > 1) meta.clock = s.clock;
     PlacedPins placed = ks_with_placed_pins(conversion);
@@ -163,7 +163,7 @@ Meta Meta::from_document(const Conversion& conversion, std::string_view view) {
     }
     meta.lines = note_lines(s);
     if (info.border) meta.border = s.border;
-    if (s.format == Format::ecm) meta.ecm = s.ecm;
+    if (info.family == FormatFamily::charset_logo) meta.ecm = s.ecm;
     return meta;
 }
 

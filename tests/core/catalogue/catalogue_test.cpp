@@ -155,6 +155,20 @@ TEST(DescribeFormat, RowFactsByTheFormatsThatHoldThem) {
               sorted({"ecm", "hireschars", "mcchars", "ecmchars", "sprites"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return !i.preshrinks; }), sorted({"ecm", "sprites"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return i.packed; }), sorted({"hires16full", "hires16pal"}));
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.band_shows == BandShows::light_grey; }), Ids{"afli"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.band_shows == BandShows::background; }), Ids{"fli"});
+    EXPECT_EQ(holding([](const FormatInfo& i) { return (i.band == 0) != (i.band_shows == BandShows::none); }), Ids{});
+    // The opener tells raw data apart by its tag: each format's is its own; the bitmaps' (and their
+    // sprites') tags are made of their bitmap and borders.
+    EXPECT_EQ(holding([](const FormatInfo& i) { return i.data_tag.empty(); }),
+              sorted({"hires", "koala", "hiresspr", "koalaspr", "hiresbdr", "koalabdr", "hiresfull", "koalafull",
+                      "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc", "koalafull-ntsc"}));
+    for (const Format f : FORMAT_MENU_ORDER) {
+        const std::string_view tag = describe_format(f).data_tag;
+        if (!tag.empty()) {
+            EXPECT_EQ(holding([&](const FormatInfo& i) { return i.data_tag == tag; }), Ids{f.name()});
+        }
+    }
     EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::top_bottom; }),
               sorted({"hiresbdr", "koalabdr", "hiresbdr-ntsc", "koalabdr-ntsc"}));
     EXPECT_EQ(holding([](const FormatInfo& i) { return border_kind(i.screen) == BorderKind::all_four; }),
@@ -290,9 +304,9 @@ TEST(DescribeFormat, CanvasAgreesWithFittedSettings) {
 
 TEST(FormatInfoJson, EveryFieldByName) {
     EXPECT_EQ(format_info_json(describe_format(Format::koala)).dump(),
-              R"j({"background":"cells","band":0,"bitmap":"multicolor","border":true,)j"
+              R"j({"background":"cells","band":0,"band_shows":"none","bitmap":"multicolor","border":true,)j"
               R"j("cells":{"ch":8,"colors":3,"cw":4,"kind":"background"},"clash_cell":[4,8],"clocks":[],)j"
-              R"j("data_name":"Koala data","family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,)j"
+              R"j("data_name":"Koala data","data_tag":"","family":"bitmap","group":"standard","h":200,"id":"koala","line_bg":true,)j"
               R"j("line_border":true,"name":"Multicolor bitmap (Koala)","packed":false,"preshrinks":true,"px":[2,1],)j"
               R"j("raced":false,"refinable":true,"screen":{"first_line":51,"h":200,"w":320,"x":0,"y":0},)j"
               R"j("size":{"kind":"fixed"},"sized_from_picture":false,"summary":"160 × 200 wide pixels: one )j"

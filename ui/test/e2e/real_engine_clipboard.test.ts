@@ -5,6 +5,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { decodeRender } from "../../src/client/picture";
+import { encodePixelEdits } from "../../src/engine/document";
 import { frame } from "../fixtures/records";
 import { selectRect } from "./canvas_pixels";
 import { doneSteps, onRealPage, pageReady as ready, serve, serverForFile, settled } from "./real_server";
@@ -29,13 +30,7 @@ async function koalaWithColumns(): Promise<void> {
   await server().call("new", { format: "koala" });
   const setup: [number, number][] = [];
   for (let y = 0; y < 8; y++) for (let x = 0; x < 8; x++) if (x % 4) setup.push([y * 160 + x, x % 4]);
-  const body = new Uint8Array(5 * setup.length);
-  const view = new DataView(body.buffer);
-  setup.forEach(([i, v], k) => {
-    view.setUint32(5 * k, i, true);
-    body[5 * k + 4] = v;
-  });
-  await server().call("paint", { label: "Setup", size: [160, 200], refined: false }, body);
+  await server().call("paint", { label: "Setup", size: [160, 200], refined: false }, encodePixelEdits(setup));
 }
 
 describe("the clipboard against the real engine", () => {

@@ -225,4 +225,33 @@ describe("the pasted picture's dither", () => {
     expect(flow.engine.ofName("dither_piece").length).toBe(2);
     expect([...tools.get().sel.float!.pix].every((v) => v === 2)).toBe(true);
   });
+
+  it("a hand dither asks the engine at each new phase and takes a kept answer back at once for a phase it had", async () => {
+    const pic = picture(64, 16, () => 0, { px: [1, 1] });
+    const { clipboard, tools, pictures, pieces, flow } = await setup("hires", pic);
+    tools.setOptions({ pasteDither: "hand", cellMode: "allow" });
+    let n = 0;
+    flow.engine.on("dither_piece", (args) => ({ json: { ms: 1 }, bytes: new Uint8Array((args.w as number) * (args.h as number)).fill(++n) }));
+    pictures.set("8x4", grey(8, 4));
+    await clipboard.pastePicture(fileOf(pngOf(8, 4)));
+    await settle();
+    const asked = () => flow.engine.ofName("dither_piece");
+    expect(asked().length).toBe(1);
+    expect(asked()[0]!.args).toMatchObject({ method: "hand2", amount: 1, simplify: 0.5 });
+    const f = tools.get().sel.float!;
+    expect([...f.pix].every((v) => v === 1)).toBe(true);
+    // Four pixels on: the same phase, nothing asked.
+    pieces.movePiece(f.x + 4, f.y);
+    await settle();
+    expect(asked().length).toBe(1);
+    pieces.movePiece(f.x + 5, f.y);
+    await settle();
+    expect(asked().length).toBe(2);
+    expect([...tools.get().sel.float!.pix].every((v) => v === 2)).toBe(true);
+    // Back to the first phase: the engine's answer for it, kept, at once.
+    pieces.movePiece(f.x + 8, f.y);
+    await settle();
+    expect(asked().length).toBe(2);
+    expect([...tools.get().sel.float!.pix].every((v) => v === 1)).toBe(true);
+  });
 });

@@ -11,7 +11,6 @@ import { fillWithFillStyle } from "../paint/fill_actions";
 import type { MirrorMode } from "../paint/tool_state";
 import { GLOW_WHY, GLOWS, startGlow, type GlowId } from "../tools/glow";
 import { liveGradient } from "../tools/live_gradient";
-import { NOT_YET } from "../tools/pencil";
 import { NOTHING_TO_REDO } from "../tools/warp/warp_state";
 import type { Action, MenuEntry } from "./action";
 import type { ClearActions } from "./clear_to";
@@ -154,15 +153,15 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
       },
     },
     "-",
-    laterSel("cut", "Cut", { keys: "Ctrl+X" }),
-    laterSel("copy", "Copy", { keys: "Ctrl+C" }),
+    { id: "cut", label: "Cut", keys: "Ctrl+X", run: () => ctx.clipboard?.copyPiece(true), enabled: hasSel, why: () => (hasSel() ? null : noSelection()) },
+    { id: "copy", label: "Copy", keys: "Ctrl+C", run: () => ctx.clipboard?.copyPiece(false), enabled: hasSel, why: () => (hasSel() ? null : noSelection()) },
     {
       id: "paste",
       label: "Paste",
       title: () => (welcome() ? "Paste as a new picture" : "Paste"),
       keys: "Ctrl+V",
       native: true,
-      run: () => (welcome() ? deps.files.newFromClipboard() : store.say(NOT_YET)),
+      run: () => (welcome() ? deps.files.newFromClipboard() : ctx.clipboard?.pasteFromSystem()),
       enabled: hasPic,
       why: () => (hasPic() ? null : NO_PICTURE),
     },

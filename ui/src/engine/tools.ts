@@ -8,8 +8,10 @@ export interface DitherPieceCells {
   cw: number;
   ch: number;
   n: number;
-  free: boolean;
-  lines?: unknown;
+  /** 16-bit mask of the colours every cell may use besides its own. */
+  free: number;
+  /** Each line's background, where the format has line backgrounds. */
+  lines?: number[];
 }
 
 /**

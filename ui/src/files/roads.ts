@@ -61,6 +61,10 @@ export interface FileRoadDeps {
   now(): Date;
   /** Whether the current format has sprites over a bitmap (their exports need unplaced work placed). */
   spritesOverBitmap(): boolean;
+  /** The pixel shape of a picture that is the interface's own last copy, else null. */
+  ownCopyShape?(bytes: Uint8Array): Promise<[number, number] | null>;
+  /** PNG bytes scaled up by whole factors without smoothing. */
+  scaledPng?(bytes: Uint8Array, fx: number, fy: number): Promise<Uint8Array>;
 }
 
 export type FileRoads = ReturnType<typeof createFileRoads>;
@@ -168,8 +172,19 @@ export function createFileRoads(deps: FileRoadDeps) {
       await openPath(path, false);
       return;
     }
-    const bytes = reply.bytes.slice();
+    const bytes = name ? reply.bytes.slice() : new Uint8Array(await inOwnShape(reply.bytes.slice()));
     await openBytes({ name: name || pastedName(deps.now()), arrayBuffer: async () => bytes.buffer }, false, true);
+  }
+
+  /** A bitmap that is the interface's own copy of wider or taller pixels, scaled up to open in that shape. */
+  async function inOwnShape(bytes: Uint8Array): Promise<Uint8Array> {
+    const px = (await deps.ownCopyShape?.(bytes).catch(() => null)) ?? null;
+    if (!px || !deps.scaledPng || (px[0] <= 1 && px[1] <= 1)) return bytes;
+    try {
+      return await deps.scaledPng(bytes, Math.max(1, Math.round(px[0])), Math.max(1, Math.round(px[1])));
+    } catch {
+      return bytes;
+    }
   }
 
   async function openDropped(file: FileLike): Promise<void> {

@@ -2,7 +2,6 @@
 
 import { showsWelcome } from "../client/interface_store";
 import { attachKeyHandler, attachPasteHandler, clickKeyButton, clickKeysOn } from "../keys/key_handler";
-import { NOT_YET } from "../tools/pencil";
 import { pickRole } from "../panels/sheet_role_keys";
 import { nudgeSelection } from "../paint/selection";
 import type { PageParts } from "./parts";
@@ -41,7 +40,7 @@ export function attachPageKeys(parts: PageParts): () => void {
       modalOpen,
       welcome: () => showsWelcome(store.get()),
       newFromClipboard: () => void files.newFromClipboard(),
-      pasteIntoPicture: () => store.say(NOT_YET),
+      pasteIntoPicture: (data) => void parts.toolContext.clipboard?.pasteData(data),
     }),
   ];
   if (!parts.shell.inShell) stops.push(attachBrowserDrops(parts));

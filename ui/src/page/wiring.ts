@@ -35,6 +35,8 @@ import { chooseFile, download } from "../files/browser_files";
 import { removePref } from "../files/export_prefs";
 import { addRecent, recentFiles } from "../files/recent";
 import { createFileRoads } from "../files/roads";
+import { createClipboard } from "../paint/clipboard";
+import { browserPictureIO, scaledPng } from "../platform/picture_io";
 import { showKeys } from "../keys/key_text";
 import { createBrushState } from "../paint/brush";
 import { watchBrushShape, watchCentre } from "../paint/brush_actions";
@@ -127,8 +129,13 @@ export function createPage(): PageParts {
   const pieces = createFloatingPieces({ store, tools, reports, warn: (text) => void toasts.toast(text, { kind: "warn" }) });
   const morph = createMorphDialog();
   const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
+  const clipboard = createClipboard({
+    store, tools, reports, pieces, grid, send, io: browserPictureIO,
+    hover: () => canvasState.hover, centre: () => canvasState.center,
+    timers: { setTimeout: timers.setTimer, clearTimeout: timers.clearTimer },
+  });
   const toolContext: ToolContext = {
-    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp,
+    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp, clipboard,
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.
@@ -155,6 +162,8 @@ export function createPage(): PageParts {
       } else if (!replaced && tools.get().tool === "frame") tools.setTool("pencil");
     },
     now: () => new Date(),
+    ownCopyShape: (bytes) => clipboard.recognizeOwnCopy(new Blob([bytes as BlobPart], { type: "image/png" })),
+    scaledPng: (bytes, fx, fy) => scaledPng(bytes, "image/png", fx, fy),
     spritesOverBitmap: () => {
       const doc = store.get().doc;
       return !!doc && spritesOverBitmap(store.formatInfo(doc.settings.format));

@@ -5,6 +5,7 @@ import type { GuideSnap } from "../canvas/guides";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { FormatInfo } from "../engine/shell";
 import type { BrushStateStore } from "../paint/brush";
+import type { Clipboard } from "../paint/clipboard";
 import type { FloatingPieces } from "../paint/floating_piece";
 import type { SavedRamps } from "../paint/ramps/saved_ramps";
 import type { StrokeReports } from "../paint/stroke_report";
@@ -52,6 +53,8 @@ export interface ToolContext {
   framedSource?: () => Promise<{ w: number; h: number; rgba: Uint8Array }>;
   /** The open warp of the Warp tool, which Hand and Zoom keep open. */
   warp?: Warps;
+  /** Copy, Cut and Paste, and the pasted picture's dither. */
+  clipboard?: Clipboard;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }

@@ -6,6 +6,7 @@ import { NO_FLOAT } from "../actions/menu_context";
 import { SELECT_FIRST_TIP } from "../tools/transform_options";
 import type { ToolContext } from "../tools/tool";
 import { Icon, type IconName } from "./icons";
+import { PieceDitherChoice } from "./piece_dither_choice";
 import { blurAfterPointer, Keep, Separator } from "./option_controls";
 import { ClearToChoice, SeeThroughChoice, SelectionHint } from "./selection_controls";
 import { AngleControls, OutlineShadowControls, ScaleControl } from "./transform_controls";
@@ -22,6 +23,12 @@ export function MoveOptions({ ctx }: { ctx: ToolContext }) {
   const floating = sel.float != null;
   const has = floating || sel.mask !== null;
   const { pieces } = ctx;
+  const dither = {
+    method: useStore(ctx.tools, (s) => s.pasteDither),
+    amount: useStore(ctx.tools, (s) => s.pasteAmount),
+    simplify: useStore(ctx.tools, (s) => s.pasteSimplify),
+  };
+  const pasted = floating && ctx.clipboard?.pastedPicture() === true;
   const button = (label: string, title: string, run: () => unknown) => (
     <button type="button" class="btn small" disabled={!floating} title={floating ? title : NO_FLOAT} onClick={(e) => (void run(), blurAfterPointer(e))}>
       {label}
@@ -50,6 +57,16 @@ export function MoveOptions({ ctx }: { ctx: ToolContext }) {
       <Separator />
       <ClearToChoice ctx={ctx} />
       <SeeThroughChoice ctx={ctx} />
+      {pasted && (
+        <>
+          <Separator />
+          <PieceDitherChoice
+            value={dither}
+            title="How the pasted picture's colors become the allowed ones (kept for the next paste)"
+            onChange={(v) => ctx.tools.setOptions({ pasteDither: v.method, pasteAmount: v.amount, pasteSimplify: v.simplify })}
+          />
+        </>
+      )}
       <Separator />
       <SelectionHint ctx={ctx} />
     </>

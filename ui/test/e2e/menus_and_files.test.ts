@@ -148,9 +148,10 @@ describe("keys", () => {
     expect(tools.filter((t) => t.later).length).toBe(4);
     expect(listed.filter((r) => r.off).length).toBe(6);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
-    expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
-      expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),
-    );
+    const offEdits = await edit.locator("tr.off").allInnerTexts();
+    expect(offEdits).toEqual(expect.arrayContaining(["Ctrl+Shift+B\tUse selection as fill pattern Not in this build yet."]));
+    // Cut and Copy are here: they wait only for a selection.
+    expect(offEdits.some((t) => t.includes("\tCut") || t.includes("\tCopy"))).toBe(false);
     expect(await edit.locator("tr", { hasText: "Undo" }).getAttribute("class")).toBeNull();
   });
 });
@@ -168,7 +169,7 @@ describe("more keys", () => {
     await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
 
     // As the tool bar says it of a tool still to come; each press says it afresh.
-    for (const key of ["Control+c", "Control+x"]) {
+    for (const key of ["p", "p"]) {
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
       await page.keyboard.press(key);
       await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");

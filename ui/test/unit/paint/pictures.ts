@@ -61,3 +61,12 @@ export const koalaspr = () =>
  */
 export const hiresfli = () =>
   withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1)), { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] });
+
+/** The first bytes of a PNG of the size: enough for its header to be read. */
+export function pngHeader(w: number, h: number): Uint8Array {
+  const b = new Uint8Array(33);
+  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  new DataView(b.buffer).setUint32(16, w);
+  new DataView(b.buffer).setUint32(20, h);
+  return b;
+}

@@ -14,6 +14,15 @@
 
 namespace kelvorin::core {
 
+unsigned flispr_solver_level(const Settings& eff) {
+    const bool smoothed = is_hand(eff.dither.method) && eff.frame.filter != ResampleFilter::majority;
+    return eff.quality == Quality::best && !smoothed ? 2 : 1;
+}
+
+OptionalColor flispr_given_background(const Settings& eff, bool multicolor) {
+    return multicolor && !eff.cells.bg ? eff.fli.bg : eff.cells.bg;
+}
+
 Result<Solved> convert_flispr(const ConvertContext& context) {
     const Settings& eff = context.settings;
     const FormatInfo& info = describe_format(eff.format);
@@ -38,20 +47,16 @@ Result<Solved> convert_flispr(const ConvertContext& context) {
     std::optional<std::vector<std::uint8_t>> edges =
         build_edge_mask(picture, eff.edges.protect, eff.edges.grow);
 
-    // A smoothed picture is solved without the Best extras.
-    const bool smoothed = is_hand(eff.dither.method) && eff.frame.filter != ResampleFilter::majority;
-    const unsigned level = eff.quality == Quality::best && !smoothed ? 2 : 1;
-    const OptionalColor given = mc && !eff.cells.bg ? eff.fli.bg : eff.cells.bg;
     FlisprSolution solved = solve_flispr({.kind = kind,
                                           .target = picture,
                                           .palette = context.palette,
                                           .allowed = context.allowed,
                                           .dither = eff.dither,
                                           .fli = eff.fli,
-                                          .background = given,
+                                          .background = flispr_given_background(eff, mc),
                                           .line_backgrounds = line_bgs,
                                           .edges = edges_of(edges),
-                                          .level = level});
+                                          .level = flispr_solver_level(eff)});
 
     auto out = std::make_shared<FlisprPicture>();
     out->palette = context.palette;

@@ -12,4 +12,12 @@ namespace kelvorin::core {
 // family, which only a dispatch fault can send here.
 Result<Solved> convert_flispr(const ConvertContext& context);
 
+// The solver's level for the effective settings: 2 at Best quality, but 1 for a target the
+// hand-shaded methods smooth (any filter but majority), which is never refined.
+unsigned flispr_solver_level(const Settings& eff);
+
+// The background the settings give the solver: koalafli's `cells` bg, else its `fli` bg; hiresfli
+// only the `cells` one.
+OptionalColor flispr_given_background(const Settings& eff, bool multicolor);
+
 }  // namespace kelvorin::core

@@ -162,6 +162,7 @@ TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
 }
 
 TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
+    app = std::make_unique<App>(testing::failing_pipeline(core::Format::hiresfli, "no conversion today"), folder / "data");
     ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     core::Settings users = app->lock_document()->settings;

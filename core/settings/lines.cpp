@@ -38,7 +38,8 @@ ResolvedLines LineColors::resolve(const Settings& settings, std::uint8_t bg_fill
     const auto lines = static_cast<std::size_t>(settings.h);
     ResolvedLines out;
     if (info.line_bg) {
-        if (settings.format == Format::koalafli)
+        // The FLI + sprites viewer sets the background on every other line.
+        if (info.family == FormatFamily::fli_sprites)
             out.bg = expand_line_list(pair_koalafli_backgrounds(settings.lines.bg), lines, bg_fill);
         else
             out.bg = expand_line_list(settings.lines.bg, lines, bg_fill);

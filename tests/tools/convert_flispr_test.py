@@ -2,7 +2,8 @@
 colour allowed: every pixel shows (the report's "unshown" is 0, no cell listed), the data is as long
 as the report's "bytes" says (14,342 and 15,543), the FLI bug's columns of the four screens are 0,
 every sprite block's 64th byte is 0, the report lists the 36 bands from [0, -2] to [6, 198] and a
-frame use; at best one worker and eight write the same bytes.
+frame use; koalafli at best writes the same bytes on one worker and eight (the hiresfli body's own
+test holds its solve to that).
 
     convert_flispr_test.py KELVORIN-DEV
 """
@@ -36,7 +37,7 @@ def check(tool, tmp, source, fmt, quality):
     name = f"{fmt} {quality}"
     size, sprites = FORMATS[fmt]
     runs = []
-    for threads in ("8", "1") if quality == "best" else ("8",):
+    for threads in ("8", "1") if quality == "best" and fmt == "koalafli" else ("8",):
         out, error = convert(tool, tmp, source, fmt, quality, threads)
         if error:
             return [error]

@@ -5,6 +5,8 @@
 #include "core/convert/conversion.hpp"
 #include "core/formats/painted.hpp"
 #include "core/convert/preview.hpp"
+#include "core/flispr/owners.hpp"
+#include "core/flispr/picture.hpp"
 #include "core/frame/geometry.hpp"
 #include "core/prg/fullraced/fit_report.hpp"
 #include "core/prg/viewer_usage.hpp"
@@ -26,6 +28,22 @@ json::Value placement_json(const core::Placement& p) {
 }
 
 json::Value color_or_null(const core::OptionalColor& c) { return c ? json::Value(*c) : json::Value(nullptr); }
+
+// How many of the painted pixels each band's colour shows, in band order: with a source only the
+// edited pixels count, without one every pixel does. None for a picture of another family, or an
+// edit layer of another size than the picture.
+std::optional<json::Value> flispr_owns_painted(const core::Conversion& conv, const core::EditLayer& edits,
+                                               bool has_source) {
+    const auto* picture = core::picture_as<core::FlisprPicture>(*conv.picture);
+    if (!picture || edits.data.size() != conv.pixels.data.size()) return std::nullopt;
+    const core::FlisprLayers layers = core::split_flispr_picture(*picture, edits.overlay(conv.pixels));
+    const std::vector<std::uint8_t> owners = core::map_flispr_pixel_owners(layers);
+    std::array<std::uint64_t, core::SPRITE_BAND_COUNT> counts{};
+    for (std::size_t i = 0; i < std::min(edits.data.size(), owners.size()); ++i)
+        if (owners[i] < core::SPRITE_BAND_COUNT && (!has_source || edits.data[i] != core::EDIT_UNSET))
+            ++counts[owners[i]];
+    return json::Value(counts);
+}
 
 }  // namespace
 
@@ -76,6 +94,9 @@ void build_render_parts(const core::Conversion& conv, const RenderInputs& in, js
     for (const auto& cell : view.cells) clash.push_back({{"cx", cell[0]}, {"cy", cell[1]}});
     json::Value report = view.report;
     json::Value usage = core::viewer_usage_json(conv.settings, image, view.report);
+    if (conv.picture)
+        if (std::optional<json::Value> owns = flispr_owns_painted(conv, in.edits, in.source_size.has_value()))
+            report["ownsPainted"] = std::move(*owns);
     const std::optional<core::FitReport> fit = core::hires16_fit_report(format, image);
 
     json::Value edges(nullptr);

@@ -3,8 +3,13 @@
 // colourful bands (and a background a line in multicolour), at 1 and 8 workers. Beside it the
 // solver: its final rendering of a photo under two colours a pixel, with an ordered dither and with
 // error diffusion, and the whole hiresfli solve of the photo at both levels under none, bayer4 and
-// floyd.
+// floyd. The conversion of the benchmarks' photo to either format at fast (interactive: it should
+// stay well under half a second at 8 workers) and best, and `show` of a converted picture after a
+// one-pixel edit, which every stroke's render runs.
+#include "bench/photo_fixture.hpp"
+#include "core/catalogue/catalogue.hpp"
 #include "core/flispr/picture.hpp"
+#include "core/formats/table.hpp"
 #include "core/flispr/render.hpp"
 #include "core/parallel.hpp"
 #include "tests/core/flispr/solver_fixture.hpp"
@@ -82,5 +87,50 @@ void BM_SolveHiresFlispr(benchmark::State& state) {
     state.SetLabel(std::string(level == 2 ? "Best " : "Fast ") + std::string(solve.dither.method.name()));
 }
 BENCHMARK(BM_SolveHiresFlispr)->ArgsProduct({{1, 2}, {1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+Settings flispr_settings(bool multicolor, bool best) {
+    Settings s;
+    s.format = multicolor ? Format::koalafli : Format::hiresfli;
+    s.w = describe_format(s.format).w;
+    s.h = describe_format(s.format).h;
+    s.dither.method = DitherMethod::floyd;
+    s.quality = best ? Quality::best : Quality::fast;
+    return s.effective();
+}
+
+void BM_ConvertFlispr(benchmark::State& state) {
+    const bool multicolor = state.range(0) == 1, best = state.range(1) == 1;
+    const ThreadCap cap(static_cast<std::size_t>(state.range(2)));
+    const Settings s = flispr_settings(multicolor, best);
+    auto prepared = kelvorin::bench::prepared_photo(state, s);
+    if (!prepared) return;
+    for (auto _ : state) {
+        auto c = convert_picture(s, &*prepared);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetLabel(std::string(multicolor ? "koalafli " : "hiresfli ") + (best ? "best" : "fast"));
+}
+BENCHMARK(BM_ConvertFlispr)->ArgsProduct({{0, 1}, {0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+void BM_ShowFlisprAfterAnEdit(benchmark::State& state) {
+    const bool multicolor = state.range(0) == 1;
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    const Settings s = flispr_settings(multicolor, false);
+    auto prepared = kelvorin::bench::prepared_photo(state, s);
+    if (!prepared) return;
+    auto c = convert_picture(s, &*prepared);
+    if (!c) {
+        state.SkipWithError(c.error().display().c_str());
+        return;
+    }
+    IndexImage pixels = c->pixels;
+    pixels.at(pixels.w / 2, 100) = static_cast<std::uint8_t>((pixels.at(pixels.w / 2, 100) + 1) % 16);
+    for (auto _ : state) {
+        const PictureView view = c->picture->show(pixels);
+        benchmark::DoNotOptimize(view.shown.data.data());
+    }
+    state.SetLabel(multicolor ? "koalafli" : "hiresfli");
+}
+BENCHMARK(BM_ShowFlisprAfterAnEdit)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/asset_path.hpp"
 #include "platform/file_size_limit.hpp"
 #include "platform/whole_file.hpp"
+#include "tests/api/failing_pipeline.hpp"
 #include "tools/serve/request.hpp"
 
 #include <arpa/inet.h>
@@ -48,7 +49,7 @@ constexpr const char* HELP = R"(kelvorin-serve: a test tool that serves the inte
 its commands with the real engine, over HTTP on 127.0.0.1 only. Not for everyday use.
 
 usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N] [--ultimate-ftp-port N]
-                      [--max-connections N] [--request-seconds N]
+                      [--max-connections N] [--request-seconds N] [--fail-format NAME]
 
   --ui DIR    the folder of interface files to serve (for instance ui/dist)
   --port N    the port to listen on; 0 (the default) takes any free port
@@ -64,6 +65,9 @@ usage: kelvorin-serve [--ui DIR] [--port N] [--data DIR] [--vice-monitor-port N]
   --request-seconds N
               a request must be read and answered within N seconds (default 60); a
               connection that sends nothing for 5 s is dropped before that
+  --fail-format NAME
+              conversions to the format NAME fail with "a conversion this test fails", for
+              tests of what a failed conversion leaves
   --help      this text
 
 It prints "port N" once it listens. Open http://127.0.0.1:N/index.html?api=N, or send
@@ -286,6 +290,7 @@ int main(int argc, char** argv) {
     std::optional<std::uint16_t> vice_monitor_port;
     std::optional<std::uint16_t> ultimate_ftp_port;
     int max_connections = DEFAULT_MAX_CONNECTIONS, request_seconds = DEFAULT_REQUEST_SECONDS;
+    std::optional<kelvorin::core::Format> fail_format;
     // A port number in [least, 65535], or none.
     const auto read_port = [](const std::string& text, long least) -> std::optional<std::uint16_t> {
         char* end = nullptr;
@@ -300,11 +305,20 @@ int main(int argc, char** argv) {
             return 0;
         }
         if ((a == "--ui" || a == "--port" || a == "--data" || a == "--vice-monitor-port" ||
-             a == "--ultimate-ftp-port" || a == "--max-connections" || a == "--request-seconds") &&
+             a == "--ultimate-ftp-port" || a == "--max-connections" || a == "--request-seconds" ||
+             a == "--fail-format") &&
             i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--ui") ui = v;
             else if (a == "--data") data = v;
+            else if (a == "--fail-format") {
+                const auto named = kelvorin::core::Format::from_name(v);
+                if (named) fail_format = *named;
+                else {
+                    std::fprintf(stderr, "kelvorin-serve: no such format: %s\n", v.c_str());
+                    return 2;
+                }
+            }
             else if (a == "--max-connections" || a == "--request-seconds") {
                 const auto n = read_port(v, 1);
                 if (!n) {
@@ -371,7 +385,10 @@ int main(int argc, char** argv) {
         own_data = true;
     }
     {
-        kelvorin::api::App app(kelvorin::api::default_pipeline(), *data);
+        kelvorin::api::App app(fail_format ? kelvorin::api::testing::failing_pipeline(*fail_format,
+                                                                                      "a conversion this test fails")
+                                           : kelvorin::api::default_pipeline(),
+                               *data);
         if (vice_monitor_port) {
             kelvorin::run::ViceRunSettings vice = app.vice_settings();
             vice.monitor_port = vice_monitor_port;

@@ -15,6 +15,10 @@
 
 namespace kelvorin::core {
 
+// The pixel index of each of cell k's four pixels (of a picture `width` wide pixels across), in the
+// order they are added.
+std::array<std::size_t, 4> grid_cell_pixels(std::size_t k, std::size_t width);
+
 // Each cell's 16 costs, one a colour: the sums of its pixels' rows (`rows` holds one a pixel of a
 // picture `width` wide pixels across).
 std::vector<std::array<float, 16>> grid_color_costs(std::span<const std::array<float, 16>> rows, std::size_t width);

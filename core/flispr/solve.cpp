@@ -5,6 +5,7 @@
 #include "core/error.hpp"
 #include "core/fli/cell_costs.hpp"
 #include "core/flispr/hires.hpp"
+#include "core/flispr/multicolor.hpp"
 #include "core/optimize/cell_solver.hpp"
 
 #include <optional>
@@ -12,8 +13,10 @@
 namespace kelvorin::core {
 
 FlisprSolution solve_flispr(const FlisprSolveInput& input) {
-    ensure(input.kind == FlisprKind::hires, "solve_flispr: koalafli has no solver body yet");
-    return solve_flispr_with(input, solve_hires_flispr);
+    if (input.kind == FlisprKind::hires) return solve_flispr_with(input, solve_hires_flispr);
+    return solve_flispr_with(input, [&](const FlisprSolver& solver) {
+        return solve_flispr_multicolor(solver, input.background, input.line_backgrounds);
+    });
 }
 
 FlisprSolution solve_flispr_with(const FlisprSolveInput& input, const FlisprBody& body) {

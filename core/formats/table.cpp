@@ -9,6 +9,7 @@
 #include "core/export/mod.hpp"
 #include "core/export/program.hpp"
 #include "core/fli/convert.hpp"
+#include "core/flispr/convert.hpp"
 #include "core/hires16/solve.hpp"
 #include "core/hires240/hires240.hpp"
 #include "core/koalaspr/convert.hpp"
@@ -32,7 +33,6 @@ constexpr FormatCode generic(Format format) { return from_pixels(format, solve_g
 constexpr FormatCode own_picture(Format format, Result<Solved> (*solve)(const ConvertContext&)) {
     return {format, solve};
 }
-constexpr FormatCode not_yet(Format format) { return {format}; }
 
 // In format order.
 constexpr std::array<FormatCode, 29> table{{
@@ -48,8 +48,8 @@ constexpr std::array<FormatCode, 29> table{{
     own_picture(Format::koalabdr_ntsc, convert_koalaspr),
     own_picture(Format::hiresfull_ntsc, convert_koalaspr),
     own_picture(Format::koalafull_ntsc, convert_koalaspr),
-    not_yet(Format::hiresfli),
-    not_yet(Format::koalafli),
+    own_picture(Format::hiresfli, convert_flispr),
+    own_picture(Format::koalafli, convert_flispr),
     own_picture(Format::afli, convert_fli),
     own_picture(Format::fli, convert_fli),
     own_picture(Format::ecm, convert_charset_logo),

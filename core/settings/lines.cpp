@@ -8,8 +8,11 @@
 namespace kelvorin::core {
 namespace {
 
-// koalafli changes its background only every other line: line 0 alone, then the pairs (1, 2),
-// (3, 4), …; both lines of a pair take the first line's entry when it is set, else the second's.
+// The line at which the FLI rule stops holding the border back.
+constexpr std::size_t fli_free_border_from = 197;
+
+}  // namespace
+
 std::vector<OptionalColor> pair_koalafli_backgrounds(std::vector<OptionalColor> list) {
     for (std::size_t first = 1; first < list.size(); first += 2) {
         const std::size_t second = first + 1;
@@ -20,11 +23,6 @@ std::vector<OptionalColor> pair_koalafli_backgrounds(std::vector<OptionalColor> 
     }
     return list;
 }
-
-// The line at which the FLI rule stops holding the border back.
-constexpr std::size_t fli_free_border_from = 197;
-
-}  // namespace
 
 std::optional<LineList> expand_line_list(std::span<const OptionalColor> list, std::size_t lines, std::uint8_t fill) {
     if (std::none_of(list.begin(), list.end(), [](const OptionalColor& c) { return c.has_value(); }))
@@ -40,7 +38,7 @@ ResolvedLines LineColors::resolve(const Settings& settings, std::uint8_t bg_fill
     const auto lines = static_cast<std::size_t>(settings.h);
     ResolvedLines out;
     if (info.line_bg) {
-        // FLI + sprites changes the background every second line.
+        // The FLI + sprites viewer sets the background on every other line.
         if (info.family == FormatFamily::fli_sprites)
             out.bg = expand_line_list(pair_koalafli_backgrounds(settings.lines.bg), lines, bg_fill);
         else

@@ -53,6 +53,10 @@ struct LineColors {
 // elsewhere, all cut to their low four bits. Entries past `lines` are ignored.
 std::optional<LineList> expand_line_list(std::span<const OptionalColor> list, std::size_t lines, std::uint8_t fill);
 
+// koalafli changes its background only every other line: line 0 alone, then the pairs (1, 2),
+// (3, 4), …; both lines of a pair take the first line's entry when it is set, else the second's.
+std::vector<OptionalColor> pair_koalafli_backgrounds(std::vector<OptionalColor> list);
+
 // The background behind every line: the resolved list, or `h` copies of `background` & 15.
 LineList line_backgrounds(const Settings& settings, std::uint8_t background);
 

@@ -2,6 +2,7 @@
 #include "api/channel.hpp"
 #include "api/conversion_facts.hpp"
 #include "api/replies.hpp"
+#include "tests/api/failing_pipeline.hpp"
 #include "tests/api/test_pictures.hpp"
 
 #include "core/convert/conversion.hpp"
@@ -100,11 +101,74 @@ TEST_F(Render, TheSketchPlaneOnlyWhenAskedAndVisible) {
 }
 
 TEST_F(Render, AFormatThatCanNotConvertRepliesItsMessageAndNoPlanes) {
-    set([](json::Value& s) { s["format"] = "hiresfli"; });
-    const auto r = run("render");
+    App failing{testing::failing_pipeline(core::Format::hiresfli, "no conversion today"),
+                std::filesystem::temp_directory_path() / "kelvorin-render-test"};
+    json::Value s = run_command_caught(failing, "state", json::Value::object(), {}).json["settings"];
+    s["format"] = "hiresfli";
+    ASSERT_TRUE(run_command_caught(failing, "set_settings", {{"settings", s}}, {}).ok());
+    const auto r = run_command_caught(failing, "render", json::Value::object(), {});
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.failure->find("isn't available"), std::string::npos) << *r.failure;
-    EXPECT_TRUE(run("state").ok());
+    EXPECT_EQ(*r.failure, "no conversion today");
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_TRUE(run_command_caught(failing, "state", json::Value::object(), {}).ok());
+}
+
+// koalafli with its sprite 0 colours fixed apart from the shared ones: the painted strip under
+// sprite 0 shows each band's own colour.
+struct PaintedStrip {
+    static constexpr std::size_t width = 160;
+    // Picture lines each of sprite 0's bands covers: -2 to 39, 40 to 81, ... 166 to 199.
+    static constexpr std::array<std::size_t, 5> lines{40, 42, 42, 42, 34};
+
+    static void settings(json::Value& s) {
+        s["format"] = "koalafli";
+        s["w"] = 160;
+        s["fli"]["owns"] = json::Value(std::vector<int>(36, 5));
+        s["fli"]["d025"] = 1;
+        s["fli"]["d026"] = 2;
+    }
+    static std::vector<core::PixelEdit> edits() {
+        std::vector<core::PixelEdit> out;
+        for (std::uint32_t y = 0; y < 200; ++y)
+            for (std::uint32_t x = 0; x < 12; ++x) out.push_back({static_cast<std::uint32_t>(y * width + x), 5});
+        return out;
+    }
+};
+
+TEST_F(Render, OwnsPaintedCountsThePaintedPixelsEachBandShows) {
+    app.lock_document()->replace_source(
+        core::Source{"noise.png", std::nullopt, std::make_shared<core::SourcePicture>(testing::noise(80, 50))}, "Open");
+    set(PaintedStrip::settings);
+    const auto plain = run("render");
+    ASSERT_TRUE(plain.ok()) << *plain.failure;
+    EXPECT_EQ(plain.json["report"]["ownsPainted"], json::Value(std::vector<int>(36, 0))) << "nothing painted";
+    EXPECT_EQ(plain.json["report"]["kind"], "koala");
+    const std::vector<core::PixelEdit> strip = PaintedStrip::edits();
+    app.lock_document()->apply_pixel_edits("Paint", strip);
+    const auto painted = run("render");
+    ASSERT_TRUE(painted.ok()) << *painted.failure;
+    const json::Value& owns = painted.json["report"]["ownsPainted"];
+    ASSERT_EQ(owns.size(), 36u);
+    for (std::size_t j = 0; j < 36; ++j)
+        EXPECT_EQ(owns[j], j < 5 ? PaintedStrip::lines[j] * 12 : 0) << j;
+    // The viewer's use comes from the report without the counts.
+    EXPECT_EQ(painted.json["usage"], plain.json["usage"]);
+}
+
+TEST_F(Render, OwnsPaintedWithoutASourceCountsEveryPixel) {
+    // Sprite 0's bands in the blank picture's own colour: unpainted, every strip pixel counts.
+    set(PaintedStrip::settings);
+    const std::uint8_t blank = run("render").bytes.at(100 * PaintedStrip::width + 80);
+    set([&](json::Value& s) {
+        s["fli"]["owns"] = json::Value(std::vector<int>(36, blank));
+        s["fli"]["d025"] = (blank + 1) % 16;
+        s["fli"]["d026"] = (blank + 2) % 16;
+    });
+    const auto r = run("render");
+    ASSERT_TRUE(r.ok()) << *r.failure;
+    const json::Value& owns = r.json["report"]["ownsPainted"];
+    ASSERT_EQ(owns.size(), 36u);
+    for (std::size_t j = 0; j < 5; ++j) EXPECT_EQ(owns[j], PaintedStrip::lines[j] * 12) << j;
 }
 
 TEST_F(Render, SeeThroughFollowsTheSourcesAlpha) {

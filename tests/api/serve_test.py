@@ -53,7 +53,9 @@ def call(port, name, args=None, **kw):
 
 
 with tempfile.TemporaryDirectory() as data:
-    server = subprocess.Popen([SERVE, "--port", "0", "--data", data], stdout=subprocess.PIPE, text=True)
+    # hiresfli's conversions fail, for the render that fails below.
+    server = subprocess.Popen([SERVE, "--port", "0", "--data", data, "--fail-format", "hiresfli"],
+                              stdout=subprocess.PIPE, text=True)
     try:
         line = server.stdout.readline().split()
         port = int(line[1])

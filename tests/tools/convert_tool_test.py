@@ -101,10 +101,10 @@ def main():
             failures.append("the pictures of one and eight workers differ")
         settings = os.path.join(tmp, "settings.json")
         with open(settings, "w") as f:
-            f.write('{"format": "koalafli"}')
+            f.write('{"format": "koalafli", "quality": "slow"}')
         run = subprocess.run([tool, "convert", source, "-o", os.path.join(tmp, "x.png"), "--settings", settings],
                              capture_output=True, text=True)
-        expected = "Converting to Multicolor FLI + sprites isn't available in this version yet: choose another format.\n"
+        expected = "settings: unknown variant `slow`, expected `fast` or `best`\n"
         if run.returncode != 1 or run.stdout != "" or run.stderr != expected:
             failures.append(f"failure: exit {run.returncode}, stdout {run.stdout!r}, stderr {run.stderr!r}")
         run = subprocess.run([tool, "convert", source, "-o", os.path.join(tmp, "y.png"), "--dither", "zigzag"],

@@ -6,6 +6,7 @@
 #include "core/clash/recolor.hpp"
 #include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
+#include "tests/api/failing_pipeline.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 #include "tests/core/temp_folder.hpp"
 
@@ -60,17 +61,32 @@ struct ProjectCommands : ::testing::Test {
 // --- remove_source and bake ---
 
 TEST_F(ProjectCommands, AFailingFreezeKeepsTheSourceAndRepliesItsMessage) {
-    // A format whose conversion this build doesn't have: the freeze can't convert.
+    // The freeze can't convert.
+    app = std::make_unique<App>(testing::failing_pipeline(core::Format::hiresfli, "no conversion today"), folder / "data");
     ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     const auto made = state()["made"];
     const auto r = run("remove_source", {{"freeze", true}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.failure, "Converting to Hires FLI + sprites isn't available in this version yet: choose another format.");
+    EXPECT_EQ(*r.failure, "no conversion today");
     const json::Value s = state();
     EXPECT_EQ(s["source"]["name"], "grey.png");
     EXPECT_EQ(s["made"], made);
     EXPECT_EQ(s["history"], parse(R"([{"done":true,"label":"Source"}])"));
+}
+
+TEST_F(ProjectCommands, FreezingAFliSpritesPictureFixesItsAutomaticSpriteColours) {
+    ASSERT_TRUE(run("new", {{"format", "koalafli"}}).ok());
+    set_source(std::nullopt);
+    const auto shown = run("render");
+    ASSERT_TRUE(shown.ok()) << *shown.failure;
+    const json::Value report = shown.json["report"];
+    ASSERT_TRUE(run("remove_source", {{"freeze", true}}).ok());
+    const json::Value picked = state()["settings"]["fli"]["picked"];
+    ASSERT_EQ(picked.size(), 38u);
+    for (std::size_t j = 0; j < 36; ++j) EXPECT_EQ(picked[j], report["owns"][j]) << j;
+    EXPECT_EQ(picked[36], report["shared"][0]);
+    EXPECT_EQ(picked[37], report["shared"][1]);
 }
 
 TEST_F(ProjectCommands, FreezeAndRemoveSourceIsOneStep) {
@@ -146,6 +162,7 @@ TEST_F(ProjectCommands, BakeStartsFromTheCarriedChoices) {
 }
 
 TEST_F(ProjectCommands, AFailedBakeLeavesTheCarriedPair) {
+    app = std::make_unique<App>(testing::failing_pipeline(core::Format::hiresfli, "no conversion today"), folder / "data");
     ASSERT_TRUE(run("new", {{"format", "hiresfli"}}).ok());
     set_source(std::nullopt);
     core::Settings users = app->lock_document()->settings;

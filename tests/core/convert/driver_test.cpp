@@ -1,6 +1,7 @@
 #include "core/formats/table.hpp"
 
 #include "core/hires16/packer.hpp"
+#include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/plain_picture.hpp"
 #include "core/formats/table.hpp"
@@ -89,12 +90,17 @@ TEST(ConvertPicture, NoColourAllowedIsEveryColourAllowed) {
 }
 
 TEST(ConvertPicture, ASolversFailureComesBackUnchanged) {
-    for (const Format f : {Format::hiresfli, Format::koalafli}) {
-        SCOPED_TRACE(Format(f).name());
-        auto c = convert_picture(settings_for(f), nullptr);
-        ASSERT_FALSE(c);
-        EXPECT_EQ(c.error().display(), not_built(Work::convert, f).display());
-    }
+    const Settings s = settings_for(Format::koala);
+    const FormatCode unsolved{Format::koala};
+    auto c = drive_conversion(s, nullptr, unsolved);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().display(), not_built(Work::convert, Format::koala).display());
+    const FormatCode failing{Format::koala, [](const ConvertContext&) -> Result<Solved> {
+                                 return std::unexpected(EngineError::msg("no picture today"));
+                             }};
+    c = drive_conversion(s, nullptr, failing);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().display(), "no picture today");
 }
 
 // Every method at both qualities goes through kelvorin-dev in its own tests; here the fast road.

@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
                                                               "chunky80", "hires240", "sprites", "ecm",
                                                               "hireschars", "mcchars", "ecmchars", "afli", "fli",
                                                               "hiresspr", "koalaspr", "hiresbdr", "koalafull",
-                                                              "hiresfull-ntsc", "koalascpu"),
+                                                              "hiresfull-ntsc", "koalascpu",
+                                                              "hiresfli", "koalafli"),
                                             ::testing::Values<std::string_view>("fast", "best")),
                          [](const auto& info) {
                              std::string name = fmt::format("{}_{}", std::get<0>(info.param), std::get<1>(info.param));

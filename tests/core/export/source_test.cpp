@@ -231,14 +231,16 @@ constexpr std::array<Format, 5> ROUND_TRIP_FORMATS{Format::hires, Format::koala,
 
 // Every converting format's raw data and data source, as the export writes and names them, open
 // again as the same picture: the source's layout line carries the tag as the file name does. (The
-// bitmaps with sprites are refused by name, as the opener's tests show.)
+// bitmaps with sprites and FLI + sprites are refused by name, as the opener's tests show.)
 TEST(DataSource, BinAndSourceExportsOpenAgainToTheSamePicture) {
     // The raced formats whose viewer runs at either clock name the clock in their tag.
     const auto clocked = [](Format f) { return f == Format::mixed || f == Format::chunky160 || f == Format::chunky80; };
     std::vector<Conversion> conversions;
     for (std::size_t i = 0; i < Format::count(); ++i) {
         const Format format = *Format::from_index(i);
-        if (format_code(format).solve == nullptr || describe_format(format).family == FormatFamily::bitmap_sprites)
+        const FormatFamily family = describe_format(format).family;
+        if (format_code(format).solve == nullptr || family == FormatFamily::bitmap_sprites ||
+            family == FormatFamily::fli_sprites)
             continue;
         conversions.push_back(testing::converted_photo(format));
         if (clocked(format))

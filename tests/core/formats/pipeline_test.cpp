@@ -2,6 +2,7 @@
 // seen here only through the document.
 #include "core/formats/pipeline.hpp"
 
+#include "core/flispr/picture.hpp"
 #include "tests/core/convert/source_pictures.hpp"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,15 @@ TEST(ConversionPipeline, ARealDocumentRendersTwiceConvertingOnce) {
     EXPECT_EQ(doc.prepared_source(), prepared);
 }
 
-TEST(ConversionPipeline, AFormatNotBuiltYetFailsWithItsSentence) {
+// The last formats built: a blank FLI + sprites document converts to its own picture object.
+TEST(ConversionPipeline, ABlankFliSpritesDocumentConverts) {
     Document doc = Document::blank(Format::koalafli, shared_conversion_pipeline());
     const auto made = doc.conversion();
-    ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().display(), "Converting to Multicolor FLI + sprites isn't available in this "
-                                      "version yet: choose another format.");
+    ASSERT_TRUE(made) << made.error().display();
+    const auto* picture = picture_as<FlisprPicture>(*(*made)->picture);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->kind, FlisprKind::multicolor);
+    EXPECT_TRUE(picture->bgs.has_value());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ const std::vector<std::string_view> OWN_PICTURES{"afli",          "fli",        
                                                  "ecmchars",      "ecm",           "sprites",       "hiresspr",
                                                  "koalaspr",      "hiresbdr",      "koalabdr",      "hiresfull",
                                                  "koalafull",     "hiresbdr-ntsc", "koalabdr-ntsc", "hiresfull-ntsc",
-                                                 "koalafull-ntsc", "koalascpu"};
+                                                 "koalafull-ntsc", "koalascpu",     "hiresfli",      "koalafli"};
 
 bool listed(const std::vector<std::string_view>& list, Format format) {
     return std::ranges::find(list, format.name()) != list.end();

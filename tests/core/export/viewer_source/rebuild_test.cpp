@@ -1,6 +1,6 @@
 // Every viewer builder's program, written as ACME source and assembled by the real ACME, rebuilds
-// the "C64 program" export byte for byte. Formats whose conversion isn't in this build yet take
-// their program straight from the builder.
+// the "C64 program" export byte for byte; a few take their program straight from the builder, on
+// made-up data.
 #include "core/export/program.hpp"
 #include "core/export/viewer_source/viewer_source.hpp"
 #include "core/prg/bitmap/lines.hpp"
@@ -9,7 +9,6 @@
 #include "core/prg/scpu_viewer.hpp"
 #include "tests/core/export/converted.hpp"
 #include "tests/core/export/viewer_source/fixtures.hpp"
-#include "tests/core/flispr/flispr_picture.hpp"
 #include "tests/core/prg/fullscreen/plans.hpp"
 
 #include <fmt/format.h>
@@ -139,9 +138,13 @@ std::vector<Case> every_builder() {
         converted("mixed at 48 MHz", Format::mixed, mhz48),
         converted("full screen 16", Format::hires16full),
         converted("full screen PAL 16", Format::hires16pal),
-        direct("FLI + sprites, hires", Format::hiresfli, [] { return testing::noise_picture(false, 19).program(); }),
-        direct("FLI + sprites, multicolor", Format::koalafli,
-               [] { return testing::noise_picture(true, 20, true).program(); }),
+        converted("FLI + sprites, hires", Format::hiresfli),
+        converted("FLI + sprites, multicolor", Format::koalafli),
+        converted("FLI + sprites, multicolor with line backgrounds", Format::koalafli,
+                  [](Settings& s) {
+                      s.lines.bg.assign(200, std::nullopt);
+                      s.lines.bg[41] = 6;
+                  }),
     };
 }
 

@@ -378,6 +378,8 @@ export function createStrokeReports(store: InterfaceStore) {
     commit,
     /** A notice over the canvas with its actions (in the status bar without the toasts). */
     notice: (text: string, actions: ToastAction[] = []) => say(text, "info", actions),
+    /** A failure over the canvas (in the status bar without the toasts). */
+    problem: (text: string) => say(text, "error", []),
     answerKeepQuestion,
     hasKeepQuestion: () => pendingKeep !== null,
   };

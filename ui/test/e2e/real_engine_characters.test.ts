@@ -1,0 +1,88 @@
+// The Characters panel and the Snap tool against the real engine: the panel counts the characters
+// the engine counts, and Snap all and a merge of near-duplicates are one step each that lower the
+// next render's count as said.
+
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { decodeRender, type Pic } from "../../src/client/picture";
+import { photoPng } from "./photo_png";
+import { doneSteps, realEngineForFile, realPage, settled, type RealEngine } from "./real_server";
+
+const engine = realEngineForFile();
+
+async function converted(e: RealEngine, format: string): Promise<void> {
+  const opened = await e.server.call("open_file_bytes", { name: "meadow.png" }, photoPng(320, 200));
+  await e.server.call("set_settings", { settings: { ...opened.json.settings, format, w: 0, h: 0 } });
+}
+
+async function rendered(e: RealEngine): Promise<Pic> {
+  const { json, bytes } = await e.server.call("render");
+  return decodeRender(json, bytes, 0);
+}
+
+const glyphs = async (e: RealEngine) => ((await rendered(e)).report as { glyphs: number }).glyphs;
+const panelTotal = async (page: Page) => Number((await page.locator(".cs-total").textContent())!.split(" / ")[0]);
+
+describe("the Characters panel and the Snap tool against the real engine", () => {
+  it.each(["mcchars", "ecmchars"])("the panel's count on a converted %s photo is the render's glyphs", async (format, context) => {
+    const e = engine();
+    if (!e?.converts) return context.skip();
+    await converted(e, format);
+    const page = await realPage(e);
+    try {
+      await expect.poll(() => page.locator(".cs-total").count(), { timeout: 30_000 }).toBe(1);
+      expect(await panelTotal(page)).toBe(await glyphs(e));
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("Snap all on mcchars is one step \"Snap all lone cells\" that lowers the next render's glyphs", async (context) => {
+    const e = engine();
+    if (!e?.converts) return context.skip();
+    await converted(e, "mcchars");
+    const before = await rendered(e);
+    const lone = (before.report as { lone: unknown[] }).lone.length;
+    if (lone === 0) return context.skip();
+    const page = await realPage(e);
+    try {
+      await page.locator('nav.toolbar .tool[data-tool="snap"]').click();
+      const steps = await doneSteps(e.server);
+      await page.getByRole("button", { name: "Snap all", exact: true }).click();
+      await expect.poll(() => doneSteps(e.server)).toEqual([...steps, "Snap all lone cells"]);
+      await settled(page);
+      expect(await glyphs(e)).toBeLessThan((before.report as { glyphs: number }).glyphs);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("a merge of a character picture's near-duplicates lowers the next render's glyphs by the count the panel said", async (context) => {
+    const e = engine();
+    if (!e?.converts) return context.skip();
+    await converted(e, "hireschars");
+    const before = await glyphs(e);
+    const page = await realPage(e);
+    try {
+      await page.getByRole("button", { name: "Near-duplicates", exact: true }).click();
+      const first = page.locator(".cs-group .cs-char:not(.fixed)").first();
+      if ((await first.count()) === 0) return context.skip();
+      await first.click();
+      const all = page.getByRole("button", { name: /^Merge all \d+ into this one/ });
+      const steps = await doneSteps(e.server);
+      let merged = 1;
+      if ((await all.count()) > 0) {
+        merged = Number(/Merge all (\d+)/.exec((await all.textContent())!)![1]);
+        await all.click();
+      } else {
+        await page.getByRole("button", { name: /^Merge (into this one|this into it)/ }).first().click();
+      }
+      await expect.poll(() => doneSteps(e.server).then((s) => s.length)).toBe(steps.length + 1);
+      await settled(page);
+      expect(await glyphs(e)).toBe(before - merged);
+      expect(await panelTotal(page)).toBe(before - merged);
+    } finally {
+      await page.close();
+    }
+  });
+});

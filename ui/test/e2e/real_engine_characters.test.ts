@@ -24,18 +24,20 @@ const glyphs = async (e: RealEngine) => ((await rendered(e)).report as { glyphs:
 const panelTotal = async (page: Page) => Number((await page.locator(".cs-total").textContent())!.split(" / ")[0]);
 
 describe("the Characters panel and the Snap tool against the real engine", () => {
-  it.each(["mcchars", "ecmchars"])("the panel's count on a converted %s photo is the render's glyphs", async (format, context) => {
-    const e = engine();
-    if (!e?.converts) return context.skip();
-    await converted(e, format);
-    const page = await realPage(e);
-    try {
-      await expect.poll(() => page.locator(".cs-total").count(), { timeout: 30_000 }).toBe(1);
-      expect(await panelTotal(page)).toBe(await glyphs(e));
-    } finally {
-      await page.close();
-    }
-  });
+  for (const format of ["mcchars", "ecmchars"]) {
+    it(`the panel's count on a converted ${format} photo is the render's glyphs`, async (context) => {
+      const e = engine();
+      if (!e?.converts) return context.skip();
+      await converted(e, format);
+      const page = await realPage(e);
+      try {
+        await expect.poll(() => page.locator(".cs-total").count(), { timeout: 30_000 }).toBe(1);
+        expect(await panelTotal(page)).toBe(await glyphs(e));
+      } finally {
+        await page.close();
+      }
+    });
+  }
 
   it("Snap all on mcchars is one step \"Snap all lone cells\" that lowers the next render's glyphs", async (context) => {
     const e = engine();

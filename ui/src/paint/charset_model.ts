@@ -456,6 +456,11 @@ function drawCell(m: CharsetModel, bytes: readonly number[], bank: number, color
 const pixelOf = (m: CharsetModel, w: number, cell: number, j: number): number =>
   (Math.floor(cell / m.cols) * 8 + Math.floor(j / m.cw)) * w + (cell % m.cols) * m.cw + (j % m.cw);
 
+/** The picture pixels of cells (given in row order), cell by cell, row by row. */
+export function cellsPixels(m: CharsetModel, w: number, cells: readonly number[]): number[] {
+  return cells.flatMap((cell) => Array.from({ length: 8 * m.cw }, (_, j) => pixelOf(m, w, cell, j)));
+}
+
 /** The shown values a set of replacements gives: pixel index → new value, only where it changes. */
 export function replacementPixels(m: CharsetModel, pic: ShownPicture, replacements: Replacement[]): Map<number, number> {
   const out = new Map<number, number>();

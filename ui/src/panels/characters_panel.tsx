@@ -7,9 +7,11 @@ import { counted } from "../client/words";
 import type { Pic } from "../client/picture";
 import { NO_EDIT } from "../engine/document";
 import type { CharsetView } from "../paint/charset_data";
+import { piecePixels, seeThroughColor } from "../paint/floating_piece";
+import type { FloatingPiece } from "../paint/piece";
 import { colorsOf, editCharacter, mergeCharacters } from "../paint/charset_edits";
 import {
-  charColorModel, codeAt, deriveCharset, glyphKey, mergeSaving, replacementPixels, sameAs, type CharsetChar, type CharsetModel,
+  cellsPixels, charColorModel, codeAt, deriveCharset, glyphKey, mergeSaving, replacementPixels, sameAs, type CharsetChar, type CharsetModel,
 } from "../paint/charset_model";
 import { CollapsiblePanel } from "../view/controls";
 import { useStore } from "../view/use_store";
@@ -25,23 +27,31 @@ type Order = "charset" | "uses" | "near";
 const LIVE_MS = 120;
 const CODE_NAMES = ["$D021", "$D022", "$D023"];
 
-function cellPixels(m: CharsetModel, pic: Pic, cell: number): number[] {
-  const out: number[] = [];
-  const x0 = (cell % m.cols) * m.cw;
-  const y0 = Math.floor(cell / m.cols) * 8;
-  for (let y = 0; y < 8; y++) for (let x = 0; x < m.cw; x++) out.push((y0 + y) * pic.w + x0 + x);
-  return out;
-}
-
 /** The pixels of a character's cells, to flash on the canvas. */
-export function charPixels(m: CharsetModel, pic: Pic, c: CharsetChar): number[] {
-  return c.cells.flatMap((cell) => cellPixels(m, pic, cell));
+function charPixels(m: CharsetModel, pic: Pic, c: CharsetChar): number[] {
+  return cellsPixels(m, pic.w, c.cells);
 }
 
-/** The shown values of a canvas preview (255: the conversion's own pixel). */
-function previewValues(pic: Pic, preview: Map<number, number>): Map<number, number> {
+const shownOf = (pic: Pic, i: number, v: number): number => (v === NO_EDIT ? (pic.base[i] ?? 0) : v & 15);
+
+/**
+ * The shown values being previewed over the picture: a floating piece (its holes, then its painted
+ * pixels) and the canvas's stroke preview, unless that is the sketch layer's; null when none.
+ */
+function previewValues(pic: Pic, piece: FloatingPiece | null, clear: number, preview: Map<number, number> | null): Map<number, number> | null {
+  if (!piece && !preview) return null;
   const out = new Map<number, number>();
-  for (const [i, v] of preview) out.set(i, v === NO_EDIT ? (pic.base[i] ?? 0) : v & 15);
+  if (piece) {
+    piece.from?.forEach((i, k) => out.set(i, shownOf(pic, i, piece.hole[k] ?? NO_EDIT)));
+    const mask = piecePixels(piece, pic.w, pic.h, clear);
+    for (let j = 0; j < piece.h; j++) {
+      for (let i = 0; i < piece.w; i++) {
+        const at = (piece.y + j) * pic.w + piece.x + i;
+        if (piece.x + i >= 0 && piece.x + i < pic.w && mask[at]) out.set(at, piece.pix[j * piece.w + i]! & 15);
+      }
+    }
+  }
+  for (const [i, v] of preview ?? []) out.set(i, shownOf(pic, i, v));
   return out;
 }
 
@@ -365,19 +375,22 @@ export function CharactersPanel({ deps }: { deps: PanelDeps }) {
   const [live, setLive] = useState<CharsetModel | null>(null);
   useStore(deps.chars.selection, (s) => s.sel);
   const view = deps.chars.view(pic);
-  // The live count lays the canvas's stroke preview over the picture, at most once every 120 ms.
+  // The live count lays what the canvas previews over the picture, at most once every 120 ms.
   useEffect(() => {
     if (!view) return;
     let last = 0;
-    let shownFor: Map<number, number> | null = null;
+    let shownFor: [Map<number, number> | null, FloatingPiece | null] = [null, null];
     const update = () => {
       const now = Date.now();
       if (now - last < LIVE_MS) return;
       last = now;
       const preview = deps.canvas.preview && !deps.canvas.sketch ? deps.canvas.preview : null;
-      if (preview === shownFor) return;
-      shownFor = preview;
-      setLive(preview ? deriveCharset(view.pic, view.model.model, previewValues(view.pic, preview)) : null);
+      const piece = deps.tools.get().sel.float;
+      if (preview === shownFor[0] && piece === shownFor[1]) return;
+      shownFor = [preview, piece];
+      const clear = seeThroughColor(deps.tools.get().transparent, deps.store.get().secondary);
+      const over = previewValues(view.pic, piece, clear, preview);
+      setLive(over ? deriveCharset(view.pic, view.model.model, over) : null);
     };
     globalThis.addEventListener?.("kelvorin-frame", update);
     return () => globalThis.removeEventListener?.("kelvorin-frame", update);

@@ -2,7 +2,7 @@
 // of their own with Show and Snap all, the cells the conversion changed, and a hint.
 
 import { counted } from "../client/words";
-import { charPixels } from "../panels/characters_panel";
+import { cellsPixels } from "../paint/charset_model";
 import { snapAll } from "../tools/snap";
 import type { ToolContext } from "../tools/tool";
 import { useStore } from "./use_store";
@@ -26,7 +26,7 @@ export function SnapOptions({ ctx }: { ctx: ToolContext }) {
   if (!pic || !view) return <span class="hint">Converting…</span>;
   const { report, model: m } = view;
   const count = glyphCount(report, format?.family === "charset_logo");
-  const cellsOf = (list: [number, number][]) => list.flatMap(([cx, cy]) => charPixels(m, pic, { key: "", bytes: [], fixed: null, cells: [cy * m.cols + cx] }));
+  const cellsOf = (list: [number, number][]) => cellsPixels(m, pic.w, list.map(([cx, cy]) => cy * m.cols + cx));
   const lone = report.lone.length;
   return (
     <>

@@ -24,7 +24,7 @@ const glyphs = async (e: RealEngine) => ((await rendered(e)).report as { glyphs:
 const panelTotal = async (page: Page) => Number((await page.locator(".cs-total").textContent())!.split(" / ")[0]);
 
 describe("the Characters panel and the Snap tool against the real engine", () => {
-  for (const format of ["mcchars", "ecmchars"]) {
+  for (const format of ["hireschars", "mcchars", "ecmchars", "ecm"]) {
     it(`the panel's count on a converted ${format} photo is the render's glyphs`, async (context) => {
       const e = engine();
       if (!e?.converts) return context.skip();
@@ -38,6 +38,21 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
       }
     });
   }
+
+  it("the character and charset logo reports carry the keys the interface reads", async (context) => {
+    const e = engine();
+    if (!e?.converts) return context.skip();
+    const budget = ["mode", "reserved", "limit", "max", "glyphs", "over", "cells", "lone", "changed", "warnings"];
+    await converted(e, "hireschars");
+    const chars = (await rendered(e)).report as unknown as Record<string, unknown>;
+    expect(Object.keys(chars).sort()).toEqual([...budget, "kind", "shared", "per_char", "fallback", "clashes", "overflow"].sort());
+    expect([chars.kind, chars.mode, (chars.shared as unknown[]).length, typeof chars.fallback]).toEqual(["chars", "hires", 1, "number"]);
+    await converted(e, "mcchars");
+    expect(((await rendered(e)).report as unknown as { shared: unknown[] }).shared.length).toBe(3);
+    await converted(e, "ecm");
+    const logo = (await rendered(e)).report as unknown as Record<string, unknown>;
+    expect(Object.keys(logo).sort()).toEqual([...budget, "patterns", "letter_cells", "shape"].sort());
+  });
 
   it("Snap all on mcchars is one step \"Snap all lone cells\" that lowers the next render's glyphs", async (context) => {
     const e = engine();

@@ -1,9 +1,11 @@
 #include "api/dispatch.hpp"
 
+#include "api/commands/charset.hpp"
 #include "api/commands/clipboard.hpp"
 #include "api/commands/crt.hpp"
 #include "api/commands/dither.hpp"
 #include "api/commands/document.hpp"
+#include "api/commands/elements.hpp"
 #include "api/commands/export.hpp"
 #include "api/commands/open_file.hpp"
 #include "api/commands/paint.hpp"
@@ -14,6 +16,7 @@
 #include "api/commands/resolve.hpp"
 #include "api/commands/run.hpp"
 #include "api/commands/selection.hpp"
+#include "api/commands/sprites.hpp"
 #include "api/commands/update.hpp"
 #include "api/text/text_commands.hpp"
 
@@ -92,14 +95,14 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"autosave", handle_autosave},
     {"text", handle_text},
     {"fonts", handle_fonts},
-    {"charset_set", stand_in},
-    {"charset_merge", stand_in},
-    {"ks_check", stand_in},
-    {"ecm_snap", stand_in},
-    {"bitmap_only", stand_in},
-    {"sheet_roles", stand_in},
-    {"place_sprites", stand_in},
-    {"sprites_for", stand_in},
+    {"charset_set", handle_charset_set},
+    {"charset_merge", handle_charset_merge},
+    {"ks_check", handle_ks_check},
+    {"ecm_snap", handle_ecm_snap},
+    {"bitmap_only", handle_bitmap_only},
+    {"sheet_roles", handle_sheet_roles},
+    {"place_sprites", handle_place_sprites},
+    {"sprites_for", handle_sprites_for},
     {"fli_for", stand_in},
     {"fli_colors", stand_in},
     {"fli_fit", stand_in},

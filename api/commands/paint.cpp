@@ -2,6 +2,7 @@
 
 #include "api/app.hpp"
 #include "api/args.hpp"
+#include "api/commands/sprites.hpp"
 #include "api/replies.hpp"
 #include "api/sprite_notes.hpp"
 #include "core/koalaspr/assist.hpp"
@@ -80,8 +81,9 @@ struct SpritePinsReply {
 SpritePinsReply paint_sprite_pins(core::Document& doc, const std::string& label, std::span<const core::PixelEdit> edits,
                                   const PaintArgs& args) {
     const auto converted = doc.conversion();
-    const core::KoalasprPicture* picture =
-        converted && (*converted)->picture ? core::picture_as<core::KoalasprPicture>(*(*converted)->picture) : nullptr;
+    const core::KoalasprPicture* picture = nullptr;
+    if (converted)
+        if (const auto found = koala_sprites_picture_of(**converted)) picture = *found;
     if (!picture) {
         doc.apply_pixel_edits(label, edits);
         return {};

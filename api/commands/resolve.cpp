@@ -3,6 +3,7 @@
 #include "api/app.hpp"
 #include "api/args.hpp"
 #include "api/clash_services.hpp"
+#include "api/commands/sprites.hpp"
 #include "api/replies.hpp"
 #include "api/sprite_notes.hpp"
 #include "core/clash/recolor.hpp"
@@ -37,19 +38,14 @@ namespace kelvorin::api {
 
 namespace {
 
-core::PinKind pin_kind_of(core::SpriteKinds kinds) {
-    if (kinds == core::SpriteKinds::hires) return core::PinKind::hires;
-    if (kinds == core::SpriteKinds::mc) return core::PinKind::mc;
-    return core::PinKind::automatic;
-}
-
 // On a bitmap with sprite overlays, sprites go where the painted pixels don't show, pinned in a
 // copy of the settings; none when nothing was pinned.
 std::optional<core::SpritePlacement> place_sprites_over_clashes(const core::Conversion& conversion,
                                                                 const core::IndexImage& painted,
                                                                 const core::Settings& settings, std::size_t budget) {
-    const auto* picture = conversion.picture ? core::picture_as<core::KoalasprPicture>(*conversion.picture) : nullptr;
-    if (!picture) return std::nullopt;
+    const auto found = koala_sprites_picture_of(conversion);
+    if (!found) return std::nullopt;
+    const core::KoalasprPicture* picture = *found;
     const core::KoalaSprites& ks = settings.ks;
     const core::AssistResult assisted = core::assist_place_sprites(
         *picture, painted, core::AssistArea{.needs = true, .mask = std::nullopt},

@@ -114,9 +114,7 @@ DrawnPairs::DrawnPairs(const LabPalette& palette) : pairs_(PAIRS) {
         columns_->length[k] = segment.length;
         columns_->same[k] = segment.same ? -1 : 0;
         for (std::size_t step = 0; step <= STEPS; ++step) {
-            columns_->drawn[0][k * (STEPS + 1) + step] = pair.drawn[step].l;
-            columns_->drawn[1][k * (STEPS + 1) + step] = pair.drawn[step].a;
-            columns_->drawn[2][k * (STEPS + 1) + step] = pair.drawn[step].b;
+            columns_->drawn[k * (STEPS + 1) + step] = {pair.drawn[step].l, pair.drawn[step].a, pair.drawn[step].b, 0.0f};
         }
     }
     avx2_ = __builtin_cpu_supports("avx2");
@@ -161,10 +159,25 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
         const __m256i s = _mm256_min_epu32(_mm256_cvttps_epi32(at), last);
         const __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(s));
         const __m256i at_step = _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        // Each lane's step and the next in one load, turned into a vector a quantity: loads and
+        // shuffles cost less than gathering each quantity.
+        alignas(32) std::array<std::int32_t, 8> step{};
+        _mm256_store_si256(reinterpret_cast<__m256i*>(step.data()), at_step);
+        __m256 r[8];
+        for (std::size_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(c.drawn[static_cast<std::size_t>(step[j])].data());
+        __m256 columns[8];
+        for (std::size_t j = 0; j < 8; j += 4) {
+            const __m256 t0 = _mm256_unpacklo_ps(r[j], r[j + 1]), t1 = _mm256_unpackhi_ps(r[j], r[j + 1]);
+            const __m256 t2 = _mm256_unpacklo_ps(r[j + 2], r[j + 3]), t3 = _mm256_unpackhi_ps(r[j + 2], r[j + 3]);
+            columns[j] = _mm256_shuffle_ps(t0, t2, 0x44);
+            columns[j + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+            columns[j + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
+            columns[j + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+        }
         __m256 q[3];
         for (std::size_t j = 0; j < 3; ++j) {
-            const __m256 q0 = _mm256_i32gather_ps(c.drawn[j].data(), at_step, 4);
-            const __m256 q1 = _mm256_i32gather_ps(c.drawn[j].data() + 1, at_step, 4);
+            const __m256 q0 = _mm256_permute2f128_ps(columns[j], columns[j + 4], 0x20);
+            const __m256 q1 = _mm256_permute2f128_ps(columns[j], columns[j + 4], 0x31);
             q[j] = _mm256_add_ps(q0, _mm256_mul_ps(f, _mm256_sub_ps(q1, q0)));
         }
         const __m256 length = _mm256_loadu_ps(&c.length[k]);
@@ -217,8 +230,10 @@ void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, fl
         Lanes q0l, q0a, q0b, q1l, q1a, q1b;
         for (std::size_t j = 0; j < lanes::LANES; ++j) {
             const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
-            q0l[j] = c.drawn[0][at_step], q0a[j] = c.drawn[1][at_step], q0b[j] = c.drawn[2][at_step];
-            q1l[j] = c.drawn[0][at_step + 1], q1a[j] = c.drawn[1][at_step + 1], q1b[j] = c.drawn[2][at_step + 1];
+            const auto& q0 = c.drawn[at_step];
+            const auto& q1 = c.drawn[at_step + 1];
+            q0l[j] = q0[0], q0a[j] = q0[1], q0b[j] = q0[2];
+            q1l[j] = q1[0], q1a[j] = q1[1], q1b[j] = q1[2];
         }
         const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
         const Lanes length = lanes::load(&c.length[k]);
@@ -254,6 +269,122 @@ float DrawnPairs::cost(const Lab& p, const LinearRgb& linear, std::size_t k, flo
     return std::max(pair.segment.cost(p, w), squared_distance(p, q) + w * pair.segment.length * t * (1.0f - t));
 }
 
+namespace {
+
+// Every pair's cost of one pixel under a pair-mix table's levels, V's lanes (four or eight) pairs at
+// a time. Each lane does the scalar code's IEEE operations in its order, so every value is the bits
+// pair_level_cost and hand_cost give; inlined into each caller, so that the eight-lane one is
+// compiled for AVX2.
+struct LevelColumns {
+    const float* l;
+    const float* a;
+    const float* b;
+    const float* distances;
+    const float* penalties;
+    std::size_t levels;
+};
+
+// The distance from p to level v's mix of pairs k onwards: the squared one, or the hand-shaded one
+// (chroma counts twice).
+template <class V>
+[[gnu::always_inline]] inline void level_distance(const LevelColumns& c, std::size_t k, std::size_t v, const V& pl,
+                                                  const V& pa, const V& pb, bool hand, V& out) {
+    V ml, ma, mb;
+    std::memcpy(&ml, c.l + v * PAIRS + k, sizeof ml);
+    std::memcpy(&ma, c.a + v * PAIRS + k, sizeof ma);
+    std::memcpy(&mb, c.b + v * PAIRS + k, sizeof mb);
+    const V dl = pl - ml, da = pa - ma, db = pb - mb;
+    out = hand ? V(2.0f * (da * da + db * db) + dl * dl) : V(dl * dl + da * da + db * db);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void level_costs(const LevelColumns& c, const Lab& p, float w, bool hand,
+                                               float threshold, float* out) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    static_assert(PAIRS % N == 0);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    V pl, pa, pb, wide, far_limit, none;
+    for (std::size_t j = 0; j < N; ++j) {
+        pl[j] = p.l, pa[j] = p.a, pb[j] = p.b, wide[j] = w;
+        far_limit[j] = 1600.0f, none[j] = inf;
+    }
+    const std::size_t levels = c.levels;
+    for (std::size_t k = 0; k < PAIRS; k += N) {
+        V pair_distance, first, last, d;
+        std::memcpy(&pair_distance, c.distances + k, sizeof pair_distance);
+        const V scaled = wide * pair_distance;
+        level_distance(c, k, 0, pl, pa, pb, hand, first);
+        level_distance(c, k, levels, pl, pa, pb, hand, last);
+        const V ends = last < first ? last : first;
+        if (!hand) {
+            V best = ends;
+            for (std::size_t v = 1; v < levels; ++v) {
+                level_distance(c, k, v, pl, pa, pb, hand, d);
+                const V cost = d + scaled * c.penalties[v];
+                best = cost < best ? cost : best;
+            }
+            std::memcpy(out + k, &best, sizeof best);
+            continue;
+        }
+        // Colours far apart are mixed only half and half.
+        const auto far = pair_distance > far_limit;
+        V mixed = none;
+        for (std::size_t v = 1; v < levels; ++v) {
+            level_distance(c, k, v, pl, pa, pb, hand, d);
+            V cost = d + scaled * c.penalties[v];
+            if (levels != 2 && v != levels / 2) cost = far ? none : cost;
+            mixed = cost < mixed ? cost : mixed;
+        }
+        V gain;
+        for (std::size_t j = 0; j < N; ++j) gain[j] = std::sqrt(ends[j]) - std::sqrt(mixed[j]);
+        V limit;
+        for (std::size_t j = 0; j < N; ++j) limit[j] = threshold;
+        const V chosen = gain > limit ? mixed : ends;
+        std::memcpy(out + k, &chosen, sizeof chosen);
+    }
+}
+
+using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
+
+__attribute__((target("avx2"))) void level_costs_in_avx2(const LevelColumns& c, const Lab& p, float w, bool hand,
+                                                         float threshold, float* out) {
+    level_costs<Lanes8>(c, p, w, hand, threshold, out);
+}
+
+}  // namespace
+
+PairMixColumns::PairMixColumns(const PairMixTable& table) : levels_(table.levels) {
+    ensure(levels_ > 0 && table.mixes.size() >= PAIRS * (levels_ + 1) && table.distances.size() >= PAIRS,
+           "PairMixColumns: a pair outside the mix table");
+    l_.resize((levels_ + 1) * PAIRS);
+    a_.resize(l_.size());
+    b_.resize(l_.size());
+    for (std::size_t k = 0; k < PAIRS; ++k)
+        for (std::size_t v = 0; v <= levels_; ++v) {
+            const Lab& mix = table.mixes[k * (levels_ + 1) + v];
+            l_[v * PAIRS + k] = mix.l;
+            a_[v * PAIRS + k] = mix.a;
+            b_[v * PAIRS + k] = mix.b;
+        }
+    std::copy_n(table.distances.begin(), PAIRS, distances_.begin());
+    for (std::size_t v = 0; v <= levels_; ++v)
+        penalties_.push_back(
+            pair_mix_level_penalty(static_cast<float>(v) / static_cast<float>(levels_), table.wide_factor));
+    avx2_ = __builtin_cpu_supports("avx2");
+}
+
+void PairMixColumns::pair_costs(const Lab& p, float w, float* out, bool sse_only) const {
+    const LevelColumns c{l_.data(), a_.data(), b_.data(), distances_.data(), penalties_.data(), levels_};
+    if (avx2_ && !sse_only) level_costs_in_avx2(c, p, w, false, 0, out);
+    else level_costs<lanes::Lanes>(c, p, w, false, 0, out);
+}
+
+void PairMixColumns::hand_costs(const Lab& p, float w, float threshold, float* out, bool sse_only) const {
+    const LevelColumns c{l_.data(), a_.data(), b_.data(), distances_.data(), penalties_.data(), levels_};
+    if (avx2_ && !sse_only) level_costs_in_avx2(c, p, w, true, threshold, out);
+    else level_costs<lanes::Lanes>(c, p, w, true, threshold, out);
+}
+
 MixPlan MixPlan::drawn_in_linear_light(const LabPalette& palette) const {
     MixPlan plan = *this;
     if (kind_ == Kind::segment) plan.drawn_ = std::make_shared<const DrawnPairs>(palette);
@@ -263,6 +394,7 @@ MixPlan MixPlan::drawn_in_linear_light(const LabPalette& palette) const {
 MixPlan MixPlan::pair(PairMixTable table) {
     MixPlan plan(Kind::pair);
     plan.table_ = std::move(table);
+    plan.columns_ = std::make_shared<const PairMixColumns>(plan.table_);
     return plan;
 }
 
@@ -270,6 +402,7 @@ MixPlan MixPlan::hand(PairMixTable table, float gain_threshold) {
     MixPlan plan(Kind::hand);
     plan.table_ = std::move(table);
     plan.gain_threshold_ = gain_threshold;
+    plan.columns_ = std::make_shared<const PairMixColumns>(plan.table_);
     return plan;
 }
 
@@ -346,6 +479,25 @@ float MixPlan::pair_cost(const Lab& p, const LabPalette& palette, std::size_t k,
     return 0;
 }
 
+void MixPlan::costs(const Lab& p, const LabPalette& palette, float w, float* out) const {
+    const auto& pairs = ColorPairTable::pairs();
+    if (kind_ == Kind::segment && drawn_) return drawn_->costs(p, lab_to_linear(p), w, out);
+    if (kind_ == Kind::pair) return columns_->pair_costs(p, w, out);
+    if (kind_ == Kind::hand) return columns_->hand_costs(p, w, gain_threshold_, out);
+    if (kind_ == Kind::segment) {
+        for (std::size_t k = 0; k < PAIRS; ++k) out[k] = segment_cost(p, palette[pairs[k][0]], palette[pairs[k][1]], w);
+        return;
+    }
+    // The nearer colour of each pair, from each colour's distance found once.
+    std::array<float, 16> distance{};
+    for (std::size_t c = 0; c < 16; ++c) distance[c] = squared_distance(p, palette[c]);
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        const std::uint8_t a = pairs[k][0], b = pairs[k][1];
+        out[k] = std::min(distance[a], distance[b]);
+        if (kind_ == Kind::flat_only) out[k] += 0.001f * segment_cost(p, palette[a], palette[b], w);
+    }
+}
+
 std::vector<float> compute_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, bool mix, float w) {
     const auto& pairs = ColorPairTable::pairs();
     const std::array<LabSegment, PAIRS> segments = palette_segments(palette);
@@ -381,27 +533,21 @@ CellPairCosts::CellPairCosts(std::span<const Lab> pixels, std::size_t width, std
 
 void CellPairCosts::fill(std::size_t c, float* out) const {
     ensure(c < cells(), "CellPairCosts: a cell outside the picture");
-    const auto& pairs = ColorPairTable::pairs();
-    const DrawnPairs* drawn = plan_.drawn();
     const std::size_t column = c % across_, row = c / across_;
     const MixPlan& local = plan_.for_window(pixels_, width_, column * cw_, row * ch_, cw_, ch_);
+    // The segments of a plan not drawn in linear light are found once for every cell.
+    const bool own_segments = local.kind() == MixPlan::Kind::segment && !local.drawn();
     for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
-        for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x) {
+        for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x, out += PAIRS) {
             if (counted_ && (*counted_)[y * width_ + x] == 0) {
-                out = std::fill_n(out, PAIRS, 0.0f);
+                std::fill_n(out, PAIRS, 0.0f);
                 continue;
             }
             const Lab& p = pixels_[y * width_ + x];
-            if (local.kind() == MixPlan::Kind::segment && drawn) {
-                drawn->costs(p, lab_to_linear(p), w_, out);
-                out += PAIRS;
-                continue;
-            }
-            if (local.kind() == MixPlan::Kind::segment) {
-                for (std::size_t k = 0; k < PAIRS; ++k) *out++ = segments_[k].cost(p, w_);
-                continue;
-            }
-            for (std::size_t k = 0; k < PAIRS; ++k) *out++ = local.pair_cost(p, palette_, k, pairs[k][0], pairs[k][1], w_);
+            if (own_segments)
+                for (std::size_t k = 0; k < PAIRS; ++k) out[k] = segments_[k].cost(p, w_);
+            else
+                local.costs(p, palette_, w_, out);
         }
 }
 

@@ -76,14 +76,36 @@ private:
         std::array<std::array<float, ColorPairTable::count>, 3> from, along, a, d;
         std::array<float, ColorPairTable::count> length;
         std::array<std::int32_t, ColorPairTable::count> same;  // all bits set for a colour with itself
-        // L*, a* and b* of step s of pair k at k * (STEPS + 1) + s.
-        std::array<std::array<float, ColorPairTable::count * (STEPS + 1)>, 3> drawn;
+        // L*, a* and b* of step s of pair k (and a fourth float, 0) at k * (STEPS + 1) + s, so that
+        // one load of eight floats holds a step and the next.
+        alignas(32) std::array<std::array<float, 4>, ColorPairTable::count * (STEPS + 1)> drawn;
     };
     std::unique_ptr<Columns> columns_;
     bool avx2_ = false;  // whether the processor has AVX2
 
     void costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const;
     void costs_in_avx2(const Lab& p, const LinearRgb& linear, float w, float* out) const;
+};
+
+// A pair-mix table's levels laid out a level at a time, the 136 pairs side by side, so that one
+// pixel's costs under every pair are worked out several pairs at a time, each to the bit of the
+// pair and hand plans' own `pair_cost`.
+class PairMixColumns {
+public:
+    explicit PairMixColumns(const PairMixTable& table);
+
+    // The pair plan's costs of p, into out[0..136) in pair-table order; in AVX2 where the processor
+    // has it, unless `sse_only`.
+    void pair_costs(const Lab& p, float w, float* out, bool sse_only = false) const;
+    // The hand plan's, mixing only where that gains more than `threshold`.
+    void hand_costs(const Lab& p, float w, float threshold, float* out, bool sse_only = false) const;
+
+private:
+    std::size_t levels_ = 0;
+    std::vector<float> l_, a_, b_;  // L*, a* and b* of level v of pair k at v * 136 + k
+    std::array<float, ColorPairTable::count> distances_{};
+    std::vector<float> penalties_;  // the level penalty of each level
+    bool avx2_ = false;
 };
 
 class MixPlan {
@@ -119,6 +141,9 @@ public:
     // The cost of pixel p under pair k = (a, b); symmetric in a and b; never allocates.
     float pair_cost(const Lab& p, const LabPalette& palette, std::size_t k, std::uint8_t a, std::uint8_t b,
                     float w) const;
+    // pair_cost of p under every pair, into out[0..136) in pair-table order, several pairs at a time
+    // where the plan allows; a drawn plan must have been drawn for `palette`.
+    void costs(const Lab& p, const LabPalette& palette, float w, float* out) const;
 
     Kind kind() const { return kind_; }
     const PairMixTable& table() const { return table_; }
@@ -132,6 +157,7 @@ private:
     PairMixTable table_;
     float gain_threshold_ = 0;
     std::shared_ptr<const DrawnPairs> drawn_;
+    std::shared_ptr<const PairMixColumns> columns_;  // for the pair and hand plans
 };
 
 // The squared distance from p to the nearest point of the segment A-B, plus w · |B − A|² · t(1 − t)

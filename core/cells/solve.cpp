@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace kelvorin::core {
@@ -118,35 +119,134 @@ private:
     std::vector<float> values_;
 };
 
-// Lane blocks [first, BLOCKS) of the last colour's sums: for each colour, the sum over pixels of
-// the cheaper of the previous cost and the colour's own, added in pixel order; with `pair`, the
-// colour's own is first lowered by its pair with the colour picked last (as a deeper level would
-// be built). The chains of additions of the blocks overlap.
-template <std::size_t M, bool WITH_PAIR>
-void completion_block(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
-                      std::size_t first, float* sums) {
-    std::array<Lanes, M> s{};
+// Lane blocks [first, 16 / N) of the last colour's sums, N lanes a block of V: for each colour,
+// the sum over pixels of the cheaper of the previous cost and the colour's own, added in pixel
+// order; with `pair`, the colour's own is first lowered by its pair with the colour picked last (as
+// a deeper level would be built). The chains of additions of the blocks overlap. Each lane does
+// the same operations in the same order whatever the width, so the sums are the same bits.
+template <class V, std::size_t M, bool WITH_PAIR>
+[[gnu::always_inline]] inline void completion_block(const float* previous, const float* level, const PairMatrix& pairs,
+                                                    std::uint8_t with, std::size_t first, float* sums) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    std::array<V, M> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const Lanes before = lanes::broadcast(previous[p]);
-        const float* own = level + p * 16 + first * LANES;
-        const float* pair = WITH_PAIR ? pairs.with(p, with) + first * LANES : nullptr;
+        const float x = previous[p];
+        V before;
+        if constexpr (N == 8) before = V{x, x, x, x, x, x, x, x};
+        else before = V{x, x, x, x};
+        const float* own = level + p * 16 + first * N;
+        const float* pair = WITH_PAIR ? pairs.with(p, with) + first * N : nullptr;
         for (std::size_t k = 0; k < M; ++k) {
-            Lanes o = lanes::load(own + k * LANES);
-            if constexpr (WITH_PAIR) o = lanes::min(o, lanes::load(pair + k * LANES));
-            s[k] += lanes::min(before, o);
+            // std::min's choices, lane by lane: the second only where it is below the first.
+            V o;
+            std::memcpy(&o, own + k * N, sizeof o);
+            if constexpr (WITH_PAIR) {
+                V q;
+                std::memcpy(&q, pair + k * N, sizeof q);
+                o = q < o ? q : o;
+            }
+            s[k] += o < before ? o : before;
         }
     }
-    for (std::size_t k = 0; k < M; ++k) lanes::store(sums + (first + k) * LANES, s[k]);
+    for (std::size_t k = 0; k < M; ++k) std::memcpy(sums + (first + k) * N, &s[k], sizeof s[k]);
+}
+
+// Two completions with a pair at once, for two colours picked last (`with` a and b) over their own
+// previous costs: each the sums completion_block gives, their chains of additions side by side.
+template <class V, std::size_t M>
+[[gnu::always_inline]] inline void completion_pair_block(const float* previous_a, const float* previous_b,
+                                                         const float* level, const PairMatrix& pairs,
+                                                         std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
+                                                         float* sums_a, float* sums_b) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    std::array<V, M> sa{}, sb{};
+    for (std::size_t p = 0; p < pairs.count(); ++p) {
+        const float xa = previous_a[p], xb = previous_b[p];
+        V before_a, before_b;
+        if constexpr (N == 8) {
+            before_a = V{xa, xa, xa, xa, xa, xa, xa, xa};
+            before_b = V{xb, xb, xb, xb, xb, xb, xb, xb};
+        } else {
+            before_a = V{xa, xa, xa, xa};
+            before_b = V{xb, xb, xb, xb};
+        }
+        const float* own = level + p * 16 + first * N;
+        const float* pair_a = pairs.with(p, with_a) + first * N;
+        const float* pair_b = pairs.with(p, with_b) + first * N;
+        for (std::size_t k = 0; k < M; ++k) {
+            V o, qa, qb;
+            std::memcpy(&o, own + k * N, sizeof o);
+            std::memcpy(&qa, pair_a + k * N, sizeof qa);
+            std::memcpy(&qb, pair_b + k * N, sizeof qb);
+            const V oa = qa < o ? qa : o, ob = qb < o ? qb : o;
+            sa[k] += oa < before_a ? oa : before_a;
+            sb[k] += ob < before_b ? ob : before_b;
+        }
+    }
+    for (std::size_t k = 0; k < M; ++k) {
+        std::memcpy(sums_a + (first + k) * N, &sa[k], sizeof sa[k]);
+        std::memcpy(sums_b + (first + k) * N, &sb[k], sizeof sb[k]);
+    }
+}
+
+using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
+
+template <std::size_t M, bool WITH_PAIR>
+__attribute__((target("avx2"))) void completion_block_avx2(const float* previous, const float* level,
+                                                           const PairMatrix& pairs, std::uint8_t with,
+                                                           std::size_t first, float* sums) {
+    completion_block<Lanes8, M, WITH_PAIR>(previous, level, pairs, with, first, sums);
+}
+
+template <std::size_t M>
+__attribute__((target("avx2"))) void completion_pair_block_avx2(const float* previous_a, const float* previous_b,
+                                                                const float* level, const PairMatrix& pairs,
+                                                                std::uint8_t with_a, std::uint8_t with_b,
+                                                                std::size_t first, float* sums_a, float* sums_b) {
+    completion_pair_block<Lanes8, M>(previous_a, previous_b, level, pairs, with_a, with_b, first, sums_a, sums_b);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
 }
 
 template <bool WITH_PAIR>
 void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
                      std::size_t first, float* sums) {
+    if (has_avx2()) {
+        // Eight lanes a block, from the block that holds the first lane asked for.
+        if (first * LANES >= 8) completion_block_avx2<1, WITH_PAIR>(previous, level, pairs, with, 1, sums);
+        else completion_block_avx2<2, WITH_PAIR>(previous, level, pairs, with, 0, sums);
+        return;
+    }
     switch (BLOCKS - first) {
-        case 1: completion_block<1, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 2: completion_block<2, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 3: completion_block<3, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        default: completion_block<4, WITH_PAIR>(previous, level, pairs, with, 0, sums); break;
+        case 1: completion_block<Lanes, 1, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        case 2: completion_block<Lanes, 2, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        case 3: completion_block<Lanes, 3, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
+        default: completion_block<Lanes, 4, WITH_PAIR>(previous, level, pairs, with, 0, sums); break;
+    }
+}
+
+// completion_sums with a pair for two colours picked last, from the lanes of `first` on for both.
+void completion_pair_sums(const float* previous_a, const float* previous_b, const float* level,
+                          const PairMatrix& pairs, std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
+                          float* sums_a, float* sums_b) {
+    const auto block = [&]<std::size_t M>(std::size_t from) {
+        completion_pair_block<Lanes, M>(previous_a, previous_b, level, pairs, with_a, with_b, from, sums_a, sums_b);
+    };
+    if (has_avx2()) {
+        if (first * LANES >= 8)
+            completion_pair_block_avx2<1>(previous_a, previous_b, level, pairs, with_a, with_b, 1, sums_a, sums_b);
+        else
+            completion_pair_block_avx2<2>(previous_a, previous_b, level, pairs, with_a, with_b, 0, sums_a, sums_b);
+        return;
+    }
+    switch (BLOCKS - first) {
+        case 1: block.template operator()<1>(first); break;
+        case 2: block.template operator()<2>(first); break;
+        case 3: block.template operator()<3>(first); break;
+        default: block.template operator()<4>(0); break;
     }
 }
 
@@ -241,15 +341,11 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     // The last colour, after the candidates up to `start`: every set's whole sum is compared with
     // the threshold. With costs that are never negative a partial sum that reaches the threshold
     // ends at or above it, so this holds the sets a search that stops early would.
-    auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
-                        std::optional<std::uint8_t> with) {
-        if (start >= n) return;
-        const std::size_t first = first_block(candidates[start]);
-        if (with) completion_sums<true>(previous, level, pairs, *with, first, sums.data());
-        else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
+    auto hold = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
+                    std::optional<std::uint8_t> with, const std::array<float, 16>& summed) {
         for (std::size_t i = start; i < n; ++i) {
             const std::uint8_t c = candidates[i];
-            const float sum = sums[c];
+            const float sum = summed[c];
             const float threshold = held.size() < keep ? INF : held.back().error;
             if (!(sum < threshold)) continue;
             // The minimum is below the previous one exactly where the colour's own cost is.
@@ -265,6 +361,17 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             if (held.size() > keep) held.pop_back();
         }
     };
+    auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
+                        std::optional<std::uint8_t> with) {
+        if (start >= n) return;
+        const std::size_t first = first_block(candidates[start]);
+        if (with) completion_sums<true>(previous, level, pairs, *with, first, sums.data());
+        else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
+        hold(depth, start, previous, level, with, sums);
+    };
+    // The second of two last-but-one colours summed together: its costs so far and its sums.
+    std::vector<float> second_next(depth_total >= 2 ? count : 0);
+    std::array<float, 16> second_sums{};
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
         const float* level = reach.data() + depth * count * 16;
@@ -274,9 +381,21 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
             picked[depth] = c;
             // The level after the last but one is never stored: its sums lower each colour by its
-            // pair with c as they go.
+            // pair with c as they go. Two such colours are summed side by side where there are two
+            // left, their sets then held in the order one at a time would hold them.
             if (depth + 2 == depth_total) {
-                complete(depth + 1, i + 1, next, level, c);
+                if (i + 1 + (depth_total - depth) > n) {
+                    complete(depth + 1, i + 1, next, level, c);
+                    continue;
+                }
+                const std::uint8_t d = candidates[i + 1];
+                for (std::size_t p = 0; p < count; ++p) second_next[p] = std::min(previous[p], level[p * 16 + d]);
+                completion_pair_sums(next, second_next.data(), level, pairs, c, d, first_block(candidates[i + 1]),
+                                     sums.data(), second_sums.data());
+                hold(depth + 1, i + 1, next, level, c, sums);
+                picked[depth] = d;
+                hold(depth + 1, i + 2, second_next.data(), level, d, second_sums);
+                ++i;
                 continue;
             }
             float* deeper = reach.data() + (depth + 1) * count * 16;
@@ -529,6 +648,56 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
                                           cells_across, own, reserve, allowed, candidates, line_colors, keep);
 }
 
+namespace {
+
+// One cell's n best pairs (n at least 1) from each pair's sum after every one of its ch rows, as
+// summing row by row gives them: a pair of two colours is dropped at the first row whose sum
+// reaches the n-th best sum held so far; a colour with itself is always summed in full.
+void rank_pairs_of_cell(std::span<const float> after_row, std::size_t ch, std::span<const PairChoice> allowed_pairs,
+                        std::size_t n, std::vector<ColorPair>& result) {
+    std::vector<std::pair<float, PairChoice>> held;
+    held.reserve(n + 1);
+    // Each colour's sum alone, summed in full, to tell a pair whose second colour lowers nothing.
+    std::array<float, 16> alone;
+    alone.fill(INF);
+    for (const PairChoice& pair : allowed_pairs) {
+        const bool single = pair.a == pair.b;
+        const float threshold = held.size() < n ? INF : held.back().first;
+        float sum = 0;
+        bool abandoned = false;
+        for (std::size_t y = 0; y < ch && !abandoned; ++y) {
+            sum = after_row[y * PAIRS + pair.pair];
+            abandoned = !single && sum >= threshold;
+        }
+        if (single) alone[pair.a] = sum;
+        if (abandoned || !(sum < threshold)) continue;
+        const auto at = std::upper_bound(held.begin(), held.end(), sum,
+                                         [](float value, const auto& h) { return value < h.first; });
+        held.insert(at, {sum, pair});
+        if (held.size() > n) held.pop_back();
+    }
+    if (held.empty()) {
+        result = {ColorPair{0, 0}};
+        return;
+    }
+    // A pair that does no better than one of its colours alone is that colour alone: the other
+    // would only fill the cell's second place (with the lower-numbered colour, as pairs run in
+    // table order), and the dither would then use it.
+    for (const auto& [sum, pair] : held) {
+        ColorPair chosen{pair.a, pair.b};
+        if (pair.a != pair.b) {
+            const float least = std::min(alone[pair.a], alone[pair.b]);
+            if (least <= sum) {
+                const std::uint8_t keep_color = alone[pair.a] <= alone[pair.b] ? pair.a : pair.b;
+                chosen = ColorPair{keep_color, keep_color};
+            }
+        }
+        if (std::find(result.begin(), result.end(), chosen) == result.end()) result.push_back(chosen);
+    }
+}
+
+}  // namespace
+
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n) {
@@ -542,68 +711,32 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels,
 
     const std::size_t across = width / cw, down = height / ch;
     // A drawn segment plan is checked against the palette once, not at every pixel.
-    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (const PairChoice& pair : allowed_pairs)
             ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
                    "rank_cell_pairs: the plan was drawn for another palette");
+    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
     std::vector<std::vector<ColorPair>> result(across * down);
-    parallel_for(across * down, [&](std::size_t c) {
-        const std::size_t x0 = (c % across) * cw, y0 = (c / across) * ch;
-        const MixPlan& local = plan.for_window(pixels, width, x0, y0, cw, ch);
-        std::vector<LinearRgb> linear;
-        if (drawn) {
-            linear.reserve(cw * ch);
-            for (std::size_t y = y0; y < y0 + ch; ++y)
-                for (std::size_t x = x0; x < x0 + cw; ++x) linear.push_back(lab_to_linear(pixels[y * width + x]));
-        }
-        std::vector<std::pair<float, PairChoice>> held;
-        held.reserve(n + 1);
-        // Each colour's sum alone, summed in full, to tell a pair whose second colour lowers nothing.
-        std::array<float, 16> alone;
-        alone.fill(INF);
-        for (const PairChoice& pair : allowed_pairs) {
-            const bool single = pair.a == pair.b;
-            const float threshold = held.size() < n ? INF : held.back().first;
-            float sum = 0;
-            bool abandoned = false;
-            for (std::size_t y = y0; y < y0 + ch && !abandoned; ++y) {
-                for (std::size_t x = x0; x < x0 + cw; ++x) {
-                    const Lab& p = pixels[y * width + x];
-                    sum += drawn ? drawn->cost(p, linear[(y - y0) * cw + (x - x0)], pair.pair, w)
-                                 : local.pair_cost(p, palette, pair.pair, pair.a, pair.b, w);
+    parallel_for_ranges(across * down, 1, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> costs(cell_costs.values_per_cell());
+        // Every pair's sum over the cell's rows so far, after each row: the pixels' costs come
+        // several pairs at a time, and each pair's sum adds them in the order its pixels lie.
+        std::vector<float> after_row(ch * PAIRS);
+        for (std::size_t c = begin; c < end; ++c) {
+            cell_costs.fill(c, costs.data());
+            std::array<float, PAIRS> sums{};
+            for (std::size_t y = 0; y < ch; ++y) {
+                for (std::size_t x = 0; x < cw; ++x) {
+                    const float* pixel = costs.data() + (y * cw + x) * PAIRS;
+                    for (std::size_t k = 0; k < PAIRS; ++k) sums[k] += pixel[k];
                 }
-                abandoned = !single && sum >= threshold;
+                std::copy(sums.begin(), sums.end(), after_row.begin() + static_cast<std::ptrdiff_t>(y * PAIRS));
             }
-            if (single) alone[pair.a] = sum;
-            if (abandoned || !(sum < threshold)) continue;
-            const auto at = std::upper_bound(held.begin(), held.end(), sum,
-                                             [](float value, const auto& h) { return value < h.first; });
-            held.insert(at, {sum, pair});
-            if (held.size() > n) held.pop_back();
-        }
-        if (held.empty()) {
-            result[c] = {ColorPair{0, 0}};
-            return;
-        }
-        // A pair that does no better than one of its colours alone is that colour alone: the
-        // other would only fill the cell's second place (with the lower-numbered colour, as pairs
-        // run in table order), and the dither would then use it.
-        for (const auto& [sum, pair] : held) {
-            ColorPair chosen{pair.a, pair.b};
-            if (pair.a != pair.b) {
-                const float least = std::min(alone[pair.a], alone[pair.b]);
-                if (least <= sum) {
-                    const std::uint8_t keep_color = alone[pair.a] <= alone[pair.b] ? pair.a : pair.b;
-                    chosen = ColorPair{keep_color, keep_color};
-                }
-            }
-            if (std::find(result[c].begin(), result[c].end(), chosen) == result[c].end()) result[c].push_back(chosen);
+            rank_pairs_of_cell(after_row, ch, allowed_pairs, n, result[c]);
         }
     });
     return result;
 }
-
 std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
                                          std::size_t cw, std::size_t ch) {
     ensure(cw > 0 && ch > 0, "expand_cell_masks: a cell of no pixels");

@@ -78,6 +78,10 @@ float linear_to_srgb(float linear);
 // Linear-light red, green and blue, 0-1 inside the gamut.
 using LinearRgb = std::array<float, 3>;
 
+// The cube root std::cbrt gives a float, to the bit (every float has been checked), in a few
+// operations on its bits and one division.
+float cube_root(float x);
+
 // The CIELAB companding function and its inverse (thresholds 0.008856 and 0.206893).
 float lab_f(float t);
 float lab_f_inverse(float f);

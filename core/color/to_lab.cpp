@@ -1,5 +1,6 @@
 #include "core/color/to_lab.hpp"
 
+#include "core/error.hpp"
 #include "core/parallel.hpp"
 
 namespace kelvorin::core {
@@ -10,6 +11,15 @@ std::vector<Lab> to_lab(const RgbImage& picture) {
         for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
     });
     return lab;
+}
+
+std::span<const Lab> picture_lab(const RgbImage& picture, std::span<const Lab> known, std::vector<Lab>& own) {
+    if (!known.empty()) {
+        ensure(known.size() == picture.data.size(), "picture_lab: the Lab given is not the picture's");
+        return known;
+    }
+    own = to_lab(picture);
+    return own;
 }
 
 }  // namespace kelvorin::core

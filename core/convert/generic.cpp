@@ -70,11 +70,11 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     steps->target = build_target_picture(context, w, h);
     steps->input = dither_input(context, steps->target, pw, ph);
     if (!kinds.empty()) {
-        const std::vector<Lab> lab = to_lab(steps->input.picture);
+        steps->lab = to_lab(steps->input.picture);
         const CellOptions options = CellOptions::of(eff);
         for (const DitherMethod kind : kinds)
             steps->solutions.push_back(
-                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
+                solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
     }
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
@@ -101,7 +101,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     for (const std::optional<CellSolution>& s : steps->solutions) {
         if (!s) continue;
         std::vector<std::uint8_t> r =
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s);
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, steps->lab);
         float e = 0;
         if (kinds.size() == 2)
             e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
@@ -115,7 +115,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     IndexImage pixels;
     if (!best) {
         pixels = IndexImage(
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr), w, h);
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr, steps->lab),
+            w, h);
     } else {
         out.background = best->background;
         pixels = IndexImage(std::move(best_rendering), w, h);
@@ -129,7 +130,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.background = best->fast->background;
                 fast.candidates.clear();
                 IndexImage fast_pixels(
-                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast), w, h);
+                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, steps->lab),
+                    w, h);
                 SeenCheck seen(picture, fast_pixels, context.palette, SeenCheck::Hues::unchecked);
                 const double fast_seen = seen.mean_error();
                 seen.set_rendering(pixels);

@@ -21,6 +21,7 @@ namespace kelvorin::core {
 struct GenericSteps {
     RgbImage target;
     DitherInput input;
+    std::vector<Lab> lab;  // the input picture's, found once for the cells and the dither (empty without cells)
     std::vector<std::optional<CellSolution>> solutions;  // one a dither kind tried, in the order tried
 };
 

@@ -39,7 +39,7 @@ std::vector<ColorMask> uniform_pixel_masks(ColorMask mask, std::size_t w, std::s
 std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::size_t h, const RgbImage& picture,
                                            const LabPalette& palette, const Dither& dither, OptionalEdges edges,
                                            std::size_t pixel_width, std::size_t pixel_height,
-                                           const CellSolution* solution) {
+                                           const CellSolution* solution, std::span<const Lab> lab) {
     std::optional<std::vector<ColorMask>> masks;
     if (solution)
         masks = expand_cell_masks_with_lines(solution->masks, w, h, solution->cell_w, solution->cell_h,
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
         masks = uniform_pixel_masks(mask, w, h);
     const OptionalMasks view =
         masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
-    return dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height);
+    return dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height, lab);
 }
 
 float refine_candidate(const RgbImage& picture, IndexImage& pixels, CellSolution& solution, const Dither& dither,

@@ -230,11 +230,12 @@ DiffusionPalette::DiffusionPalette(const LabPalette& palette, bool linear_light)
 }
 
 std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
-                                                   OptionalEdges skip) {
+                                                   OptionalEdges skip, std::span<const Lab> known_lab) {
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     if (w == 0 || h == 0) return {};
     ensure(!skip || skip->size() >= n, "error_diffusion_color_masks: a skip entry is missing for some pixel");
-    const std::vector<Lab> lab = to_lab(picture);
+    std::vector<Lab> own_lab;
+    const std::span<const Lab> lab = picture_lab(picture, known_lab, own_lab);
     constexpr std::size_t reach = 4;
 
     std::vector<LabBox> rows(n, LabBox::empty());
@@ -266,24 +267,25 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
     return out;
 }
 
-std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks) {
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                         std::span<const Lab> lab) {
     const bool two_colour_cells =
         masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
                                      [](ColorMask m) { return std::popcount(m) <= 2; });
     return two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
-                            : error_diffusion_color_masks(picture, palette);
+                            : error_diffusion_color_masks(picture, palette, std::nullopt, lab);
 }
 
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
-                                       bool serpentine, bool linear) {
+                                       bool serpentine, bool linear, std::span<const Lab> lab) {
     return diffuse_error(picture, palette, masks, edges, kernel, strength, serpentine, linear,
-                         diffusion_prepass(picture, palette, masks));
+                         diffusion_prepass(picture, palette, masks, lab), lab);
 }
 
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
-                              bool linear, std::span<const ColorMask> prepass) {
+                              bool linear, std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
     const PixelLists lists(picture, masks, edges, "diffuse_error");
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
@@ -295,7 +297,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
     // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
-    const std::vector<Lab> source_lab = pattern ? to_lab(picture) : std::vector<Lab>();
+    std::vector<Lab> own_lab;
+    const std::span<const Lab> source_lab =
+        pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
@@ -343,8 +347,9 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                     offset = 0;
                 }
             }
-            const DiffusionChoice choice =
-                clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset, pair, source_l[i]);
+            // A wide kernel spreads only the strict error.
+            const DiffusionChoice choice = clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset,
+                                                              pair, source_l[i], !kernel.wide);
             out.indices[i] = choice.index;
 
             if (lists.edge(i)) continue;
@@ -398,12 +403,12 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
 
 DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                    ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
-                                   float source_l) {
+                                   float source_l, bool with_relaxed) {
     const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
     const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
                      clamp_to(c.b, box.min_b, box.max_b)};
     Lab relaxed = strict;
-    if (box.min_l <= source_l && source_l <= box.max_l) {
+    if (with_relaxed && box.min_l <= source_l && source_l <= box.max_l) {
         const float y_min = luminance_of_lightness(box.min_l), y_max = luminance_of_lightness(box.max_l);
         const float range = y_max - y_min;
         const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
@@ -454,12 +459,14 @@ DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkCo
     }
 
     const WorkColor strict_work = palette.linear ? lab_to_linear(strict) : to_work(strict);
-    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
     DiffusionChoice choice{index, {}, {}};
-    for (std::size_t k = 0; k < 3; ++k) {
-        choice.strict_error[k] = strict_work[k] - palette.work[index][k];
-        choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
+    for (std::size_t k = 0; k < 3; ++k) choice.strict_error[k] = strict_work[k] - palette.work[index][k];
+    if (!with_relaxed) {
+        choice.relaxed_error = choice.strict_error;
+        return choice;
     }
+    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
+    for (std::size_t k = 0; k < 3; ++k) choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
     return choice;
 }
 

@@ -81,21 +81,23 @@ struct DiffusionOutput {
 
 // Per pixel, the palette colours within 2.3 of it where its 9 x 9 neighbourhood is flat to within 1
 // in L*, a* and b*; 0 elsewhere. Pixels whose skip byte is set are left out of the neighbourhoods.
+// `lab` is the picture's Lab when the caller holds it (empty: found here), as in the calls below.
 std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, const LabPalette& palette,
-                                                   OptionalEdges skip = std::nullopt);
+                                                   OptionalEdges skip = std::nullopt, std::span<const Lab> lab = {});
 
 // The pre-pass dither_error_diffusion narrows by under these masks: none (all 0) where every mask
 // holds two colours or fewer, else error_diffusion_color_masks.
-std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks);
+std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
+                                         std::span<const Lab> lab = {});
 
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
-                                       bool serpentine, bool linear);
+                                       bool serpentine, bool linear, std::span<const Lab> lab = {});
 
 // The scan itself, with the pre-pass given (one entry a pixel, 0 where nothing narrows).
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
-                              bool linear, std::span<const ColorMask> prepass);
+                              bool linear, std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
 
 // The colour of one pixel: the working colour clamped into the box of the allowed colours `allowed`
 // (strictly, and relaxed around the box), then the nearest allowed colour, or with a pattern offset
@@ -109,8 +111,10 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
 float source_lightness(const DiffusionPalette& palette, const WorkColor& source);
 
 // clamp_color_lab with the source's lightness found beforehand, for callers that clamp one pixel twice.
+// Without `relaxed` (for kernels that spread only the strict error) the relaxed error is the strict
+// one again, and the relaxed clamp is not worked out.
 DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                    ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
-                                   float source_l);
+                                   float source_l, bool relaxed = true);
 
 }  // namespace kelvorin::core

@@ -27,7 +27,7 @@ std::size_t ordered_mix_length(DitherMethod method) {
 
 std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalette& palette, const Dither& dither,
                                          OptionalMasks masks, OptionalEdges edges, std::size_t pixel_width,
-                                         std::size_t pixel_height) {
+                                         std::size_t pixel_height, std::span<const Lab> lab) {
     const DitherMethod method = dither.method;
     if (is_ordered(method)) {
         const ThresholdMatrix matrix = build_dither_matrix(method.index(), pixel_width, pixel_height, dither.wide);
@@ -36,15 +36,16 @@ std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalet
     }
     if (is_pair(method)) {
         const ThresholdMatrix matrix = build_dither_matrix(method.index(), pixel_width, pixel_height, dither.wide);
-        return dither_pair_mix(picture, palette, masks, edges, matrix, dither.spread, pixel_width, pixel_height);
+        return dither_pair_mix(picture, palette, masks, edges, matrix, dither.spread, pixel_width, pixel_height, lab);
     }
     if (is_diffusion(method)) {
         const DiffusionKernel kernel = get_diffusion_kernel(dither, pixel_width, pixel_height);
-        return dither_error_diffusion(picture, palette, masks, edges, kernel, dither.strength, dither.serpentine, true)
+        return dither_error_diffusion(picture, palette, masks, edges, kernel, dither.strength, dither.serpentine, true,
+                                      lab)
             .indices;
     }
     if (is_hand(method))
-        return dither_hand_shaded(picture, palette, masks, edges, dither, pixel_width, pixel_height);
+        return dither_hand_shaded(picture, palette, masks, edges, dither, pixel_width, pixel_height, 0, 0, lab);
     return dither_picture_unscaled(picture, palette, dither, masks, edges);
 }
 

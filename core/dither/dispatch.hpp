@@ -16,14 +16,16 @@
 #include "core/settings/tone_dither.hpp"
 
 #include <cstdint>
+#include <span>
 #include <variant>
 #include <vector>
 
 namespace kelvorin::core {
 
+// `lab` is the picture's Lab when the caller holds it (empty: the methods that read it find it).
 std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalette& palette, const Dither& dither,
                                          OptionalMasks masks, OptionalEdges edges, std::size_t pixel_width,
-                                         std::size_t pixel_height);
+                                         std::size_t pixel_height, std::span<const Lab> lab = {});
 
 // Every pixel square: Bayer and blue-noise offsets in sRGB, pair mixes on the straight Lab segment,
 // error diffused in Lab with the stored kernels.

@@ -119,7 +119,7 @@ StrokeClass stroke_class(float theta) {
     return 2;
 }
 
-std::vector<StrokeClass> stroke_classes(const std::vector<Lab>& lab, std::size_t w, std::size_t h,
+std::vector<StrokeClass> stroke_classes(std::span<const Lab> lab, std::size_t w, std::size_t h,
                                         std::size_t pixel_width, std::size_t pixel_height) {
     const std::size_t n = w * h;
     const auto pw = static_cast<float>(pixel_width), ph = static_cast<float>(pixel_height);
@@ -167,7 +167,8 @@ bool quarter_rule(bool hand4, StrokeClass stroke, bool wide_pixel, std::int64_t 
 
 std::vector<std::uint8_t> dither_hand_shaded(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                              OptionalEdges edges, const Dither& dither, std::size_t pixel_width,
-                                             std::size_t pixel_height, std::int64_t x0, std::int64_t y0) {
+                                             std::size_t pixel_height, std::int64_t x0, std::int64_t y0,
+                                             std::span<const Lab> known_lab) {
     const PixelLists lists(picture, masks, edges, "dither_hand_shaded");
     ensure(pixel_width > 0 && pixel_height > 0, "dither_hand_shaded: a pixel has no size");
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
@@ -180,7 +181,8 @@ std::vector<std::uint8_t> dither_hand_shaded(const RgbImage& picture, const LabP
     const std::size_t min_region = std::max<std::size_t>(8 / (pixel_width * pixel_height), 1);
 
     // 1. Preparation.
-    const std::vector<Lab> lab = to_lab(picture);
+    std::vector<Lab> own_lab;
+    const std::span<const Lab> lab = picture_lab(picture, known_lab, own_lab);
     const PairMixTable table = build_pair_mix_table(palette, levels, pair_mix_wide_factor(pixel_width, pixel_height));
 
     // 2. Each pixel's plan.

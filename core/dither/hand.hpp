@@ -10,6 +10,7 @@
 #include "core/settings/tone_dither.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvorin::core {
@@ -29,6 +30,7 @@ using StrokeClass = std::uint8_t;
 // The patterns start at (x0, y0), so a pasted piece continues the picture's phase.
 std::vector<std::uint8_t> dither_hand_shaded(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                              OptionalEdges edges, const Dither& dither, std::size_t pixel_width,
-                                             std::size_t pixel_height, std::int64_t x0 = 0, std::int64_t y0 = 0);
+                                             std::size_t pixel_height, std::int64_t x0 = 0, std::int64_t y0 = 0,
+                                             std::span<const Lab> lab = {});
 
 }  // namespace kelvorin::core

@@ -61,14 +61,16 @@ PairMixPick pick_pair_mix(const PairMixTable& table, const Lab& target, ColorMas
 std::vector<std::uint8_t> dither_pair_mix(const RgbImage& picture, const LabPalette& palette,
                                           OptionalMasks masks, OptionalEdges edges,
                                           const ThresholdMatrix& matrix, float spread, std::size_t pixel_width,
-                                          std::size_t pixel_height) {
+                                          std::size_t pixel_height, std::span<const Lab> known_lab) {
     const PixelLists lists(picture, masks, edges, "dither_pair_mix");
     const PairMixTable table =
         build_pair_mix_table(palette, matrix.levels, pair_mix_wide_factor(pixel_width, pixel_height));
+    ensure(known_lab.empty() || known_lab.size() == picture.data.size(),
+           "dither_pair_mix: the Lab given is not the picture's");
     std::vector<std::uint8_t> out(picture.data.size());
     parallel_for_ranges(out.size(), 1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const Lab lab = rgb_to_lab(picture.data[i]);
+            const Lab lab = known_lab.empty() ? rgb_to_lab(picture.data[i]) : known_lab[i];
             const ColorMask mask = lists.mask(i);
             if (lists.edge(i)) {
                 out[i] = nearest_allowed_color(lab, mask, palette);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvorin::core {
@@ -59,6 +60,6 @@ inline bool shows_second(const PairMixPick& pick, std::size_t levels, float thre
 std::vector<std::uint8_t> dither_pair_mix(const RgbImage& picture, const LabPalette& palette,
                                           OptionalMasks masks, OptionalEdges edges,
                                           const ThresholdMatrix& matrix, float spread, std::size_t pixel_width,
-                                          std::size_t pixel_height);
+                                          std::size_t pixel_height, std::span<const Lab> lab = {});
 
 }  // namespace kelvorin::core

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace kelvorin::core {
@@ -242,10 +244,15 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
             const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
             Channels pixel;
             for (std::size_t c = 0; c < 3; ++c) {
-                const float lp = linear_to_srgb(std::max(0.0f, weighted(t, [&](std::size_t r) { return at(r).p[c]; })));
+                const float linear = std::max(0.0f, weighted(t, [&](std::size_t r) { return at(r).p[c]; }));
+                const float lp = linear_to_srgb(linear);
                 const auto k = [&](std::size_t r) { return at(r).k[c]; };
                 const auto [lo, hi] = core_range(t, k);
-                const float kc = linear_to_srgb(std::max(0.0f, std::clamp(weighted(t, k), lo, hi)));
+                const float held = std::max(0.0f, std::clamp(weighted(t, k), lo, hi));
+                // Where the core holds nothing back the sum is the same bits, and so is its encoding.
+                const float kc = std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(linear)
+                                     ? lp
+                                     : linear_to_srgb(held);
                 const float gc = std::clamp(weighted(t, [&](std::size_t r) { return at(r).g[c]; }), 0.0f, 255.0f);
                 pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
             }

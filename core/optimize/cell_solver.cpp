@@ -23,12 +23,12 @@ constexpr std::size_t PAIRS = ColorPairTable::count;
 
 // The whole target diffused under the mask plane, with the pre-pass the whole-picture dither takes
 // for these masks kept in the setup for the walks that follow.
-DiffusionOutput diffuse_picture(const RgbImage& target, std::span<const ColorMask> mask_plane, OptionalEdges edges,
-                                DiffusionSetup& setup) {
+DiffusionOutput diffuse_picture(const RgbImage& target, std::span<const Lab> target_lab,
+                                std::span<const ColorMask> mask_plane, OptionalEdges edges, DiffusionSetup& setup) {
     const OptionalMasks masks = mask_plane;
-    setup.prepass = diffusion_prepass(target, setup.palette.lab, masks);
+    setup.prepass = diffusion_prepass(target, setup.palette.lab, masks, target_lab);
     return diffuse_error(target, setup.palette.lab, masks, edges, setup.kernel, setup.strength, setup.serpentine, true,
-                         setup.prepass);
+                         setup.prepass, target_lab);
 }
 
 CellSolution solve_diffused(const RgbImage& target, IndexImage& rendering, std::span<ColorMask> mask_plane,
@@ -41,7 +41,7 @@ CellSolution solve_diffused(const RgbImage& target, IndexImage& rendering, std::
     const std::vector<WorkColor> target_linear = linear_picture(target);
     const ThresholdMatrix* pattern = diffusion_pattern(setup.kernel);
 
-    DiffusionOutput diffused = diffuse_picture(target, mask_plane, edges, setup);
+    DiffusionOutput diffused = diffuse_picture(target, target_lab, mask_plane, edges, setup);
     rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
     PerceptualModel model(target, rendering, palette, pixel_width, pixel_height);
     std::vector<std::size_t> choices(cells.size(), 0);
@@ -55,7 +55,7 @@ CellSolution solve_diffused(const RgbImage& target, IndexImage& rendering, std::
         const BlockWalk walk{setup, diffused.work, target_lab, target_linear, edges, target.w, pattern};
         const DiffusedBlockRenderer renderer(walk, snapshot);
         if (refine_cell_choices(model, rendering, mask_plane, cells, choices, grid, renderer) == 0) break;
-        diffused = diffuse_picture(target, mask_plane, edges, setup);
+        diffused = diffuse_picture(target, target_lab, mask_plane, edges, setup);
         rendering = IndexImage(std::move(diffused.indices), target.w, target.h);
         model.set_rendering(rendering);
         const float mean = model.mean_error();
@@ -111,23 +111,13 @@ float score_indexed_pixels(const RgbImage& target, std::span<const std::uint8_t>
 std::vector<float> mix_plan_pair_costs(std::span<const Lab> pixels, const LabPalette& palette, const MixPlan& plan,
                                        float spread) {
     const auto& pairs = ColorPairTable::pairs();
-    // A drawn plan gives a pixel's 136 costs at once, the same values pair_cost gives one by one.
-    const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr;
-    if (drawn)
+    if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (std::size_t k = 0; k < PAIRS; ++k)
             ensure(drawn->holds(k, palette[pairs[k][0]], palette[pairs[k][1]]),
                    "mix_plan_pair_costs: the plan was drawn for another palette");
     std::vector<float> costs(pixels.size() * PAIRS);
     parallel_for_ranges(pixels.size(), 256, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            float* out = costs.data() + i * PAIRS;
-            if (drawn) {
-                drawn->costs(pixels[i], lab_to_linear(pixels[i]), spread, out);
-                continue;
-            }
-            for (std::size_t k = 0; k < PAIRS; ++k)
-                out[k] = plan.pair_cost(pixels[i], palette, k, pairs[k][0], pairs[k][1], spread);
-        }
+        for (std::size_t i = begin; i < end; ++i) plan.costs(pixels[i], palette, spread, costs.data() + i * PAIRS);
     });
     return costs;
 }

@@ -81,10 +81,12 @@ void diffuse_block(const BlockWalk& walk, std::size_t x0, std::size_t y0, std::s
                 pair2 = pattern_pair(m2, walk.target_lab[p], lab);
             }
             const float source_l = source_lightness(setup.palette, walk.target_linear[p]);
-            const DiffusionChoice q1 = clamp_color_lab_at(setup.palette, c, box1, m1, lab, g, pair1, source_l);
+            // A wide kernel spreads only the strict error.
+            const bool relaxed = !setup.kernel.wide;
+            const DiffusionChoice q1 = clamp_color_lab_at(setup.palette, c, box1, m1, lab, g, pair1, source_l, relaxed);
             out[b] = q1.index;
             if (walk.edges && (*walk.edges)[p] != 0) continue;
-            const DiffusionChoice q2 = clamp_color_lab_at(setup.palette, c0, box2, m2, lab, g, pair2, source_l);
+            const DiffusionChoice q2 = clamp_color_lab_at(setup.palette, c0, box2, m2, lab, g, pair2, source_l, relaxed);
             WorkColor e{};
             for (std::size_t k = 0; k < 3; ++k)
                 e[k] = setup.kernel.wide ? q1.strict_error[k] - q2.strict_error[k]

@@ -7,9 +7,10 @@
 namespace kelvorin::core {
 
 DiffusionSetup make_diffusion_setup(const RgbImage& target, const Dither& dither, const LabPalette& palette_lab,
-                                    std::size_t pixel_width, std::size_t pixel_height) {
+                                    std::size_t pixel_width, std::size_t pixel_height, std::span<const Lab> target_lab) {
     return {get_diffusion_kernel(dither, pixel_width, pixel_height), DiffusionPalette(palette_lab, true),
-            error_diffusion_color_masks(target, palette_lab), dither.strength, dither.serpentine};
+            error_diffusion_color_masks(target, palette_lab, std::nullopt, target_lab), dither.strength,
+            dither.serpentine};
 }
 
 DiffusionOutput rediffuse_picture(const RgbImage& target, const CellSolution& choices, const DiffusionSetup& setup,
@@ -73,8 +74,8 @@ constexpr double CONVERGED_GAIN = 0.005;
 float refine_cells_diffused(const RgbImage& target, IndexImage& rendering, CellSolution& choices, const Dither& dither,
                             const PaletteColors& palette, const LabPalette& palette_lab, std::size_t pixel_width,
                             std::size_t pixel_height, OptionalEdges edges, std::size_t passes) {
-    const DiffusionSetup setup = make_diffusion_setup(target, dither, palette_lab, pixel_width, pixel_height);
     const std::vector<Lab> target_lab = to_lab(target);
+    const DiffusionSetup setup = make_diffusion_setup(target, dither, palette_lab, pixel_width, pixel_height, target_lab);
     const std::vector<WorkColor> target_linear = linear_picture(target);
 
     DiffusionOutput diffused = rediffuse_picture(target, choices, setup, edges);

@@ -25,8 +25,10 @@ struct DiffusionSetup {
     bool serpentine = false;
 };
 
+// `target_lab` is the target's Lab when the caller holds it (empty: found here).
 DiffusionSetup make_diffusion_setup(const RgbImage& target, const Dither& dither, const LabPalette& palette_lab,
-                                    std::size_t pixel_width, std::size_t pixel_height);
+                                    std::size_t pixel_width, std::size_t pixel_height,
+                                    std::span<const Lab> target_lab = {});
 
 // The whole picture diffused under the cells' current masks (with each line's colour added).
 DiffusionOutput rediffuse_picture(const RgbImage& target, const CellSolution& choices, const DiffusionSetup& setup,

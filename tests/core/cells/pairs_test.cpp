@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -218,6 +219,53 @@ TEST(DrawnPairs, AllPairsAtOnceAreEachPairsCost) {
                             << (sse_only ? " in SSE" : "");
                 }
             }
+    }
+}
+
+// Every plan's costs all at once are pair_cost's of each pair to the bit, the pair and hand plans'
+// in AVX2 (where the processor has it) and in SSE: levels 1 to 8, square and wide pixels, hand
+// thresholds that keep mixes, drop them and never matter, pixels in and out of the gamut and on a
+// palette colour, and a palette whose pairs repeat a colour.
+TEST(MixPlan, EveryPairAtOnceIsEachPairsCost) {
+    LabPalette repeated = palette();
+    repeated[9] = repeated[2];
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> l(-10, 110), ab(-130, 130);
+    const auto& pairs = ColorPairTable::pairs();
+    for (const LabPalette& colors : {palette(), repeated}) {
+        std::vector<Lab> pixels{colors[0], colors[9], Lab{50, 0, 0}, Lab{0, 0, 0}, Lab{100, 0, 0}};
+        for (int i = 0; i < 100; ++i) pixels.push_back(Lab{l(random), ab(random), ab(random)});
+        std::vector<MixPlan> plans{MixPlan::none(), MixPlan::segment(), MixPlan::flat_only(),
+                                   MixPlan::segment().drawn_in_linear_light(colors)};
+        for (const std::size_t levels : {1, 2, 3, 4, 8})
+            for (const float factor : {0.0f, 0.3f}) {
+                const PairMixTable table = build_pair_mix_table(colors, levels, factor);
+                plans.push_back(MixPlan::pair(table));
+                for (const float threshold : {0.0f, 6.0f, std::numeric_limits<float>::infinity()})
+                    plans.push_back(MixPlan::hand(table, threshold));
+            }
+        for (const MixPlan& plan : plans)
+            for (const Lab& p : pixels)
+                for (const float w : {0.0f, 0.15f, 4.0f}) {
+                    std::array<float, ColorPairTable::count> all{};
+                    plan.costs(p, colors, w, all.data());
+                    std::vector<std::array<float, ColorPairTable::count>> tried{all};
+                    if (plan.kind() == MixPlan::Kind::pair || plan.kind() == MixPlan::Kind::hand) {
+                        const PairMixColumns columns(plan.table());
+                        for (const bool sse_only : {false, true}) {
+                            if (plan.kind() == MixPlan::Kind::pair) columns.pair_costs(p, w, all.data(), sse_only);
+                            else columns.hand_costs(p, w, plan.gain_threshold(), all.data(), sse_only);
+                            tried.push_back(all);
+                        }
+                    }
+                    for (const auto& costs : tried)
+                        for (std::size_t k = 0; k < costs.size(); ++k)
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(costs[k]),
+                                      std::bit_cast<std::uint32_t>(
+                                          plan.pair_cost(p, colors, k, pairs[k][0], pairs[k][1], w)))
+                                << "plan " << static_cast<int>(plan.kind()) << " levels " << plan.table().levels
+                                << " pair " << k << " at " << p.l << " " << p.a << " " << p.b << " w " << w;
+                }
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace kelvorin::core {
@@ -67,6 +70,38 @@ void expect_lab(Lab got, Lab want, float tolerance) {
     EXPECT_NEAR(got.l, want.l, tolerance);
     EXPECT_NEAR(got.a, want.a, tolerance);
     EXPECT_NEAR(got.b, want.b, tolerance);
+}
+
+// The library's cube root to the bit over a stride through every float of both signs (the whole
+// range was checked once), and at the edges: zeros, subnormals, the smallest and largest normals,
+// infinities and NaN.
+TEST(CubeRoot, EveryFloatGivesTheLibrarysBits) {
+    const auto same = [](float x) {
+        const float ours = cube_root(x), theirs = std::cbrt(x);
+        return std::isnan(theirs) ? std::isnan(ours)
+                                  : std::bit_cast<std::uint32_t>(ours) == std::bit_cast<std::uint32_t>(theirs);
+    };
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 257) {
+        const auto x = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        ASSERT_TRUE(same(x)) << std::hexfloat << x;
+    }
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           std::nextafter(std::numeric_limits<float>::min(), 0.0f),
+                           std::numeric_limits<float>::min(),
+                           -std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           0.008856f,
+                           1.0f,
+                           8.0f,
+                           27.0f};
+    for (const float x : edges) EXPECT_TRUE(same(x)) << std::hexfloat << x;
 }
 
 TEST(Colour, RgbToLabKnownValues) {

@@ -54,20 +54,20 @@ export interface DitherPieceReply {
   ms: number;
 }
 
+/** A sprite the engine proposes for painted pixels: the box's left column and top line, its kind and own colour. */
 export interface ProposedSprite {
+  kind: "hires" | "mc";
+  own: number;
   x: number;
   y: number;
-  kind: string;
-  own: OptionalColor;
-  how: string;
-  prefer: OptionalColor;
-  most: number;
 }
 
 export interface SpritesForReply {
+  /** The assistant chose shared sprite colour 1 ($D025) / 2 ($D026) itself. */
+  chose: [boolean, boolean];
+  /** The shared colours $D025 and $D026 the sprites need. */
+  shared: [number, number];
   sprites: ProposedSprite[];
-  shared: unknown;
-  chose: unknown;
 }
 
 export interface FliForArgs {
@@ -103,20 +103,27 @@ export interface KsCheckArgs {
   y: number;
 }
 
+/** May a sprite sit there: its corner after clamping (absent for a sprite no longer there), why not, and the converter's sprites it bumps. */
 export interface KsCheckReply {
   ok: boolean;
-  x: number;
-  y: number;
+  x?: number;
+  y?: number;
   why?: string;
-  bump?: unknown;
+  bumped?: number;
+}
+
+/** The bitmap layer alone; its w × h colour indices follow as the bytes. */
+export interface BitmapOnlyReply {
+  h: number;
+  w: number;
 }
 
 export interface PlaceSpritesArgs {
   how: "cover" | "needs";
-  kind: SpriteKind;
-  own: OptionalColor;
-  prefer: OptionalColor;
-  most: number;
+  kind?: SpriteKind;
+  own?: OptionalColor;
+  prefer?: OptionalColor;
+  most?: number;
 }
 
 export interface ResolveArgs {
@@ -159,7 +166,6 @@ export interface CharsetSetArgs {
 export interface CharsetMergeArgs {
   from: Glyph[];
   into: Glyph;
-  label: string;
 }
 
 export interface PixelsChanged {

@@ -108,7 +108,7 @@ export function createPage(): PageParts {
 
   const tools = createToolState({ storage: localStore(), ...timers });
   const brush = createBrushState();
-  const reports = createStrokeReports(store);
+  const reports = createStrokeReports(store, { inTurn, send });
   const grid = createPatternGrid(store);
   const ramps = createSavedRamps({ read: () => readPrefText(RAMPS_KEY), write: (text) => writePrefText(RAMPS_KEY, text) });
   // Another window of the program saved or forgot a ramp.

@@ -84,9 +84,10 @@ export function mergeReplacements(model: CharsetModel, target: number, sources: 
   });
 }
 
+/** Merges characters into one; the logo's step takes the engine's label, which is the same. */
 export function mergeCharacters(store: InterfaceStore, pic: Pic, model: CharsetModel, target: number, sources: number[], label: string): Promise<CharsetCommit> {
   const into = [...model.chars[target]!.bytes];
   return commitReplacements(store, pic, model, mergeReplacements(model, target, sources), label, () =>
-    store.apply("charset_merge", { from: sources.map((s) => [...model.chars[s]!.bytes]), into, label }),
+    store.apply("charset_merge", { from: sources.map((s) => [...model.chars[s]!.bytes]), into }),
   );
 }

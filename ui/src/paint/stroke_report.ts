@@ -1,18 +1,32 @@
 // Committing a finished stroke: one paint request, then one message saying what the cell limits
 // did to it, with actions to show, undo, recolour or allow clashes instead.
 
-import { NO_EDIT } from "../engine/document";
+import { NO_EDIT, encodePixelEdits, type PixelEdit } from "../engine/document";
+import type { StateReply } from "../engine/shell";
+import type { SpritesForReply } from "../engine/tools";
+import { messageOf, type SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
+import { layerFlags, type Pic } from "../client/picture";
+import type { RunInTurn } from "../client/turn";
 import type { ToastAction, ToastKind } from "../client/toast";
 import { createStore } from "../client/store";
 import { counted, thousands } from "../client/words";
-import { hasSprites } from "../engine/format_family";
+import { hasSprites, spritesOverBitmap } from "../engine/format_family";
 import { CellLimitModel, type CellMode } from "./cell_limit_model";
-import { applyLocally, sendPaint } from "./paint_edits";
+import { applyLocally, sendPaint, withBackgroundFlags } from "./paint_edits";
 
-/** Says the sprite formats' painting mode is still to come; the stroke is painted as in Recolor cells. */
+/** Says FLI with sprites' painting mode is still to come; the stroke is painted as in Recolor cells. */
 export const SPRITES_NOT_YET =
   "Recolor + sprites isn't in this build yet: the stroke was painted as in Recolor cells.";
+
+/** The "Recolor + sprites" action found no sprite for the stroke, which was recoloured within its cells. */
+export const NO_SPRITE_HELPS =
+  "No sprite lets these pixels show as painted: the lines there have no room left, pins are in the way, or a sprite would show too few of them.";
+
+/** The second half of a sprite commit failed: the stroke is in as painted. */
+export function secondHalfFailed(note: string | null, message: string): string {
+  return `${note ? `${note} ` : ""}The stroke went in as you painted it, but painting it again within the cells failed (${message}): Undo takes it back.`;
+}
 
 const FLASH_BELOW = 16;
 const ASK_FROM = 16;
@@ -153,17 +167,27 @@ function isLastStep(store: InterfaceStore, label: string, step: number | null | 
   return !!last && last.done && last.label === label && doc.made === step;
 }
 
-/** A new model on the current picture in another mode with the requests replayed (all, or the refused ones). */
-export function replay(model: CellLimitModel, store: InterfaceStore, mode: CellMode, only?: readonly number[]): CellLimitModel | null {
+/**
+ * A new model in another mode with the requests replayed (all, or the refused ones), on the current
+ * picture or the one given.
+ */
+export function replay(
+  model: CellLimitModel,
+  store: InterfaceStore,
+  mode: CellMode,
+  only?: readonly number[],
+  on?: Pic,
+): CellLimitModel | null {
   const state = store.get();
-  if (!state.pic || !state.doc) return null;
+  const pic = on ?? state.pic;
+  if (!pic || !state.doc) return null;
   const again = new CellLimitModel(
-    { pic: state.pic, settings: state.doc.settings, info: store.formatInfo(state.doc.settings.format) },
+    { pic, settings: state.doc.settings, info: store.formatInfo(state.doc.settings.format) },
     { mode, mask: model.mask },
   );
   again.origin = model;
   const keep = only ? new Set(only) : null;
-  const w = state.pic.w;
+  const w = pic.w;
   for (const [i, v] of model.asked) {
     if (keep && !keep.has(i)) continue;
     again.set(i % w, Math.floor(i / w), model.bgAt.get(i) ?? v);
@@ -191,13 +215,47 @@ function editsOf(model: CellLimitModel): Map<number, number> {
 }
 
 
+/**
+ * The picture after a stroke went in, with the stroke's pixels as they were before it: a replay on
+ * it paints them again, and the cell limits see what the picture's new sprites show.
+ */
+function withoutStroke(pic: Pic, stroke: CellLimitModel): Pic {
+  const before = stroke.pic;
+  const layer = new Uint8Array(pic.layer);
+  const shown = new Uint8Array(pic.shown);
+  const bgmark = pic.bgmark ? new Uint8Array(pic.bgmark) : before.bgmark ? new Uint8Array(layer.length) : null;
+  for (const [i] of stroke.asked) {
+    if (i < 0 || i >= layer.length) continue;
+    layer[i] = before.layer[i] ?? NO_EDIT;
+    shown[i] = before.shown[i] ?? shown[i]!;
+    if (bgmark) bgmark[i] = before.bgmark?.[i] ?? 0;
+  }
+  return { ...pic, layer, shown, bgmark };
+}
+
+/** The records that change `pic`'s edit layer. */
+function changing(pic: Pic, records: PixelEdit[]): PixelEdit[] {
+  return records.filter(([i, v]) => (pic.layer[i] ?? NO_EDIT) !== (v === NO_EDIT ? NO_EDIT : v & 15) || (pic.bgmark?.[i] ?? 0) !== layerFlags(v));
+}
+
+/** A model's changes as paint records, with their background ties. */
+function paintRecords(model: CellLimitModel): PixelEdit[] {
+  return [...withBackgroundFlags(model.pic, editsOf(model), model.bgAt)];
+}
+
 type KeepAnswer = "keep" | "recolor" | "allow";
+
+/** How the sprite commit reaches the engine: the command chain it runs as one job of, and the client inside it. */
+export interface SpriteCommitDeps {
+  inTurn: RunInTurn;
+  send: SendCommand;
+}
 
 /**
  * The page's stroke reports: the one commit counter (only the newest commit reports), the one
  * pending keep-question, the pixels flashed on the canvas, and where the reports go.
  */
-export function createStrokeReports(store: InterfaceStore) {
+export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitDeps) {
   let sink: ReportSink | null = null;
   let commitCounter = 0;
   let pendingKeep: { answer(how: KeepAnswer): Promise<unknown> } | null = null;
@@ -267,15 +325,7 @@ export function createStrokeReports(store: InterfaceStore) {
             store.say(NOT_LAST_FOR_SPRITES);
             return;
           }
-          void (async () => {
-            if (!(await store.apply("undo"))) return;
-            await store.renderInTurn();
-            const again = replay(model, store, "sprites");
-            if (again) {
-              again.fromAction = true;
-              await commit(again, label);
-            }
-          })();
+          void spriteCommit(model, label, ++commitCounter, true);
           return;
       }
     };
@@ -319,8 +369,9 @@ export function createStrokeReports(store: InterfaceStore) {
       committed = replay(model, store, model.mode) ?? model;
     }
     if (committed.mode === "sprites") {
-      // The sprite formats' own commit needs the engine's sprite proposals, which this build has not:
-      // the stroke keeps to its cells instead, and says so.
+      if (spritesOverBitmap(committed.context.info)) return spriteCommit(committed, label, seq, false);
+      // FLI with sprites needs the engine's band proposals, which this build has not: the stroke
+      // keeps to its cells instead, and says so.
       committed = replay(committed, store, "recolor") ?? committed;
       note = SPRITES_NOT_YET;
     }
@@ -329,6 +380,124 @@ export function createStrokeReports(store: InterfaceStore) {
     const question = bulk ? keepQuestionText(committed) : null;
     if (question) return askKeep(committed, label, seq, question);
     return send(committed, label, seq, note);
+  }
+
+  /**
+   * The bitmap-with-sprites commit, one job of the chain: the engine proposes sprites for the
+   * stroke, the stroke is painted with them pinned, and what still can't show is recoloured within
+   * its cells as an amendment of the same step. `again` repaints the last step so: it is undone
+   * first, in the same job. The stroke stays previewed until the job ends.
+   */
+  function spriteCommit(stroke: CellLimitModel, label: string, seq: number, again: boolean): Promise<number | null | undefined> {
+    const size: [number, number] = [stroke.pic.w, stroke.pic.h];
+    const drawnOn = { doc: stroke.pic.doc, w: stroke.pic.w, h: stroke.pic.h };
+    const shownBefore = store.get().pic;
+    let preview = again ? null : previewOf(paintRecords(stroke));
+    let rendered: Pic | null = null;
+
+    function previewOf(records: PixelEdit[]): Pic | null {
+      const now = store.get().pic;
+      if (!now || records.length === 0) return null;
+      const shown = applyLocally(now, new Map(records));
+      store.set({ pic: shown });
+      return shown;
+    }
+    /** A render that keeps the stroke previewed; null ends the commit (the picture is gone or another). */
+    async function renderKeeping(records: PixelEdit[]): Promise<Pic | null> {
+      const pic = await store.renderInTurn();
+      if (!pic || store.strokeIsStale(drawnOn)) return null;
+      rendered = pic;
+      preview = previewOf(records);
+      return pic;
+    }
+    function report(model: CellLimitModel, step: number | null | undefined, note: string | null): void {
+      if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: true });
+    }
+    function installed(reply: unknown): StateReply & { step?: number | null } {
+      store.appliedReply("paint", {}, reply as StateReply);
+      return reply as StateReply & { step?: number | null };
+    }
+
+    return engine.inTurn(async () => {
+      let model = stroke;
+      try {
+        if (again) {
+          if (store.strokeIsStale(drawnOn)) return undefined;
+          store.appliedReply("undo", {}, (await engine.send("undo")).json as StateReply);
+          const pic = await store.renderInTurn();
+          if (!pic || store.strokeIsStale(drawnOn)) return undefined;
+          const replayed = replay(stroke, store, "sprites", undefined, pic);
+          if (!replayed) return undefined;
+          replayed.fromAction = true;
+          model = replayed;
+          rendered = pic;
+          preview = previewOf(paintRecords(model));
+        } else {
+          if (store.strokeIsStale(drawnOn)) return undefined;
+          if (!(await renderKeeping(paintRecords(model)))) return undefined;
+        }
+        const records = paintRecords(model);
+        if (records.length === 0) return undefined;
+        let proposal: SpritesForReply | null = null;
+        try {
+          proposal = (await engine.send("sprites_for", {}, encodePixelEdits(records))).json;
+        } catch {
+          // A failed proposal is no proposal: the stroke keeps to its cells.
+        }
+        if (store.strokeIsStale(drawnOn)) return undefined;
+
+        if (!proposal || proposal.sprites.length === 0) {
+          const recolored = replay(model, store, "recolor", undefined, rendered ?? undefined) ?? model;
+          recolored.seq = seq;
+          const edits = paintRecords(recolored);
+          const note = model.fromAction ? NO_SPRITE_HELPS : null;
+          const reply = await store.paintIn(edits, label, size, recolored.pic.refined);
+          if (reply === false) return undefined;
+          preview = null;
+          const step = edits.length === 0 ? undefined : (installed(reply).step ?? null);
+          report(recolored, step, note);
+          return step;
+        }
+
+        const pinned = await store.paintIn(records, label, size, model.pic.refined, {
+          pins: proposal.sprites,
+          shared: proposal.shared,
+          chose: proposal.chose,
+        });
+        if (pinned === false) return undefined;
+        preview = null;
+        const first = installed(pinned);
+        const step = first.step ?? null;
+        const note = first.note || null;
+        // The stroke is in with its sprites; what still can't show is recoloured within its cells.
+        const pic = await store.renderInTurn();
+        if (!pic || store.strokeIsStale(drawnOn)) return step;
+        const amended = replay(model, store, "recolor", undefined, withoutStroke(pic, model));
+        if (!amended) return step;
+        amended.seq = seq;
+        const rest = changing(pic, paintRecords(amended));
+        if (rest.length > 0) {
+          const now = store.get().pic;
+          if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
+          const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
+          try {
+            installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
+          } catch (error) {
+            store.say(secondHalfFailed(note, messageOf(error)), "error");
+            store.render();
+            return step;
+          }
+        }
+        report(amended, step, note);
+        return step;
+      } catch (error) {
+        store.say(`${label}: ${messageOf(error)}`, "error");
+        return undefined;
+      } finally {
+        // Nothing of the stroke was sent: its preview goes.
+        if (preview && store.get().pic === preview) store.set({ pic: rendered ?? shownBefore });
+      }
+    });
   }
 
   /** Asks what to do with a bulk operation that mostly didn't fit; its changes stay previewed meanwhile. */

@@ -15,6 +15,8 @@ export interface Received {
   name: string;
   args: unknown;
   body: number;
+  /** When the request arrived (Date.now()), for tests of how long the page waits before asking. */
+  at: number;
 }
 
 export interface Scripted {
@@ -140,6 +142,7 @@ export class FakeEngine {
   }
 
   private async command(request: IncomingMessage, path: string) {
+    const at = Date.now();
     const name = String(request.headers["x-cmd"] ?? "");
     const header = request.headers["x-args"];
     let args: Record<string, unknown> = {};
@@ -149,7 +152,7 @@ export class FakeEngine {
       args = {};
     }
     const body = await bodyOf(request);
-    this.received.push({ path, name, args, body: body.length });
+    this.received.push({ path, name, args, body: body.length, at });
     const script = this.scripts.get(name);
     const answer = script ? script(args, body) : { error: `unknown command ${name}` };
     if (answer.delay) await new Promise((resolve) => setTimeout(resolve, answer.delay));

@@ -121,11 +121,12 @@ describe("the preview", () => {
     const gl = await page.evaluate(() => document.createElement("canvas").getContext("webgl2") !== null);
     if (!gl) ctx.skip("this Chromium gives no WebGL2 context");
     await page.keyboard.press("F3");
+    const clicked = Date.now();
     await page.getByRole("dialog", { name: "Preview" }).getByRole("button", { name: "CRT TV" }).click();
-    // Not at the CRT view's 60 ms: the preview waits 120 ms.
-    await new Promise((resolve) => setTimeout(resolve, 70));
-    expect(engine.names("crt_signal")).toHaveLength(0);
     await expect.poll(() => engine.names("crt_signal").length, PATIENT).toBe(1);
+    // Not at the CRT view's 60 ms: the preview waits 120 ms. Timed from before the click, so a busy
+    // machine's slow click can't make the wait look shorter than it was.
+    expect(engine.received.find((r) => r.name === "crt_signal")!.at - clicked).toBeGreaterThanOrEqual(115);
     await page.evaluate(() => {
       const crt = (globalThis as any).__kelvorinCrt;
       crt.update({ saturation: 1.2 });

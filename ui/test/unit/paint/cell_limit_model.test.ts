@@ -4,22 +4,22 @@ import type { Pic } from "../../../src/client/picture";
 import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
-import { createStrokeReports, SPRITES_NOT_YET, type StrokeReports } from "../../../src/paint/stroke_report";
+import { createStrokeReports, NO_SPRITE_HELPS, SPRITES_NOT_YET, type StrokeReports } from "../../../src/paint/stroke_report";
 import { CellGuard } from "../../../src/paint/cell_guard";
 import { cellRule } from "../../../src/paint/cell_rules";
-import { stateReply } from "../../fixtures/records";
+import { renderJson, renderPlanes, stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 import { KOALA, SPECIAL, hiresfli, picture, settingsFor, withReport } from "./pictures";
 
 // Each test's flow has its page's one set of stroke reports.
 const reportsOf = new WeakMap<object, StrokeReports>();
-function reports(store: Parameters<typeof createStrokeReports>[0]): StrokeReports {
-  let r = reportsOf.get(store);
-  if (!r) reportsOf.set(store, (r = createStrokeReports(store)));
+type Flow = ReturnType<typeof makeFlow>;
+function reports(flow: Flow): StrokeReports {
+  let r = reportsOf.get(flow);
+  if (!r) reportsOf.set(flow, (r = createStrokeReports(flow.store, { inTurn: flow.inTurn, send: flow.engine.send })));
   return r;
 }
-const commitModel = (store: Parameters<typeof createStrokeReports>[0], m: CellLimitModel, label: string, bulk = false) =>
-  reports(store).commit(m, label, bulk);
+const commitModel = (flow: Flow, m: CellLimitModel, label: string, bulk = false) => reports(flow).commit(m, label, bulk);
 
 // A koala cell: background 0 and the colours 1, 2 and 3 in columns.
 const koalaCell = () => picture(4, 8, (x) => [0, 1, 2, 3][x]!);
@@ -154,7 +154,7 @@ describe("committing a stroke", () => {
     const m = model(pic, "keep");
     m.set(1, 0, 2);
     m.set(1, 1, 4);
-    const sent = commitModel(flow.store, m, "Pencil");
+    const sent = commitModel(flow, m, "Pencil");
     expect(flow.store.get().pic!.shown[1]).toBe(2);
     expect(await sent).toBe(7);
     const paints = flow.engine.ofName("paint");
@@ -173,7 +173,7 @@ describe("committing a stroke", () => {
     const { flow, pic } = await flowWith(tied);
     const m = model(pic, "recolor");
     m.set(0, 0, 0);
-    await commitModel(flow.store, m, "Pencil");
+    await commitModel(flow, m, "Pencil");
     expect([...flow.engine.ofName("paint")[0]!.body!]).toEqual([0, 0, 0, 0, 0]);
   });
 
@@ -181,20 +181,71 @@ describe("committing a stroke", () => {
     const { flow, pic } = await flowWith(koalaCell());
     const m = model({ ...pic, doc: pic.doc + 1 }, "recolor");
     m.set(1, 0, 2);
-    expect(await commitModel(flow.store, m, "Pencil")).toBeUndefined();
+    expect(await commitModel(flow, m, "Pencil")).toBeUndefined();
     expect(flow.engine.ofName("paint")).toHaveLength(0);
   });
 
-  it("the sprite formats' own commit says it isn't in this build and paints within the cells", async () => {
-    const pic = withReport(picture(16, 8, (x) => (x < 4 ? 1 : 2)), {
-      sprites: [], dropped: [], shared: [null, null],
-    });
-    const { flow, pic: local } = await flowWith(pic);
+  /** A hiresspr picture of 16 x 8 whose renders keep its size, its stroke of one pixel in mode "sprites". */
+  async function spriteStroke(format = "hiresspr") {
+    const report = { sprites: [], dropped: [], shared: [null, null] };
+    const { flow, pic: local } = await flowWith(withReport(picture(16, 8, (x) => (x < 4 ? 1 : 2)), report));
+    flow.engine.on("render", () => ({ json: renderJson(16, 8, { report: report as never }), bytes: renderPlanes(16, 8) }));
     const doc = flow.store.get().doc!;
-    flow.store.set({ doc: { ...doc, settings: settingsFor("hiresspr") } });
-    const m = new CellLimitModel({ pic: local, settings: settingsFor("hiresspr"), info: SPECIAL("hiresspr") }, { mode: "sprites" });
-    m.set(0, 0, 2);
-    await commitModel(flow.store, m, "Pencil");
+    flow.store.set({ doc: { ...doc, settings: settingsFor(format) } });
+    const m = new CellLimitModel({ pic: local, settings: settingsFor(format), info: SPECIAL(format) }, { mode: "sprites" });
+    m.set(0, 0, 5);
+    return { flow, m };
+  }
+  const PROPOSED = { chose: [true, false], shared: [14, 2], sprites: [{ kind: "mc", own: 7, x: 0, y: 0 }] };
+
+  it("the bitmap-with-sprites commit paints the stroke with the proposed sprites, then amends it within the cells", async () => {
+    const { flow, m } = await spriteStroke();
+    flow.engine.on("sprites_for", () => ({ json: PROPOSED }));
+    expect(await commitModel(flow, m, "Pencil")).toBe(7);
+    expect(flow.engine.names().slice(0, 5)).toEqual(["render", "sprites_for", "paint", "render", "paint"]);
+    const [proposal] = flow.engine.ofName("sprites_for");
+    expect([...proposal!.body!]).toEqual([0, 0, 0, 0, 5]);
+    const [pinned, amended] = flow.engine.ofName("paint");
+    expect(pinned!.args).toEqual({
+      label: "Pencil", size: [16, 8], refined: false, pins: PROPOSED.sprites, shared: PROPOSED.shared, chose: PROPOSED.chose,
+    });
+    expect(amended!.args).toMatchObject({ label: "Pencil", size: [16, 8], amend: true, step: 7 });
+  });
+
+  it("a stroke no sprite helps is recoloured within its cells in one paint; a failed proposal is none", async () => {
+    for (const answer of [{ json: { chose: [false, false], shared: [1, 2], sprites: [] } }, { error: "no" }]) {
+      const { flow, m } = await spriteStroke();
+      flow.engine.on("sprites_for", () => answer);
+      m.fromAction = true;
+      await commitModel(flow, m, "Pencil");
+      expect(flow.engine.names().slice(0, 3)).toEqual(["render", "sprites_for", "paint"]);
+      expect(flow.engine.ofName("paint")).toHaveLength(1);
+      expect(flow.engine.ofName("paint")[0]!.args).not.toHaveProperty("pins");
+      expect(flow.store.get().message?.text).toBe(NO_SPRITE_HELPS);
+    }
+  });
+
+  it("a sprite commit whose picture changed size sends nothing more", async () => {
+    const { flow, m } = await spriteStroke();
+    flow.engine.on("render", () => ({ json: renderJson(4, 2), bytes: renderPlanes(4, 2) }));
+    expect(await commitModel(flow, m, "Pencil")).toBeUndefined();
+    expect(flow.engine.names()).toEqual(["render"]);
+  });
+
+  it("a failed amendment says the stroke went in as painted", async () => {
+    const { flow, m } = await spriteStroke();
+    flow.engine.on("sprites_for", () => ({ json: PROPOSED }));
+    flow.engine.on("paint", (args) => (args.amend ? { error: "disk full" } : { json: { ...stateReply(), step: 7, note: "1 sprite placed and pinned for it." } }));
+    expect(await commitModel(flow, m, "Pencil")).toBe(7);
+    expect(flow.store.get().message?.text).toBe(
+      "1 sprite placed and pinned for it. The stroke went in as you painted it, but painting it again within the cells failed (disk full): Undo takes it back.",
+    );
+  });
+
+  it("FLI with sprites still paints within the cells and says so", async () => {
+    const { flow, m } = await spriteStroke("koalafli");
+    await commitModel(flow, m, "Pencil");
+    expect(flow.engine.names("sprites_for")).toEqual([]);
     expect(flow.engine.ofName("paint")).toHaveLength(1);
     expect(flow.store.get().message?.text).toBe(SPRITES_NOT_YET);
   });
@@ -290,7 +341,7 @@ describe("reports and the keep-question", () => {
     const local = { ...pic, doc: flow.store.documentGeneration() };
     flow.store.set({ pic: local });
     const toasts: { text: string; kind: string; actions: { label: string; run(): void }[]; ask?: () => void }[] = [];
-    const stop = reports(flow.store).connect({ toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
+    const stop = reports(flow).connect({ toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
     return { flow, pic: local, toasts, stop };
   }
 
@@ -306,7 +357,7 @@ describe("reports and the keep-question", () => {
 
   it("asks when 150 of 1,000 pixels don't fit; Keep what fits sends them as they are", async () => {
     const { flow, pic, toasts, stop } = await withSink(wide());
-    const done = commitModel(flow.store, fill(pic, 150), "Fill", true);
+    const done = commitModel(flow, fill(pic, 150), "Fill", true);
     await settle();
     expect(toasts.map((t) => t.text)).toEqual(["150 pixels of 1,000 don't fit their cells."]);
     expect(toasts[0]!.actions.map((a) => a.label)).toEqual(["Recolor cells", "Keep what fits", "Allow clashes"]);
@@ -320,7 +371,7 @@ describe("reports and the keep-question", () => {
   it("doesn't ask for 15 refused pixels, nor when they are no more than a tenth", async () => {
     for (const refused of [15, 100]) {
       const { flow, pic, toasts, stop } = await withSink(wide());
-      await commitModel(flow.store, fill(pic, refused), "Fill", true);
+      await commitModel(flow, fill(pic, refused), "Fill", true);
       expect(flow.engine.ofName("paint")).toHaveLength(1);
       expect(toasts[0]!.text).toBe(`${refused} pixels didn't fit their 4 × 8 cells.`);
       expect(toasts[0]!.actions.map((a) => a.label)).toEqual(["Show", "Recolor cells", "Allow clashes"]);
@@ -330,7 +381,7 @@ describe("reports and the keep-question", () => {
 
   it("Allow clashes on the question replays every request in that mode as one bulk paint", async () => {
     const { flow, pic, toasts, stop } = await withSink(wide());
-    const done = commitModel(flow.store, fill(pic, 150), "Fill", true);
+    const done = commitModel(flow, fill(pic, 150), "Fill", true);
     await settle();
     toasts[0]!.actions[2]!.run();
     await done;
@@ -346,16 +397,16 @@ describe("reports and the keep-question", () => {
     const m = model(pic, "recolor");
     // Colour 1's seven other pixels move to their nearest colour: fewer than 16, none of them the user's.
     m.set(1, 0, 4);
-    await commitModel(flow.store, m, "Pencil");
+    await commitModel(flow, m, "Pencil");
     expect(toasts).toHaveLength(0);
-    expect(reports(flow.store).flash.get().pixels).toHaveLength(7);
+    expect(reports(flow).flash.get().pixels).toHaveLength(7);
 
     const first = model(pic, "keep");
     first.set(1, 0, 4);
     const second = model(pic, "keep");
     second.set(1, 1, 5);
-    const a = commitModel(flow.store, first, "Pencil");
-    const b = commitModel(flow.store, second, "Pencil");
+    const a = commitModel(flow, first, "Pencil");
+    const b = commitModel(flow, second, "Pencil");
     await Promise.all([a, b]);
     expect(toasts.map((t) => t.text)).toEqual(["1 pixel didn't fit its 4 × 8 cell."]);
     stop();
@@ -369,7 +420,7 @@ describe("reports and the keep-question", () => {
     edited.layer[9] = 1;
     const m = model(edited, "recolor");
     m.set(1, 0, 4);
-    await commitModel(flow.store, m, "Pencil");
+    await commitModel(flow, m, "Pencil");
     const undo = toasts[0]!.actions.find((a) => a.label === "Undo")!;
     expect(toasts[0]!.text).toBe("7 pixels, 1 of them yours, recolored so their cells stay within the limit.");
     flow.store.set({ doc: { ...flow.store.get().doc!, made: 6 } });
@@ -431,11 +482,11 @@ describe("the refusal report's actions", () => {
     const pic = { ...koalaCell(), doc: flow.store.documentGeneration() };
     flow.store.set({ pic });
     const toasts: { text: string; actions: { label: string; run(): void }[] }[] = [];
-    const stop = reports(flow.store).connect({ toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
+    const stop = reports(flow).connect({ toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
     const m = model(pic, "keep");
     m.set(1, 0, 4);
     m.set(1, 1, 4);
-    await commitModel(flow.store, m, "Pencil");
+    await commitModel(flow, m, "Pencil");
     expect(flow.engine.ofName("paint")).toHaveLength(0);
     expect(toasts[0]!.text).toBe("2 pixels didn't fit their 4 × 8 cells.");
     toasts[0]!.actions.find((a) => a.label === "Recolor cells")!.run();

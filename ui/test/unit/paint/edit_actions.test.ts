@@ -26,7 +26,7 @@ async function editing(format = "koala") {
       const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
       return new Map(Array.from({ length: body.length / 5 }, (_, k) => [view.getUint32(5 * k, true), body[5 * k + 4]!] as [number, number]));
     });
-  const ctx = { store: flow.store, tools, reports: createStrokeReports(flow.store) };
+  const ctx = { store: flow.store, tools, reports: createStrokeReports(flow.store, { inTurn: flow.inTurn, send: flow.engine.send }) };
   return { flow, tools, records, ctx };
 }
 

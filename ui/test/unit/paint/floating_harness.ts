@@ -21,7 +21,7 @@ export async function floating(format: string, pic: Pic) {
   flow.store.set({ doc: { ...doc, settings: settingsFor(format) }, pic: { ...pic, doc: flow.store.documentGeneration() } });
   const timers = new ManualTimers();
   const tools = createToolState({ storage: null, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
-  const reports = createStrokeReports(flow.store);
+  const reports = createStrokeReports(flow.store, { inTurn: flow.inTurn, send: flow.engine.send });
   const warnings: string[] = [];
   const pieces = createFloatingPieces({ store: flow.store, tools, reports, warn: (text) => void warnings.push(text) });
   /** Each paint request sent: its label and its pixel values by index. */

@@ -3,11 +3,19 @@
 import type { InterfaceStore } from "../../../src/client/interface_store";
 import { createBrushState, type BrushStateStore } from "../../../src/paint/brush";
 import { createFloatingPieces } from "../../../src/paint/floating_piece";
-import { createStrokeReports } from "../../../src/paint/stroke_report";
+import { createStrokeReports, type SpriteCommitDeps } from "../../../src/paint/stroke_report";
+import type { SendCommand } from "../../../src/client/command";
+import { createTurnChain } from "../../../src/client/turn";
 import { createSavedRamps, type SavedRamps } from "../../../src/paint/ramps/saved_ramps";
 import type { ToolStateStore } from "../../../src/paint/tool_state";
 import { createPatternGrid } from "../../../src/patterns/pattern_grid";
 import { createToolSessions, type ToolContext } from "../../../src/tools/tool";
+
+/** The tool tests run no sprite commit: their strokes reach the engine through the store. */
+const NO_SPRITE_COMMITS: SpriteCommitDeps = {
+  inTurn: createTurnChain(),
+  send: (() => Promise.reject(new Error("the tool tests send no sprite commit"))) as unknown as SendCommand,
+};
 
 /** Saved ramps held in memory, as if the storage were empty. */
 export function memoryRamps(): SavedRamps {
@@ -16,7 +24,7 @@ export function memoryRamps(): SavedRamps {
 }
 
 export function toolContext(store: InterfaceStore, tools: ToolStateStore, brush: BrushStateStore = createBrushState()): ToolContext {
-  const reports = createStrokeReports(store);
+  const reports = createStrokeReports(store, NO_SPRITE_COMMITS);
   return {
     store, tools, brush, reports, session: createToolSessions(),
     grid: createPatternGrid(store), ramps: memoryRamps(),

@@ -1,0 +1,146 @@
+// Recolor + sprites on a bitmap with sprites against the real engine: a stroke the bitmap can't
+// show goes in with the sprites the engine proposes pinned, and what still can't show is recoloured
+// in the same undo step; with no sprite to help it keeps to its cells; and a recoloured stroke's
+// toast repaints it with sprites as one step.
+
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { decodeRender, type Pic } from "../../src/client/picture";
+import { encodePixelEdits } from "../../src/engine/document";
+import { pixelPoint } from "./canvas_pixels";
+import { doneSteps, onRealPage, pageReady, serverForFile, settled, type RealServer } from "./real_server";
+
+const held = serverForFile();
+
+async function rendered(server: RealServer): Promise<Pic> {
+  const { json, bytes } = await server.call("render");
+  return decodeRender(json, bytes, 0);
+}
+
+/**
+ * A blank koalaspr picture whose cells at (8 cx, 8 cy) hold the colours 2, 3 and 4 in row pairs
+ * (lines 0-5 of the cell) over the background: a fourth colour there can't show in the bitmap.
+ */
+async function threeColourCells(server: RealServer, ...cells: [number, number][]): Promise<void> {
+  await server.call("new", { format: "koalaspr" });
+  const setup: [number, number][] = [];
+  for (const [cx, cy] of cells)
+    for (let y = 0; y < 6; y++) for (let x = 0; x < 8; x++) setup.push([(8 * cy + y) * 320 + 8 * cx + x, [2, 3, 4][y >> 1]!]);
+  await server.call("paint", { label: "Setup", size: [320, 200], refined: false }, encodePixelEdits(setup));
+}
+
+/** The commands the page sends, in order, with the paints' arguments. */
+function watch(page: Page) {
+  const names: string[] = [];
+  const paints: any[] = [];
+  page.on("request", (request) => {
+    if (!request.url().endsWith("/call")) return;
+    const name = request.headers()["x-cmd"] ?? "";
+    names.push(name);
+    if (name === "paint") paints.push(JSON.parse(decodeURIComponent(request.headers()["x-args"] ?? "{}")));
+  });
+  return { names, paints };
+}
+
+/** A pencil stroke in colour 5 through the picture pixels given. */
+async function stroke(page: Page, points: [number, number][]): Promise<void> {
+  await page.evaluate(() => (globalThis as any).__kelvorin.set({ primary: 5 }));
+  await page.mouse.move(...(await pixelPoint(page, ...points[0]!)));
+  await page.mouse.down();
+  for (const p of points.slice(1)) await page.mouse.move(...(await pixelPoint(page, ...p)));
+  await page.mouse.up();
+}
+
+/** Whether any clash of the picture lies in the cell at (8 cx, 8 cy). */
+function clashesIn(pic: Pic, cx: number, cy: number): boolean {
+  return (pic.clash ?? []).some((cell) => cell.cx === cx && cell.cy === cy);
+}
+
+describe("Recolor + sprites on a bitmap with sprites", () => {
+  it("sends the sprite proposal, the paint with its pins and the amending paint, as one undo step", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    await threeColourCells(server, [12, 6], [25, 15]);
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ cellMode: "sprites" }));
+      // Two lines of colour 5 across the first cell, lines 54 and 55, which a sprite shows; then on
+      // to the second, where the few pixels it reaches gain a sprite too little and are recoloured.
+      await stroke(page, [[96, 54], [103, 54], [103, 55], [96, 55], [200, 126]]);
+      await expect.poll(() => sent.paints.length, { timeout: 20_000 }).toBe(2);
+      await settled(page);
+      const from = sent.names.indexOf("sprites_for");
+      expect(from).toBeGreaterThanOrEqual(0);
+      expect(sent.names.slice(from).filter((n) => n === "sprites_for" || n === "paint")).toEqual(["sprites_for", "paint", "paint"]);
+      expect(sent.paints[0].pins.length).toBeGreaterThan(0);
+      expect(sent.paints[1]).toMatchObject({ amend: true, step: expect.any(Number) });
+      expect(await doneSteps(server)).toEqual(["Setup", "Pencil"]);
+      const state = (await server.call("state")).json as any;
+      expect(state.settings.ks.pins.length).toBe(sent.paints[0].pins.length);
+      const after = await rendered(server);
+      expect(clashesIn(after, 12, 6)).toBe(false);
+      expect(clashesIn(after, 25, 15)).toBe(false);
+      expect(after.shown[54 * 320 + 96]).toBe(5);
+      // One undo takes the stroke and its pins back.
+      await server.call("undo");
+      expect(await doneSteps(server)).toEqual(["Setup"]);
+      expect(((await server.call("state")).json as any).settings.ks.pins).toEqual([]);
+      expect(errors).toEqual([]);
+    });
+  });
+
+  it("with no sprite to help, the stroke is recoloured within its cells in one step", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    await threeColourCells(server, [25, 15]);
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setOptions({ cellMode: "sprites" }));
+      // One wide pixel of colour 5: a sprite over it would show too little more as painted.
+      await stroke(page, [[200, 126], [201, 126]]);
+      await expect.poll(() => sent.names.includes("sprites_for"), { timeout: 20_000 }).toBe(true);
+      await expect.poll(() => sent.paints.length).toBe(1);
+      await settled(page);
+      expect(sent.paints[0].pins).toBeUndefined();
+      expect(await doneSteps(server)).toEqual(["Setup", "Pencil"]);
+      expect(((await server.call("state")).json as any).settings.ks.pins).toEqual([]);
+      expect(clashesIn(await rendered(server), 25, 15)).toBe(false);
+      expect(errors).toEqual([]);
+    });
+  });
+
+  it("a recoloured stroke's toast repaints it with sprites as one step", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    await threeColourCells(server, [12, 6]);
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().cellMode)).toBe("recolor");
+      await stroke(page, [[96, 54], [103, 54], [103, 55], [96, 55]]);
+      const action = page.getByRole("button", { name: "Recolor + sprites" });
+      await action.waitFor({ timeout: 20_000 });
+      await settled(page);
+      expect(sent.paints).toHaveLength(1);
+      await action.click();
+      await expect.poll(() => sent.paints.length, { timeout: 20_000 }).toBeGreaterThanOrEqual(2);
+      await settled(page);
+      const undo = sent.names.indexOf("undo");
+      expect(undo).toBeGreaterThan(0);
+      expect(sent.names.slice(undo).filter((n) => n === "undo" || n === "sprites_for" || n === "paint").slice(0, 3)).toEqual([
+        "undo",
+        "sprites_for",
+        "paint",
+      ]);
+      expect(sent.paints[1].pins.length).toBeGreaterThan(0);
+      expect(await doneSteps(server)).toEqual(["Setup", "Pencil"]);
+      expect(((await server.call("state")).json as any).settings.ks.pins.length).toBeGreaterThan(0);
+      expect(errors).toEqual([]);
+    });
+  });
+});

@@ -1,10 +1,11 @@
 // The Characters panel and the Snap tool against the real engine: the panel counts the characters
-// the engine counts, and Snap all and a merge of near-duplicates are one step each that lower the
-// next render's count as said.
+// the engine counts; Snap all and a merge of near-duplicates are one step each that lower the next
+// render's count as said; the charset logo's edits and snaps go through the engine's own commands.
 
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { decodeRender, type Pic } from "../../src/client/picture";
+import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { photoPng } from "./photo_png";
 import { doneSteps, realEngineForFile, realPage, settled, type RealEngine } from "./real_server";
 
@@ -21,6 +22,12 @@ async function rendered(e: RealEngine): Promise<Pic> {
 }
 
 const glyphs = async (e: RealEngine) => ((await rendered(e)).report as { glyphs: number }).glyphs;
+/** A press and release on the charset editor's big glyph, at its pixel (x, y) of 8 × 8. */
+async function strokeAt(page: Page, x: number, y: number): Promise<void> {
+  const box = (await page.locator(".cs-big").boundingBox())!;
+  await page.mouse.click(box.x + ((x + 0.5) * box.width) / 8, box.y + ((y + 0.5) * box.height) / 8);
+}
+
 const panelTotal = async (page: Page) => Number((await page.locator(".cs-total").textContent())!.split(" / ")[0]);
 
 describe("the Characters panel and the Snap tool against the real engine", () => {
@@ -74,30 +81,76 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
     }
   });
 
-  it("a merge of a character picture's near-duplicates lowers the next render's glyphs by the count the panel said", async (context) => {
+  // The charset logo merges through charset_merge, the character formats by painting.
+  for (const format of ["hireschars", "ecm"]) {
+    it(`a merge of near-duplicates on ${format} lowers the next render's glyphs by the count the panel said`, async (context) => {
+      const e = engine();
+      if (!e?.converts) return context.skip();
+      await converted(e, format);
+      const before = await glyphs(e);
+      const page = await realPage(e);
+      try {
+        await page.getByRole("button", { name: "Near-duplicates", exact: true }).click();
+        const first = page.locator(".cs-group .cs-char:not(.fixed)").first();
+        if ((await first.count()) === 0) return context.skip();
+        await first.click();
+        const all = page.getByRole("button", { name: /^Merge all \d+ into this one/ });
+        const steps = await doneSteps(e.server);
+        let merged = 1;
+        if ((await all.count()) > 0) {
+          merged = Number(/Merge all (\d+)/.exec((await all.textContent())!)![1]);
+          await all.click();
+        } else {
+          await page.getByRole("button", { name: /^Merge (into this one|this into it)/ }).first().click();
+        }
+        await expect.poll(() => doneSteps(e.server).then((s) => s.length)).toBe(steps.length + 1);
+        await settled(page);
+        expect(await glyphs(e)).toBe(before - merged);
+        expect(await panelTotal(page)).toBe(before - merged);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  it("an ecm glyph edit is one undo step through charset_set, and a failing one puts the shown pixels back", async (context) => {
     const e = engine();
     if (!e?.converts) return context.skip();
-    await converted(e, "hireschars");
-    const before = await glyphs(e);
+    await converted(e, "ecm");
     const page = await realPage(e);
     try {
-      await page.getByRole("button", { name: "Near-duplicates", exact: true }).click();
-      const first = page.locator(".cs-group .cs-char:not(.fixed)").first();
-      if ((await first.count()) === 0) return context.skip();
-      await first.click();
-      const all = page.getByRole("button", { name: /^Merge all \d+ into this one/ });
+      await page.locator(".cs-char:not(.fixed)").first().click();
       const steps = await doneSteps(e.server);
-      let merged = 1;
-      if ((await all.count()) > 0) {
-        merged = Number(/Merge all (\d+)/.exec((await all.textContent())!)![1]);
-        await all.click();
-      } else {
-        await page.getByRole("button", { name: /^Merge (into this one|this into it)/ }).first().click();
-      }
-      await expect.poll(() => doneSteps(e.server).then((s) => s.length)).toBe(steps.length + 1);
+      await strokeAt(page, 0, 0);
+      await expect.poll(() => doneSteps(e.server)).toEqual([...steps, "Edit character"]);
       await settled(page);
-      expect(await glyphs(e)).toBe(before - merged);
-      expect(await panelTotal(page)).toBe(before - merged);
+      // The document leaves the charset logo behind the page's back: the next edit fails.
+      const shown = await page.evaluate(() => Array.from((globalThis as any).__kelvorin.get().pic.shown as Uint8Array));
+      const { json } = await e.server.call("state");
+      await e.server.call("set_settings", { settings: { ...json.settings, format: "hires", w: 0, h: 0 } });
+      await strokeAt(page, 1, 1);
+      await page.getByText("characters are edited in a charset logo").first().waitFor();
+      expect(await page.evaluate(() => Array.from((globalThis as any).__kelvorin.get().pic.shown as Uint8Array))).toEqual(shown);
+      expect((await doneSteps(e.server)).at(-1)).not.toBe("Edit character");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("Snap on the charset logo turns ecm_snap's answer into edits labelled \"Snap cell\"", async (context) => {
+    const e = engine();
+    if (!e?.converts) return context.skip();
+    await converted(e, "ecm");
+    const lone = ((await rendered(e)).report as { lone: [number, number][] }).lone;
+    if (lone.length === 0) return context.skip();
+    const page = await realPage(e);
+    try {
+      await page.locator('nav.toolbar .tool[data-tool="snap"]').click();
+      await zoomTo(page, 2);
+      const steps = await doneSteps(e.server);
+      const [cx, cy] = lone[0]!;
+      await page.mouse.click(...(await pixelPoint(page, cx * 8 + 3, cy * 8 + 3)));
+      await expect.poll(() => doneSteps(e.server)).toEqual([...steps, "Snap cell"]);
     } finally {
       await page.close();
     }

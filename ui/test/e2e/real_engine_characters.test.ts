@@ -22,6 +22,16 @@ async function rendered(e: RealEngine): Promise<Pic> {
 }
 
 const glyphs = async (e: RealEngine) => ((await rendered(e)).report as { glyphs: number }).glyphs;
+/** A page on the engine's server for the test, closed after it. */
+async function onPage(e: RealEngine, test: (page: Page) => Promise<void>): Promise<void> {
+  const page = await realPage(e);
+  try {
+    await test(page);
+  } finally {
+    await page.close();
+  }
+}
+
 /** A press and release on the charset editor's big glyph, at its pixel (x, y) of 8 × 8. */
 async function strokeAt(page: Page, x: number, y: number): Promise<void> {
   const box = (await page.locator(".cs-big").boundingBox())!;
@@ -36,13 +46,10 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
       const e = engine();
       if (!e?.converts) return context.skip();
       await converted(e, format);
-      const page = await realPage(e);
-      try {
+      await onPage(e, async (page) => {
         await expect.poll(() => page.locator(".cs-total").count(), { timeout: 30_000 }).toBe(1);
         expect(await panelTotal(page)).toBe(await glyphs(e));
-      } finally {
-        await page.close();
-      }
+      });
     });
   }
 
@@ -68,17 +75,14 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
     const before = await rendered(e);
     const lone = (before.report as { lone: unknown[] }).lone.length;
     if (lone === 0) return context.skip();
-    const page = await realPage(e);
-    try {
+    await onPage(e, async (page) => {
       await page.locator('nav.toolbar .tool[data-tool="snap"]').click();
       const steps = await doneSteps(e.server);
       await page.getByRole("button", { name: "Snap all", exact: true }).click();
       await expect.poll(() => doneSteps(e.server)).toEqual([...steps, "Snap all lone cells"]);
       await settled(page);
       expect(await glyphs(e)).toBeLessThan((before.report as { glyphs: number }).glyphs);
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   // The charset logo merges through charset_merge, the character formats by painting.
@@ -88,8 +92,7 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
       if (!e?.converts) return context.skip();
       await converted(e, format);
       const before = await glyphs(e);
-      const page = await realPage(e);
-      try {
+      await onPage(e, async (page) => {
         await page.getByRole("button", { name: "Near-duplicates", exact: true }).click();
         const first = page.locator(".cs-group .cs-char:not(.fixed)").first();
         if ((await first.count()) === 0) return context.skip();
@@ -107,9 +110,7 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
         await settled(page);
         expect(await glyphs(e)).toBe(before - merged);
         expect(await panelTotal(page)).toBe(before - merged);
-      } finally {
-        await page.close();
-      }
+      });
     });
   }
 
@@ -117,8 +118,7 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
     const e = engine();
     if (!e?.converts) return context.skip();
     await converted(e, "ecm");
-    const page = await realPage(e);
-    try {
+    await onPage(e, async (page) => {
       await page.locator(".cs-char:not(.fixed)").first().click();
       const steps = await doneSteps(e.server);
       await strokeAt(page, 0, 0);
@@ -132,9 +132,7 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
       await page.getByText("characters are edited in a charset logo").first().waitFor();
       expect(await page.evaluate(() => Array.from((globalThis as any).__kelvorin.get().pic.shown as Uint8Array))).toEqual(shown);
       expect((await doneSteps(e.server)).at(-1)).not.toBe("Edit character");
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   it("Snap on the charset logo turns ecm_snap's answer into edits labelled \"Snap cell\"", async (context) => {
@@ -143,16 +141,13 @@ describe("the Characters panel and the Snap tool against the real engine", () =>
     await converted(e, "ecm");
     const lone = ((await rendered(e)).report as { lone: [number, number][] }).lone;
     if (lone.length === 0) return context.skip();
-    const page = await realPage(e);
-    try {
+    await onPage(e, async (page) => {
       await page.locator('nav.toolbar .tool[data-tool="snap"]').click();
       await zoomTo(page, 2);
       const steps = await doneSteps(e.server);
       const [cx, cy] = lone[0]!;
       await page.mouse.click(...(await pixelPoint(page, cx * 8 + 3, cy * 8 + 3)));
       await expect.poll(() => doneSteps(e.server)).toEqual([...steps, "Snap cell"]);
-    } finally {
-      await page.close();
-    }
+    });
   });
 });

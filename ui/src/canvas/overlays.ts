@@ -1,6 +1,8 @@
 // The marks drawn over the picture, in CSS pixels with the canvas geometry: the pixel grid, the
 // format's cells and zones, clash outlines, hand edits, the FLI bug band, flashes and the outline.
 
+import { drawCharacterMarks } from "./char_marks";
+import type { CharsetData } from "../paint/charset_data";
 import type { Pic } from "../client/picture";
 import { familyOf, spritesOverBitmap } from "../engine/format_family";
 import type { FormatFamily, FormatInfo } from "../engine/shell";
@@ -80,10 +82,12 @@ export interface GuideInputs {
   format: FormatInfo | undefined;
   rule: CellRule | null;
   mixed?: { y0: number; y1: number };
+  /** The shown picture's characters, for the character marks. */
+  chars?: CharsetData;
 }
 
 /** The format guides: cells, characters, the sprite window or sheet, the mixed format's zones. */
-export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule, mixed }: GuideInputs): void {
+export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule, mixed, chars }: GuideInputs): void {
   const { w, h } = pic;
   if (rule) {
     if (rule.ch < 8) {
@@ -109,6 +113,12 @@ export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule
     for (const x of [left, right]) if (x > 0 && x < w * pic.px[0]) dashedLine(g, X(x), geom.oy, X(x), geom.oy + geom.H, "#ffc040");
   }
   if (family === "sprite_sheet") drawSpriteSheet(g, geom, pic, report?.owns ?? []);
+  if (family === "chars" || family === "charset_logo") {
+    g.save();
+    g.translate(geom.ox, geom.oy);
+    drawCharacterMarks(g, [geom.sw, geom.sh], pic, chars);
+    g.restore();
+  }
   if (family === "mixed" && mixed) {
     for (const y of [mixed.y0, mixed.y1]) {
       if (y > 0 && y < h) dashedLine(g, geom.ox, geom.oy + y * geom.sh, geom.ox + geom.W, geom.oy + y * geom.sh, "#40e0ff");

@@ -358,7 +358,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
     rulers = s.cells && format ? rulerLayout({ geom, size: cssSize, border: borderOnCanvas(pic, geom), measure: rulerMeasure }) : null;
     if (s.cells && format) {
-      drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed });
+      drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed, chars: ctx.chars });
       if (rulers) drawRulers(g, rulers, pic, geom, cssSize, false);
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";

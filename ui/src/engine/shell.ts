@@ -255,20 +255,48 @@ export interface FliSpriteReport {
   bitmap: unknown;
 }
 
-/** Report of the character formats and the ECM screen. */
-export interface CharsReport {
-  kind: "chars";
+/** The budget of a charset: what the picture needs, the user's limit and what the charset holds. */
+interface CharsetBudget {
   mode: string;
-  shared: OptionalColor[];
-  per_char: boolean;
-  fallback: unknown;
   reserved: number;
   limit: number;
   max: number;
   glyphs: number;
   over: number;
+  /** [across, down]. */
+  cells: [number, number];
+  /** Cells [cx, cy] whose character no other cell has. */
   lone: [number, number][];
+  /** Cells [cx, cy] the conversion changed to fit. */
   changed: [number, number][];
+  warnings: string[];
+}
+
+/** Report of the character formats. */
+export interface CharsReport extends CharsetBudget {
+  kind: "chars";
+  shared: OptionalColor[];
+  per_char: boolean;
+  /** The colour a cell without one of its own shows. */
+  fallback: ColorIndex;
+  /** Cells that can't show as painted. */
+  clashes: number;
+  overflow: number;
+}
+
+/** Report of the charset logo (format ecm): its mode is "ecm" when the charset is an ECM one. */
+export interface EcmLogoReport extends CharsetBudget {
+  patterns: number;
+  letter_cells: number;
+  shape: string;
+}
+
+/** Either charset report: it has a number `glyphs` and a list `lone`. */
+export type CharsetReport = CharsReport | EcmLogoReport;
+
+export function isCharsetReport(report: unknown): report is CharsetReport {
+  const r = report as { glyphs?: unknown; lone?: unknown } | null;
+  return typeof r === "object" && r !== null && typeof r.glyphs === "number" && Array.isArray(r.lone);
 }
 
 export interface SheetReport {
@@ -281,7 +309,7 @@ export interface ScpuReport {
   badlines: OptionalColor[];
 }
 
-export type FormatReport = SpriteBitmapReport | FliSpriteReport | CharsReport | SheetReport | ScpuReport;
+export type FormatReport = SpriteBitmapReport | FliSpriteReport | CharsReport | EcmLogoReport | SheetReport | ScpuReport;
 
 /** The JSON of a render; the planes travel as its bytes (see `decodeRender`). */
 export interface RenderReply {

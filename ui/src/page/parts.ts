@@ -29,6 +29,7 @@ import type { StrokeReports } from "../paint/stroke_report";
 import type { SavedSelections } from "../paint/saved_selections";
 import type { MorphDialog } from "../paint/selection";
 import type { SheetRoleData } from "../paint/sheet_roles";
+import type { CharsetData } from "../paint/charset_data";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { ShellOps } from "../platform/shell_ops";
 import type { ToolRouter } from "../tools/registry";
@@ -69,6 +70,7 @@ export interface PageParts {
   /** The grow and shrink dialog of the selection. */
   morph: MorphDialog;
   sheetRoles: SheetRoleData;
+  chars: CharsetData;
   brush: BrushStateStore;
   reports: StrokeReports;
   /** What the tools work on. */

@@ -5,6 +5,7 @@
 import { menuActions } from "../actions/action";
 import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
+import { createCharsetData } from "../paint/charset_data";
 import { createChecks } from "../canvas/checks";
 import { createCrtSettings } from "../crt/crt_settings";
 import { createFloatingPanels } from "../preview/floating";
@@ -134,8 +135,11 @@ export function createPage(): PageParts {
     hover: () => canvasState.hover, centre: () => canvasState.center,
     timers: { setTimeout: timers.setTimer, clearTimeout: timers.clearTimer },
   });
+  const chars = createCharsetData(store);
+  // Selecting or hovering a character redraws its marks.
+  chars.selection.subscribe(() => canvasState.redraw());
   const toolContext: ToolContext = {
-    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp, clipboard,
+    store, tools, brush, reports, pieces, sketch: sketchLayer, chars, send, canvas: canvasState, session: createToolSessions(), grid, ramps, warp, clipboard,
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.
@@ -290,6 +294,7 @@ export function createPage(): PageParts {
     selections,
     morph,
     sheetRoles,
+    chars,
     brush,
     reports,
     toolContext,

@@ -11,6 +11,9 @@ import type { SheetRoleData } from "../paint/sheet_roles";
 import type { ViewOptions } from "../canvas/view_options";
 import type { SketchLayer } from "../canvas/sketch_stroke";
 import type { RampsWindow } from "./ramps/window_state";
+import type { CanvasState } from "../canvas/canvas_state";
+import type { CharsetData } from "../paint/charset_data";
+import type { StrokeReports } from "../paint/stroke_report";
 
 export interface PanelDeps {
   store: InterfaceStore;
@@ -22,6 +25,12 @@ export interface PanelDeps {
   brush: BrushStateStore;
   selections: SavedSelections;
   sheetRoles: SheetRoleData;
+  /** The shown picture's characters and the selected one. */
+  chars: CharsetData;
+  /** The canvas's preview and flashed pixels. */
+  canvas: CanvasState;
+  /** Where notices over the canvas go. */
+  reports: StrokeReports;
   views: ViewOptions;
   sketch: SketchLayer;
   /** Key names as the platform writes them. */

@@ -1,7 +1,8 @@
-// The side panels, in their order: Format, Frame, Presets, Adjust, Colors & dither, the Paint
+// The side panels, in their order: Format, Characters (for a charset report), Frame, Presets, Adjust, Colors & dither, the Paint
 // palette, then the Selections and the History at the foot.
 
 import { AdjustPanel } from "./adjust_panel";
+import { CharactersPanel } from "./characters_panel";
 import { ColorsPanel } from "./colors_panel";
 import { FormatPanel } from "./format_panel";
 import { FramePanel } from "./frame_panel";
@@ -16,6 +17,7 @@ export function ConversionPanels({ deps }: { deps: PanelDeps }) {
   return (
     <>
       <FormatPanel deps={deps} />
+      <CharactersPanel deps={deps} />
       <FramePanel deps={deps} />
       <PresetsPanel deps={deps} />
       <AdjustPanel deps={deps} />

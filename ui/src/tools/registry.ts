@@ -15,6 +15,7 @@ import { move } from "./move";
 import { marquee } from "./marquee";
 import { lasso } from "./lasso";
 import { wand } from "./wand";
+import { snap } from "./snap";
 import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
 import type { IconName } from "../view/icons";
@@ -49,9 +50,7 @@ export const TOOLS: readonly Tool[] = [
   later("sprites", "Sprites", "A",
     "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
     { serves: hasSprites }),
-  later("snap", "Snap", "N",
-    "Click a cell to give it the nearest character another cell already has (the fewest pixels changed): one glyph fewer when its own was the only one. Alt+click: choose its character in the Characters panel.",
-    { serves: (f) => f.family === "charset_logo" || f.family === "chars" }),
+  snap,
   later("lines", "Line colors", "Shift+L",
     "Give lines a background or border of their own: drag down the picture with the primary color (right button: the secondary; Alt: back to the picture’s; Shift+click: from the last line set). Multicolor FLI + sprites: the background alone, two lines at a time. A click on the border above or below the picture sets the picture’s own border.",
     { serves: (f) => f.line_bg || f.line_border }),

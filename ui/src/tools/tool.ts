@@ -13,6 +13,9 @@ import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { IconName } from "../view/icons";
 import type { Warps } from "./warp/warps";
+import type { CanvasState } from "../canvas/canvas_state";
+import type { SendCommand } from "../client/command";
+import type { CharsetData } from "../paint/charset_data";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -55,6 +58,12 @@ export interface ToolContext {
   warp?: Warps;
   /** Copy, Cut and Paste, and the pasted picture's dither. */
   clipboard?: Clipboard;
+  /** The shown picture's characters and the selected one, for the Snap tool. */
+  chars?: CharsetData;
+  /** The engine's direct commands (the charset logo's snap). */
+  send?: SendCommand;
+  /** The canvas's flashed pixels. */
+  canvas?: CanvasState;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }

@@ -24,6 +24,7 @@ import { WarpOptions } from "./warp_options";
 import { MoveOptions } from "./move_options";
 import { SelectionToolOptions } from "./selection_controls";
 import { ShapesOptions } from "./shapes_options";
+import { SnapOptions } from "./snap_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -353,4 +354,5 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   replace: ({ ctx }) => <OptionRows rows={replaceOptionRows()} ctx={ctx} />,
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
   warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
+  snap: ({ ctx }) => <SnapOptions ctx={ctx} />,
 };

@@ -8,8 +8,8 @@ const t = (id: string, kind: string): ExportTarget => ({ id, name: id, ext: "x",
 
 function chars(over: number, perChar: boolean): CharsReport {
   return {
-    kind: "chars", mode: "mc", shared: [], per_char: perChar, fallback: null, reserved: 0, limit: 256, max: 256, glyphs: 10,
-    over, lone: [], changed: [],
+    kind: "chars", mode: "multi", shared: [], per_char: perChar, fallback: 1, reserved: 0, limit: 256, max: 256, glyphs: 10,
+    over, cells: [40, 25], lone: [], changed: [], clashes: 0, overflow: 0, warnings: [],
   };
 }
 

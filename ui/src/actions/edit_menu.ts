@@ -12,6 +12,7 @@ import type { MirrorMode } from "../paint/tool_state";
 import { GLOW_WHY, GLOWS, startGlow, type GlowId } from "../tools/glow";
 import { liveGradient } from "../tools/live_gradient";
 import { NOT_YET } from "../tools/pencil";
+import { useSelectionAsFillPattern } from "../paint/fills/pattern_from_sel";
 import { NOTHING_TO_REDO } from "../tools/warp/warp_state";
 import type { Action, MenuEntry } from "./action";
 import type { ClearActions } from "./clear_to";
@@ -292,7 +293,14 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
           enabled: hasSel,
           why: () => (hasSel() ? "The Pencil paints with the selected pixels" : noSelection()),
         },
-        laterSel("patternFromSel", "Use selection as fill pattern", { keys: "Ctrl+Shift+B" }),
+        {
+          id: "patternFromSel",
+          label: "Use selection as fill pattern",
+          keys: "Ctrl+Shift+B",
+          run: () => useSelectionAsFillPattern(ctx),
+          enabled: hasSel,
+          why: () => (hasSel() ? "The selected pixels become the fill pattern, in their own colors, lined up with where they are" : noSelection()),
+        },
         {
           id: "mirrorCycle",
           label: "Mirror painting: next",

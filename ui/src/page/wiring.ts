@@ -47,6 +47,7 @@ import { createSavedSelections } from "../paint/saved_selections";
 import { createSheetRoleData } from "../paint/sheet_roles";
 import { watchModifiers } from "../keys/held_modifiers";
 import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
+import { createPatternStores, MY_PATTERNS_KEY, PATTERNS_KEY } from "../paint/fills/my_patterns";
 import { createPatternGrid } from "../patterns/pattern_grid";
 import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
@@ -110,9 +111,12 @@ export function createPage(): PageParts {
   const reports = createStrokeReports(store);
   const grid = createPatternGrid(store);
   const ramps = createSavedRamps({ read: () => readPrefText(RAMPS_KEY), write: (text) => writePrefText(RAMPS_KEY, text) });
-  // Another window of the program saved or forgot a ramp.
+  const patterns = createPatternStores({ read: readPrefText, write: writePrefText });
+  // Another window of the program saved or forgot a ramp or a pattern.
   globalThis.addEventListener?.("storage", (e) => {
-    if ((e as StorageEvent).key === RAMPS_KEY) ramps.reload();
+    const key = (e as StorageEvent).key;
+    if (key === RAMPS_KEY) ramps.reload();
+    if (key === MY_PATTERNS_KEY || key === PATTERNS_KEY) patterns.reload();
   });
   const views = createViewOptions(localStore());
   const canvasState = createCanvasState();
@@ -128,7 +132,8 @@ export function createPage(): PageParts {
   const morph = createMorphDialog();
   const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
   const toolContext: ToolContext = {
-    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, warp,
+    store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, patterns, warp,
+    toast: (text, actions) => void toasts.toast(text, { actions }),
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.

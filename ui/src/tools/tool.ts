@@ -10,6 +10,8 @@ import type { SavedRamps } from "../paint/ramps/saved_ramps";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
+import type { PatternStores } from "../paint/fills/my_patterns";
+import type { ToastAction } from "../client/toast";
 import type { IconName } from "../view/icons";
 import type { Warps } from "./warp/warps";
 
@@ -44,6 +46,10 @@ export interface ToolContext {
   grid: PatternGridStore;
   /** The user's saved ramps. */
   ramps: SavedRamps;
+  /** My patterns and the saved two-colour patterns. */
+  patterns: PatternStores;
+  /** A note with buttons over the canvas; without it the note goes to the status line alone. */
+  toast?(text: string, actions: ToastAction[]): void;
   /** The floating piece: lifting, placing, moving and transforming it. */
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */

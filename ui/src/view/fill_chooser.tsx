@@ -10,6 +10,7 @@ import type { ToolContext } from "../tools/tool";
 import { DropDown } from "./controls";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 
 const EDITORS: Readonly<Record<string, string>> = { pattern: "Pattern…", tile: "Tile…", dither: "Mix…", generated: "Texture…" };
 
@@ -48,7 +49,7 @@ export function FillChooserView({ owner, chooser, ctx }: { owner: string; choose
         value={chooser.value}
         options={chooser.choices.map((c) => ({ value: c.value, label: c.label, disabled: c.disabled }))}
         title={chooser.title}
-        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind)}
+        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind, () => firstTile(ctx))}
       />
       <Beside beside={chooser.beside} palette={palette} />
     </Keep>

@@ -10,6 +10,7 @@ import { DropDown, RampStrip } from "./controls";
 import { FillEditorButton } from "./fill_buttons";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 
 export function FillStyleChoice({ ctx, owner, sketch, title }: { ctx: ToolContext; owner: string; sketch: boolean; title?: string }) {
   const style = useStore(ctx.tools, (s) => s.fills[owner]) ?? defaultFillStyle(owner);
@@ -27,7 +28,7 @@ export function FillStyleChoice({ ctx, owner, sketch, title }: { ctx: ToolContex
         value={chooser.value}
         title={title ?? chooser.title}
         options={chooser.choices.map((c) => ({ value: c.value, label: c.label, disabled: c.disabled }))}
-        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind)}
+        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind, () => firstTile(ctx))}
       />
       {beside?.kind === "chip" && <span class="sw-chip" title={beside.title} style={{ background: colours[beside.color & 15] }} />}
       {beside?.kind === "editor" && <FillEditorButton ctx={ctx} owner={owner} />}

@@ -18,6 +18,7 @@ import { FrameOptions } from "./frame_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
 import { WarpOptions } from "./warp_options";
@@ -125,7 +126,7 @@ function SharedControl({ id, disabled, ctx }: { id: "size" | "mirror" | "cells" 
 function setChoice(ctx: ToolContext, key: string, value: string): void {
   const { tools, brush } = ctx;
   if (key === "round") return brush.set({ round: value === "round" });
-  if (choosePencilOption(tools, key, value)) return;
+  if (choosePencilOption(tools, key, value, () => firstTile(ctx))) return;
   setToolOption(tools, key, value);
 }
 

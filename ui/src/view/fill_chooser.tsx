@@ -5,14 +5,12 @@ import { useEffect, useRef } from "preact/hooks";
 import { chooseFillKind, type FillBeside, type FillChooser } from "../paint/fills/fill_chooser";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
-import { NOT_YET } from "../tools/pencil";
 import type { ToolContext } from "../tools/tool";
 import { DropDown } from "./controls";
+import { FillEditorButton } from "./fill_buttons";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
 import { firstTile } from "../paint/fills/pattern_from_sel";
-
-const EDITORS: Readonly<Record<string, string>> = { pattern: "Pattern…", tile: "Tile…", dither: "Mix…", generated: "Texture…" };
 
 function Strip({ ramp, w, h, title, palette }: { ramp: readonly number[]; w: number; h: number; title: string; palette: string[] }) {
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -28,16 +26,11 @@ function Strip({ ramp, w, h, title, palette }: { ramp: readonly number[]; w: num
   return <canvas ref={canvas} class="fill-strip" width={w} height={h} title={title} aria-label={title} />;
 }
 
-function Beside({ beside, palette }: { beside: FillBeside; palette: string[] }) {
+function Beside({ beside, palette, ctx, owner }: { beside: FillBeside; palette: string[]; ctx: ToolContext; owner: string }) {
   if (!beside) return null;
   if (beside.kind === "chip") return <span class="fill-chip" title={beside.title} style={{ background: palette[beside.color] }} />;
   if (beside.kind === "strip") return <Strip ramp={beside.ramp} w={beside.w} h={beside.h} title={beside.title} palette={palette} />;
-  // The editors of each kind come with their own work.
-  return (
-    <button type="button" class="btn small" disabled title={NOT_YET}>
-      {EDITORS[beside.of] ?? "Edit…"}
-    </button>
-  );
+  return <FillEditorButton ctx={ctx} owner={owner} />;
 }
 
 export function FillChooserView({ owner, chooser, ctx }: { owner: string; chooser: FillChooser; ctx: ToolContext }) {
@@ -51,7 +44,7 @@ export function FillChooserView({ owner, chooser, ctx }: { owner: string; choose
         title={chooser.title}
         onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind, () => firstTile(ctx))}
       />
-      <Beside beside={chooser.beside} palette={palette} />
+      <Beside beside={chooser.beside} palette={palette} ctx={ctx} owner={owner} />
     </Keep>
   );
 }

@@ -12,6 +12,8 @@ import {
 } from "../panels/fill_editors";
 import { tileButtonColumns } from "../panels/fill_editor_rules";
 import type { ToolContext } from "../tools/tool";
+import { GradientEditor } from "../panels/gradient_editor";
+import { RampStrip } from "./controls";
 import { Popup } from "./option_controls";
 import { useStore } from "./use_store";
 
@@ -98,4 +100,15 @@ export function FillEditorButton({ ctx, owner }: { ctx: ToolContext; owner: stri
 export function PencilFillButton({ ctx }: { ctx: ToolContext }) {
   const on = useStore(ctx.tools, (s) => s.pencilPattern);
   return on ? <FillEditorButton ctx={ctx} owner="pencil" /> : null;
+}
+
+/** The 96 × 14 strip of a gradient's ramp as it paints, opening the gradient editor. */
+export function GradientStripButton({ ctx, owner, ramp, title }: { ctx: ToolContext; owner: string; ramp: readonly number[]; title: string }) {
+  const style = useStore(ctx.tools, (s) => s.fills[owner]) ?? defaultFillStyle(owner);
+  const paint = usePaint(ctx);
+  return (
+    <Popup className="fill-btn fill-strip-btn" width={330} title={title} label={<RampStrip colors={ramp} palette={paint.palette} width={96} />}>
+      {() => <GradientEditor ctx={ctx} owner={owner} style={style} />}
+    </Popup>
+  );
 }

@@ -1,35 +1,20 @@
 // A tool's fill-style chooser in its option row: the kinds as a list, and beside it the primary's
 // chip, the kind's editor button, or the gradient's ramp strip.
 
-import { useEffect, useRef } from "preact/hooks";
 import { chooseFillKind, type FillBeside, type FillChooser } from "../paint/fills/fill_chooser";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
 import type { ToolContext } from "../tools/tool";
 import { DropDown } from "./controls";
-import { FillEditorButton } from "./fill_buttons";
+import { FillEditorButton, GradientStripButton } from "./fill_buttons";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
 import { firstTile } from "../paint/fills/pattern_from_sel";
 
-function Strip({ ramp, w, h, title, palette }: { ramp: readonly number[]; w: number; h: number; title: string; palette: string[] }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const g = canvas.current?.getContext("2d");
-    if (!g) return;
-    ramp.forEach((c, k) => {
-      g.fillStyle = palette[c] ?? "#000";
-      const x0 = Math.round((k * w) / ramp.length);
-      g.fillRect(x0, 0, Math.round(((k + 1) * w) / ramp.length) - x0, h);
-    });
-  });
-  return <canvas ref={canvas} class="fill-strip" width={w} height={h} title={title} aria-label={title} />;
-}
-
 function Beside({ beside, palette, ctx, owner }: { beside: FillBeside; palette: string[]; ctx: ToolContext; owner: string }) {
   if (!beside) return null;
   if (beside.kind === "chip") return <span class="fill-chip" title={beside.title} style={{ background: palette[beside.color] }} />;
-  if (beside.kind === "strip") return <Strip ramp={beside.ramp} w={beside.w} h={beside.h} title={beside.title} palette={palette} />;
+  if (beside.kind === "strip") return <GradientStripButton ctx={ctx} owner={owner} ramp={beside.ramp} title={beside.title} />;
   return <FillEditorButton ctx={ctx} owner={owner} />;
 }
 

@@ -362,4 +362,24 @@ describe("the fill-style editors and My patterns against the fake engine on koal
       await stop();
     }
   });
+
+  it("the Gradient tool's strip opens the gradient editor, whose edits reach its style", async () => {
+    const { page, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("gradient"));
+      await page.locator(".tool-opts button.fill-strip-btn").click();
+      const editor = page.locator(".popover");
+      await expect.poll(() => editor.locator("h3").first().textContent()).toBe("Gradient");
+      await editor.getByTitle("180°").click();
+      await editor.locator(".seg button", { hasText: "There and back" }).click();
+      const style = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.gradient);
+      expect([style.angle, style.repeat]).toEqual([180, "mirror"]);
+      expect(await editor.locator(".hint").last().textContent()).toBe(
+        "Drag where the gradient goes, then drag its ends to adjust; Enter applies it. A click uses the angle.",
+      );
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
 });

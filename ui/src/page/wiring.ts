@@ -133,7 +133,8 @@ export function createPage(): PageParts {
   const warp = createWarps({ store, tools, reports, questions, redraw: () => canvasState.redraw() });
   const toolContext: ToolContext = {
     store, tools, brush, reports, pieces, sketch: sketchLayer, session: createToolSessions(), grid, ramps, patterns, warp,
-    toast: (text, actions) => void toasts.toast(text, { actions }),
+    toast: (text, actions) => void toasts.toast(text, { actions, kind: actions.length > 0 ? "info" : "warn" }),
+    send,
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.

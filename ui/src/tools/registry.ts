@@ -17,6 +17,7 @@ import { lasso } from "./lasso";
 import { wand } from "./wand";
 import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
+import { text } from "./text/text_tool";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -40,9 +41,7 @@ export const TOOLS: readonly Tool[] = [
   light,
   replace,
   shapes,
-  later("text", "Text", "T",
-    "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
-    { altPicks: true }),
+  text,
   later("image", "Image stamp", "K",
     "Place a picture (a logo): it follows the pointer, centered; click to stamp it. Its colors: its own (the nearest allowed) or the fill style.",
     { altPicks: true }),

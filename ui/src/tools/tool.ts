@@ -12,6 +12,8 @@ import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
 import type { PatternStores } from "../paint/fills/my_patterns";
 import type { ToastAction } from "../client/toast";
+import type { SendCommand } from "../client/command";
+import type { Pic } from "../client/picture";
 import type { IconName } from "../view/icons";
 import type { Warps } from "./warp/warps";
 
@@ -48,6 +50,8 @@ export interface ToolContext {
   ramps: SavedRamps;
   /** My patterns and the saved two-colour patterns. */
   patterns: PatternStores;
+  /** Sends a command that goes straight to the engine (the Text tool's drawings and fonts). */
+  send?: SendCommand;
   /** A note with buttons over the canvas; without it the note goes to the status line alone. */
   toast?(text: string, actions: ToastAction[]): void;
   /** The floating piece: lifting, placing, moving and transforming it. */
@@ -91,6 +95,8 @@ export interface Tool {
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
+  /** Alt+wheel over the picture, one step up (+1) or down (−1); without it the brush size changes. */
+  altWheel?: (step: number, pic: Pic | null, ctx: ToolContext) => void;
   /** Draws its marks, in CSS pixels from the picture's top left; `ants` is the marching ants' phase. */
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, ants: number) => void;
   /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */

@@ -25,6 +25,7 @@ import { WarpOptions } from "./warp_options";
 import { MoveOptions } from "./move_options";
 import { SelectionToolOptions } from "./selection_controls";
 import { ShapesOptions } from "./shapes_options";
+import { TextOptionsView } from "./text_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -354,4 +355,5 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   replace: ({ ctx }) => <OptionRows rows={replaceOptionRows()} ctx={ctx} />,
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
   warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
+  text: ({ ctx }) => <TextOptionsView ctx={ctx} Row={OptionRowView} />,
 };

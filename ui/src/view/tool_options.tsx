@@ -26,6 +26,7 @@ import { MoveOptions } from "./move_options";
 import { SelectionToolOptions } from "./selection_controls";
 import { ShapesOptions } from "./shapes_options";
 import { TextOptionsView } from "./text_options";
+import { ImageOptionsView } from "./image_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -356,4 +357,5 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
   warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
   text: ({ ctx }) => <TextOptionsView ctx={ctx} Row={OptionRowView} />,
+  image: ({ ctx }) => <ImageOptionsView ctx={ctx} Row={OptionRowView} />,
 };

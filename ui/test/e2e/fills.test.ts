@@ -14,6 +14,7 @@ import { initReply, renderJson, settings, stateReply } from "../fixtures/records
 import { browserForFile } from "./browser";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
+import { encodePng } from "./photo_png";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 40;
@@ -377,6 +378,45 @@ describe("the fill-style editors and My patterns against the fake engine on koal
       expect(await editor.locator(".hint").last().textContent()).toBe(
         "Drag where the gradient goes, then drag its ends to adjust; Enter applies it. A click uses the angle.",
       );
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+});
+
+describe("the Image stamp against the fake engine on koala", () => {
+  /** A logo of doubled columns on white: 8 × 4 of red (200, 0, 0) in a 12 × 8 white picture. */
+  function logo(): Buffer {
+    const w = 12, h = 8;
+    const rgb = new Uint8Array(3 * w * h).fill(255);
+    for (let y = 2; y < 6; y++) for (let x = 2; x < 10; x++) rgb.set([200, 0, 0], 3 * (y * w + x));
+    return encodePng(w, h, rgb);
+  }
+
+  it("a click without a picture says so; a logo drawn with doubled pixels gets half its width 1:1 and stamps as one Image stamp", async () => {
+    const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("image"));
+      await zoomTo(page, 8);
+      await page.mouse.click(...(await pixelPoint(page, 10, 10)));
+      expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text)).toBe(
+        "Choose a picture to place first (Picture… in the options bar).",
+      );
+      await page.locator('.tool-opts input[type="file"]').setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: logo() });
+      await expect.poll(() => page.locator(".tool-opts .image-name").textContent()).toBe("logo.png");
+      const image = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().image);
+      // Cut out from its white edge and cropped to 8 × 4; its doubled columns make 4 koala pixels.
+      expect([image.alpha, image.w, image.h, image.edges]).toEqual(["auto", 4, 4, "hard"]);
+      await page.mouse.move(...(await pixelPoint(page, 10, 10)));
+      await page.mouse.click(...(await pixelPoint(page, 10, 10)));
+      await expect.poll(() => paints.length).toBe(1);
+      expect(paints[0]!.args.label).toBe("Image stamp");
+      // The 4 × 4 stamp centred on the click, all one colour (the cells may recolour a few pixels round it too).
+      const box = [...paints[0]!.pixels].filter(([i]) => i % W >= 8 && i % W < 12 && Math.floor(i / W) >= 8 && Math.floor(i / W) < 12);
+      expect(box).toHaveLength(16);
+      expect(new Set(box.map(([, v]) => v)).size).toBe(1);
+      expect(overfullCells(shown([0, 1, 2, 3]), paints[0]!.pixels)).toEqual([]);
       expect(errors).toEqual([]);
     } finally {
       await stop();

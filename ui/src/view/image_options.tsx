@@ -8,59 +8,40 @@ import { oneToOne, screenAspect, sizeFromHeight, sizeFromWidth } from "../tools/
 import type { ToolContext } from "../tools/tool";
 import { DropDown, Seg } from "./controls";
 import { FillStyleChoice } from "./fill_style_choice";
-import { Check, Keep, Popup, Separator, Stepper } from "./option_controls";
+import { Keep, Popup, Separator, Stepper } from "./option_controls";
 import type { RowView } from "./selection_controls";
-import { styleLabel } from "./text_options";
+import { StylePopover } from "./text_options";
 import { useStore } from "./use_store";
 
 function ImageStyle({ o, set }: { o: ImageOptions; set(over: Partial<ImageOptions>): void }) {
   return (
-    <Popup label={styleLabel(o, true)} title="Edges, outline and shadow" width={300}>
-      {() => (
-        <>
-          <h3>Style</h3>
-          <div class="row-line" title="Its own: the picture's alpha channel. From its background: that color becomes transparent, and soft edges fade into it">
-            <span class="lbl">See-through</span>
-            <Seg
-              value={o.alpha}
-              options={[
-                { value: "auto", label: "Its background color" },
-                { value: "own", label: "Its own transparency" },
-              ]}
-              onChange={(alpha) => set({ alpha: alpha as ImageOptions["alpha"] })}
-            />
-          </div>
-          {o.alpha === "auto" && (
-            <div class="row-line" title="The color that becomes transparent">
-              <span class="lbl">Background</span>
-              <Seg
-                value={o.bg}
-                options={[
-                  { value: "auto", label: "The commonest round its edges" },
-                  { value: "black", label: "Black" },
-                  { value: "white", label: "White" },
-                ]}
-                onChange={(bg) => set({ bg: bg as ImageOptions["bg"] })}
-              />
-            </div>
-          )}
-          <div class="row-line" title="How the edges land on whole pixels">
-            <span class="lbl">Edges</span>
-            <Seg
-              value={o.edges}
-              options={[
-                { value: "hard", label: "Hard (whole pixels)" },
-                { value: "dither", label: "Smooth, dithered" },
-                { value: "blend", label: "Smooth, blended to the nearest color" },
-              ]}
-              onChange={(edges) => set({ edges: edges as ImageOptions["edges"] })}
-            />
-          </div>
-          <Check label="Outline" title="An outline all round, in the secondary color" value={o.outline} onChange={(outline) => set({ outline })} />
-          <Check label="Shadow" title="A shadow down and right, in the secondary color" value={o.shadow} onChange={(shadow) => set({ shadow })} />
-        </>
+    <StylePopover o={o} edgesOffered set={(over) => set(over as Partial<ImageOptions>)}>
+      <div class="row-line" title="Its own: the picture's alpha channel. From its background: that color becomes transparent, and soft edges fade into it">
+        <span class="lbl">See-through</span>
+        <Seg
+          value={o.alpha}
+          options={[
+            { value: "auto", label: "Its background color" },
+            { value: "own", label: "Its own transparency" },
+          ]}
+          onChange={(alpha) => set({ alpha: alpha as ImageOptions["alpha"] })}
+        />
+      </div>
+      {o.alpha === "auto" && (
+        <div class="row-line" title="The color that becomes transparent">
+          <span class="lbl">Background</span>
+          <Seg
+            value={o.bg}
+            options={[
+              { value: "auto", label: "The commonest round its edges" },
+              { value: "black", label: "Black" },
+              { value: "white", label: "White" },
+            ]}
+            onChange={(bg) => set({ bg: bg as ImageOptions["bg"] })}
+          />
+        </div>
       )}
-    </Popup>
+    </StylePopover>
   );
 }
 

@@ -1,6 +1,7 @@
 // The Text tool's options: Paints or Selects, the text, the font picker with its preview, the size,
 // spacing and bold, the style of edges, outline and shadow, the fill style, and the drawing's size.
 
+import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { FontInfo } from "../engine/tools";
 import { builtinHeight, fontScale, isBuiltin, type TextOptions } from "../tools/text/text_drawing";
@@ -24,12 +25,20 @@ export function styleLabel(o: Pick<TextOptions, "edges" | "outline" | "shadow">,
   return parts.length > 0 ? parts.join(", ") : "Outline, shadow";
 }
 
-export function StylePopover({ o, edgesOffered, set }: { o: Pick<TextOptions, "edges" | "outline" | "shadow">; edgesOffered: boolean; set(over: Partial<TextOptions>): void }) {
+/** The style pop-up of the Text tool and the Image stamp; `children` go first (the stamp's see-through). */
+export function StylePopover(props: {
+  o: Pick<TextOptions, "edges" | "outline" | "shadow">;
+  edgesOffered: boolean;
+  set(over: Partial<Pick<TextOptions, "edges" | "outline" | "shadow">>): void;
+  children?: ComponentChildren;
+}) {
+  const { o, edgesOffered, set } = props;
   return (
     <Popup label={styleLabel(o, edgesOffered)} title="Edges, outline and shadow" width={300}>
       {() => (
         <>
           <h3>Style</h3>
+          {props.children}
           {edgesOffered && (
             <div class="row-line" title="How the edges land on whole pixels">
               <span class="lbl">Edges</span>

@@ -172,14 +172,18 @@ export function patternName(text: string): string {
   return [...text.trim()].slice(0, NAME_LENGTH).join("");
 }
 
+/** Stored JSON text as a value; missing or unreadable text is null. */
+function parsed(text: string | null): unknown {
+  try {
+    return text === null ? null : JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
 /** The stored list; entries whose id isn't text or whose tile fails the tile check are dropped. */
 export function readMyPatterns(text: string | null): MyPattern[] {
-  let stored: unknown = null;
-  try {
-    stored = text === null ? null : JSON.parse(text);
-  } catch {
-    stored = null;
-  }
+  const stored = parsed(text);
   if (!Array.isArray(stored)) return [];
   const out: MyPattern[] = [];
   for (const entry of stored) {
@@ -235,12 +239,7 @@ export interface PatternStorage {
 
 /** The saved two-colour patterns: name → rows; missing or unreadable storage reads as none. */
 export function readSavedPatterns(text: string | null): Record<string, string[]> {
-  let stored: unknown = null;
-  try {
-    stored = text === null ? null : JSON.parse(text);
-  } catch {
-    stored = null;
-  }
+  const stored = parsed(text);
   const out: Record<string, string[]> = {};
   if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return out;
   for (const [name, rows] of Object.entries(stored)) {

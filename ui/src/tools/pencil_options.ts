@@ -350,6 +350,9 @@ export function eraserOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
   return rows;
 }
 
+/** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
+export const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
+
 /** Shift+[ and Shift+]: the pencil's dither mix a level less or more; false when it paints no mix. */
 export function stepPencilMix(tools: Pick<ToolStateStore, "get" | "setFill">, steps: number): boolean {
   const o = tools.get();

@@ -5,11 +5,13 @@
 
 import type { Pic } from "../../client/picture";
 import { stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
+import { mixLevelText, stepLevel } from "../../paint/fills/fill_color";
 import { defaultFillStyle } from "../../paint/fills/fill_style";
 import { applyLocally } from "../../paint/paint_edits";
 import { ditherPiece } from "../../paint/piece_dither/ditherer";
 import { methodKind } from "../../paint/piece_dither/methods";
 import { currentPalette } from "../../paint/ramps/ramps";
+import { MIX_STEPS } from "../pencil_options";
 import type { Pointer, Tool, ToolContext } from "../tool";
 import {
   cappedSize, cutOut, edgeColor, halvingSteps, hasOwnAlpha, oneToOne, screenAspect, sharpScale, wheelStamp, type Rgba,
@@ -232,6 +234,15 @@ export const image: Tool = {
     const s = imageSession(ctx);
     s.last = null;
     dropPreview(ctx, s);
+  },
+  keys(text, ctx) {
+    // Shift+[ and Shift+]: the fill style's dither mix a level less or more, while it paints through the fill style.
+    const step = MIX_STEPS[text];
+    const fill = ctx.tools.get().fills.image;
+    if (!step || imageOptions(ctx).colors !== "fill" || fill?.kind !== "dither") return false;
+    ctx.tools.setFill("image", { level: stepLevel(fill, step) });
+    ctx.store.say(`Dither mix: ${mixLevelText(ctx.tools.get().fills.image!)}`);
+    return true;
   },
   altWheel(step, pic, ctx) {
     const picture = imageSession(ctx).picture;

@@ -238,17 +238,24 @@ export function TextOptionsView({ ctx, Row }: { ctx: ToolContext; Row: RowView }
           />
         )}
       </Keep>
-      <Keep title="Extra pixels between letters">
-        <span class="lbl">Spacing</span>
-        <Stepper value={o.spacing} min={-4} max={16} title="Extra pixels between letters" onChange={(spacing) => set({ spacing })} />
-      </Keep>
-      <Check label=" Bold" value={o.bold} onChange={(bold) => set({ bold })} />
+      {/* The rarer options fold into More, as the other tools' do, so the bar keeps to two rows. */}
+      <Popup label="More" title={`More options: Spacing, Bold${o.selects || sketch ? "" : ", Cells"}`} className="more-btn" width={300}>
+        {() => (
+          <div class="tool-opts more-opts">
+            <Keep title="Extra pixels between letters">
+              <span class="lbl">Spacing</span>
+              <Stepper value={o.spacing} min={-4} max={16} title="Extra pixels between letters" onChange={(spacing) => set({ spacing })} />
+            </Keep>
+            <Check label=" Bold" value={o.bold} onChange={(bold) => set({ bold })} />
+            {!o.selects && !sketch && <Row row={{ kind: "shared", id: "cells", disabled: null }} ctx={ctx} />}
+          </div>
+        )}
+      </Popup>
       {!o.selects && (
         <>
           <Separator />
           <StylePopover o={o} edgesOffered={!builtin} set={set} />
           <FillStyleChoice ctx={ctx} owner="text" sketch={sketch} />
-          {!sketch && <Row row={{ kind: "shared", id: "cells", disabled: null }} ctx={ctx} />}
         </>
       )}
       {size && <span class="num-readout" title="The text's size, in pixels">{`${size[0]} × ${size[1]}`}</span>}

@@ -145,8 +145,8 @@ describe("keys", () => {
       if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
     // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
-    expect(tools.filter((t) => t.later).length).toBe(4);
-    expect(listed.filter((r) => r.off).length).toBe(6);
+    expect(tools.filter((t) => t.later).length).toBe(2);
+    expect(listed.filter((r) => r.off).length).toBe(4);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     expect(await edit.locator("tr.off").allInnerTexts()).toEqual(
       expect.arrayContaining(["Ctrl+X\tCut Not in this build yet.", "Ctrl+C\tCopy Not in this build yet."]),

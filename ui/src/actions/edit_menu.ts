@@ -11,6 +11,7 @@ import { fillWithFillStyle } from "../paint/fill_actions";
 import type { MirrorMode } from "../paint/tool_state";
 import { GLOW_WHY, GLOWS, startGlow, type GlowId } from "../tools/glow";
 import { liveGradient } from "../tools/live_gradient";
+import { useSelectionAsFillPattern } from "../paint/fills/pattern_from_sel";
 import { NOTHING_TO_REDO } from "../tools/warp/warp_state";
 import type { Action, MenuEntry } from "./action";
 import type { ClearActions } from "./clear_to";
@@ -291,7 +292,14 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
           enabled: hasSel,
           why: () => (hasSel() ? "The Pencil paints with the selected pixels" : noSelection()),
         },
-        laterSel("patternFromSel", "Use selection as fill pattern", { keys: "Ctrl+Shift+B" }),
+        {
+          id: "patternFromSel",
+          label: "Use selection as fill pattern",
+          keys: "Ctrl+Shift+B",
+          run: () => useSelectionAsFillPattern(ctx),
+          enabled: hasSel,
+          why: () => (hasSel() ? "The selected pixels become the fill pattern, in their own colors, lined up with where they are" : noSelection()),
+        },
         {
           id: "mirrorCycle",
           label: "Mirror painting: next",

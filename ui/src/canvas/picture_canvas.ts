@@ -831,8 +831,8 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
       const step = wheelAlt.add(e.deltaY || e.deltaX, lines, now);
       if (step === 0) return;
       const pic = store.get().pic;
-      const tool = router.current() as { altWheel?: (step: number, pic: Pic | null) => void };
-      if (tool.altWheel) tool.altWheel(step, pic);
+      const tool = router.current();
+      if (tool.altWheel) tool.altWheel(step, pic, ctx);
       else {
         const brush = ctx.tools.get().brush;
         ctx.tools.setOptions({ brush: step > 0 ? biggerBrush(brush) : smallerBrush(brush) });

@@ -7,7 +7,7 @@ import { readPreferences } from "../dialogs/preferences";
 import type { ToolStateStore } from "../paint/tool_state";
 import { transformCustomBrush } from "../paint/brush_actions";
 import { mixLevelText } from "../paint/fills/fill_color";
-import { stepPencilMix } from "../tools/pencil_options";
+import { MIX_STEPS, stepPencilMix } from "../tools/pencil_options";
 import type { Action } from "../actions/action";
 import { actionEnabled, actionForKey, offKeyText } from "../actions/action";
 import { available, TOOLS, type ToolRouter } from "../tools/registry";
@@ -36,8 +36,6 @@ export interface KeyHandlerDeps {
 
 const ARROWS: Readonly<Record<string, [number, number]>> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
-/** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
-const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
 
 /** The keys the current tool takes before the actions: Esc during a drag, its own keys, the Pencil's brush turns and mix level. */
 function toolTakes(text: string, deps: KeyHandlerDeps): boolean {

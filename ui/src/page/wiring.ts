@@ -50,6 +50,7 @@ import { createSavedSelections } from "../paint/saved_selections";
 import { createSheetRoleData } from "../paint/sheet_roles";
 import { watchModifiers } from "../keys/held_modifiers";
 import { createSavedRamps, RAMPS_KEY } from "../paint/ramps/saved_ramps";
+import { createPatternStores, MY_PATTERNS_KEY, PATTERNS_KEY } from "../paint/fills/my_patterns";
 import { createPatternGrid } from "../patterns/pattern_grid";
 import { emitEvent, inShell } from "../platform";
 import { bridgeShellOps } from "../platform/bridge_shell_ops";
@@ -113,9 +114,12 @@ export function createPage(): PageParts {
   const reports = createStrokeReports(store, { inTurn, send });
   const grid = createPatternGrid(store);
   const ramps = createSavedRamps({ read: () => readPrefText(RAMPS_KEY), write: (text) => writePrefText(RAMPS_KEY, text) });
-  // Another window of the program saved or forgot a ramp.
+  const patterns = createPatternStores({ read: readPrefText, write: writePrefText });
+  // Another window of the program saved or forgot a ramp or a pattern.
   globalThis.addEventListener?.("storage", (e) => {
-    if ((e as StorageEvent).key === RAMPS_KEY) ramps.reload();
+    const key = (e as StorageEvent).key;
+    if (key === RAMPS_KEY) ramps.reload();
+    if (key === MY_PATTERNS_KEY || key === PATTERNS_KEY) patterns.reload();
   });
   const views = createViewOptions(localStore());
   const canvasState = createCanvasState();
@@ -139,7 +143,8 @@ export function createPage(): PageParts {
   // Selecting or hovering a character redraws its marks.
   chars.selection.subscribe(() => canvasState.redraw());
   const toolContext: ToolContext = {
-    store, tools, brush, reports, pieces, sketch: sketchLayer, chars, send, canvas: canvasState, session: createToolSessions(), grid, ramps, warp, clipboard,
+    store, tools, brush, reports, pieces, sketch: sketchLayer, chars, send, canvas: canvasState, session: createToolSessions(), grid, ramps, patterns, warp, clipboard,
+    toast: (text, actions) => void toasts.toast(text, { actions, kind: actions.length > 0 ? "info" : "warn" }),
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
   // Before the canvas hears them: a drag's cancel asks whether Escape or Ctrl+Z called it off.

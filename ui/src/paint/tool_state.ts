@@ -10,9 +10,17 @@ import type { ClearTarget } from "./paint_edits";
 export type MirrorMode = "none" | "h" | "v" | "hv" | "r4" | "r8";
 export type PencilMode = "draw" | "shade" | "spray" | "cells";
 
+/** Outlines kept with a selection (a text's letters), in picture pixels, with the label they were made from. */
+export interface KeptOutlines {
+  lines: [number, number][][];
+  label: string;
+}
+
 export interface Selection {
   mask: Uint8Array | null;
   float: FloatingPiece | null;
+  /** Kept only while the mask they came with is the selection. */
+  outlines?: KeptOutlines | null;
 }
 
 export interface ToolOptions {
@@ -214,7 +222,10 @@ export function createToolState(deps: ToolStateDeps) {
     },
     setSel(partial: Partial<Selection>): void {
       const s = store.get();
-      store.set({ sel: { ...s.sel, ...partial }, selVersion: s.selVersion + 1 });
+      // A new mask drops the outlines kept with the old one unless they come with it.
+      const outlines = "outlines" in partial ? partial.outlines : "mask" in partial ? null : s.sel.outlines;
+      const { outlines: _old, ...sel } = { ...s.sel, ...partial };
+      store.set({ sel: outlines ? { ...sel, outlines } : sel, selVersion: s.selVersion + 1 });
     },
     /** Gives the reason a tool can't be chosen, or null once it is the tool. */
     setTool(id: string): string | null {

@@ -3,10 +3,10 @@
 // own choices does.
 
 import { stepLevel } from "../paint/fills/fill_color";
-import { defaultFillStyle, type FillKind } from "../paint/fills/fill_style";
+import { defaultFillStyle, type FillKind, type PatternTile } from "../paint/fills/fill_style";
 import { shadeRampChoice, type ShadeWho } from "../paint/ramps/ramp_choices";
 import type { Rgb } from "../engine/settings";
-import type { FillChooser } from "../paint/fills/fill_chooser";
+import { tileWhenEmpty, type FillChooser } from "../paint/fills/fill_chooser";
 import type { ToolOptions, ToolStateStore } from "../paint/tool_state";
 import { FillDithers } from "../patterns/fill_dithers";
 
@@ -196,12 +196,17 @@ const PAINTS_KINDS: Readonly<Record<string, FillKind>> = { pattern: "pattern", t
  * kind) or off, "softDither" sets the pencil fill's dither. Gives false for the other keys, which
  * are options of their own.
  */
-export function choosePencilOption(tools: Pick<ToolStateStore, "setOptions" | "setFill">, key: string, value: string): boolean {
+export function choosePencilOption(
+  tools: Pick<ToolStateStore, "get" | "setOptions" | "setFill">,
+  key: string,
+  value: string,
+  firstTile: () => PatternTile | null = () => null,
+): boolean {
   if (key === "paints") {
     const kind = PAINTS_KINDS[value];
     if (!kind) tools.setOptions({ pencilPattern: false });
     else {
-      tools.setFill("pencil", { kind });
+      tools.setFill("pencil", { kind, ...tileWhenEmpty(tools, "pencil", kind, firstTile) });
       tools.setOptions({ pencilPattern: true });
     }
     return true;
@@ -344,6 +349,9 @@ export function eraserOptionRows(o: ToolOptions, env: PencilEnv): OptionRow[] {
   if (!env.sketch) rows.push({ kind: "shared", id: "wholeCells", disabled: null });
   return rows;
 }
+
+/** Shift+[ and Shift+] as the key texts give them (the shifted characters on most layouts). */
+export const MIX_STEPS: Readonly<Record<string, number>> = { "{": -1, "}": 1, "Shift+[": -1, "Shift+]": 1 };
 
 /** Shift+[ and Shift+]: the pencil's dither mix a level less or more; false when it paints no mix. */
 export function stepPencilMix(tools: Pick<ToolStateStore, "get" | "setFill">, steps: number): boolean {

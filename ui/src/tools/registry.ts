@@ -18,6 +18,8 @@ import { wand } from "./wand";
 import { snap } from "./snap";
 import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
+import { text } from "./text/text_tool";
+import { image } from "./image/image_stamp";
 import type { IconName } from "../view/icons";
 
 const notYet = (): string => NOT_YET;
@@ -41,12 +43,8 @@ export const TOOLS: readonly Tool[] = [
   light,
   replace,
   shapes,
-  later("text", "Text", "T",
-    "The text follows the pointer, centered; click to stamp it. Its body in its fill style; outline and shadow in the secondary color.",
-    { altPicks: true }),
-  later("image", "Image stamp", "K",
-    "Place a picture (a logo): it follows the pointer, centered; click to stamp it. Its colors: its own (the nearest allowed) or the fill style.",
-    { altPicks: true }),
+  text,
+  image,
   later("sprites", "Sprites", "A",
     "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
     { serves: hasSprites }),

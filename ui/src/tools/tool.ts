@@ -11,10 +11,13 @@ import type { SavedRamps } from "../paint/ramps/saved_ramps";
 import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { PatternGridStore } from "../patterns/pattern_grid";
+import type { PatternStores } from "../paint/fills/my_patterns";
+import type { ToastAction } from "../client/toast";
+import type { SendCommand } from "../client/command";
+import type { Pic } from "../client/picture";
 import type { IconName } from "../view/icons";
 import type { Warps } from "./warp/warps";
 import type { CanvasState } from "../canvas/canvas_state";
-import type { SendCommand } from "../client/command";
 import type { CharsetData } from "../paint/charset_data";
 
 /** A press, move or release in picture coordinates. */
@@ -48,6 +51,12 @@ export interface ToolContext {
   grid: PatternGridStore;
   /** The user's saved ramps. */
   ramps: SavedRamps;
+  /** My patterns and the saved two-colour patterns. */
+  patterns: PatternStores;
+  /** Sends a command that goes straight to the engine (the Text tool's drawings and fonts, the charset logo's snap). */
+  send?: SendCommand;
+  /** A note with buttons over the canvas; without it the note goes to the status line alone. */
+  toast?(text: string, actions: ToastAction[]): void;
   /** The floating piece: lifting, placing, moving and transforming it. */
   pieces: FloatingPieces;
   /** The sketch layer the sketch tools draw on when its drawing is on. */
@@ -60,8 +69,6 @@ export interface ToolContext {
   clipboard?: Clipboard;
   /** The shown picture's characters and the selected one, for the Snap tool. */
   chars?: CharsetData;
-  /** The engine's direct commands (the charset logo's snap). */
-  send?: SendCommand;
   /** The canvas's flashed pixels. */
   canvas?: CanvasState;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
@@ -97,6 +104,8 @@ export interface Tool {
   hover?: (p: Pointer | null, ctx: ToolContext) => void;
   cancel?: (ctx: ToolContext) => void;
   cursor?: (p: Pointer, ctx: ToolContext) => string;
+  /** Alt+wheel over the picture, one step up (+1) or down (−1); without it the brush size changes. */
+  altWheel?: (step: number, pic: Pic | null, ctx: ToolContext) => void;
   /** Draws its marks, in CSS pixels from the picture's top left; `ants` is the marching ants' phase. */
   overlay?: (g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext, ants: number) => void;
   /** A key the tool takes before the actions (its key text, "Enter", "Esc"); gives whether it did. */

@@ -1,42 +1,21 @@
 // A tool's fill-style chooser in its option row: the kinds as a list, and beside it the primary's
 // chip, the kind's editor button, or the gradient's ramp strip.
 
-import { useEffect, useRef } from "preact/hooks";
 import { chooseFillKind, type FillBeside, type FillChooser } from "../paint/fills/fill_chooser";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
-import { NOT_YET } from "../tools/pencil";
 import type { ToolContext } from "../tools/tool";
 import { DropDown } from "./controls";
+import { FillEditorButton, GradientStripButton } from "./fill_buttons";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 
-const EDITORS: Readonly<Record<string, string>> = { pattern: "Pattern…", tile: "Tile…", dither: "Mix…", generated: "Texture…" };
-
-function Strip({ ramp, w, h, title, palette }: { ramp: readonly number[]; w: number; h: number; title: string; palette: string[] }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const g = canvas.current?.getContext("2d");
-    if (!g) return;
-    ramp.forEach((c, k) => {
-      g.fillStyle = palette[c] ?? "#000";
-      const x0 = Math.round((k * w) / ramp.length);
-      g.fillRect(x0, 0, Math.round(((k + 1) * w) / ramp.length) - x0, h);
-    });
-  });
-  return <canvas ref={canvas} class="fill-strip" width={w} height={h} title={title} aria-label={title} />;
-}
-
-function Beside({ beside, palette }: { beside: FillBeside; palette: string[] }) {
+function Beside({ beside, palette, ctx, owner }: { beside: FillBeside; palette: string[]; ctx: ToolContext; owner: string }) {
   if (!beside) return null;
   if (beside.kind === "chip") return <span class="fill-chip" title={beside.title} style={{ background: palette[beside.color] }} />;
-  if (beside.kind === "strip") return <Strip ramp={beside.ramp} w={beside.w} h={beside.h} title={beside.title} palette={palette} />;
-  // The editors of each kind come with their own work.
-  return (
-    <button type="button" class="btn small" disabled title={NOT_YET}>
-      {EDITORS[beside.of] ?? "Edit…"}
-    </button>
-  );
+  if (beside.kind === "strip") return <GradientStripButton ctx={ctx} owner={owner} ramp={beside.ramp} title={beside.title} />;
+  return <FillEditorButton ctx={ctx} owner={owner} />;
 }
 
 export function FillChooserView({ owner, chooser, ctx }: { owner: string; chooser: FillChooser; ctx: ToolContext }) {
@@ -48,9 +27,9 @@ export function FillChooserView({ owner, chooser, ctx }: { owner: string; choose
         value={chooser.value}
         options={chooser.choices.map((c) => ({ value: c.value, label: c.label, disabled: c.disabled }))}
         title={chooser.title}
-        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind)}
+        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind, () => firstTile(ctx))}
       />
-      <Beside beside={chooser.beside} palette={palette} />
+      <Beside beside={chooser.beside} palette={palette} ctx={ctx} owner={owner} />
     </Keep>
   );
 }

@@ -6,10 +6,11 @@ import { defaultFillStyle } from "../paint/fills/fill_style";
 import { currentPalette } from "../paint/ramps/ramps";
 import { rgbCss } from "../panels/color_text";
 import type { ToolContext } from "../tools/tool";
-import { DropDown, RampStrip } from "./controls";
-import { FillEditorButton } from "./fill_buttons";
+import { DropDown } from "./controls";
+import { FillEditorButton, GradientStripButton } from "./fill_buttons";
 import { Keep } from "./option_controls";
 import { useStore } from "./use_store";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 
 export function FillStyleChoice({ ctx, owner, sketch, title }: { ctx: ToolContext; owner: string; sketch: boolean; title?: string }) {
   const style = useStore(ctx.tools, (s) => s.fills[owner]) ?? defaultFillStyle(owner);
@@ -27,15 +28,11 @@ export function FillStyleChoice({ ctx, owner, sketch, title }: { ctx: ToolContex
         value={chooser.value}
         title={title ?? chooser.title}
         options={chooser.choices.map((c) => ({ value: c.value, label: c.label, disabled: c.disabled }))}
-        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind)}
+        onChange={(kind: string) => void chooseFillKind(ctx.tools, owner, chooser, kind, () => firstTile(ctx))}
       />
       {beside?.kind === "chip" && <span class="sw-chip" title={beside.title} style={{ background: colours[beside.color & 15] }} />}
       {beside?.kind === "editor" && <FillEditorButton ctx={ctx} owner={owner} />}
-      {beside?.kind === "strip" && (
-        <span title={beside.title}>
-          <RampStrip colors={beside.ramp} palette={colours} width={beside.w} />
-        </span>
-      )}
+      {beside?.kind === "strip" && <GradientStripButton ctx={ctx} owner={owner} ramp={beside.ramp} title={beside.title} />}
     </Keep>
   );
 }

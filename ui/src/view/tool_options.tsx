@@ -18,6 +18,7 @@ import { FrameOptions } from "./frame_options";
 import type { ToolContext } from "../tools/tool";
 import { Seg, DropDown } from "./controls";
 import { PencilFillButton } from "./fill_buttons";
+import { firstTile } from "../paint/fills/pattern_from_sel";
 import { blurAfterPointer, Check, Keep, Popup, Separator, Stepper } from "./option_controls";
 import { useStore } from "./use_store";
 import { WarpOptions } from "./warp_options";
@@ -25,6 +26,8 @@ import { MoveOptions } from "./move_options";
 import { SelectionToolOptions } from "./selection_controls";
 import { ShapesOptions } from "./shapes_options";
 import { SnapOptions } from "./snap_options";
+import { TextOptionsView } from "./text_options";
+import { ImageOptionsView } from "./image_options";
 
 const MIRRORS: { value: MirrorMode; label: string; title: string }[] = [
   { value: "none", label: "Off", title: "No mirror" },
@@ -126,7 +129,7 @@ function SharedControl({ id, disabled, ctx }: { id: "size" | "mirror" | "cells" 
 function setChoice(ctx: ToolContext, key: string, value: string): void {
   const { tools, brush } = ctx;
   if (key === "round") return brush.set({ round: value === "round" });
-  if (choosePencilOption(tools, key, value)) return;
+  if (choosePencilOption(tools, key, value, () => firstTile(ctx))) return;
   setToolOption(tools, key, value);
 }
 
@@ -355,4 +358,6 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
   warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
   snap: ({ ctx }) => <SnapOptions ctx={ctx} />,
+  text: ({ ctx }) => <TextOptionsView ctx={ctx} Row={OptionRowView} />,
+  image: ({ ctx }) => <ImageOptionsView ctx={ctx} Row={OptionRowView} />,
 };

@@ -14,6 +14,7 @@ import { initReply, renderJson, settings, stateReply } from "../fixtures/records
 import { browserForFile } from "./browser";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
+import { encodePng } from "./photo_png";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 40;
@@ -276,5 +277,149 @@ describe("fills against the fake engine on koala", () => {
         await stop();
       }
     });
+  });
+});
+
+describe("the fill-style editors and My patterns against the fake engine on koala", () => {
+  /** Selects picture pixels x0..x1 × y0..y1 and presses Ctrl+Shift+B over the canvas. */
+  async function pickUp(page: Page, [x0, y0]: [number, number], [x1, y1]: [number, number]): Promise<void> {
+    await page.evaluate(([x0, y0, x1, y1, w, h]) => {
+      const mask = new Uint8Array(w * h);
+      for (let y = y0; y <= y1; y++) for (let x = x0; x <= x1; x++) mask[y * w + x] = 1;
+      (globalThis as any).__kelvorinTools.setSel({ mask });
+    }, [x0, y0, x1, y1, W, H] as const);
+    await page.locator("canvas.picture").hover();
+    await page.keyboard.press("Control+Shift+B");
+  }
+
+  const stored = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("kelvorin.mypatterns") ?? "[]"));
+
+  it("a picked-up tile is kept once, renamed in place, and the Fill tool paints it lined up with where it lay", async () => {
+    // Columns of 0, 1, 2, 3 with a row of 3s: a tile of four colours, 4 × 2.
+    const picture = shown([0, 1, 2, 3]);
+    for (let x = 0; x < W; x++) picture[W + x] = 3;
+    const { page, paints, errors, stop } = await opened(picture);
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("fill"));
+      await pickUp(page, [4, 0], [7, 1]);
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text)).toBe(
+        "Fill pattern (the Fill tool): 4 × 2, 4 colors of its own, kept as “Pattern 1”.",
+      );
+      await pickUp(page, [4, 0], [7, 1]);
+      expect((await stored(page)).map((e: any) => [e.tile.name, e.tile.pix])).toEqual([["Pattern 1", "01233333"]]);
+
+      await page.locator(".tool-opts button.fill-btn").click();
+      const editor = page.locator(".popover");
+      await expect.poll(() => editor.locator("h3").textContent()).toBe("Pattern in its own colors: Pattern 1 (4 × 2, 4 colors)");
+      await editor.getByTitle("Rename it").click();
+      await editor.getByLabel("The pattern's name").fill("Rows");
+      await editor.getByLabel("The pattern's name").press("Enter");
+      expect((await stored(page))[0].tile.name).toBe("Rows");
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.tile.name)).toBe("Rows");
+      await page.keyboard.press("Escape");
+
+      await fillSelection(page, "tile");
+      await expect.poll(() => paints.length).toBe(1);
+      const [{ pixels }] = paints as [Paint];
+      // Row 0 of the tile repeats the picture's own columns; row 1 is all 3.
+      for (const [i, v] of pixels) expect(v, `at ${i % W},${Math.floor(i / W)}`).toBe(Math.floor(i / W) % 2 === 0 ? i % 4 : 3);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+
+  it("the dither mix editor keeps the level on its method's levels, and choosing a generator changes the next fill", async () => {
+    const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => {
+        const tools = (globalThis as any).__kelvorinTools;
+        tools.setTool("fill");
+        tools.setFill("fill", { kind: "dither", dither: "bayer2", level: 0.5 });
+      });
+      await page.locator(".tool-opts button.fill-btn").click();
+      const editor = page.locator(".popover");
+      await editor.getByLabel("Level").fill("40");
+      // Bayer 2 × 2 has four levels: 40 % lands on 2/4.
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.level)).toBe(0.5);
+      expect(await editor.locator("h3").textContent()).toBe("Dither mix: 2/4 (50%)");
+      expect(await editor.locator(".mix-level").count()).toBe(5);
+      await page.keyboard.press("Escape");
+
+      await fillSelection(page, "generated", { gen: { id: "maze", seed: 7, align: true, ramp: false, keep: true, clear: false, invert: false, sets: {} } });
+      await expect.poll(() => paints.length).toBe(1);
+      await page.locator(".tool-opts button.fill-btn").click();
+      await page.locator(".popover .generator", { hasText: /^Bricks$/ }).click();
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.gen.id)).toBe("bricks");
+      await expect.poll(() => page.locator(".popover h3").textContent()).toBe("Generated: Bricks");
+      await page.keyboard.press("Escape");
+      await page.evaluate(() => (globalThis as any).__kelvorinEdit.selectAll());
+      await page.locator("canvas.picture").hover();
+      await page.keyboard.press("Alt+Backspace");
+      await expect.poll(() => paints.length).toBe(2);
+      expect([...paints[1]!.pixels]).not.toEqual([...paints[0]!.pixels]);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+
+  it("the Gradient tool's strip opens the gradient editor, whose edits reach its style", async () => {
+    const { page, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("gradient"));
+      await page.locator(".tool-opts button.fill-strip-btn").click();
+      const editor = page.locator(".popover");
+      await expect.poll(() => editor.locator("h3").first().textContent()).toBe("Gradient");
+      await editor.getByTitle("180°").click();
+      await editor.locator(".seg button", { hasText: "There and back" }).click();
+      const style = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.gradient);
+      expect([style.angle, style.repeat]).toEqual([180, "mirror"]);
+      expect(await editor.locator(".hint").last().textContent()).toBe(
+        "Drag where the gradient goes, then drag its ends to adjust; Enter applies it. A click uses the angle.",
+      );
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+});
+
+describe("the Image stamp against the fake engine on koala", () => {
+  /** A logo of doubled columns on white: 8 × 4 of red (200, 0, 0) in a 12 × 8 white picture. */
+  function logo(): Buffer {
+    const w = 12, h = 8;
+    const rgb = new Uint8Array(3 * w * h).fill(255);
+    for (let y = 2; y < 6; y++) for (let x = 2; x < 10; x++) rgb.set([200, 0, 0], 3 * (y * w + x));
+    return encodePng(w, h, rgb);
+  }
+
+  it("a click without a picture says so; a logo drawn with doubled pixels gets half its width 1:1 and stamps as one Image stamp", async () => {
+    const { page, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("image"));
+      await zoomTo(page, 8);
+      await page.mouse.click(...(await pixelPoint(page, 10, 10)));
+      expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text)).toBe(
+        "Choose a picture to place first (Picture… in the options bar).",
+      );
+      await page.locator('.tool-opts input[type="file"]').setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: logo() });
+      await expect.poll(() => page.locator(".tool-opts .image-name").textContent()).toBe("logo.png");
+      const image = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().image);
+      // Cut out from its white edge and cropped to 8 × 4; its doubled columns make 4 koala pixels.
+      expect([image.alpha, image.w, image.h, image.edges]).toEqual(["auto", 4, 4, "hard"]);
+      await page.mouse.move(...(await pixelPoint(page, 10, 10)));
+      await page.mouse.click(...(await pixelPoint(page, 10, 10)));
+      await expect.poll(() => paints.length).toBe(1);
+      expect(paints[0]!.args.label).toBe("Image stamp");
+      // The 4 × 4 stamp centred on the click, all one colour (the cells may recolour a few pixels round it too).
+      const box = [...paints[0]!.pixels].filter(([i]) => i % W >= 8 && i % W < 12 && Math.floor(i / W) >= 8 && Math.floor(i / W) < 12);
+      expect(box).toHaveLength(16);
+      expect(new Set(box.map(([, v]) => v)).size).toBe(1);
+      expect(overfullCells(shown([0, 1, 2, 3]), paints[0]!.pixels)).toEqual([]);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
   });
 });

@@ -144,14 +144,13 @@ describe("keys", () => {
       // The Frame tool waits for a source, which this picture has not.
       if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
-    // The bar shows koala's tools; the dialog lists every tool, the Sprites tool (still to come) and the Snap tool too.
-    expect(tools.filter((t) => t.later).length).toBe(4);
-    expect(listed.filter((r) => r.off).length).toBe(5);
+    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
+    expect(tools.filter((t) => t.later).length).toBe(2);
+    expect(listed.filter((r) => r.off).length).toBe(3);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     const offEdits = await edit.locator("tr.off").allInnerTexts();
-    expect(offEdits).toEqual(expect.arrayContaining(["Ctrl+Shift+B\tUse selection as fill pattern Not in this build yet."]));
-    // Cut and Copy are here: they wait only for a selection.
-    expect(offEdits.some((t) => t.includes("\tCut") || t.includes("\tCopy"))).toBe(false);
+    // Cut, Copy and Use selection as fill pattern are here: they wait only for a selection.
+    expect(offEdits.some((t) => /\t(Cut|Copy|Use selection as fill pattern)/.test(t))).toBe(false);
     expect(await edit.locator("tr", { hasText: "Undo" }).getAttribute("class")).toBeNull();
   });
 });

@@ -271,6 +271,7 @@ describe("the options bar", () => {
       expect(await button.innerText()).toContain("Checkerboard");
       await button.click();
       expect(await page.locator(".popover h3").textContent()).toBe("Pattern: Checkerboard (2 × 2)");
+      await page.locator(".popover button", { hasText: "Patterns…" }).click();
       await page.locator(".popover .pattern-pick", { hasText: /^Bricks$/ }).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.pencil.pattern.name)).toBe("Bricks");
       await expect.poll(() => button.innerText()).toContain("Bricks");

@@ -3,7 +3,7 @@
 
 import type { ToolStateStore } from "../tool_state";
 import { paintRamp, type FillEnv } from "./fill_color";
-import { isGradient, type FillKind, type FillOwner, type FillStyle } from "./fill_style";
+import { defaultFillStyle, isGradient, type FillKind, type FillOwner, type FillStyle, type PatternTile } from "./fill_style";
 
 export const FILL_STYLE_TITLE = "What it paints: the fill style (each tool has its own)";
 export const FILL_GROUP_TITLE = "The fill style (each tool has its own)";
@@ -96,13 +96,15 @@ export function fillChooser(owner: FillOwner | string, style: FillStyle, env: Fi
  * Choosing a kind in the owner's chooser: it becomes the owner's kind; in the Fill tool a gradient
  * becomes the Gradient tool's kind instead, which takes the Fill tool's region and the tool.
  * A choice the chooser holds disabled, or a Gradient tool that can't be taken, does nothing; gives
- * whether anything changed.
+ * whether anything changed. "Pattern in its own colors" with no tile yet takes `firstTile` (the most
+ * recent of My patterns, lined up) when there is one.
  */
 export function chooseFillKind(
   tools: Pick<ToolStateStore, "get" | "setFill" | "setOptions" | "setTool">,
   owner: FillOwner | string,
   chooser: Pick<FillChooser, "choices">,
   kind: string,
+  firstTile: () => PatternTile | null = () => null,
 ): boolean {
   const choice = chooser.choices.find((c) => c.value === kind);
   if (!choice || choice.disabled) return false;
@@ -114,6 +116,20 @@ export function chooseFillKind(
     tools.setOptions({ gradRegion: region });
     return true;
   }
-  tools.setFill(owner, { kind: choice.value });
+  tools.setFill(owner, { kind: choice.value, ...tileWhenEmpty(tools, owner, choice.value, firstTile) });
   return true;
+}
+
+/** The tile a style takes on becoming "tile" while its own is empty. */
+export function tileWhenEmpty(
+  tools: Pick<ToolStateStore, "get">,
+  owner: string,
+  kind: string,
+  firstTile: () => PatternTile | null,
+): { tile?: PatternTile } {
+  if (kind !== "tile") return {};
+  const style = tools.get().fills[owner] ?? defaultFillStyle(owner);
+  if (style.tile.w > 0) return {};
+  const tile = firstTile();
+  return tile ? { tile } : {};
 }

@@ -33,6 +33,10 @@ export interface OpenWarp {
   base: Uint8Array;
   edges: Edges;
   source: Outline[];
+  /** Outlines kept with the selection (a text's letters): used as they are, never traced. */
+  kept: Outline[] | null;
+  /** The name an extrusion of kept outlines starts with (the text), or "". */
+  name: string;
   steps: WarpStep[];
   active: number;
   undo: WarpEntry[];
@@ -40,8 +44,9 @@ export interface OpenWarp {
   result: WarpResult | null;
 }
 
-export function openWarp(pic: Pic, base: Uint8Array, space: WarpSpace, edges: Edges): OpenWarp {
-  return { pic, space, base, edges, source: traceMask(base, space, edges), steps: [], active: -1, undo: [], redo: [], result: null };
+export function openWarp(pic: Pic, base: Uint8Array, space: WarpSpace, edges: Edges, kept: Outline[] | null = null, name = ""): OpenWarp {
+  const source = kept ?? traceMask(base, space, edges);
+  return { pic, space, base, edges, source, kept, name, steps: [], active: -1, undo: [], redo: [], result: null };
 }
 
 export function resultOf(w: OpenWarp): WarpResult {
@@ -72,7 +77,7 @@ export function change(w: OpenWarp, label: string, steps: WarpStep[], active: nu
 function restore(w: OpenWarp, to: WarpEntry): void {
   if (to.edges !== w.edges) {
     w.edges = to.edges;
-    w.source = traceMask(w.base, w.space, to.edges);
+    w.source = w.kept ?? traceMask(w.base, w.space, to.edges);
   }
   w.steps = to.steps;
   w.active = to.active;

@@ -93,7 +93,10 @@ export function createWarps(deps: WarpDeps) {
       return false;
     }
     const space = warpSpace(pic.w, pic.h, pic.px, doc.settings.frame.aspect);
-    warp = state.openWarp(pic, new Uint8Array(mask), space, options().edges);
+    // A text's outlines kept with the selection are bent as they are, in warp units.
+    const kept = tools.get().sel.outlines;
+    const outlines = kept ? kept.lines.map((line) => line.map(([x, y]) => [x * space.ux, y * space.uy] as Point)) : null;
+    warp = state.openWarp(pic, new Uint8Array(mask), space, options().edges, outlines, kept?.label ?? "");
     changed();
     return true;
   }
@@ -189,7 +192,7 @@ export function createWarps(deps: WarpDeps) {
 
   async function saveParts(w: state.OpenWarp, parts: NonNullable<state.WarpResult["parts"]>): Promise<boolean> {
     const list = () => store.get().doc?.selections ?? [];
-    let typed = extrusionName(list());
+    let typed = w.name || extrusionName(list());
     for (;;) {
       const name = await questions.askText({ title: "Extrude", text: extrudeQuestionText(parts), ok: "Extrude", input: { value: typed, label: "Name" } });
       if (name === undefined || warp !== w) return false;

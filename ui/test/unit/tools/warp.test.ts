@@ -221,6 +221,34 @@ describe("the open warp on the page's stores", () => {
     expect(whole).not.toEqual(mask);
   });
 
+  it("bends the outlines kept with a text selection as they are, and names the extrusion after the text", async () => {
+    const { tools, warp, mask, questions } = await warping();
+    // A diamond inside the selected block: tracing the mask would give the block's square outline instead.
+    const diamond: [number, number][] = [[6, 1], [7.5, 4], [6, 7], [4.5, 4]];
+    tools.setSel({ mask, outlines: { lines: [diamond], label: "Hello there" } });
+    tools.setTool("warp");
+    expect(warp.current()!.source).toEqual([diamond]);
+    warp.addStep("ring");
+    const bent = state.resultOf(warp.current()!).face;
+    // One outline, the diamond's, bent round the ring (finely divided on the way).
+    expect(bent).toHaveLength(1);
+    expect(bent[0]!.length).toBeGreaterThan(diamond.length);
+    warp.addStep("extrude");
+    tools.setTool("pencil");
+    expect(questions.store.get().question?.input?.value).toBe("Hello there");
+    questions.store.get().question!.answer(false);
+    await settle();
+  });
+
+  it("a new selection drops the outlines kept with the old one", async () => {
+    const { tools, mask } = await warping();
+    tools.setSel({ mask, outlines: { lines: [[[1, 1], [2, 1], [2, 2]]], label: "A" } });
+    tools.setSel({ float: null });
+    expect(tools.get().sel.outlines?.label).toBe("A");
+    tools.setSel({ mask: new Uint8Array(mask) });
+    expect(tools.get().sel.outlines).toBeUndefined();
+  });
+
   it("takes the Warp tool back when switching away can't apply it: an extrusion left unnamed", async () => {
     const { flow, tools, warp, questions } = await warping();
     tools.setTool("warp");

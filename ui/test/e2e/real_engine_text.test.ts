@@ -63,10 +63,19 @@ describe.skipIf(!process.env.KELVORIN_SERVE)("the Text tool against the real eng
       await textTool(page, { text: "Kelvorin", font: dejavu!.id, size: 16 });
       await expect.poll(() => readout(page)).toMatch(/^\d+ × \d+$/);
       const before = await doneSteps(server);
-      // A new text and a click at once: the drawing isn't there yet.
+      // A new text and a click before its drawing comes back: the drawing is held until the click is
+      // made, so a busy machine can't answer first.
+      let release: () => void = () => undefined;
+      const held = new Promise<void>((resolve) => (release = resolve));
+      await page.route("**/call", async (route) => {
+        if (route.request().headers()["x-cmd"] === "text") await held;
+        await route.continue();
+      });
       await setText(page, { text: "Kelvorin!" });
       await page.mouse.click(...(await pixelPoint(page, 80, 100)));
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text)).toBe(STILL);
+      release();
+      await page.unroute("**/call");
       await settled(page);
       expect(await doneSteps(server)).toEqual(before);
       await page.waitForTimeout(400);

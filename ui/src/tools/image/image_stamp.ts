@@ -5,7 +5,7 @@
 
 import type { Pic } from "../../client/picture";
 import { cellRule } from "../../paint/cell_rules";
-import { stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
+import { stampCorner, stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
 import { mixLevelText, stepLevel } from "../../paint/fills/fill_color";
 import { defaultFillStyle } from "../../paint/fills/fill_style";
 import { applyLocally } from "../../paint/paint_edits";
@@ -175,8 +175,8 @@ export async function loadPicture(ctx: ToolContext, file: Blob & { name?: string
   return true;
 }
 
-/** The stamp's top left corner: the pointer's pixel less half its size. */
-export const stampCorner = (o: Pick<ImageOptions, "w" | "h">, p: Pick<Pointer, "x" | "y">): [number, number] => [p.x - Math.floor(o.w / 2), p.y - Math.floor(o.h / 2)];
+/** The stamp's top left corner for the pointer, snapped to the guides. */
+const cornerOf = (o: ImageOptions, p: Pointer) => stampCorner(o.w, o.h, p, o.outline, o.shadow);
 
 function localIndices(ctx: ToolContext, s: NonNullable<LoadedPicture["scaled"]>, o: ImageOptions, x0: number, y0: number, pic: Pic): Int16Array | null {
   if (o.dither === "nearest") return null;
@@ -277,7 +277,7 @@ function stamp(ctx: ToolContext, pic: Pic, p: Pointer, own: OwnColors | null = n
   const doc = state.doc!;
   const o = imageOptions(ctx);
   const scaled = scaledOf(picture, o, pic.px);
-  const [x0, y0] = stampCorner(o, p);
+  const [x0, y0] = cornerOf(o, p);
   const ownColor = o.colors === "own";
   const [paint, other] = p.button === 2 ? [state.secondary, state.primary] : [state.primary, state.secondary];
   const t = ctx.tools.get();
@@ -342,7 +342,7 @@ export const image: Tool = {
     const o = imageOptions(ctx);
     let own: OwnColors | null = null;
     if (o.colors === "own") {
-      const [x0, y0] = stampCorner(o, p);
+      const [x0, y0] = cornerOf(o, p);
       own = ownColors(ctx, scaledOf(s.picture, o, first.px), o, x0, y0, first);
     }
     s.pressing = true;

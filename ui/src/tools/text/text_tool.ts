@@ -4,7 +4,7 @@
 
 import type { Pic } from "../../client/picture";
 import { applyLocally } from "../../paint/paint_edits";
-import { stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
+import { stampCorner, stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
 import { defaultFillStyle } from "../../paint/fills/fill_style";
 import { currentPalette } from "../../paint/ramps/ramps";
 import { combineMasks } from "../../paint/saved_selection_rules";
@@ -69,16 +69,17 @@ function basePic(ctx: ToolContext, s: TextSession): Pic | null {
   return s.base;
 }
 
-/** The text box's top left corner for the pointer: the drawing centred on its pixel. */
-export function boxCorner(d: Pick<TextDrawing, "w" | "h">, p: Pick<Pointer, "x" | "y">): [number, number] {
-  return [p.x - Math.floor(d.w / 2), p.y - Math.floor(d.h / 2)];
+/** The text box's top left corner for the pointer: the drawing centred on its pixel, snapped to the guides. */
+export function boxCorner(ctx: ToolContext, d: Pick<TextDrawing, "w" | "h">, p: Pointer): [number, number] {
+  const o = textOptions(ctx);
+  return stampCorner(d.w, d.h, p, o.outline, o.shadow);
 }
 
 function stamp(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer) {
   const state = ctx.store.get();
   const doc = state.doc!;
   const o = textOptions(ctx);
-  const [x0, y0] = boxCorner(d, p);
+  const [x0, y0] = boxCorner(ctx, d, p);
   const coverage = Float32Array.from(d.coverage, (v) => v / 255);
   const [paint, other] = p.button === 2 ? [state.secondary, state.primary] : [state.primary, state.secondary];
   const t = ctx.tools.get();
@@ -124,7 +125,7 @@ export function drawingMask(d: TextDrawing): Uint8Array {
 const outlinesOf = (contours: number[][]) => contours.map((flat) => Array.from({ length: flat.length >> 1 }, (_, k) => [flat[2 * k]!, flat[2 * k + 1]!] as [number, number]));
 
 function selectText(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer): void {
-  const [x0, y0] = boxCorner(d, p);
+  const [x0, y0] = boxCorner(ctx, d, p);
   const local = drawingMask(d);
   const shape = new Uint8Array(pic.w * pic.h);
   let any = false;

@@ -2,6 +2,7 @@
 // a click stamps it through the coverage stamp as one paint "Text", or in the Selects form makes
 // its pixels the selection, keeping the letters' outlines with it for the Warp tool.
 
+import { selectionOutline } from "../../canvas/marked_edits";
 import type { Pic } from "../../client/picture";
 import { applyLocally } from "../../paint/paint_edits";
 import { stampCorner, stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
@@ -147,6 +148,38 @@ function selectText(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer): voi
   ctx.tools.setSel({ mask: adding ? combineMasks(sel.mask, shape, "add") : shape, outlines });
 }
 
+/** The kept drawing's box just outside the text at the pointer, dashed; in the Selects form also its mask's outline. */
+function overlay(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
+  const s = textSession(ctx);
+  const d = s.drawings.kept();
+  const p = s.last;
+  if (!d || !p?.inside) return;
+  const [sx, sy] = scale;
+  const [x0, y0] = boxCorner(ctx, d, p);
+  const left = Math.round(x0 * sx);
+  const top = Math.round(y0 * sy);
+  g.save();
+  if (textOptions(ctx).selects) {
+    const edges = selectionOutline(drawingMask(d), d.w, d.h);
+    g.beginPath();
+    for (const e of edges) {
+      g.moveTo(Math.round((x0 + e.x0) * sx) + 0.5, Math.round((y0 + e.y0) * sy) + 0.5);
+      g.lineTo(Math.round((x0 + e.x1) * sx) + 0.5, Math.round((y0 + e.y1) * sy) + 0.5);
+    }
+    g.lineWidth = 3;
+    g.strokeStyle = "rgba(0,0,0,.7)";
+    g.stroke();
+    g.lineWidth = 1;
+    g.strokeStyle = "#fff";
+    g.stroke();
+  }
+  g.lineWidth = 1;
+  g.setLineDash([4, 3]);
+  g.strokeStyle = "rgba(255,255,255,.7)";
+  g.strokeRect(left - 0.5, top - 0.5, Math.round((x0 + d.w) * sx) - left + 1, Math.round((y0 + d.h) * sy) - top + 1);
+  g.restore();
+}
+
 export const text: Tool = {
   id: "text",
   name: "Text",
@@ -190,6 +223,7 @@ export const text: Tool = {
     dropPreview(ctx, s);
   },
   altWheel: (step, _pic, ctx) => textWheel(ctx, step),
+  overlay,
 };
 
 /** Alt+wheel over the picture: the size a step bigger or smaller, asked at once. */

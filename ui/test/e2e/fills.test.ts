@@ -7,6 +7,8 @@ import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { generatedColor } from "../../src/patterns/generated/sampling";
+import { generatedPatternOf } from "../../src/patterns/generated/catalogue";
+import { defaultScale } from "../../src/patterns/generated/scale_choice";
 import { patternColumn, type PatternGrid } from "../../src/patterns/pattern_grid";
 import type { FillStyle } from "../../src/paint/fills/fill_style";
 import { formatRow } from "../fixtures/formats";
@@ -380,6 +382,42 @@ describe("the fill-style editors and My patterns against the fake engine on koal
       expect(await editor.locator(".hint").last().textContent()).toBe(
         "Drag where the gradient goes, then drag its ends to adjust; Enter applies it. A click uses the angle.",
       );
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+});
+
+describe("the generated fill editor against the fake engine on koala", () => {
+  it("three rings of scales raise its scale, through the ramp a default scale follows the mode and the cells are kept", async () => {
+    const { page, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => {
+        const tools = (globalThis as any).__kelvorinTools;
+        tools.setTool("fill");
+        tools.setFill("fill", { kind: "generated", ramp: [0, 11, 12, 15, 1], gen: { id: "scales", seed: 7, align: false, ramp: false, keep: true, clear: false, invert: false, sets: { scales: { a: 2, scale: 4 } } } });
+      });
+      await page.locator(".tool-opts button.fill-btn").click();
+      const editor = page.locator(".popover");
+      await expect.poll(() => editor.locator("h3").first().textContent()).toBe("Generated: Fish scales");
+      const gen = () => page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.gen);
+      await editor.locator(".row-line", { hasText: "Rings" }).getByLabel("More").click();
+      // Koala's pixels are twice as wide as tall: at least 8 of them.
+      expect((await gen()).sets.scales).toEqual({ a: 3, scale: 8 });
+      await page.evaluate(() => {
+        const tools = (globalThis as any).__kelvorinTools;
+        const g = tools.get().fills.fill.gen;
+        tools.setFill("fill", { gen: { ...g, sets: { scales: { a: 1 } } } });
+      });
+      await editor.locator("label.check", { hasText: "Through the ramp" }).locator("input").check();
+      const shown2 = await gen();
+      expect(shown2.ramp).toBe(true);
+      expect(shown2.sets.scales.scale).toBe(defaultScale(generatedPatternOf("scales"), 2, true));
+      await expect.poll(() => editor.locator("label.check", { hasText: "Keep to the cell" }).getAttribute("title")).toContain("Each 4 × 8 color cell keeps to the ramp colors it may have (3");
+      expect(await editor.locator(".hint").last().textContent()).toContain("Its values take the ramp's colors, dithered: in each color cell the 3 it may have that show them best.");
+      await editor.locator("button", { hasText: /^Reverse$/ }).click();
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.ramp)).toEqual([1, 15, 12, 11, 0]);
       expect(errors).toEqual([]);
     } finally {
       await stop();

@@ -2,6 +2,7 @@
 // a click stamps it through the coverage stamp as one paint "Text", or in the Selects form makes
 // its pixels the selection, keeping the letters' outlines with it for the Warp tool.
 
+import { haloStroke } from "../../canvas/overlays";
 import { selectionOutline } from "../../canvas/marked_edits";
 import type { Pic } from "../../client/picture";
 import { applyLocally } from "../../paint/paint_edits";
@@ -166,12 +167,7 @@ function overlay(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
       g.moveTo(Math.round((x0 + e.x0) * sx) + 0.5, Math.round((y0 + e.y0) * sy) + 0.5);
       g.lineTo(Math.round((x0 + e.x1) * sx) + 0.5, Math.round((y0 + e.y1) * sy) + 0.5);
     }
-    g.lineWidth = 3;
-    g.strokeStyle = "rgba(0,0,0,.7)";
-    g.stroke();
-    g.lineWidth = 1;
-    g.strokeStyle = "#fff";
-    g.stroke();
+    haloStroke(g, [3, "rgba(0,0,0,.7)"], [1, "#fff"]);
   }
   g.lineWidth = 1;
   g.setLineDash([4, 3]);

@@ -26,6 +26,7 @@ import {
   patternCell, resizedPattern, thumbCell, TILE_HINT, tileCell, tileHeading,
 } from "./fill_editor_rules";
 import { SaveRow } from "./panel_controls";
+import { RampsChooser } from "./ramps/ramps_chooser";
 
 export const CLEAR_CELL = "#2a2a33";
 const CHECKER = ["#3a3a44", "#55555f"];
@@ -410,6 +411,9 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
   const grid = useStore(ctx.grid, (g) => g);
   const primary = useStore(ctx.store, (s) => s.primary);
   const secondary = useStore(ctx.store, (s) => s.secondary);
+  const palette = useStore(ctx.store, (s) => currentPalette(s));
+  const allowed = useStore(ctx.store, (s) => s.doc?.settings.allowed);
+  const savedRamps = useStore(ctx.ramps, (s) => s.saved);
   const g = generatedPatternOf(style.gen.id);
   const ramp = inRampMode(style, g);
   const params = generatedParams(style.gen, g, grid.ax, ramp, grid.plan);
@@ -530,6 +534,9 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
       {ramp && (
         <>
           <RampStrip colors={style.ramp} palette={paint.palette} width={296} />
+          <span title="The gradient's ramp (the gradient fills share it)">
+            <RampsChooser sources={{ primary, secondary, palette, allowed }} saved={savedRamps} onPick={(colors) => ctx.tools.setFill(owner, { ramp: colors, rampColors: false })} />
+          </span>
           <div class="row-line">
             <span class="lbl">Dither</span>
             <DitherChoice value={style.dither} none="None (bands)" onChange={(dither) => ctx.tools.setFill(owner, { dither })} />

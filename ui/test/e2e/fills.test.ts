@@ -418,6 +418,12 @@ describe("the generated fill editor against the fake engine on koala", () => {
       expect(await editor.locator(".hint").last().textContent()).toContain("Its values take the ramp's colors, dithered: in each color cell the 3 it may have that show them best.");
       await editor.locator("button", { hasText: /^Reverse$/ }).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.ramp)).toEqual([1, 15, 12, 11, 0]);
+      // A ramp loaded from "Ramps…" becomes the style's own.
+      await editor.getByRole("combobox").filter({ hasText: "Ramps…" }).click();
+      await page.locator(".ramp-list .rs-opt").first().click();
+      const loaded = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill);
+      expect(loaded.ramp).not.toEqual([1, 15, 12, 11, 0]);
+      expect(loaded.rampColors).toBe(false);
       expect(errors).toEqual([]);
     } finally {
       await stop();

@@ -160,6 +160,15 @@ function drawSpriteSheet(g: G, geom: CanvasGeometry, pic: Pic, owns: (number | n
   g.restore();
 }
 
+/** Strokes the current path twice: a wide dark line under a narrow light one, so it shows on any colours. */
+export function haloStroke(g: G, under: readonly [number, string], over: readonly [number, string]): void {
+  for (const [width, colour] of [under, over]) {
+    g.lineWidth = width;
+    g.strokeStyle = colour;
+    g.stroke();
+  }
+}
+
 export function drawClashes(g: G, geom: CanvasGeometry, clash: readonly { cx: number; cy: number }[], cell: [number, number]): void {
   if (clash.length === 0) return;
   const [cw, ch] = cell;

@@ -3,6 +3,7 @@
 // colours or the fill style, and its soft edges hard, dithered or blended, all through the cell
 // limits as one bulk change.
 
+import { snapPiece, type GuideSnap } from "../canvas/guides";
 import type { Pic } from "../client/picture";
 import type { Rgb } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
@@ -52,6 +53,23 @@ export interface StampEnv {
 const SOLID = 0.5;
 const FULL = 0.97;
 const FAINT = 0.08;
+
+/**
+ * The stamp's top left corner for the pointer: its pixel less half the stamp's size, then the
+ * nearer edge within reach of a guide onto it, an outline a pixel wider all round, a shadow at the
+ * right and bottom.
+ */
+export function stampCorner(
+  w: number, h: number, p: { x: number; y: number; fx: number; fy: number; snap?: GuideSnap }, outline: boolean, shadow: boolean,
+): [number, number] {
+  let x = p.x - Math.floor(w / 2);
+  let y = p.y - Math.floor(h / 2);
+  if (p.snap) {
+    x = snapPiece(x, w, p.fx - p.x - 0.5, p.snap.xs, p.snap.tx, outline, shadow);
+    y = snapPiece(y, h, p.fy - p.y - 0.5, p.snap.ys, p.snap.ty, outline, shadow);
+  }
+  return [x, y];
+}
 
 /** The weighted RGB distance the stamp's nearest colours use: 2 ΔR² + 4 ΔG² + 3 ΔB². */
 export function stampDistance(a: readonly number[], b: readonly number[]): number {

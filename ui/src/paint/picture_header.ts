@@ -79,11 +79,14 @@ function jpeg(b: Uint8Array): Size {
   return CUT_SHORT;
 }
 
+const overTheSide = (w: number, h: number) => `it is ${w} × ${h} pixels, and at most ${MAX_PICTURE_SIDE} fit on a side.`;
+
 /**
  * The picture's size from its header, or the reason it can't be taken (a sentence ending in a
- * full stop): an unknown or damaged header, no pixels, or more than `MAX_PICTURE_SIDE` on a side.
+ * full stop): an unknown or damaged header, no pixels, or more than `MAX_PICTURE_SIDE` on a side
+ * (said by `tooLarge`).
  */
-export function pictureSize(bytes: Uint8Array): { w: number; h: number } | string {
+export function pictureSize(bytes: Uint8Array, tooLarge: (w: number, h: number) => string = overTheSide): { w: number; h: number } | string {
   const b = bytes;
   let size: Size = UNKNOWN;
   if (b.length >= 8 && b[0] === 0x89 && startsWith(b, "PNG\r\n\x1a\n", 1)) size = png(b);
@@ -94,6 +97,6 @@ export function pictureSize(bytes: Uint8Array): { w: number; h: number } | strin
   if (typeof size === "string") return size;
   const [w, h] = size;
   if (w === 0 || h === 0) return "it has no pixels.";
-  if (w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) return `it is ${w} × ${h} pixels, and at most ${MAX_PICTURE_SIDE} fit on a side.`;
+  if (w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) return tooLarge(w, h);
   return { w, h };
 }

@@ -9,15 +9,15 @@ import { mixLevelText, tileColor } from "../paint/fills/fill_color";
 import { isLinedUp, pickedHere, sameTile, twoColorTest, type MyPattern } from "../paint/fills/my_patterns";
 import { renameMyPattern, tileAsPattern, useMyPattern, useSelectionAsFillPattern } from "../paint/fills/pattern_from_sel";
 import { ditherLevels, fillDitherMethod, FillDithers } from "../patterns/fill_dithers";
-import { generatedPainter } from "../patterns/generated/sampling";
+import { clashShare, generatedPainter } from "../patterns/generated/sampling";
 import { GENERATED_PATTERNS, generatedPatternOf } from "../patterns/generated/catalogue";
-import { alignedScale, fittingScales, generatedParams } from "../patterns/generated/scale_choice";
-import { inRampMode } from "../patterns/generated/tiles";
+import { alignedScale, defaultScale, fittingScales, generatedParams } from "../patterns/generated/scale_choice";
+import { inRampMode, keepsCells } from "../patterns/generated/tiles";
 import type { GeneratedPattern } from "../patterns/generated/pattern";
 import { pictureThreshold } from "../patterns/thresholds";
 import { BuiltInPatterns, patternBit } from "../patterns/two_color_patterns";
 import type { ToolContext } from "../tools/tool";
-import { DropDown, Seg } from "../view/controls";
+import { DropDown, RampStrip, Seg } from "../view/controls";
 import { Check, Stepper } from "../view/option_controls";
 import { useStore } from "../view/use_store";
 import { rgbCss } from "./color_text";
@@ -26,6 +26,7 @@ import {
   patternCell, resizedPattern, thumbCell, TILE_HINT, tileCell, tileHeading,
 } from "./fill_editor_rules";
 import { SaveRow } from "./panel_controls";
+import { RampsChooser } from "./ramps/ramps_chooser";
 
 export const CLEAR_CELL = "#2a2a33";
 const CHECKER = ["#3a3a44", "#55555f"];
@@ -410,6 +411,9 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
   const grid = useStore(ctx.grid, (g) => g);
   const primary = useStore(ctx.store, (s) => s.primary);
   const secondary = useStore(ctx.store, (s) => s.secondary);
+  const palette = useStore(ctx.store, (s) => currentPalette(s));
+  const allowed = useStore(ctx.store, (s) => s.doc?.settings.allowed);
+  const savedRamps = useStore(ctx.ramps, (s) => s.saved);
   const g = generatedPatternOf(style.gen.id);
   const ramp = inRampMode(style, g);
   const params = generatedParams(style.gen, g, grid.ax, ramp, grid.plan);
@@ -427,11 +431,15 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
   const scaleTitle = aligned ? `${g.scale.title}. Aligned: the scales whose structure repeats on the cells` : g.scale.title;
   const alignWhy = grid.cell === null ? "This format has no color cells to align to" : !g.pitch ? "Nothing in this fill repeats to align to the cells: it is made for the picture" : null;
   const [cw, ch] = grid.cell ?? [0, 0];
+  const keeping = keepsCells(style, grid, g);
+  const share = ramp ? clashShare(style, grid, style.ramp) : 0;
   const param = (key: "a" | "b") => {
     const def = g[key];
     if (!def) return null;
     const value = params[key];
-    const set = (v: number) => setParam({ [key]: v });
+    // The scales' seigaiha (three rings and more) wants scales of 16 pixels and more.
+    const raises = (v: number) => g.id === "scales" && key === "a" && v >= 3 && value < 3;
+    const set = (v: number) => setParam(raises(v) ? { [key]: v, scale: Math.max(params.scale, Math.round(16 / grid.ax)) } : { [key]: v });
     const control = def.options ? (
       <Seg value={value} options={def.options.map((label, v) => ({ value: v, label }))} onChange={set} />
     ) : def.max - def.min <= 24 && def.unit !== "%" ? (
@@ -504,7 +512,11 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
           label="Through the ramp"
           title="Its value through the gradient's ramp of colors, dithered, instead of the two paint colors"
           value={style.gen.ramp}
-          onChange={(on) => setGen({ ramp: on })}
+          onChange={(on) => {
+            // A scale left at the other mode's default takes this mode's.
+            const moved = params.scale === defaultScale(g, grid.ax, ramp) ? { [g.id]: { ...sets, scale: defaultScale(g, grid.ax, on) } } : {};
+            setGen({ ramp: on, sets: { ...style.gen.sets, ...moved } });
+          }}
         />
       )}
       {!ramp && (
@@ -520,14 +532,46 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
         </>
       )}
       {ramp && (
-        <div class="row-line">
-          <span class="lbl">Dither</span>
-          <DitherChoice value={style.dither} none="None (bands)" onChange={(dither) => ctx.tools.setFill(owner, { dither })} />
-        </div>
+        <>
+          <RampStrip colors={style.ramp} palette={paint.palette} width={296} />
+          <span title="The gradient's ramp (the gradient fills share it)">
+            <RampsChooser sources={{ primary, secondary, palette, allowed }} saved={savedRamps} onPick={(colors) => ctx.tools.setFill(owner, { ramp: colors, rampColors: false })} />
+          </span>
+          <div class="row-line">
+            <span class="lbl">Dither</span>
+            <DitherChoice value={style.dither} none="None (bands)" onChange={(dither) => ctx.tools.setFill(owner, { dither })} />
+          </div>
+          <Check
+            label="Keep to the cell"
+            title={
+              grid.plan.cell === null
+                ? "This format has no color cells: every pixel takes its own ramp color"
+                : `Each ${cw} × ${ch} color cell keeps to the ramp colors it may have (${grid.plan.limit}${grid.plan.free ? " and the free ones" : ""}): those its values need most, dithered between, so nothing is recolored when it is painted. Off: every pixel takes its own ramp color, and the cells' limits recolor what doesn't fit.`
+            }
+            disabled={grid.plan.cell === null ? "This format has no color cells: every pixel takes its own ramp color" : null}
+            value={style.gen.keep}
+            onChange={(keep) => setGen({ keep })}
+          />
+          <button type="button" class="btn small" title="The ramp the other way round" onClick={() => ctx.tools.setFill(owner, { ramp: [...style.ramp].reverse(), rampColors: false })}>
+            Reverse
+          </button>
+          {share >= 0.0005 && (
+            <p
+              class="warn"
+              title="Painted over the whole picture, this share of the pixels would leave their cells over the limit: the Cells option recolors them (or refuses them). Keep to the cell avoids it."
+            >
+              {`~${share < 0.01 ? "<1" : Math.round(share * 100)}% will be recolored in this format`}
+            </p>
+          )}
+        </>
       )}
       <p class="hint">
         {`${g.tiles} From the picture's top left corner, in the format's own pixels, so fills side by side line up. `}
-        {ramp ? "Its values take the ramp's colors, dithered, every pixel its own." : "The primary color on the lines and shapes."}
+        {!ramp
+          ? "The primary color on the lines and shapes."
+          : keeping
+            ? `Its values take the ramp's colors, dithered: in each color cell the ${grid.plan.limit} it may have that show them best.`
+            : "Its values take the ramp's colors, dithered, every pixel its own."}
       </p>
     </>
   );

@@ -1,6 +1,7 @@
 // The Gradient and Light tools, and the handlers every owner of the live gradient shares: its
 // press, drag, release, cancel, keys, cursor and overlay.
 
+import { haloStroke } from "../canvas/overlays";
 import { familyOf } from "../engine/format_family";
 import { paintColors } from "../paint/brush";
 import { paintRamp } from "../paint/fills/fill_color";
@@ -55,12 +56,7 @@ function disc(g: CanvasRenderingContext2D, x: number, y: number, r: number, fill
   g.arc(x, y, r, 0, 2 * Math.PI);
   g.fillStyle = fill;
   g.fill();
-  g.lineWidth = 3;
-  g.strokeStyle = "rgba(0,0,0,.75)";
-  g.stroke();
-  g.lineWidth = 1.5;
-  g.strokeStyle = "#fff";
-  g.stroke();
+  haloStroke(g, [3, "rgba(0,0,0,.75)"], [1.5, "#fff"]);
 }
 
 /** The line, its arrowhead, the handles and the readout of the live gradient, for its owner. */

@@ -2,6 +2,7 @@
 // clean pixel shapes; each finished shape is one paint stroke under its name, through the cell
 // limits and copied by the mirror.
 
+import { haloStroke } from "../canvas/overlays";
 import type { Pic } from "../client/picture";
 import { snapSpan } from "../canvas/guides";
 import { footprintHeight, mirrorCenter, mirrorMaps, paintColors } from "../paint/brush";
@@ -387,12 +388,7 @@ function dashed(g: CanvasRenderingContext2D, scale: [number, number], points: re
   g.setLineDash([4, 4]);
   g.beginPath();
   points.forEach(([x, y], k) => (k === 0 ? g.moveTo((x + shift) * scale[0], (y + shift) * scale[1]) : g.lineTo((x + shift) * scale[0], (y + shift) * scale[1])));
-  g.lineWidth = 3;
-  g.strokeStyle = "rgba(0,0,0,.5)";
-  g.stroke();
-  g.lineWidth = 1;
-  g.strokeStyle = "rgba(255,255,255,.8)";
-  g.stroke();
+  haloStroke(g, [3, "rgba(0,0,0,.5)"], [1, "rgba(255,255,255,.8)"]);
   g.restore();
 }
 

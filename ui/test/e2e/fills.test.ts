@@ -7,6 +7,8 @@ import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { generatedColor } from "../../src/patterns/generated/sampling";
+import { generatedPatternOf } from "../../src/patterns/generated/catalogue";
+import { defaultScale } from "../../src/patterns/generated/scale_choice";
 import { patternColumn, type PatternGrid } from "../../src/patterns/pattern_grid";
 import type { FillStyle } from "../../src/paint/fills/fill_style";
 import { formatRow } from "../fixtures/formats";
@@ -15,6 +17,7 @@ import { browserForFile } from "./browser";
 import { pixelPoint, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 import { encodePng } from "./photo_png";
+import { pngHeader } from "../unit/paint/pictures";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 40;
@@ -50,7 +53,7 @@ const HIRES240 = formatRow("hires240", { name: "Hires 240", summary: "Hires 240"
 async function opened(
   picture: Uint8Array,
   format: "koala" | "hires240" = "koala",
-): Promise<{ page: Page; paints: Paint[]; errors: string[]; stop: () => Promise<void> }> {
+): Promise<{ page: Page; engine: FakeEngine; paints: Paint[]; errors: string[]; stop: () => Promise<void> }> {
   const engine = new FakeEngine(dist);
   const paints: Paint[] = [];
   const init = initReply();
@@ -73,6 +76,7 @@ async function opened(
   await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, primary: 1, secondary: 2 }));
   return {
     page,
+    engine,
     paints,
     errors,
     stop: async () => {
@@ -385,6 +389,48 @@ describe("the fill-style editors and My patterns against the fake engine on koal
   });
 });
 
+describe("the generated fill editor against the fake engine on koala", () => {
+  it("three rings of scales raise its scale, through the ramp a default scale follows the mode and the cells are kept", async () => {
+    const { page, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      await page.evaluate(() => {
+        const tools = (globalThis as any).__kelvorinTools;
+        tools.setTool("fill");
+        tools.setFill("fill", { kind: "generated", ramp: [0, 11, 12, 15, 1], gen: { id: "scales", seed: 7, align: false, ramp: false, keep: true, clear: false, invert: false, sets: { scales: { a: 2, scale: 4 } } } });
+      });
+      await page.locator(".tool-opts button.fill-btn").click();
+      const editor = page.locator(".popover");
+      await expect.poll(() => editor.locator("h3").first().textContent()).toBe("Generated: Fish scales");
+      const gen = () => page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.gen);
+      await editor.locator(".row-line", { hasText: "Rings" }).getByLabel("More").click();
+      // Koala's pixels are twice as wide as tall: at least 8 of them.
+      expect((await gen()).sets.scales).toEqual({ a: 3, scale: 8 });
+      await page.evaluate(() => {
+        const tools = (globalThis as any).__kelvorinTools;
+        const g = tools.get().fills.fill.gen;
+        tools.setFill("fill", { gen: { ...g, sets: { scales: { a: 1 } } } });
+      });
+      await editor.locator("label.check", { hasText: "Through the ramp" }).locator("input").check();
+      const shown2 = await gen();
+      expect(shown2.ramp).toBe(true);
+      expect(shown2.sets.scales.scale).toBe(defaultScale(generatedPatternOf("scales"), 2, true));
+      await expect.poll(() => editor.locator("label.check", { hasText: "Keep to the cell" }).getAttribute("title")).toContain("Each 4 × 8 color cell keeps to the ramp colors it may have (3");
+      expect(await editor.locator(".hint").last().textContent()).toContain("Its values take the ramp's colors, dithered: in each color cell the 3 it may have that show them best.");
+      await editor.locator("button", { hasText: /^Reverse$/ }).click();
+      expect(await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill.ramp)).toEqual([1, 15, 12, 11, 0]);
+      // A ramp loaded from "Ramps…" becomes the style's own.
+      await editor.getByRole("combobox").filter({ hasText: "Ramps…" }).click();
+      await page.locator(".ramp-list .rs-opt").first().click();
+      const loaded = await page.evaluate(() => (globalThis as any).__kelvorinTools.get().fills.fill);
+      expect(loaded.ramp).not.toEqual([1, 15, 12, 11, 0]);
+      expect(loaded.rampColors).toBe(false);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+});
+
 describe("the Image stamp against the fake engine on koala", () => {
   /** A logo of doubled columns on white: 8 × 4 of red (200, 0, 0) in a 12 × 8 white picture. */
   function logo(): Buffer {
@@ -417,6 +463,48 @@ describe("the Image stamp against the fake engine on koala", () => {
       expect(box).toHaveLength(16);
       expect(new Set(box.map(([, v]) => v)).size).toBe(1);
       expect(overfullCells(shown([0, 1, 2, 3]), paints[0]!.pixels)).toEqual([]);
+      expect(errors).toEqual([]);
+    } finally {
+      await stop();
+    }
+  });
+
+  it("a click waits for the engine's exact colours at most 800 ms; a 20000 × 20000 picture is refused before decoding", async () => {
+    const { page, engine, paints, errors, stop } = await opened(shown([0, 1, 2, 3]));
+    try {
+      let delay = 300;
+      engine.on("dither_piece", (args) => ({ json: { ms: 1 }, bytes: new Uint8Array((args.w as number) * (args.h as number)).fill(5), delay }));
+      await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("image"));
+      await zoomTo(page, 8);
+      await page.locator('.tool-opts input[type="file"]').setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: logo() });
+      await expect.poll(() => page.locator(".tool-opts .image-name").textContent()).toBe("logo.png");
+      await page.locator('.tool-opts input[type="file"]').setInputFiles({ name: "huge.png", mimeType: "image/png", buffer: Buffer.from(pngHeader(20000, 20000)) });
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text)).toBe(
+        "That picture couldn't be read: it is 20000 × 20000 pixels, too large to place.",
+      );
+      // The previous picture stays.
+      expect(await page.locator(".tool-opts .image-name").textContent()).toBe("logo.png");
+      await page.evaluate(() => {
+        const t = (globalThis as any).__kelvorinTools;
+        t.setOptions({ image: { ...t.get().image, dither: "floyd" } });
+      });
+      const inBox = (paint: Paint) => [...paint.pixels].filter(([i]) => i % W >= 8 && i % W < 12 && Math.floor(i / W) >= 8 && Math.floor(i / W) < 12);
+      // An answer within the wait is the one stamped.
+      await page.mouse.click(...(await pixelPoint(page, 10, 10)));
+      await expect.poll(() => paints.length).toBe(1);
+      expect(inBox(paints[0]!).map(([, v]) => v)).toEqual(new Array(16).fill(5));
+      // One later than 800 ms: the local colours are stamped when the wait is over.
+      delay = 3000;
+      const clicked = Date.now();
+      await page.mouse.click(...(await pixelPoint(page, 20, 10)));
+      await expect.poll(() => paints.length, { timeout: 2500 }).toBe(2);
+      const waited = Date.now() - clicked;
+      expect(waited).toBeGreaterThanOrEqual(700);
+      expect(waited).toBeLessThan(2500);
+      const local = [...paints[1]!.pixels].filter(([i]) => i % W >= 18 && i % W < 22 && Math.floor(i / W) >= 8 && Math.floor(i / W) < 12);
+      expect(local).toHaveLength(16);
+      expect(local.some(([, v]) => v === 5)).toBe(false);
+      expect(paints.map((p) => p.args.label)).toEqual(["Image stamp", "Image stamp"]);
       expect(errors).toEqual([]);
     } finally {
       await stop();

@@ -1,20 +1,26 @@
 // The Image stamp: a picture file, cut out and scaled to its size in the picture's pixels, follows
 // the pointer centred as a live preview; a click stamps it as one bulk paint "Image stamp" through
-// the coverage stamp, in its own colours (the nearest allowed, or the local piece ditherer) or in
-// the fill style through its shape.
+// the coverage stamp, in its own colours (the nearest allowed, or the local piece ditherer with the
+// engine's exact answer replacing it) or in the fill style through its shape.
 
 import type { Pic } from "../../client/picture";
-import { stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
+import { cellRule } from "../../paint/cell_rules";
+import { stampCorner, stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
 import { mixLevelText, stepLevel } from "../../paint/fills/fill_color";
 import { defaultFillStyle } from "../../paint/fills/fill_style";
 import { applyLocally } from "../../paint/paint_edits";
+import { ditherPhase } from "../../paint/paste_picture";
 import { ditherPiece } from "../../paint/piece_dither/ditherer";
+import {
+  createDitherQueue, ditherRequest, pieceCellRule, type DitherQueue, type EngineDitherScene, type PlacedRgba,
+} from "../../paint/piece_dither/engine_dither";
 import { methodKind } from "../../paint/piece_dither/methods";
 import { currentPalette } from "../../paint/ramps/ramps";
 import { MIX_STEPS } from "../pencil_options";
 import type { Pointer, Tool, ToolContext } from "../tool";
 import {
-  cappedSize, cutOut, edgeColor, halvingSteps, hasOwnAlpha, oneToOne, screenAspect, sharpScale, wheelStamp, type Rgba,
+  cappedSize, cutOut, edgeColor, halvingSteps, hasOwnAlpha, oneToOne, screenAspect, sharpScale, stampPictureSize, unreadable,
+  wheelStamp, type Rgba,
 } from "./stamp_picture";
 
 export const NO_PICTURE_YET = "Choose a picture to place first (Picture… in the options bar).";
@@ -42,18 +48,37 @@ export interface LoadedPicture {
   scaled: { key: string; coverage: Float32Array; rgb: Uint8Array; w: number; h: number } | null;
 }
 
+/** The own colours at one placement: the local ones until the engine's exact ones arrive. */
+interface OwnColors {
+  key: string;
+  indices: Int16Array | null;
+  exact: boolean;
+  /** The presses waiting for the exact ones. */
+  waiting: (() => void)[];
+}
+
 interface ImageSession {
   picture: LoadedPicture | null;
   last: Pointer | null;
   base: Pic | null;
   preview: Pic | null;
+  own: OwnColors | null;
+  /** The hand-shaded methods' exact answers without the cell rule, by key; cleared when full. */
+  hand: Map<string, Int16Array>;
+  queue: DitherQueue | null;
+  /** A press waits for the exact colours: the pointer's previews hold still meanwhile. */
+  pressing: boolean;
 }
+
+/** How long a press waits for the engine's exact own colours. */
+export const EXACT_WAIT_MS = 800;
+const HAND_KEPT = 64;
 
 export const imageOptions = (ctx: ToolContext) => ctx.tools.get().image as unknown as ImageOptions;
 const setImage = (ctx: ToolContext, over: Partial<ImageOptions>) => ctx.tools.setOptions({ image: { ...ctx.tools.get().image, ...over } });
 
 export const imageSession = (ctx: ToolContext) =>
-  ctx.session<ImageSession>("image", () => ({ picture: null, last: null, base: null, preview: null }));
+  ctx.session<ImageSession>("image", () => ({ picture: null, last: null, base: null, preview: null, own: null, hand: new Map(), queue: null, pressing: false }));
 
 const BACKGROUNDS: Readonly<Record<string, [number, number, number]>> = { black: [0, 0, 0], white: [255, 255, 255] };
 
@@ -107,6 +132,12 @@ function scaledOf(p: LoadedPicture, o: ImageOptions, px: readonly [number, numbe
 export async function loadPicture(ctx: ToolContext, file: Blob & { name?: string }): Promise<boolean> {
   let full: Rgba;
   try {
+    // Measured before it is decoded: a huge or crafted file would exhaust the page.
+    const size = stampPictureSize(new Uint8Array(await file.arrayBuffer()));
+    if (typeof size === "string") {
+      ctx.store.say(size, "error");
+      return false;
+    }
     const bitmap = await createImageBitmap(file);
     const [w, h] = cappedSize(bitmap.width, bitmap.height);
     const c = new OffscreenCanvas(w, h);
@@ -115,12 +146,15 @@ export async function loadPicture(ctx: ToolContext, file: Blob & { name?: string
     g.drawImage(bitmap, 0, 0, w, h);
     bitmap.close();
     full = { w, h, data: g.getImageData(0, 0, w, h).data };
-  } catch (error) {
-    ctx.store.say(`That picture couldn't be read: ${error instanceof Error ? error.message : String(error)}`, "error");
+  } catch {
+    ctx.store.say(unreadable("the browser couldn't read it."), "error");
     return false;
   }
   const picture: LoadedPicture = { name: file.name ?? "picture", full, ownAlpha: hasOwnAlpha(full), edge: edgeColor(full), cut: null, scaled: null };
-  imageSession(ctx).picture = picture;
+  const s = imageSession(ctx);
+  s.picture = picture;
+  s.own = null;
+  s.hand.clear();
   const alpha = picture.ownAlpha ? "own" : "auto";
   const o = { ...imageOptions(ctx), alpha } as ImageOptions;
   const cut = cutOf(picture, o);
@@ -141,10 +175,10 @@ export async function loadPicture(ctx: ToolContext, file: Blob & { name?: string
   return true;
 }
 
-/** The stamp's top left corner: the pointer's pixel less half its size. */
-export const stampCorner = (o: Pick<ImageOptions, "w" | "h">, p: Pick<Pointer, "x" | "y">): [number, number] => [p.x - Math.floor(o.w / 2), p.y - Math.floor(o.h / 2)];
+/** The stamp's top left corner for the pointer, snapped to the guides. */
+const cornerOf = (o: ImageOptions, p: Pointer) => stampCorner(o.w, o.h, p, o.outline, o.shadow);
 
-function ownIndices(ctx: ToolContext, s: NonNullable<LoadedPicture["scaled"]>, o: ImageOptions, x0: number, y0: number, pic: Pic): Int16Array | null {
+function localIndices(ctx: ToolContext, s: NonNullable<LoadedPicture["scaled"]>, o: ImageOptions, x0: number, y0: number, pic: Pic): Int16Array | null {
   if (o.dither === "nearest") return null;
   const doc = ctx.store.get().doc!;
   const grid = ctx.grid.get();
@@ -157,7 +191,85 @@ function ownIndices(ctx: ToolContext, s: NonNullable<LoadedPicture["scaled"]>, o
   return Int16Array.from(got, (v) => (v === 255 ? -1 : v));
 }
 
-function stamp(ctx: ToolContext, pic: Pic, p: Pointer) {
+/** The stamp's pixels of coverage above 0.02 as a piece at its corner. */
+function placedPiece(s: NonNullable<LoadedPicture["scaled"]>, x: number, y: number): PlacedRgba {
+  const rgba = new Uint8Array(4 * s.w * s.h);
+  for (let k = 0; k < s.w * s.h; k++) {
+    if (s.coverage[k]! <= 0.02) continue;
+    rgba.set(s.rgb.subarray(3 * k, 3 * k + 3), 4 * k);
+    rgba[4 * k + 3] = 255;
+  }
+  return { rgba, w: s.w, h: s.h, x, y };
+}
+
+/** Each picture the stamp was placed on, numbered: under the cell rule an answer holds for one picture. */
+const pictures = new WeakMap<Pic, number>();
+let pictureCount = 0;
+const pictureId = (pic: Pic) => pictures.get(pic) ?? (pictures.set(pic, ++pictureCount), pictureCount);
+
+function sceneOf(ctx: ToolContext, pic: Pic): EngineDitherScene {
+  const state = ctx.store.get();
+  const doc = state.doc!;
+  return {
+    pic, rule: cellRule(pic, doc.settings, ctx.store.formatInfo(doc.settings.format)), mode: ctx.tools.get().cellMode, grid: ctx.grid.get(),
+    palette: currentPalette(state), allowed: doc.settings.allowed, strength: doc.settings.dither.strength, spread: doc.settings.dither.spread ?? null,
+  };
+}
+
+function queueOf(ctx: ToolContext, s: ImageSession): DitherQueue | null {
+  const send = ctx.send;
+  if (!send) return null;
+  s.queue ??= createDitherQueue(async (request) => (await send("dither_piece", request.args, request.body)).bytes, {
+    setTimeout: (run, ms) => setTimeout(run, ms),
+    clearTimeout: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
+  });
+  return s.queue;
+}
+
+/**
+ * The own colours at the corner: kept while nothing that shapes them changes; the local ditherer's
+ * at once, exact for the nearest and ordered methods without the cell rule, else asked of the engine.
+ */
+function ownColors(ctx: ToolContext, scaled: NonNullable<LoadedPicture["scaled"]>, o: ImageOptions, x0: number, y0: number, pic: Pic): OwnColors {
+  const s = imageSession(ctx);
+  const scene = sceneOf(ctx, pic);
+  const piece = placedPiece(scaled, x0, y0);
+  const cells = pieceCellRule(scene, piece) !== null;
+  const kind = methodKind(o.dither);
+  const amount = kind === "ordered" ? scene.strength : o.ditherAmount;
+  const where = cells ? [x0, y0, pictureId(pic)] : ditherPhase(o.dither, scene.grid, x0, y0);
+  const { gx, tie, band } = scene.grid;
+  const key = JSON.stringify([scaled.key, o.dither, amount, o.ditherSimplify, scene.spread, scene.palette, scene.allowed, pic.px, gx, tie, band, where]);
+  if (s.own?.key === key) return s.own;
+  const kept = kind === "hand" && !cells ? s.hand.get(key) : undefined;
+  const queue = queueOf(ctx, s);
+  const exact = kept !== undefined || (!cells && (kind === "nearest" || kind === "ordered")) || !queue;
+  const own: OwnColors = { key, indices: kept ?? localIndices(ctx, scaled, o, x0, y0, pic), exact, waiting: [] };
+  s.own = own;
+  if (exact) return own;
+  queue!.ask(ditherRequest(scene, piece, { method: o.dither, amount: o.ditherAmount, simplify: o.ditherSimplify }), (pix) => {
+    own.indices = Int16Array.from(pix, (v) => (v === 255 ? -1 : v));
+    own.exact = true;
+    if (kind === "hand" && !cells) {
+      if (s.hand.size >= HAND_KEPT) s.hand.clear();
+      s.hand.set(key, own.indices);
+    }
+    for (const done of own.waiting.splice(0)) done();
+    if (s.own === own && !s.pressing && ctx.tools.get().tool === "image" && s.last?.inside) showImagePreview(ctx);
+  });
+  return own;
+}
+
+/** Waits for the exact own colours, at most `EXACT_WAIT_MS`. */
+function exactOrLate(own: OwnColors): Promise<void> {
+  if (own.exact) return Promise.resolve();
+  return new Promise((done) => {
+    own.waiting.push(done);
+    setTimeout(done, EXACT_WAIT_MS);
+  });
+}
+
+function stamp(ctx: ToolContext, pic: Pic, p: Pointer, own: OwnColors | null = null) {
   const s = imageSession(ctx);
   const picture = s.picture;
   if (!picture) return null;
@@ -165,8 +277,8 @@ function stamp(ctx: ToolContext, pic: Pic, p: Pointer) {
   const doc = state.doc!;
   const o = imageOptions(ctx);
   const scaled = scaledOf(picture, o, pic.px);
-  const [x0, y0] = stampCorner(o, p);
-  const own = o.colors === "own";
+  const [x0, y0] = cornerOf(o, p);
+  const ownColor = o.colors === "own";
   const [paint, other] = p.button === 2 ? [state.secondary, state.primary] : [state.primary, state.secondary];
   const t = ctx.tools.get();
   return stampCoverage(
@@ -177,7 +289,7 @@ function stamp(ctx: ToolContext, pic: Pic, p: Pointer) {
     {
       coverage: scaled.coverage, w: scaled.w, h: scaled.h, x0, y0, paint, other, style: t.fills.image ?? defaultFillStyle("image"),
       edges: o.edges, outline: o.outline, shadow: o.shadow, sketch: false,
-      own: own ? scaled.rgb : null, indices: own ? ownIndices(ctx, scaled, o, x0, y0, pic) : null,
+      own: ownColor ? scaled.rgb : null, indices: ownColor ? (own ?? ownColors(ctx, scaled, o, x0, y0, pic)).indices : null,
     },
   );
 }
@@ -211,24 +323,39 @@ export const image: Tool = {
   tip: "Place a picture (a logo): it follows the pointer, centered; click to stamp it. Its colors: its own (the nearest allowed) or the fill style.",
   altPicks: true,
   hover(p, ctx) {
-    imageSession(ctx).last = p;
-    showImagePreview(ctx);
+    const s = imageSession(ctx);
+    s.last = p;
+    if (!s.pressing) showImagePreview(ctx);
   },
   up(p, ctx) {
-    imageSession(ctx).last = p;
-    showImagePreview(ctx);
+    const s = imageSession(ctx);
+    s.last = p;
+    if (!s.pressing) showImagePreview(ctx);
   },
   down(p, ctx) {
     const s = imageSession(ctx);
     s.last = p;
+    if (s.pressing) return;
     if (!s.picture) return ctx.store.say(NO_PICTURE_YET, "error");
-    const pic = basePic(ctx, s);
-    if (!pic) return;
-    dropPreview(ctx, s);
-    const made = stamp(ctx, pic, p);
-    if (!made) return;
-    if ("refused" in made) return ctx.store.say(made.refused, "error");
-    void ctx.reports.commit(made.model, "Image stamp", true);
+    const first = basePic(ctx, s);
+    if (!first || !ctx.store.get().doc) return;
+    const o = imageOptions(ctx);
+    let own: OwnColors | null = null;
+    if (o.colors === "own") {
+      const [x0, y0] = cornerOf(o, p);
+      own = ownColors(ctx, scaledOf(s.picture, o, first.px), o, x0, y0, first);
+    }
+    s.pressing = true;
+    void (own ? exactOrLate(own) : Promise.resolve()).then(() => {
+      s.pressing = false;
+      const pic = basePic(ctx, s);
+      if (!pic) return;
+      dropPreview(ctx, s);
+      const made = stamp(ctx, pic, p, own);
+      if (!made) return;
+      if ("refused" in made) return ctx.store.say(made.refused, "error");
+      void ctx.reports.commit(made.model, "Image stamp", true);
+    });
   },
   cancel(ctx) {
     const s = imageSession(ctx);

@@ -3,6 +3,7 @@
 // Alt+wheel give it.
 
 import { aspectFactor } from "../../canvas/geometry";
+import { pictureSize } from "../../paint/picture_header";
 
 export const LONGEST_SIDE = 4096;
 export const MAX_STAMP = 1024;
@@ -13,6 +14,14 @@ export interface Rgba {
   h: number;
   /** w × h × 4 bytes. */
   data: Uint8ClampedArray | Uint8Array;
+}
+
+export const unreadable = (reason: string) => `That picture couldn't be read: ${reason}`;
+
+/** The picture's size from its header, or the sentence refusing it before it is decoded. */
+export function stampPictureSize(bytes: Uint8Array): { w: number; h: number } | string {
+  const size = pictureSize(bytes, (w, h) => `it is ${w} × ${h} pixels, too large to place.`);
+  return typeof size === "string" ? unreadable(size) : size;
 }
 
 /** The size a decoded picture is kept at: scaled by min(1, 4096 / its longer side), each side at least 1. */

@@ -2,9 +2,11 @@
 // a click stamps it through the coverage stamp as one paint "Text", or in the Selects form makes
 // its pixels the selection, keeping the letters' outlines with it for the Warp tool.
 
+import { haloStroke } from "../../canvas/overlays";
+import { selectionOutline } from "../../canvas/marked_edits";
 import type { Pic } from "../../client/picture";
 import { applyLocally } from "../../paint/paint_edits";
-import { stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
+import { stampCorner, stampCoverage, type StampEdges } from "../../paint/coverage_stamp";
 import { defaultFillStyle } from "../../paint/fills/fill_style";
 import { currentPalette } from "../../paint/ramps/ramps";
 import { combineMasks } from "../../paint/saved_selection_rules";
@@ -69,16 +71,17 @@ function basePic(ctx: ToolContext, s: TextSession): Pic | null {
   return s.base;
 }
 
-/** The text box's top left corner for the pointer: the drawing centred on its pixel. */
-export function boxCorner(d: Pick<TextDrawing, "w" | "h">, p: Pick<Pointer, "x" | "y">): [number, number] {
-  return [p.x - Math.floor(d.w / 2), p.y - Math.floor(d.h / 2)];
+/** The text box's top left corner for the pointer: the drawing centred on its pixel, snapped to the guides. */
+export function boxCorner(ctx: ToolContext, d: Pick<TextDrawing, "w" | "h">, p: Pointer): [number, number] {
+  const o = textOptions(ctx);
+  return stampCorner(d.w, d.h, p, o.outline, o.shadow);
 }
 
 function stamp(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer) {
   const state = ctx.store.get();
   const doc = state.doc!;
   const o = textOptions(ctx);
-  const [x0, y0] = boxCorner(d, p);
+  const [x0, y0] = boxCorner(ctx, d, p);
   const coverage = Float32Array.from(d.coverage, (v) => v / 255);
   const [paint, other] = p.button === 2 ? [state.secondary, state.primary] : [state.primary, state.secondary];
   const t = ctx.tools.get();
@@ -124,7 +127,7 @@ export function drawingMask(d: TextDrawing): Uint8Array {
 const outlinesOf = (contours: number[][]) => contours.map((flat) => Array.from({ length: flat.length >> 1 }, (_, k) => [flat[2 * k]!, flat[2 * k + 1]!] as [number, number]));
 
 function selectText(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer): void {
-  const [x0, y0] = boxCorner(d, p);
+  const [x0, y0] = boxCorner(ctx, d, p);
   const local = drawingMask(d);
   const shape = new Uint8Array(pic.w * pic.h);
   let any = false;
@@ -144,6 +147,33 @@ function selectText(ctx: ToolContext, pic: Pic, d: TextDrawing, p: Pointer): voi
     ? sel.outlines && moved.length > 0 ? { lines: [...sel.outlines.lines, ...moved], label } : null
     : moved.length > 0 ? { lines: moved, label } : null;
   ctx.tools.setSel({ mask: adding ? combineMasks(sel.mask, shape, "add") : shape, outlines });
+}
+
+/** The kept drawing's box just outside the text at the pointer, dashed; in the Selects form also its mask's outline. */
+function overlay(g: CanvasRenderingContext2D, scale: [number, number], ctx: ToolContext): void {
+  const s = textSession(ctx);
+  const d = s.drawings.kept();
+  const p = s.last;
+  if (!d || !p?.inside) return;
+  const [sx, sy] = scale;
+  const [x0, y0] = boxCorner(ctx, d, p);
+  const left = Math.round(x0 * sx);
+  const top = Math.round(y0 * sy);
+  g.save();
+  if (textOptions(ctx).selects) {
+    const edges = selectionOutline(drawingMask(d), d.w, d.h);
+    g.beginPath();
+    for (const e of edges) {
+      g.moveTo(Math.round((x0 + e.x0) * sx) + 0.5, Math.round((y0 + e.y0) * sy) + 0.5);
+      g.lineTo(Math.round((x0 + e.x1) * sx) + 0.5, Math.round((y0 + e.y1) * sy) + 0.5);
+    }
+    haloStroke(g, [3, "rgba(0,0,0,.7)"], [1, "#fff"]);
+  }
+  g.lineWidth = 1;
+  g.setLineDash([4, 3]);
+  g.strokeStyle = "rgba(255,255,255,.7)";
+  g.strokeRect(left - 0.5, top - 0.5, Math.round((x0 + d.w) * sx) - left + 1, Math.round((y0 + d.h) * sy) - top + 1);
+  g.restore();
 }
 
 export const text: Tool = {
@@ -189,6 +219,7 @@ export const text: Tool = {
     dropPreview(ctx, s);
   },
   altWheel: (step, _pic, ctx) => textWheel(ctx, step),
+  overlay,
 };
 
 /** Alt+wheel over the picture: the size a step bigger or smaller, asked at once. */

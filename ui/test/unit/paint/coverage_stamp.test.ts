@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { edgePixels, nearestOf, stampCoverage, stampDistance, type CoverageStamp, type StampEnv } from "../../../src/paint/coverage_stamp";
+import { edgePixels, nearestOf, stampCorner, stampCoverage, stampDistance, type CoverageStamp, type StampEnv } from "../../../src/paint/coverage_stamp";
 import { defaultFillStyle } from "../../../src/paint/fills/fill_style";
 import { START_GRID } from "../../../src/patterns/pattern_grid";
 import { PALETTE } from "../../fixtures/records";
@@ -49,4 +49,16 @@ describe("the coverage stamp", () => {
     expect(stampDistance([0, 1, 0], [0, 0, 0])).toBe(4);
     expect(stampDistance([0, 0, 2], [0, 0, 0])).toBe(12);
   });
+});
+
+describe("a stamp's corner", () => {
+  const at = (xs: number[]) => ({ x: 20, y: 20, fx: 20.5, fy: 20.5, snap: { xs, ys: [], tx: 2, ty: 2 } });
+  it.each([
+    { why: "centred on the pointer's pixel without guides", p: { x: 20, y: 20, fx: 20.5, fy: 20.5 }, outline: false, shadow: false, want: [15, 17] },
+    { why: "no guide within reach", p: at([10, 30]), outline: false, shadow: false, want: [15, 17] },
+    { why: "its left edge onto a guide", p: at([14]), outline: false, shadow: false, want: [14, 17] },
+    { why: "its outline's left edge onto it", p: at([14]), outline: true, shadow: false, want: [15, 17] },
+    { why: "its right edge onto a guide", p: at([26]), outline: false, shadow: false, want: [16, 17] },
+    { why: "its shadow's right edge onto it", p: at([26]), outline: false, shadow: true, want: [15, 17] },
+  ])("$why", ({ p, outline, shadow, want }) => expect(stampCorner(10, 6, p, outline, shadow)).toEqual(want));
 });

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import {
-  cappedSize, cutOut, edgeColor, halvingSteps, hasOwnAlpha, oneToOne, screenAspect, sharpScale, sizeFromHeight, sizeFromWidth, wheelStamp, type Rgba,
+  cappedSize, cutOut, edgeColor, halvingSteps, hasOwnAlpha, oneToOne, screenAspect, sharpScale, sizeFromHeight, sizeFromWidth, stampPictureSize,
+  wheelStamp, type Rgba,
 } from "../../../../src/tools/image/stamp_picture";
+import { pngHeader } from "../../paint/pictures";
 
 /** A picture from rows of characters, each a colour of the key (RGBA). */
 function rgba(rows: string[], key: Record<string, [number, number, number, number]>): Rgba {
@@ -72,4 +74,45 @@ describe("the stamp's picture", () => {
     expect(sharpScale([10, 5], [15, 10], [15, 10])).toBe(true);
     expect(sharpScale([10, 5], [15, 10], [10, 5])).toBe(false);
   });
+});
+
+const ascii = (text: string) => Uint8Array.from([...text].map((c) => c.charCodeAt(0)));
+const riff = (chunk: string, n: number) => {
+  const b = new Uint8Array(n);
+  b.set(ascii(`RIFF\0\0\0\0WEBP${chunk}`));
+  return b;
+};
+const bmp = (n: number, w = 0, h = 0) => {
+  const b = new Uint8Array(n);
+  b.set(ascii("BM"));
+  const v = new DataView(b.buffer);
+  if (n >= 18) v.setUint32(14, 40, true);
+  if (n >= 26) v.setInt32(18, w, true), v.setInt32(22, h, true);
+  return b;
+};
+const read = (reason: string) => `That picture couldn't be read: ${reason}`;
+const CUT = read("its header is cut short.");
+const EMPTY = read("it has no pixels.");
+
+describe("the stamp's picture measured before it is decoded", () => {
+  it.each([
+    { name: "a 20000 × 20000 PNG", bytes: pngHeader(20000, 20000), want: read("it is 20000 × 20000 pixels, too large to place.") },
+    { name: "a PNG of 16385 on a side", bytes: pngHeader(16385, 1), want: read("it is 16385 × 1 pixels, too large to place.") },
+    { name: "a truncated PNG", bytes: pngHeader(20, 20).subarray(0, 20), want: CUT },
+    { name: "a zero-size PNG", bytes: pngHeader(0, 5), want: EMPTY },
+    { name: "a PNG without its IHDR", bytes: (() => { const b = pngHeader(4, 4); b[12] = 0; return b; })(), want: read("its PNG header is damaged.") },
+    { name: "a truncated JPEG", bytes: Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x40]), want: CUT },
+    { name: "a zero-size JPEG", bytes: Uint8Array.from([0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 8, 0, 0, 0, 0, 3]), want: EMPTY },
+    { name: "a garbage JPEG", bytes: Uint8Array.from([0xff, 0xd8, 0xff, 0x00, 0x00, 0x00, 0x00]), want: read("its JPEG header is damaged.") },
+    { name: "a truncated GIF", bytes: ascii("GIF89a\x01"), want: CUT },
+    { name: "a zero-size GIF", bytes: ascii("GIF87a\0\0\x05\0"), want: EMPTY },
+    { name: "a truncated WebP", bytes: riff("VP8L", 18), want: CUT },
+    { name: "a zero-size WebP", bytes: (() => { const b = riff("VP8 ", 30); b.set([0x9d, 0x01, 0x2a], 23); return b; })(), want: EMPTY },
+    { name: "a garbage WebP", bytes: riff("junk", 30), want: read("its WebP header is damaged.") },
+    { name: "a truncated BMP", bytes: bmp(20), want: CUT },
+    { name: "a zero-size BMP", bytes: bmp(30, 0, 10), want: EMPTY },
+    { name: "garbage", bytes: ascii("no picture at all"), want: read("it isn't a PNG, JPEG, WebP, GIF or BMP picture.") },
+  ])("$name", ({ bytes, want }) => expect(stampPictureSize(bytes)).toBe(want));
+
+  it("takes 16384 on a side", () => expect(stampPictureSize(pngHeader(16384, 16384))).toEqual({ w: 16384, h: 16384 }));
 });

@@ -98,7 +98,8 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
     }),
     toggle("grid", "Pixel grid", () => store.get().grid, (on) => store.set({ grid: on }), { keys: "Ctrl+'" }),
     toggle("cells", "Format guides (cells, chars, sprites)", () => store.get().cells, (on) => store.set({ cells: on }), { keys: "Ctrl+;" }),
-    toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) => toggleSprites(deps, on), {
+    toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) =>
+      toggleSprites({ tools, previewOn: deps.views.get().resolved, say: (t) => void deps.toasts.toast(t), redraw: () => deps.ctx.canvas?.redraw() }, on), {
       keys: "Q",
       enabled: () => hasSprites(info()),
       why: () =>

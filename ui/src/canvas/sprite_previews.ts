@@ -92,6 +92,9 @@ export interface SpritePreviews {
   ownSprites(): ResolvePreviewReply["sprites"] | null;
   /** Drops the request in flight and everything kept (the preview was turned off). */
   clear(): void;
+  /** Whether the preview is on; the page tells it. */
+  isOn(): boolean;
+  setOn(on: boolean): void;
 }
 
 export function createSpritePreviews(deps: SpritePreviewDeps): SpritePreviews {
@@ -185,7 +188,12 @@ export function createSpritePreviews(deps: SpritePreviewDeps): SpritePreviews {
     resolved.set({ ...EMPTY });
   };
 
-  return { resolved, bitmapAlone, ask, resolvedPixels, ownSprites, clear };
+  let on = false;
+  const setOn = (next: boolean) => {
+    on = next;
+    if (!on) clear();
+  };
+  return { resolved, bitmapAlone, ask, resolvedPixels, ownSprites, clear, isOn: () => on, setOn };
 }
 
 /** What the two toggles and Resolve reach. */
@@ -197,17 +205,17 @@ export interface PreviewActionDeps {
 }
 
 /** Q: shows or hides the sprites. */
-export function toggleSprites(deps: PreviewActionDeps, on: boolean): void {
+export function toggleSprites(deps: { tools: Pick<ToolStateStore, "setOptions">; previewOn: boolean; say(text: string): void; redraw(): void }, on: boolean): void {
   deps.tools.setOptions({ spritesHidden: !on });
-  deps.ctx.canvas?.redraw();
-  const when = deps.views.get().resolved ? ", once the preview of resolved clashes is off (P)" : "";
-  deps.toasts.toast(on ? "Sprites on." : `Sprites off: the bitmap alone${when} (Q shows them again).`);
+  deps.redraw();
+  const when = deps.previewOn ? ", once the preview of resolved clashes is off (P)" : "";
+  deps.say(on ? "Sprites on." : `Sprites off: the bitmap alone${when} (Q shows them again).`);
 }
 
 /** P: the resolved-clashes preview on or off; turning it off forgets everything it kept. */
 export function toggleResolvedPreview(deps: PreviewActionDeps, on: boolean, silent = false): void {
   deps.views.set({ resolved: on });
-  if (!on) deps.ctx.previews?.clear();
+  deps.ctx.previews?.setOn(on);
   if (!silent) deps.toasts.toast(on ? "Preview: the picture as resolving its clashes would make it (P again: as it is)." : "Preview off.");
   deps.ctx.canvas?.redraw();
 }

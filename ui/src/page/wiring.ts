@@ -213,9 +213,8 @@ export function createPage(): PageParts {
   });
 
   // Turned off anywhere (the menu, the card's ×), the preview forgets what it asked.
-  views.subscribe((v) => {
-    if (!v.resolved) previews.clear();
-  });
+  previews.setOn(views.get().resolved);
+  views.subscribe((v) => previews.setOn(v.resolved));
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 

@@ -10,7 +10,7 @@ import { initReply, renderJson, settings, stateReply } from "../fixtures/records
 import { formatRow } from "../fixtures/formats";
 import { browserForFile } from "./browser";
 import { pixelPoint, settle, steady, wrongPixels, zoomTo } from "./canvas_pixels";
-import { FakeEngine } from "./fake_engine";
+import { FakeEngine, openPage } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
 const W = 160;
@@ -59,11 +59,7 @@ function spritesEngine(format: FormatId, report: Record<string, unknown> = {}) {
 }
 
 async function open(engine: FakeEngine): Promise<{ page: Page; stop: () => Promise<void> }> {
-  const port = await engine.start();
-  const page = await browser().context.newPage();
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
-  await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+  const page = await openPage(browser().context, await engine.start());
   await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
   return {
     page,

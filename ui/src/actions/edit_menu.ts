@@ -342,7 +342,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
         {
           id: "resolveClashes",
           label: "Resolve clashes",
-          run: () => void resolveClashes(deps, spritesOverBitmap()),
+          run: () => void resolveClashes({ ...deps, reports: ctx.reports }, spritesOverBitmap()),
           enabled: () => spritesOverBitmap() && clashes() > 0 && !floating(),
           why: () => {
             if (!spritesOverBitmap()) return "Multicolor / Hires + sprites only (elsewhere, Recolor clashing cells does the same)";

@@ -9,6 +9,7 @@ import { thousands } from "../client/words";
 import type { ResolvePreviewReply } from "../engine/tools";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Toasts } from "../client/toast";
+import type { StrokeReports } from "../paint/stroke_report";
 import type { ToolStateStore } from "../paint/tool_state";
 import type { ViewOptions } from "./view_options";
 
@@ -222,9 +223,11 @@ export function toggleResolvedPreview(deps: PreviewActionDeps, on: boolean, sile
 
 /** Resolve: sprites and recolouring on the bitmap-with-sprites formats, recolouring elsewhere; a preview that was on goes off. */
 export async function resolveClashes(
-  deps: PreviewActionDeps & { store: Pick<InterfaceStore, "apply" | "placePendingPieces"> },
+  deps: PreviewActionDeps & { store: Pick<InterfaceStore, "apply" | "placePendingPieces">; reports?: Pick<StrokeReports, "answerKeepQuestion"> },
   sprites: boolean,
 ): Promise<void> {
+  // A stroke still asking whether to keep what fits is answered so first.
+  await deps.reports?.answerKeepQuestion("keep");
   await deps.store.placePendingPieces();
   const done = sprites ? await deps.store.apply("resolve", { sprites: true }) : await deps.store.apply("recolor_clashes");
   if (done && deps.views.get().resolved) toggleResolvedPreview(deps, false, true);

@@ -129,3 +129,27 @@ describe("the resolved-clashes preview", () => {
     expect(previewSentence({ info: info({ cells: 1 }), busy: false, error: null }, "sprite")).toBe("1 sprite: recoloring can't fix them");
   });
 });
+
+describe("Resolve", () => {
+  it("answers a waiting keep-question with Keep what fits, resolves with sprites, and turns the preview off silently", async () => {
+    const { resolveClashes } = await import("../../../src/canvas/sprite_previews");
+    const calls: string[] = [];
+    let resolved = true;
+    await resolveClashes(
+      {
+        tools: { get: () => ({}) as never, setOptions: () => undefined },
+        views: { get: () => ({ resolved }) as never, set: (v) => void (resolved = !!(v as { resolved?: boolean }).resolved) },
+        toasts: { toast: (t) => (calls.push(`toast ${t}`), {} as never) },
+        ctx: { previews: { setOn: (on: boolean) => calls.push(`preview ${on}`) } as never },
+        reports: { answerKeepQuestion: async (how) => void calls.push(`answer ${how}`) },
+        store: {
+          placePendingPieces: async () => void calls.push("place"),
+          apply: (async (name: string, args: unknown) => (calls.push(`${name} ${JSON.stringify(args)}`), true)) as never,
+        },
+      },
+      true,
+    );
+    expect(calls).toEqual(["answer keep", "place", 'resolve {"sprites":true}', "preview false"]);
+    expect(resolved).toBe(false);
+  });
+});

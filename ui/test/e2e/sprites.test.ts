@@ -54,7 +54,12 @@ function spritesEngine(format: FormatId, report: Record<string, unknown> = {}) {
     bytes: new Uint8Array(n).fill(4),
   }));
   engine.on("resolve", () => ({ json: state() }));
-  engine.on("ks_check", (args) => ({ json: { ok: true, x: Math.max(0, 2 * Math.floor(((args.x as number) - 12) / 2)), y: (args.y as number) - 10 } }));
+  // A new sprite's box is centred on the point; a moved one goes where asked.
+  engine.on("ks_check", (args) =>
+    args.k === null
+      ? { json: { ok: true, x: Math.max(0, 2 * Math.floor(((args.x as number) - 12) / 2)), y: (args.y as number) - 10 } }
+      : { json: { ok: true, x: args.x, y: args.y } },
+  );
   return { engine, settings: () => current };
 }
 
@@ -150,6 +155,26 @@ describe("the Sprites tool", () => {
       expect(engine.received.find((r) => r.name === "ks_check")!.args).toEqual({ k: null, x: 121, y: 120 });
       expect(settings().ks.pins.at(-1)).toEqual({ x: 108, y: 110, kind: "auto", own: null, id: 2 });
       expect((engine.received.find((r) => r.name === "set_settings")!.args as { label: string }).label).toBe("Add sprite");
+    } finally {
+      await stop();
+    }
+  });
+
+  it("dragging an auto-placed sprite pins it with its kind and colour as Move sprite", async () => {
+    const { engine, settings } = spritesEngine("koalaspr");
+    const { page, stop } = await open(engine);
+    try {
+      await zoomTo(page, 2);
+      await page.keyboard.press("a");
+      await steady(page);
+      await page.mouse.move(...(await pixelPoint(page, 12, 35)));
+      await page.mouse.down();
+      await page.mouse.move(...(await pixelPoint(page, 30, 60)), { steps: 4 });
+      await page.mouse.up();
+      await expect.poll(() => engine.names("set_settings").length).toBe(1);
+      expect(engine.received.find((r) => r.name === "ks_check")!.args).toEqual({ k: 0, x: 56, y: 55 });
+      expect(settings().ks.pins.at(-1)).toEqual({ x: 56, y: 55, kind: "mc", own: 7, id: 2 });
+      expect((engine.received.find((r) => r.name === "set_settings")!.args as { label: string }).label).toBe("Move sprite");
     } finally {
       await stop();
     }

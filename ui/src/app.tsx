@@ -37,6 +37,8 @@ import { UpdateNotice } from "./view/update_notice";
 import { OptionsBar } from "./view/options_bar";
 import { ToolBar } from "./view/toolbar";
 import { useStore } from "./view/use_store";
+import { resolveClashes } from "./canvas/sprite_previews";
+import { spritesOverBitmap } from "./engine/format_family";
 
 export const RECENT_ON_WELCOME = 5;
 
@@ -330,7 +332,15 @@ export function App({ parts }: { parts: PageParts }) {
             handle={parts.canvas}
           />
           <CrtView store={store} crt={parts.crt} send={parts.send} handle={parts.crtView} />
-          <ChecksCard store={store} views={views} tools={parts.tools} checks={parts.checks} canvas={parts.canvas} />
+          <ChecksCard
+            store={store}
+            views={views}
+            tools={parts.tools}
+            checks={parts.checks}
+            canvas={parts.canvas}
+            previews={parts.toolContext.previews}
+            resolve={() => void resolveClashes({ ...parts, ctx: parts.toolContext }, spritesOverBitmap(store.formatInfo(String(store.get().doc?.settings.format ?? ""))))}
+          />
           <Welcome parts={parts} />
           <RenderError store={store} />
           <DropZone store={store} inShell={shell.inShell} />

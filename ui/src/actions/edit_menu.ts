@@ -1,6 +1,7 @@
 // The Edit menu: undo and redo, the clipboard, clearing and filling the selection, transforms and
 // effects, the cell limits, the brush, clashes and the hand edits.
 
+import { resolveClashes } from "../canvas/sprite_previews";
 import type { StateReply } from "../engine/shell";
 import { familyOf, hasSprites } from "../engine/format_family";
 import { biggerBrush, smallerBrush } from "../paint/brush";
@@ -341,7 +342,7 @@ export function editMenu(m: MenuContext, removeSource: () => Promise<void>, clea
         {
           id: "resolveClashes",
           label: "Resolve clashes",
-          run: () => void store.apply("resolve", { sprites: true }),
+          run: () => void resolveClashes({ ...deps, reports: ctx.reports }, spritesOverBitmap()),
           enabled: () => spritesOverBitmap() && clashes() > 0 && !floating(),
           why: () => {
             if (!spritesOverBitmap()) return "Multicolor / Hires + sprites only (elsewhere, Recolor clashing cells does the same)";

@@ -2,7 +2,8 @@
 // sketch layer and the checks.
 
 import { actualPixels, actualPixelsTitle, setPixelAspect, zoomStep } from "../canvas/geometry";
-import { hasSprites } from "../engine/format_family";
+import { familyOf, hasSprites } from "../engine/format_family";
+import { toggleResolvedPreview, toggleSprites } from "../canvas/sprite_previews";
 import { DRAWING_ON_PICTURE, DRAWING_ON_SKETCH } from "../canvas/sketch_stroke";
 import type { Action, MenuEntry } from "./action";
 import { NO_PICTURE, type MenuContext } from "./menu_context";
@@ -23,7 +24,7 @@ const VIEWS = [
 
 
 export function viewMenu(m: MenuContext): MenuEntry[] {
-  const { deps, doc, pic, info, hasPic, hasSource, later, toggle, viewToggle, spritesOverBitmap } = m;
+  const { deps, doc, pic, info, hasPic, hasSource, later, toggle, viewToggle, spritesOverBitmap, cellLimits, limitNote } = m;
   const { store, tools, preview } = deps;
 
   const zoomBy = (dir: 1 | -1) =>
@@ -97,7 +98,8 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
     }),
     toggle("grid", "Pixel grid", () => store.get().grid, (on) => store.set({ grid: on }), { keys: "Ctrl+'" }),
     toggle("cells", "Format guides (cells, chars, sprites)", () => store.get().cells, (on) => store.set({ cells: on }), { keys: "Ctrl+;" }),
-    toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) => tools.setOptions({ spritesHidden: !on }), {
+    toggle("spritesView", "Sprites", () => !tools.get().spritesHidden, (on) =>
+      toggleSprites({ tools, previewOn: deps.views.get().resolved, say: (t) => void deps.toasts.toast(t), redraw: () => deps.ctx.canvas?.redraw() }, on), {
       keys: "Q",
       enabled: () => hasSprites(info()),
       why: () =>
@@ -214,7 +216,21 @@ export function viewMenu(m: MenuContext): MenuEntry[] {
           keys: "Shift+C",
           why: () => "Cells with more colors than the format allows outlined red (the status bar counts them either way)",
         }),
-        later("resolvedPreview", "Preview resolved clashes", { keys: "P" }),
+        {
+          id: "resolvedPreview",
+          label: "Preview resolved clashes",
+          keys: "P",
+          checked: () => deps.views.get().resolved,
+          enabled: () => deps.views.get().resolved || cellLimits() || familyOf(info()) === "sprite_sheet",
+          run: () => toggleResolvedPreview(deps, !deps.views.get().resolved),
+          why: () => {
+            if (spritesOverBitmap())
+              return "The picture as Edit ▸ Clashes ▸ Resolve clashes would make it: sprites placed where your painting needs them, the rest recolored. Nothing changes until you apply it; painting works as usual";
+            if (cellLimits() || familyOf(info()) === "sprite_sheet")
+              return "The picture with its clashing cells recolored, as Edit ▸ Clashes ▸ Recolor clashing cells and an export make it. Nothing changes until you apply it; painting works as usual";
+            return limitNote() || "This format has no cell limits";
+          },
+        },
       ],
     },
   ];

@@ -12,6 +12,11 @@ import type { Checks } from "./checks";
 import type { CanvasHandle } from "./picture_canvas";
 import { TOP_RULER, type Rect, type RulerLayout } from "./rulers";
 import type { ViewOptions } from "./view_options";
+import { createStore } from "../client/store";
+import { spritesOverBitmap } from "../engine/format_family";
+import { previewChanges, previewSentence, type ResolvedPreview, type SpritePreviews } from "./sprite_previews";
+
+const NO_PREVIEW = createStore<ResolvedPreview>({ pic: null, asked: null, px: null, info: null, busy: false, error: null });
 
 const STRAYS_TITLE =
   "Pixels with no neighbor of their color (the 8 around them), where a slip of the hand leaves one. Not marked: pixels in a regular pattern (a checkerboard, an ordered dither), grain in crowds (error diffusion), and pixels between their neighbors in lightness (anti-aliasing, shading steps). Still marked: a lone pixel lighter or darker than everything around it, so a highlight or a star too. To fix one alone, tick Fix by click and click the pixel itself (a click beside it paints as usual). Specks: two such pixels touching.";
@@ -40,9 +45,16 @@ export interface ChecksCardProps {
   tools: ToolStateStore;
   checks: Checks;
   canvas: { current: CanvasHandle | null };
+  /** The resolved-clashes preview and what its Apply runs; no Preview row without them. */
+  previews?: SpritePreviews;
+  resolve?: () => void;
 }
 
-export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardProps) {
+const SPRITE_PREVIEW_TITLE =
+  "The picture as Edit ▸ Clashes ▸ Resolve clashes would make it: sprites placed and pinned where your painting needs them (outside the sprite-free zones; the new ones boxed, dashed), then every cell still clashing recolored as the C64 shows it. Nothing changes until Apply.";
+const RECOLOR_PREVIEW_TITLE = "The picture with its clashing cells recolored, as Recolor clashing cells and an export make it. Nothing changes until Apply.";
+
+export function ChecksCard({ store, views, tools, checks, canvas, previews, resolve }: ChecksCardProps) {
   const o = useStore(views, (v) => v);
   const pic = useStore(store, (s) => s.pic);
   const view = useStore(store, (s) => s.view);
@@ -53,11 +65,14 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
   useStore(store, (s) => s.zoom);
   useStore(store, (s) => s.pan);
   const sel = useStore(tools, (s) => s.sel);
+  const format = useStore(store, (s) => s.doc?.settings.format as string | undefined);
+  const resolved = useStore(previews?.resolved ?? NO_PREVIEW, (p) => p);
   const card = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ x: number; y: number; over: boolean; free: boolean }>({ x: 10, y: 10, over: false, free: true });
   const [asked, setAsked] = useState(false);
   const autoFolded = useRef<string | null>(null);
-  const shownChecks = [o.luma !== "off", o.strays, o.jaggies, o.trace && view === "result"];
+  const preview = o.resolved && !!previews;
+  const shownChecks = [o.luma !== "off", o.strays, o.jaggies, o.trace && view === "result", preview];
   const key = shownChecks.join();
   const on = !!pic && (view === "result" || view === "compare") && shownChecks.some(Boolean);
 
@@ -94,6 +109,8 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
   });
 
   if (!on || !pic) return null;
+  const info = format ? store.formatInfo(format) : undefined;
+  const spriteFormat = spritesOverBitmap(info);
   const stray = o.strays ? checks.strays(pic) : null;
   const jag = o.jaggies ? checks.jaggies(pic).length : 0;
   const floating = sel.float != null;
@@ -130,6 +147,7 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
           </span>
         )}
         {o.trace && view === "result" && <span class="part">Trace</span>}
+        {preview && <span class="part">Preview</span>}
         <span class="chev">▾</span>
       </button>
     );
@@ -224,6 +242,22 @@ export function ChecksCard({ store, views, tools, checks, canvas }: ChecksCardPr
             <span class="none">no source picture</span>
           )}
           <Close what="the tracing" off={() => views.set({ trace: false })} />
+        </div>
+      )}
+      {preview && (
+        <div class="row preview-row" title={spriteFormat ? SPRITE_PREVIEW_TITLE : RECOLOR_PREVIEW_TITLE}>
+          <span class="name">Preview</span>
+          <span class="num">{previewSentence(resolved, info?.family === "sprite_sheet" ? "sprite" : "cell")}</span>
+          <button
+            type="button"
+            class="btn small"
+            disabled={floating || resolved.busy || resolved.pic !== pic || !previewChanges(resolved.info)}
+            title={floating ? "Place the floating piece first" : "Make the picture what the preview shows (one step; Undo takes it back)"}
+            onClick={() => resolve?.()}
+          >
+            Apply
+          </button>
+          <Close what="the preview" off={() => views.set({ resolved: false })} />
         </div>
       )}
     </div>

@@ -55,6 +55,10 @@ import { createSketchSettings, sketchPixels, type SketchSettings } from "./sketc
 import { createTrace } from "./trace";
 import type { ViewOptions } from "./view_options";
 import type { Checks } from "./checks";
+import { drawLineBudget, drawPlacedBoxes, drawSpriteBoxes, lineBudget, spritesReport, type SpriteView } from "./sprite_marks";
+import { hasSprites, spritesOverBitmap } from "../engine/format_family";
+import type { FormatInfo } from "../engine/shell";
+import { spriteZones, type Settings } from "../engine/settings";
 import { drawJaggyMarks, drawStrayMarks } from "./check_marks";
 import { endGuideDrag, moveGuideDrag, startGuideDrag, type GuideDrag, type GuideList } from "./guide_drag";
 import { drawDraggedGuide, drawGuides } from "./guide_lines";
@@ -230,14 +234,15 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const preview = state.preview && !state.sketch ? state.preview : null;
     // What floats shows as the edit it would make, under the stroke being drawn.
     const piece = s.showBase ? null : ctx.pieces.shownEdit();
-    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version, piece];
+    const plane = s.showBase ? pic.shown : previewPlane(pic, s);
+    const inputs = [pic, s.showBase, s.showBase ? null : preview, state.version, piece, plane];
     if (inputs.every((v, i) => v === colourInputs[i]) && colour.width === pic.w && colour.height === pic.h) return;
     colourInputs = inputs;
     colour.width = Math.max(1, pic.w);
     colour.height = Math.max(1, pic.h);
     colourVersion++;
     if (pic.w === 0 || pic.h === 0) return;
-    const indices = s.showBase ? pic.base : shownIndices({ plane: pic.shown, base: pic.base, over: [piece, preview] });
+    const indices = s.showBase ? pic.base : shownIndices({ plane, base: pic.base, over: [piece, preview] });
     const image = new ImageData(pic.w, pic.h);
     rgbaOf(indices, pic.palette, image.data);
     colour.getContext("2d")!.putImageData(image, 0, 0);
@@ -245,6 +250,24 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     window.dispatchEvent(new CustomEvent("kelvorin-frame", { detail: s.showBase ? null : { canvas: colour, version: colourVersion } }));
   };
   let lastIndices: Uint8Array | null = null;
+
+  const infoOf = (s: InterfaceState) => {
+    const format = s.doc?.settings.format as string | undefined;
+    return format ? store.formatInfo(format) : undefined;
+  };
+
+  /** The plane the colour canvas shows: the resolved preview's, else the bitmap alone while the sprites are hidden, else the shown pixels. */
+  const previewPlane = (pic: Pic, s: InterfaceState): Uint8Array => {
+    const previews = ctx.previews;
+    if (!previews) return pic.shown;
+    if (views.get().resolved) {
+      previews.ask(pic);
+      const px = previews.resolvedPixels(pic, state.version);
+      if (px) return px;
+    }
+    if (ctx.tools.get().spritesHidden && hasSprites(infoOf(s))) return previews.bitmapAlone(pic) ?? pic.shown;
+    return pic.shown;
+  };
 
   const brightnessCanvas = (pic: Pic): HTMLCanvasElement => {
     const mode = views.get().luma;
@@ -359,6 +382,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     rulers = s.cells && format ? rulerLayout({ geom, size: cssSize, border: borderOnCanvas(pic, geom), measure: rulerMeasure }) : null;
     if (s.cells && format) {
       drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed, chars: ctx.chars });
+      if (tools.tool !== "sprites" && spritesOverBitmap(info)) drawGuideSprites(pic, settings, geom, tools.ksFaint);
       if (rulers) drawRulers(g, rulers, pic, geom, cssSize, false);
     } else if (rule) {
       const cellsPencil = tools.tool === "pencil" && tools.pencilMode === "cells";
@@ -399,11 +423,37 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
         g.restore();
       }
     }
+    if (s.view === "result" && !s.showBase) drawSpritePreviews(pic, s, geom, info, tools.tool);
     const flash = state.flash;
     if (flash && performance.now() < flash.until) drawFlash(g, geom, pic.w, flash.pixels);
     drawPictureOutline(g, geom);
     if (s.view === "result" && guideDrag) drawDraggedGuide(g, geom, pic, guideDrag.drag, guideDrag.pointer, cssSize);
     if (rulers) drawRulers(g, rulers, pic, geom, cssSize, true);
+  };
+
+  const spriteView = (pic: Pic, geom: CanvasGeometry): SpriteView => ({ ox: geom.ox, oy: geom.oy, sw: geom.sw, sh: geom.sh, pw: pic.px[0] });
+
+  /** The sprites among the format guides: the picture's, or the resolved preview's while it has its own. */
+  const drawGuideSprites = (pic: Pic, settings: Settings | null, geom: CanvasGeometry, faint: boolean) => {
+    const report = spritesReport(pic.report);
+    if (!report || !settings) return;
+    const own = views.get().resolved ? ctx.previews?.resolved.get().info?.sprites : undefined;
+    const shown = own ? { ...report, sprites: own, dropped: [] } : report;
+    drawSpriteBoxes(g, spriteView(pic, geom), { report: shown, pins: settings.ks.pins, faint, zones: { zones: spriteZones(settings.ks) } });
+  };
+
+  /** The boxes the resolved preview would place, then the line budget. */
+  const drawSpritePreviews = (pic: Pic, s: InterfaceState, geom: CanvasGeometry, info: FormatInfo | undefined, tool: string) => {
+    const v = spriteView(pic, geom);
+    const placed = views.get().resolved ? ctx.previews?.resolved.get().info?.placed : undefined;
+    if (placed && hasSprites(info)) drawPlacedBoxes(g, v, placed);
+    const report = spritesReport(pic.report);
+    const settings = s.doc?.settings;
+    const budgetShown = tool === "sprites" || ctx.tools.get().cellMode === "sprites";
+    if (!report || !settings || !spritesOverBitmap(info) || !ctx.tools.get().ksBudget || !budgetShown) return;
+    const budget = lineBudget(report, spriteZones(settings.ks), pic.w * pic.px[0], pic.h);
+    const right: number[] = showsBorder(pic) ? borderOnCanvas(pic, geom) : [geom.ox, geom.oy, geom.W, geom.H];
+    drawLineBudget(g, v, budget, right[0]! + right[2]!, cssSize);
   };
 
   /** The picture's border rectangle on the canvas: the screen border when it shows, else the picture and its FLI band. */

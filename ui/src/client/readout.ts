@@ -1,5 +1,7 @@
 // The status bar's readout: the pixel under the pointer, or the picture's size.
 
+import { spriteAt, type PlaceSprite } from "../paint/sprite_at";
+import type { CellRule } from "../paint/cell_rules";
 import { NO_EDIT } from "../engine/document";
 import type { FormatInfo, InitReply } from "../engine/shell";
 import { pictureOnScreen } from "../canvas/screen_border";
@@ -11,6 +13,17 @@ export interface PixelReadout {
   color: number;
   /** After the swatch: the colour index and name, the edit and the cell. */
   text: string;
+  /** The sprite over the pixel: its swatches after " · sprite ", and the tooltip naming them. */
+  sprite?: { colors: number[]; title: string };
+}
+
+/** The readout's sprite part from the sprite at the pixel (the bitmap-with-sprites formats). */
+export function spriteReadout(sprite: PlaceSprite | null, names: readonly string[]): PixelReadout["sprite"] {
+  if (!sprite) return undefined;
+  const role = (label: string) => (label === "Its own color" ? "its own color" : label);
+  const list = sprite.swatches.map((s) => `${role(s.label)} ${s.color} ${names[s.color] ?? ""}`.trim()).join(", ");
+  const off = sprite.swatches.some((s) => s.offHere) ? " (its own color can’t show on this line here)" : "";
+  return { colors: sprite.swatches.map((s) => s.color), title: `The ${sprite.name} here: ${list}${off}` };
 }
 
 function cellOf(format: FormatInfo | undefined, x: number, y: number): string {
@@ -58,6 +71,7 @@ export function pixelReadout(
   format: FormatInfo | undefined,
   [x, y]: [number, number],
   screen = false,
+  rule: CellRule | null = null,
 ): PixelReadout | null {
   if (!Number.isInteger(x) || !Number.isInteger(y) || x < 0 || y < 0 || x >= pic.w || y >= pic.h) return null;
   const i = y * pic.w + x;
@@ -65,7 +79,11 @@ export function pixelReadout(
   const edited = (pic.layer[i] ?? NO_EDIT) !== NO_EDIT ? " (edited)" : "";
   const name = init?.color_names[color] ?? "";
   const place = screen ? ` · ${screenPosition(pic, [x, y])}` : "";
-  return { at: `${x}, ${y} `, color, text: `${color} ${name}${edited}${cellOf(format, x, y)}${place}` };
+  const readout: PixelReadout = { at: `${x}, ${y} `, color, text: `${color} ${name}${edited}${cellOf(format, x, y)}${place}` };
+  // The FLI bands' numbered sprites join with their own tool.
+  const sprite = rule?.ks ? spriteReadout(spriteAt(pic, rule, x, y), init?.color_names ?? []) : undefined;
+  if (sprite) readout.sprite = sprite;
+  return readout;
 }
 
 /** The widest readout the picture can show, to reserve the bar's room for it. */

@@ -7,6 +7,7 @@ import { createActions } from "../actions/table";
 import { createCanvasState } from "../canvas/canvas_state";
 import { createCharsetData } from "../paint/charset_data";
 import { createChecks } from "../canvas/checks";
+import { createSpritePreviews } from "../canvas/sprite_previews";
 import { createCrtSettings } from "../crt/crt_settings";
 import { createFloatingPanels } from "../preview/floating";
 import { createPopOut } from "../preview/pop_out";
@@ -142,8 +143,9 @@ export function createPage(): PageParts {
   const chars = createCharsetData(store);
   // Selecting or hovering a character redraws its marks.
   chars.selection.subscribe(() => canvasState.redraw());
+  const previews = createSpritePreviews({ send, inTurn, redraw: () => canvasState.redraw() });
   const toolContext: ToolContext = {
-    store, tools, brush, reports, pieces, sketch: sketchLayer, chars, send, canvas: canvasState, session: createToolSessions(), grid, ramps, patterns, warp, clipboard,
+    store, tools, brush, reports, pieces, sketch: sketchLayer, chars, send, canvas: canvasState, previews, session: createToolSessions(), grid, ramps, patterns, warp, clipboard,
     toast: (text, actions) => void toasts.toast(text, { actions, kind: actions.length > 0 ? "info" : "warn" }),
     framedSource: () => inTurn(() => send("framed_preview")).then(({ json, bytes }) => ({ w: json.w, h: json.h, rgba: bytes })),
   };
@@ -210,6 +212,9 @@ export function createPage(): PageParts {
     popOut: createPopOut(previewSettings, globalThis.location?.search ?? ""),
   });
 
+  // Turned off anywhere (the menu, the card's ×), the preview forgets what it asked.
+  previews.setOn(views.get().resolved);
+  views.subscribe((v) => previews.setOn(v.resolved));
   const guides = createGuideList(store, views, () => canvasState.redraw());
   const checks = createChecks({ store, tools, views, reports, toasts, questions, canvas: canvasState });
 

@@ -6,6 +6,7 @@ import type { Settings } from "../engine/settings";
 import type { FormatInfo } from "../engine/shell";
 import { CellGuard } from "../paint/cell_guard";
 import { bandAt, cellRule, currentColor, type CellRule } from "../paint/cell_rules";
+import { inCarry, spriteAt, type PlaceSprite } from "../paint/sprite_at";
 import type { Cost } from "../paint/guard";
 import { snapsWhole, spritePixel, type SnapSite } from "../paint/model/fli_sprites";
 
@@ -105,51 +106,3 @@ export function createMarker() {
   };
 }
 
-function inCarry(c: readonly number[] | null | undefined, x: number, y: number): boolean {
-  return !!c && x >= c[0]! && x < c[1]! && y >= c[2]! && y < c[3]!;
-}
-
-export interface SpriteSwatch {
-  label: string;
-  color: number;
-  /** The own colour can't show on this line here. */
-  offHere: boolean;
-}
-
-export interface PlaceSprite {
-  name: string;
-  swatches: SpriteSwatch[];
-}
-
-const swatch = (label: string, color: number, offHere = false): SpriteSwatch => ({ label, color: color & 15, offHere });
-const sharedColor = (v: unknown) => (typeof v === "number" ? v : 0);
-
-/** The sprite that shows at a pixel, as the render report describes it, or null. */
-export function spriteAt(pic: Pic, rule: CellRule, x: number, y: number): PlaceSprite | null {
-  const ks = rule.ks;
-  if (ks) {
-    const s = ks.cover[y * pic.w + x] ?? -1;
-    if (s < 0) return null;
-    const colors = ks.colors[s] ?? [];
-    if (ks.kinds[s] === "hires") return { name: "hires sprite", swatches: [swatch("Its own color", colors[0] ?? 0)] };
-    return {
-      name: "multicolor sprite",
-      swatches: [swatch("Sprite color 1 ($D025)", colors[0] ?? 0), swatch("Its own color", colors[2] ?? 0), swatch("Sprite color 2 ($D026)", colors[1] ?? 0)],
-    };
-  }
-  if (rule.fs) {
-    const band = bandAt(pic, x, y);
-    if (!band) return null;
-    const off = inCarry(band.carry, x, y);
-    const shared = ((pic.report as { shared?: unknown[] } | null)?.shared ?? []).map(sharedColor);
-    return {
-      name: `sprite ${band.sprite}`,
-      swatches: [
-        swatch("Sprite color 1 ($D025)", shared[0] ?? 0),
-        swatch("The band’s own color", band.own, off),
-        swatch("Sprite color 2 ($D026)", shared[1] ?? 0),
-      ],
-    };
-  }
-  return null;
-}

@@ -1,7 +1,6 @@
 // The fixed table of the 21 tools, the formats they serve, and the routing of pointer presses to
 // the current tool.
 
-import { hasSprites } from "../engine/format_family";
 import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
 import { NOT_YET, eraser, pencil } from "./pencil";
@@ -16,6 +15,7 @@ import { marquee } from "./marquee";
 import { lasso } from "./lasso";
 import { wand } from "./wand";
 import { snap } from "./snap";
+import { spritesTool } from "./sprites";
 import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
 import { text } from "./text/text_tool";
@@ -45,9 +45,7 @@ export const TOOLS: readonly Tool[] = [
   shapes,
   text,
   image,
-  later("sprites", "Sprites", "A",
-    "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
-    { serves: hasSprites }),
+  spritesTool,
   snap,
   later("lines", "Line colors", "Shift+L",
     "Give lines a background or border of their own: drag down the picture with the primary color (right button: the secondary; Alt: back to the picture’s; Shift+click: from the last line set). Multicolor FLI + sprites: the background alone, two lines at a time. A click on the border above or below the picture sets the picture’s own border.",

@@ -19,6 +19,7 @@ import type { IconName } from "../view/icons";
 import type { Warps } from "./warp/warps";
 import type { CanvasState } from "../canvas/canvas_state";
 import type { CharsetData } from "../paint/charset_data";
+import type { SpritePreviews } from "../canvas/sprite_previews";
 
 /** A press, move or release in picture coordinates. */
 export interface Pointer {
@@ -71,6 +72,8 @@ export interface ToolContext {
   chars?: CharsetData;
   /** The canvas's flashed pixels. */
   canvas?: CanvasState;
+  /** The bitmap without its sprites and the resolved-clashes preview. */
+  previews?: SpritePreviews;
   /** What a tool keeps between its events (a stroke under way), made on first use: one per page and key. */
   session<T>(key: string, make: () => T): T;
 }

@@ -1,7 +1,9 @@
 // The status bar: the picture's size and facts, the message and the recent notes. Facts give way
 // in rank order when the bar is too narrow for them.
 
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { spritesOverBitmap } from "../engine/format_family";
+import { cellRule } from "../paint/cell_rules";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Messages } from "../client/messages";
 import { pixelReadout, sizeReadout, widestReadout } from "../client/readout";
@@ -17,13 +19,15 @@ function Readout({ store }: { store: InterfaceStore }) {
   const init = useStore(store, (s) => s.init);
   const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
   const guides = useStore(store, (s) => s.cells);
+  const settings = useStore(store, (s) => s.doc?.settings ?? null);
+  const rule = useMemo(() => (pic && spritesOverBitmap(format) ? cellRule(pic, settings, format) : null), [pic, settings, format]);
   const [point, setPoint] = useState<[number, number] | null>(null);
   useEffect(() => {
     const hover = (e: Event) => setPoint(((e as CustomEvent).detail as [number, number] | null) ?? null);
     window.addEventListener("kelvorin-hover", hover);
     return () => window.removeEventListener("kelvorin-hover", hover);
   }, []);
-  const pixel = pic && point ? pixelReadout(pic, init, format, point, guides) : null;
+  const pixel = pic && point ? pixelReadout(pic, init, format, point, guides, rule) : null;
   const rgb = pixel ? (pic!.palette[pixel.color] ?? [0, 0, 0]) : null;
   return (
     <span class="readout">
@@ -34,6 +38,14 @@ function Readout({ store }: { store: InterfaceStore }) {
             {pixel.at}
             <span class="sw" style={{ background: `rgb(${rgb!.join(",")})` }} />
             {pixel.text}
+            {pixel.sprite && (
+              <span class="sprite-at" title={pixel.sprite.title}>
+                {" · sprite "}
+                {pixel.sprite.colors.map((c) => (
+                  <span class="sw" style={{ background: `rgb(${(pic!.palette[c] ?? [0, 0, 0]).join(",")})` }} />
+                ))}
+              </span>
+            )}
           </>
         ) : (
           sizeReadout(pic)

@@ -144,9 +144,9 @@ describe("keys", () => {
       // The Frame tool waits for a source, which this picture has not.
       if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
-    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too.
+    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too (both built).
     expect(tools.filter((t) => t.later).length).toBe(2);
-    expect(listed.filter((r) => r.off).length).toBe(3);
+    expect(listed.filter((r) => r.off).length).toBe(2);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     const offEdits = await edit.locator("tr.off").allInnerTexts();
     // Cut, Copy and Use selection as fill pattern are here: they wait only for a selection.
@@ -168,7 +168,7 @@ describe("more keys", () => {
     await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
 
     // As the tool bar says it of a tool still to come; each press says it afresh.
-    for (const key of ["p", "p"]) {
+    for (const key of ["Shift+L", "Shift+L"]) {
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
       await page.keyboard.press(key);
       await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");

@@ -144,3 +144,77 @@ describe("Recolor + sprites on a bitmap with sprites", () => {
     });
   });
 });
+
+describe("the Sprites tool and the sprite previews", () => {
+  /** A koalaspr picture whose cell at (96, 48) holds a fourth colour on lines 54 and 55: pixels the bitmap can't show. */
+  async function clashing(server: RealServer): Promise<void> {
+    await threeColourCells(server, [12, 6]);
+    const edits: [number, number][] = [];
+    for (let x = 96; x < 104; x++) for (const y of [54, 55]) edits.push([y * 320 + x, 5]);
+    await server.call("paint", { label: "Clash", size: [320, 200], refined: false }, encodePixelEdits(edits));
+  }
+
+  it("Shift+click adds a pin through ks_check in one step, which the next render carries", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    await server.call("new", { format: "koalaspr" });
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      await page.keyboard.press("a");
+      await settled(page);
+      const [x, y] = await pixelPoint(page, 60, 100);
+      await page.keyboard.down("Shift");
+      await page.mouse.click(x, y);
+      await page.keyboard.up("Shift");
+      await expect.poll(() => sent.names.includes("set_settings"), { timeout: 20_000 }).toBe(true);
+      await settled(page);
+      expect(sent.names.indexOf("ks_check")).toBeLessThan(sent.names.indexOf("set_settings"));
+      expect(await doneSteps(server)).toEqual(["Add sprite"]);
+      const pins = ((await server.call("state")).json as any).settings.ks.pins;
+      expect(pins).toHaveLength(1);
+      const report = (await rendered(server)).report as any;
+      expect(report.sprites.some((s: any) => s.pin === 0 && s.x === pins[0].x && s.y === pins[0].y)).toBe(true);
+      expect(errors).toEqual([]);
+    });
+  });
+
+  it("Q shows bitmap_only's layer; Place where the painting needs them pins sprites in one step; P previews and Apply leaves no clash", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    await clashing(server);
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      await page.keyboard.press("q");
+      await expect.poll(() => sent.names.filter((n) => n === "bitmap_only").length, { timeout: 20_000 }).toBe(1);
+      await page.keyboard.press("q");
+      await page.keyboard.press("a");
+      await settled(page);
+      const before = await doneSteps(server);
+      await page.getByRole("button", { name: "Place ▾" }).click();
+      await page.getByRole("button", { name: "Where the painting needs them" }).click();
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? ""), { timeout: 20_000 }).toMatch(
+        /^\d+ sprites? placed and pinned\./,
+      );
+      await settled(page);
+      expect(await doneSteps(server)).toHaveLength(before.length + 1);
+      expect(((await server.call("state")).json as any).settings.ks.pins.length).toBeGreaterThan(0);
+      await page.keyboard.press("Control+z");
+      await expect.poll(() => doneSteps(server), { timeout: 20_000 }).toEqual(before);
+      await settled(page);
+      expect(((await server.call("state")).json as any).settings.ks.pins).toEqual([]);
+      await page.keyboard.press("p");
+      await expect.poll(() => sent.names.includes("resolve_preview"), { timeout: 20_000 }).toBe(true);
+      const apply = page.locator(".views-hud .row button", { hasText: "Apply" });
+      await expect.poll(() => apply.isEnabled(), { timeout: 20_000 }).toBe(true);
+      await apply.click();
+      await expect.poll(() => sent.names.includes("resolve"), { timeout: 20_000 }).toBe(true);
+      await settled(page);
+      expect((await rendered(server)).clash).toEqual([]);
+      expect(errors).toEqual([]);
+    });
+  });
+});

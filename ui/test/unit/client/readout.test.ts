@@ -66,3 +66,24 @@ describe("the screen position while the format guides show", () => {
     expect(longestScreenPosition(koalaPic)).toBe("col 39, row 24 · line 250 $FA");
   });
 });
+
+describe("the readout over sprites", () => {
+  it("names the sprite the Paint palette names: three swatches for a multicolour one, none off a sprite", async () => {
+    const { koalaspr, settingsFor, SPECIAL, withReport } = await import("../paint/pictures");
+    const { cellRule } = await import("../../../src/paint/cell_rules");
+    const { createMarker } = await import("../../../src/panels/palette_marks");
+    const pic = koalaspr();
+    const settings = settingsFor("koalaspr");
+    const info = SPECIAL("koalaspr");
+    const rule = cellRule(pic, settings, info);
+    const at = pixelReadout(pic, init, info, [3, 2], false, rule)!;
+    expect(at.sprite).toEqual({
+      colors: [5, 7, 6],
+      title: "The multicolor sprite here: Sprite color 1 ($D025) 5 green, its own color 7 yellow, Sprite color 2 ($D026) 6 blue",
+    });
+    expect(createMarker()(pic, settings, info, 3, 2)!.sprite!.swatches.map((s) => s.color)).toEqual(at.sprite!.colors);
+    expect(pixelReadout(pic, init, info, [14, 22], false, rule)!.sprite).toBeUndefined();
+    const hires = withReport(pic, { ...(pic.report as object), sprites: [{ x: 0, y: 0, kind: "hires", own: 7, pin: null, slot: 0 }] });
+    expect(pixelReadout(hires, init, info, [3, 2], false, cellRule(hires, settings, info))!.sprite!.colors).toEqual([7]);
+  });
+});

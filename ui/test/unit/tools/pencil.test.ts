@@ -204,7 +204,7 @@ describe("the tool table", () => {
     const { flow, tools } = await painting();
     expect(TOOLS).toHaveLength(21);
     expect(toolById("nothing").id).toBe("pencil");
-    expect(tools.setTool("sprites")).toBe("Not in this build yet.");
+    expect(tools.setTool("lines")).toBe("Not in this build yet.");
     expect(tools.get().tool).toBe("pencil");
     expect(flow.store.get().message?.text).toBe("Not in this build yet.");
     expect(tools.setTool("picker")).toBeNull();

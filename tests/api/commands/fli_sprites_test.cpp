@@ -1,0 +1,124 @@
+#include "api/app.hpp"
+#include "api/channel.hpp"
+#include "api/commands/fli_sprites.hpp"
+
+#include "core/json/reader.hpp"
+#include "core/parallel.hpp"
+#include "core/project/project.hpp"
+#include "tests/api/commands/paint_records.hpp"
+#include "tests/core/temp_folder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvorin::api {
+namespace {
+
+json::Value parse(std::string_view text) { return core::json::parse(text).value(); }
+
+using testing::put_paint_record;
+
+// Three colours in one cell of band 6 (x 48-55, lines 50-51), which no cell shows alone.
+std::vector<std::uint8_t> three_color_stroke() {
+    std::vector<std::uint8_t> body;
+    for (std::size_t y = 50; y < 52; ++y)
+        for (std::size_t x = 48; x < 56; ++x) put_paint_record(body, y * 320 + x, x < 52 ? 5 : x < 54 ? 6 : 7);
+    return body;
+}
+
+struct FliForCommand : ::testing::Test {
+    core::testing::TempFolder folder;
+    App app{default_pipeline(), folder.path()};
+
+    void SetUp() override { ASSERT_TRUE(run("new", R"({"format":"hiresfli"})").ok()); }
+    CommandReply run(std::string_view name, std::string_view args = "{}", std::vector<std::uint8_t> body = {}) {
+        return run_command_caught(app, name, parse(args), body);
+    }
+    // The document as saved, and its history.
+    std::pair<std::string, std::size_t> document() {
+        auto doc = app.lock_document();
+        return {core::project_text(*doc, folder / "p.kelvorin").value(), doc->undo.size()};
+    }
+    std::string fli_for(std::string_view args, std::vector<std::uint8_t> body) {
+        const CommandReply reply = run("fli_for", args, std::move(body));
+        return reply.ok() ? reply.json.dump() : "error: " + *reply.failure;
+    }
+};
+
+TEST_F(FliForCommand, RefusesBadArgumentsAndBodiesAndChangesNothing) {
+    const auto before = document();
+    const std::pair<std::string, std::vector<std::uint8_t>> refused[] = {
+        {R"({"n":2})", std::vector<std::uint8_t>(9)},
+        {R"({"n":18446744073709551615})", {}},
+        {R"({"n":0})", {1}},
+        {R"({"n":1,"size":[160,200]})", std::vector<std::uint8_t>(5)},
+        {R"({})", {}},
+        {R"({"n":0,"refined":3})", {}},
+    };
+    std::vector<std::string> messages;
+    for (const auto& [args, body] : refused) messages.push_back(fli_for(args, body));
+    EXPECT_EQ(messages[0], "error: fli_for: 2 records, 9 bytes");
+    EXPECT_EQ(messages[1], "error: fli_for: 18446744073709551615 records, 0 bytes");
+    EXPECT_EQ(messages[2], "error: the mask is 1 pixels, the picture 64000");
+    EXPECT_EQ(messages[3],
+              "error: The picture changed size before this stroke landed, so it wasn't painted. Draw it again.");
+    EXPECT_TRUE(messages[4].starts_with("error: n: ")) << messages[4];
+    EXPECT_TRUE(messages[5].starts_with("error: refined: ")) << messages[5];
+    EXPECT_EQ(document(), before);
+
+    ASSERT_TRUE(run("new", R"({"format":"koala"})").ok());
+    EXPECT_EQ(fli_for(R"({"n":0})", {}), "error: not a Hires FLI + sprites or Multicolor FLI + sprites picture");
+}
+
+TEST_F(FliForCommand, EmptyAndOutsideStrokesFitAsTheyAre) {
+    const auto before = document();
+    const std::string fits = R"({"blocked":[],"fits":true,"kept":[],"owns":[]})";
+    EXPECT_EQ(fli_for(R"({"n":0})", {}), fits);
+    EXPECT_EQ(fli_for(R"({"n":0,"size":[320,200],"refined":false})", {}), fits);
+    std::vector<std::uint8_t> outside;
+    put_paint_record(outside, 64'000, 5);
+    put_paint_record(outside, 0xFFFF'FFFF, 7);
+    EXPECT_EQ(fli_for(R"({"n":2})", outside), fits);
+    // An unpaint asks for the conversion's own colour, which shows.
+    std::vector<std::uint8_t> unpaint;
+    for (std::size_t x = 40; x < 56; ++x) put_paint_record(unpaint, 50 * 320 + x, 255);
+    EXPECT_EQ(fli_for(R"({"n":16})", unpaint), fits);
+    // A selection mask of the picture's length follows the records.
+    std::vector<std::uint8_t> masked = unpaint;
+    masked.resize(masked.size() + 64'000, 1);
+    EXPECT_EQ(fli_for(R"({"n":16})", masked), fits);
+    EXPECT_EQ(document(), before);
+}
+
+TEST_F(FliForCommand, SuggestsSpriteColorsForAStrokeThatClashes) {
+    const auto before = document();
+    const CommandReply reply = run("fli_for", R"({"n":16,"size":[320,200]})", three_color_stroke());
+    ASSERT_TRUE(reply.ok()) << *reply.failure;
+    EXPECT_FALSE(reply.json["fits"].get<bool>());
+    ASSERT_FALSE(reply.json["owns"].empty()) << reply.json.dump();
+    EXPECT_EQ(reply.json["owns"][0][0], 6);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : reply.json.items()) keys.push_back(key);
+    EXPECT_TRUE(std::ranges::is_sorted(keys));
+    EXPECT_EQ(document(), before);
+}
+
+TEST_F(FliForCommand, OneWorkerAndEightGiveTheSameReply) {
+    std::vector<std::uint8_t> body;
+    for (std::size_t x = 24; x < 312; ++x)
+        for (std::size_t y = 42; y < 44; ++y) put_paint_record(body, y * 320 + x, static_cast<std::uint8_t>(x / 4 % 16));
+    const std::string args = fmt::format(R"({{"n":{}}})", body.size() / 5);
+    const auto reply = [&](std::size_t workers) {
+        const core::ThreadCap cap(workers);
+        return fli_for(args, body);
+    };
+    const std::string one = reply(1);
+    EXPECT_FALSE(one.starts_with("error")) << one;
+    EXPECT_EQ(reply(8), one);
+}
+
+}  // namespace
+}  // namespace kelvorin::api

@@ -1,11 +1,14 @@
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "api/commands/fli_sprites.hpp"
+#include "api/commands/paint.hpp"
 
+#include "core/convert/conversion.hpp"
 #include "core/json/reader.hpp"
 #include "core/parallel.hpp"
 #include "core/project/project.hpp"
 #include "tests/api/commands/paint_records.hpp"
+#include "tests/api/test_pictures.hpp"
 #include "tests/core/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -104,6 +107,48 @@ TEST_F(FliForCommand, SuggestsSpriteColorsForAStrokeThatClashes) {
     for (const auto& [key, value] : reply.json.items()) keys.push_back(key);
     EXPECT_TRUE(std::ranges::is_sorted(keys));
     EXPECT_EQ(document(), before);
+
+    // With the band's colour set as suggested, every touched cell shows as painted.
+    {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        s.fli.set_slot_colour(6, reply.json["owns"][0][1].get<std::uint8_t>());
+        doc->set_settings(s, "Settings", false);
+    }
+    EXPECT_EQ(fli_for(R"({"n":16})", three_color_stroke()), R"({"blocked":[],"fits":true,"kept":[],"owns":[]})");
+    // Now the user set it: three other colours can't have the band, but $D026, which no pixel
+    // shows, can take the colour of the pixels that clash.
+    std::vector<std::uint8_t> other = three_color_stroke();
+    for (std::size_t r = 0; r < 16; ++r) other[5 * r + 4] = static_cast<std::uint8_t>(other[5 * r + 4] + 4);
+    EXPECT_EQ(fli_for(R"({"n":16})", other), R"({"blocked":[],"d026":11,"fits":false,"kept":[],"owns":[]})");
+    {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        s.fli.set_slot_colour(core::Fli::d026_slot, 11);
+        doc->set_settings(s, "Settings", false);
+    }
+    EXPECT_EQ(fli_for(R"({"n":16})", other), R"({"blocked":[],"fits":true,"kept":[],"owns":[]})");
+}
+
+TEST_F(FliForCommand, RefinedFalseDropsARefinedConversionFirst) {
+    app.lock_document()->replace_source(
+        core::Source{"noise.png", std::nullopt, std::make_shared<core::SourcePicture>(testing::noise(80, 50))}, "Open");
+    const auto quality = [&] {
+        auto doc = app.lock_document();
+        return doc->conversion_cache ? std::optional(doc->conversion_cache->settings.quality) : std::nullopt;
+    };
+    ASSERT_TRUE(app.lock_document()->refine().value_or(false));
+    ASSERT_EQ(quality(), core::Quality::best);
+    ASSERT_TRUE(run("fli_for", R"({"n":0,"refined":true})").ok());
+    EXPECT_EQ(quality(), core::Quality::best);
+    ASSERT_TRUE(run("fli_for", R"({"n":0})").ok());
+    EXPECT_EQ(quality(), core::Quality::best);
+    ASSERT_TRUE(run("fli_for", R"({"n":0,"refined":false})").ok());
+    EXPECT_EQ(quality(), core::Quality::fast);
+}
+
+TEST(FliForBody, TwelveBytesAreTwoRecords) {
+    EXPECT_EQ(decode_paint_body(std::vector<std::uint8_t>(12)).size(), 2u);
 }
 
 TEST_F(FliForCommand, OneWorkerAndEightGiveTheSameReply) {

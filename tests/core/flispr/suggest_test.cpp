@@ -182,5 +182,21 @@ TEST(SuggestFlisprColors, NothingOutsideTheSelectionChangesHowItLooks) {
     EXPECT_EQ(suggest(picture, stroke, {}, selection), make_reply(false, {}, {}, {{6, 8, 5}}));
 }
 
+TEST(SuggestFlisprColors, KeepsShowingWhatTheUserSetOutsideTheStrokesCells) {
+    FlisprPicture picture = striped_flispr_picture(FlisprKind::hires);
+    const std::vector<PixelEdit> held = cell_of_three(56, 60, 2);
+    paint_into(picture, held);
+    paint_into(picture, cell_of_three(48, 50, 6));
+    paint_into(picture, cell_of_three(48, 52, 6));
+    const std::vector<PixelEdit> stroke = block(320, 48, 50, 4, 4, 5);
+    std::vector<std::uint8_t> hand_set(320 * 200, 0);
+    EXPECT_EQ(suggest_flispr_colors(picture, picture.image, stroke, std::nullopt, 0, {}, hand_set),
+              make_reply(false, {{6, 5}}));
+    // Painted by hand, the cell that needs band 6's colour keeps it.
+    for (const PixelEdit& p : held) hand_set[p.pos] = 1;
+    EXPECT_EQ(suggest_flispr_colors(picture, picture.image, stroke, std::nullopt, 0, {}, hand_set),
+              make_reply(false, {}, {}, {{6, 8, 5}}));
+}
+
 }  // namespace
 }  // namespace kelvorin::core

@@ -4,6 +4,7 @@
 #include "api/commands/paint.hpp"
 
 #include "core/convert/conversion.hpp"
+#include "core/flispr/painting.hpp"
 #include "core/json/reader.hpp"
 #include "core/parallel.hpp"
 #include "core/project/project.hpp"
@@ -145,6 +146,15 @@ TEST_F(FliForCommand, RefinedFalseDropsARefinedConversionFirst) {
     EXPECT_EQ(quality(), core::Quality::best);
     ASSERT_TRUE(run("fli_for", R"({"n":0,"refined":false})").ok());
     EXPECT_EQ(quality(), core::Quality::fast);
+}
+
+TEST_F(FliForCommand, CountsTheCellsThatCantShow) {
+    const auto unshown = [&] { return core::count_unshown_cells(*app.lock_document()).value(); };
+    EXPECT_EQ(unshown(), 0u);
+    std::vector<std::uint8_t> body;
+    for (std::size_t x = 312; x < 320; ++x) put_paint_record(body, 100 * 320 + x, static_cast<std::uint8_t>(x - 310));
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    EXPECT_EQ(unshown(), 1u);
 }
 
 TEST(FliForBody, TwelveBytesAreTwoRecords) {

@@ -129,7 +129,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
     ensure(pixels.data.size() == n, "an FLI + sprites picture of another size");
     const FlisprColors current{picture.shared, picture.owns};
 
-    // 1-2: the stroke laid over the picture, and what of it can't show.
+    // The stroke laid over the picture, and what of it can't show.
     std::vector<std::uint8_t> painted_picture = pixels.data, painted_flags(n, 0);
     for (const PixelEdit& p : painted)
         if (p.pos < n) {
@@ -138,8 +138,8 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
         }
     const FlisprLayers split = split_with(picture, painted_picture, current);
 
-    // 3-4: the judged picture, where a sprite pixel straddling the selection's edge keeps the
-    // colour it has outside.
+    // The judged picture, where a sprite pixel straddling the selection's edge keeps the
+    // Colour it has outside.
     std::vector<std::uint8_t> judged = painted_picture;
     if (selection && !painted.empty())
         for (const PixelEdit& p : painted) {
@@ -151,7 +151,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
     const FlisprLayers& judged_split = judged_own ? *judged_own : split;
     const std::size_t base = count_set(judged_split.unshown);
 
-    // 5: the stroke cells it touches, and those of them that hold a pixel that can't show.
+    // The stroke cells it touches, and those of them that hold a pixel that can't show.
     std::vector<std::uint8_t> touched(SCORE_CELLS, 0), clashing(SCORE_CELLS, 0), to_fix(SCORE_CELLS, 0);
     for (const PixelEdit& p : painted)
         if (p.pos < n) touched[stroke_cell_index(p.pos % width, p.pos / width, kind)] = 1;
@@ -165,7 +165,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
     FliForReply reply;
     reply.fits = !any_to_fix;
 
-    // 6-7: the colours the stroke wants in each band, where it can't show.
+    // The colours the stroke wants in each band, where it can't show.
     std::array<std::array<std::size_t, 16>, SPRITE_BAND_COUNT> counts{};
     std::array<std::size_t, 16> total{};
     std::array<bool, 16> need{};
@@ -181,13 +181,13 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
     }
     if (!any_to_fix || std::ranges::all_of(total, [](std::size_t t) { return t == 0; })) return reply;
 
-    // 8: which slot shows each pixel now.
+    // Which slot shows each pixel now.
     const std::vector<std::uint8_t> owners = map_flispr_pixel_owners(split_with(picture, pixels.data, current));
     std::array<std::size_t, Fli::slots> usage{};
     for (const std::uint8_t owner : owners)
         if (owner < Fli::slots) ++usage[owner];
 
-    // 9: one colour change for each slot that could help.
+    // One colour change for each slot that could help.
     const std::uint8_t d025 = current.slot(Fli::d025_slot), d026 = current.slot(Fli::d026_slot);
     std::vector<Candidate> candidates, band_candidates;
     std::vector<std::uint8_t> blocked;
@@ -208,7 +208,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
         for (const std::uint8_t c : slot_color_candidates(allowed, total, excluded)) candidates.push_back({slot, c});
     }
 
-    // 10: every single change judged, in parallel; those that show more of the stroke stay.
+    // Every single change judged, in parallel; those that show more of the stroke stay.
     const FlisprJudgeContext context{picture, judged, judged_split, selection, hand_set, painted_flags, touched};
     std::vector<std::optional<std::size_t>> judged_counts(candidates.size());
     parallel_for(candidates.size(), [&](std::size_t k) {
@@ -223,7 +223,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
                                candidates[k].color});
     std::ranges::sort(entries);
 
-    // 11: the best of them combined, greedily.
+    // The best of them combined, greedily.
     FlisprColors best = current;
     std::size_t best_count = base;
     SlotSet taken{};
@@ -238,7 +238,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
         taken[entry.slot] = true;
     }
 
-    // 12-15: the suggestion, and what it leaves undone.
+    // The suggestion, and what it leaves undone.
     for (std::size_t b = 0; b < SPRITE_BAND_COUNT; ++b)
         if (best.owns[b] != current.owns[b]) reply.owns.push_back({static_cast<std::uint8_t>(b), best.owns[b]});
     if (best.slot(Fli::d025_slot) != d025) reply.d025 = best.slot(Fli::d025_slot);

@@ -182,6 +182,17 @@ TEST(SuggestFlisprColors, NothingOutsideTheSelectionChangesHowItLooks) {
     EXPECT_EQ(suggest(picture, stroke, {}, selection), make_reply(false, {}, {}, {{6, 8, 5}}));
 }
 
+TEST(SuggestFlisprColors, ASpritePixelAcrossTheSelectionsEdgeIsJudgedByWhatItKeepsOutside) {
+    FlisprPicture picture = striped_flispr_picture(FlisprKind::hires);
+    paint_into(picture, cell_of_three(48, 50, 6));
+    // Half of a sprite pixel: on its own band 6 could show it beside the 6s of the other half.
+    const std::vector<PixelEdit> stroke = block(320, 48, 50, 2, 2, 5);
+    EXPECT_EQ(suggest(picture, stroke), make_reply(false, {{6, 5}}));
+    std::vector<std::uint8_t> selection(320 * 200, 1);
+    for (const PixelEdit& p : block(320, 50, 50, 2, 2, 0)) selection[p.pos] = 0;
+    EXPECT_EQ(suggest(picture, stroke, {}, selection), make_reply(false));
+}
+
 TEST(SuggestFlisprColors, KeepsShowingWhatTheUserSetOutsideTheStrokesCells) {
     FlisprPicture picture = striped_flispr_picture(FlisprKind::hires);
     const std::vector<PixelEdit> held = cell_of_three(56, 60, 2);

@@ -139,7 +139,7 @@ FliForReply suggest_flispr_colors(const FlisprPicture& picture, const IndexImage
     const FlisprLayers split = split_with(picture, painted_picture, current);
 
     // The judged picture, where a sprite pixel straddling the selection's edge keeps the
-    // Colour it has outside.
+    // colour it has outside.
     std::vector<std::uint8_t> judged = painted_picture;
     if (selection && !painted.empty())
         for (const PixelEdit& p : painted) {

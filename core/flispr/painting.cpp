@@ -18,6 +18,28 @@ std::size_t band_width(unsigned sprite) { return sprite == 0 ? 24 : 48; }
 
 }  // namespace
 
+SlotChoice slot_choice(const Fli& fli, std::size_t slot) {
+    ensure(slot < Fli::slots, "colour slot past $D026");
+    const OptionalColor fixed = slot == Fli::d025_slot   ? fli.d025
+                                : slot == Fli::d026_slot ? fli.d026
+                                : slot < fli.owns.size() ? fli.owns[slot]
+                                                         : std::nullopt;
+    if (fixed) return SlotChoice::user_set;
+    return slot < fli.picked.size() && fli.picked[slot] ? SlotChoice::picked : SlotChoice::automatic;
+}
+
+void pick_slot_colour(Fli& fli, std::size_t slot, std::uint8_t color) {
+    ensure(slot < Fli::slots, "colour slot past $D026");
+    if (fli.picked.size() < Fli::slots) fli.picked.resize(Fli::slots);
+    fli.picked[slot] = color;
+}
+
+bool counts_as_refined(const Document& document, bool stroke_in_body) {
+    if (document.settings.quality == Quality::best) return true;
+    return (stroke_in_body || document.edits.any_edited()) && document.conversion_cache &&
+           document.conversion_cache->settings.quality == Quality::best;
+}
+
 std::string sprite_color_slot_label(std::size_t slot) {
     ensure(slot < Fli::slots, "colour slot past $D026");
     if (slot >= Fli::d025_slot) return fmt::format("Sprite color {}", slot - Fli::band_slots + 1);

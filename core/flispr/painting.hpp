@@ -23,6 +23,17 @@ namespace kelvorin::core {
 // One flag a colour slot (0-35 the bands' own colours, 36 $D025, 37 $D026), in slot order.
 using SlotSet = std::array<bool, Fli::slots>;
 
+// Who chose a slot's colour: the user (the settings fix it), a colour tool (the converter keeps it
+// while nothing else asks for a change), or nobody (the converter chooses).
+enum class SlotChoice : std::uint8_t { user_set, picked, automatic };
+SlotChoice slot_choice(const Fli& fli, std::size_t slot);
+// Sets a tool's colour for the slot, `picked` growing to a slot each.
+void pick_slot_colour(Fli& fli, std::size_t slot, std::uint8_t color);
+
+// Whether the picture counts as refined: its settings ask for quality best, or it holds hand edits
+// (or the command brings a stroke) and the cached conversion was made at best.
+bool counts_as_refined(const Document& document, bool stroke_in_body);
+
 // "the own color of sprite 2's band on lines 82–123", "Sprite color 1". `slot` must be below 38.
 std::string sprite_color_slot_label(std::size_t slot);
 

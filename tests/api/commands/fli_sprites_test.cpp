@@ -140,12 +140,16 @@ TEST_F(FliForCommand, RefinedFalseDropsARefinedConversionFirst) {
     };
     ASSERT_TRUE(app.lock_document()->refine().value_or(false));
     ASSERT_EQ(quality(), core::Quality::best);
+    // Refined by hand, without edits: only a stroke makes it count as refined.
+    EXPECT_FALSE(core::counts_as_refined(*app.lock_document(), false));
+    EXPECT_TRUE(core::counts_as_refined(*app.lock_document(), true));
     ASSERT_TRUE(run("fli_for", R"({"n":0,"refined":true})").ok());
     EXPECT_EQ(quality(), core::Quality::best);
     ASSERT_TRUE(run("fli_for", R"({"n":0})").ok());
     EXPECT_EQ(quality(), core::Quality::best);
     ASSERT_TRUE(run("fli_for", R"({"n":0,"refined":false})").ok());
     EXPECT_EQ(quality(), core::Quality::fast);
+    EXPECT_FALSE(core::counts_as_refined(*app.lock_document(), true));
 }
 
 TEST_F(FliForCommand, CountsTheCellsThatCantShow) {

@@ -20,6 +20,24 @@ TEST(FlisprPainting, LabelsEverySlotWithItsBandsLinesOrItsSharedColor) {
     EXPECT_THROW((void)sprite_color_slot_label(38), Panic);
 }
 
+TEST(FlisprPainting, ASlotIsUserSetPickedOrAutomatic) {
+    Fli fli;
+    fli.owns.assign(3, std::nullopt);
+    fli.owns[2] = 7;
+    fli.d026 = 1;
+    pick_slot_colour(fli, 4, 9);
+    EXPECT_EQ(fli.picked.size(), 38u);
+    EXPECT_EQ(slot_choice(fli, 2), SlotChoice::user_set);
+    EXPECT_EQ(slot_choice(fli, 37), SlotChoice::user_set);
+    EXPECT_EQ(slot_choice(fli, 4), SlotChoice::picked);
+    EXPECT_EQ(slot_choice(fli, 3), SlotChoice::automatic);   // past the end of `owns`
+    EXPECT_EQ(slot_choice(fli, 36), SlotChoice::automatic);
+    fli.set_slot_colour(4, 5);  // the user's colour replaces the tool's
+    EXPECT_EQ(slot_choice(fli, 4), SlotChoice::user_set);
+    fli.set_slot_colour(4, std::nullopt);
+    EXPECT_EQ(slot_choice(fli, 4), SlotChoice::automatic);
+}
+
 TEST(FlisprPainting, BandRectanglesFollowTheSpritesAndHalveInMulticolor) {
     struct Case {
         std::size_t band;

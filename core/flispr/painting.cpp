@@ -19,12 +19,7 @@ std::size_t band_width(unsigned sprite) { return sprite == 0 ? 24 : 48; }
 }  // namespace
 
 SlotChoice slot_choice(const Fli& fli, std::size_t slot) {
-    ensure(slot < Fli::slots, "colour slot past $D026");
-    const OptionalColor fixed = slot == Fli::d025_slot   ? fli.d025
-                                : slot == Fli::d026_slot ? fli.d026
-                                : slot < fli.owns.size() ? fli.owns[slot]
-                                                         : std::nullopt;
-    if (fixed) return SlotChoice::user_set;
+    if (fli.fixed_colour(slot)) return SlotChoice::user_set;
     return slot < fli.picked.size() && fli.picked[slot] ? SlotChoice::picked : SlotChoice::automatic;
 }
 

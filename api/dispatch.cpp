@@ -7,6 +7,7 @@
 #include "api/commands/document.hpp"
 #include "api/commands/elements.hpp"
 #include "api/commands/export.hpp"
+#include "api/commands/fli_sprites.hpp"
 #include "api/commands/open_file.hpp"
 #include "api/commands/paint.hpp"
 #include "api/commands/preset.hpp"
@@ -103,7 +104,7 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"sheet_roles", handle_sheet_roles},
     {"place_sprites", handle_place_sprites},
     {"sprites_for", handle_sprites_for},
-    {"fli_for", stand_in},
+    {"fli_for", handle_fli_for},
     {"fli_colors", stand_in},
     {"fli_fit", stand_in},
     {"dither_piece", handle_dither_piece},

@@ -6,6 +6,7 @@
 #include "core/frame/geometry.hpp"
 #include "core/color/palette.hpp"
 #include "core/preset/preset.hpp"
+#include "core/text/english.hpp"
 
 #include <fmt/format.h>
 
@@ -84,20 +85,9 @@ void reset_previous_picture(core::Settings& s) {
 
 // An error text as a sentence: a capital first letter (when it is one byte) and a final period.
 std::string as_sentence(std::string text) {
-    if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    text = core::text::capitalize_first(text);
     if (!text.ends_with('.')) text += '.';
     return text;
-}
-
-// "a", "a and b", "a, b and c".
-std::string join_list(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-        out += items[i];
-    }
-    return out;
 }
 
 struct Framing {
@@ -343,7 +333,7 @@ NewPictureSettings new_picture_settings(App& app, const core::Settings& current,
     }
     if (!adjust) s.tone.curve.clear();
     if (const auto items = kept_items(s, groups, auto_tone); !items.empty())
-        out.note = join_sentences(out.note, fmt::format("Kept from the last picture: {}.", join_list(items)));
+        out.note = join_sentences(out.note, fmt::format("Kept from the last picture: {}.", core::text::join_english_list(items)));
     out.settings = std::move(s);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "core/clash/freeze.hpp"
 
 #include "core/catalogue/catalogue.hpp"
+#include "core/text/english.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,16 +23,6 @@ std::optional<std::array<int, 2>> cell_shift(Format f) {
 
 OptionalColor slot_at(const std::vector<OptionalColor>& list, std::size_t i) {
     return i < list.size() ? list[i] : std::nullopt;
-}
-
-std::string joined_parts(const std::vector<std::string>& parts) {
-    if (parts.size() == 1) return parts[0];
-    std::string out;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += parts[i];
-    }
-    return out + " and " + parts.back();
 }
 
 std::string pixels_text(std::size_t n) {
@@ -143,7 +134,7 @@ Result<std::optional<std::string>> freeze_conversion(Document& d, const FreezeSe
     d.push_step(std::move(step));
 
     std::vector<std::string> sentences;
-    if (!parts.empty()) sentences.push_back("Frozen: " + joined_parts(parts) + ", so later settings leave the picture as it is.");
+    if (!parts.empty()) sentences.push_back("Frozen: " + text::join_english_list(parts) + ", so later settings leave the picture as it is.");
     if (clashing > 0) {
         if (!shift) sentences.push_back(pixels_text(clashing) + " that couldn't show as painted took what the C64 shows.");
         else if (cells.size() == 1)

@@ -17,13 +17,13 @@ void Fli::set_slot_colour(std::size_t slot, OptionalColor colour) {
     if (slot < picked.size()) picked[slot] = std::nullopt;
 }
 
-OptionalColor Fli::slot_colour(std::size_t slot) const {
+OptionalColor Fli::fixed_colour(std::size_t slot) const {
     ensure(slot < slots, "FLI colour slot out of range");
-    const OptionalColor fixed = slot == d025_slot   ? d025
-                                : slot == d026_slot ? d026
-                                : slot < owns.size() ? owns[slot]
-                                                     : std::nullopt;
-    if (fixed) return fixed;
+    return slot == d025_slot ? d025 : slot == d026_slot ? d026 : slot < owns.size() ? owns[slot] : std::nullopt;
+}
+
+OptionalColor Fli::slot_colour(std::size_t slot) const {
+    if (const OptionalColor fixed = fixed_colour(slot)) return fixed;
     return slot < picked.size() ? picked[slot] : std::nullopt;
 }
 

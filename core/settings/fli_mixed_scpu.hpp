@@ -58,6 +58,8 @@ struct Fli {
     // Fixes (or, with an absent colour, unfixes) one slot, clearing what a tool picked for it.
     // `slot` must be below 38.
     void set_slot_colour(std::size_t slot, OptionalColor colour);
+    // The colour the user fixed for the slot, if any. `slot` must be below 38.
+    OptionalColor fixed_colour(std::size_t slot) const;
     // The slot's colour as decided so far: the fixed one, else the picked one; absent leaves it to
     // the converter. `slot` must be below 38.
     OptionalColor slot_colour(std::size_t slot) const;

@@ -5,6 +5,7 @@
 #include "core/dither/dispatch.hpp"
 #include "core/flispr/layers.hpp"
 #include "core/flispr/owners.hpp"
+#include "core/flispr/picture.hpp"
 #include "core/flispr/split.hpp"
 #include "tests/core/cells/photo.hpp"
 
@@ -87,6 +88,23 @@ inline IndexImage dithered_photo(FlisprKind kind, DitherMethod method = DitherMe
     return IndexImage(dither_picture(photo_like(width, FLISPR_LINES), test_palette_lab(), dither, std::nullopt,
                                      std::nullopt, pixel_width, 1),
                       width, FLISPR_LINES);
+}
+
+// The dithered photo as an FLI + sprites picture with colourful bands (and in multicolour a
+// background a line), as the benchmarks split and judge it.
+inline core::FlisprPicture photo_flispr_picture(FlisprKind kind) {
+    core::FlisprPicture p;
+    p.kind = kind;
+    p.image = dithered_photo(kind);
+    p.palette = BUILTIN_PALETTES[0].rgb;
+    p.shared = 0x0B0C;
+    for (std::size_t b = 0; b < p.owns.size(); ++b) p.owns[b] = static_cast<std::uint8_t>((3 * b + 1) % 16);
+    if (kind == FlisprKind::multicolor) {
+        p.bg = 0;
+        p.bgs.emplace();
+        for (std::size_t y = 0; y < FLISPR_LINES; ++y) (*p.bgs)[y] = static_cast<std::uint8_t>((y + 1) / 2 % 16);
+    }
+    return p;
 }
 
 }  // namespace kelvorin::core::testing

@@ -327,6 +327,43 @@ describe("the Sprites tool", () => {
   });
 });
 
+describe("the pointer readout over sprites", () => {
+  it("names the sprite under the pointer as the Paint palette does: three swatches for a multicolour one, one for a hires one, none off them", async () => {
+    const { engine } = spritesEngine("koalaspr");
+    const { page, stop } = await open(engine);
+    try {
+      await zoomTo(page, 2);
+      await steady(page);
+      /** The readout's sprite part and the Paint palette's, each as its text and its swatches' colours. */
+      const over = async (x: number, y: number) => {
+        await page.mouse.move(...(await pixelPoint(page, x, y)));
+        await settle(page);
+        return page.evaluate(() => {
+          const read = (selector: string, swatch: string) => {
+            const part = document.querySelector(selector);
+            if (!part) return null;
+            return { text: part.firstChild?.textContent, title: (part as HTMLElement).title, colors: [...part.querySelectorAll(swatch)].map((s) => (s as HTMLElement).style.background) };
+          };
+          return { readout: read(".readout .now .sprite-at", ".sw"), palette: read(".place-line .place-sprite", ".sprite-swatch") };
+        });
+      };
+      const rgb = (c: number) => page.evaluate((c) => `rgb(${(globalThis as any).__kelvorin.get().pic.palette[c].join(", ")})`, c);
+      // Inside the multicolour sprite at hires 20, 30: sprite colour 1, its own, sprite colour 2.
+      const mc = await over(15, 40);
+      expect(mc.readout).toMatchObject({ text: " · sprite ", colors: [await rgb(5), await rgb(7), await rgb(6)] });
+      expect(mc.readout!.title).toContain("Sprite color 1 ($D025) 5");
+      expect(mc.palette!.colors).toEqual(mc.readout!.colors);
+      // Inside the hires sprite at hires 100, 60.
+      const hires = await over(56, 70);
+      expect(hires.readout!.colors).toEqual([await rgb(2)]);
+      expect(hires.palette!.colors).toEqual(hires.readout!.colors);
+      expect((await over(70, 150)).readout).toBeNull();
+    } finally {
+      await stop();
+    }
+  });
+});
+
 /** Sprites stacked on one another, `n` at line y, each at its own x. */
 const stack = (n: number, y: number) => Array.from({ length: n }, (_, i) => ({ x: 30 * i, y, kind: "hires", own: 1, pin: null, slot: i }));
 

@@ -102,3 +102,20 @@ export function mixSampleColumns(pixelWidth: number, gx: number): number {
 export function cycledOffset(v: number, size: number): number {
   return size > 0 ? ((Math.round(v) % size) + size) % size : 0;
 }
+
+/**
+ * What the charset logo's count is measured against, from the render's report: its character
+ * `limit` and the `reserved` ones; null without them or on a picture whole characters don't fill.
+ */
+export function charsetBudget(report: unknown, w: number, h: number): { limit: number; reserved: number } | null {
+  const r = report as { limit?: unknown; reserved?: unknown } | null;
+  if (typeof r !== "object" || r === null || typeof r.limit !== "number" || typeof r.reserved !== "number") return null;
+  if (w <= 0 || h <= 0 || w % 8 !== 0 || h % 8 !== 0) return null;
+  return { limit: r.limit, reserved: r.reserved };
+}
+
+/** The count of the characters the fill needs against the limit, and whether it is over. */
+export function charsetCountLine(n: number, limit: number): { text: string; over: boolean } {
+  const over = n > limit;
+  return { text: `${n} of ${limit} characters over the whole picture${over ? `: ${n - limit} too many` : ""}`, over };
+}

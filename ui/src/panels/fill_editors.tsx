@@ -9,7 +9,7 @@ import { mixLevelText, tileColor } from "../paint/fills/fill_color";
 import { isLinedUp, pickedHere, sameTile, twoColorTest, type MyPattern } from "../paint/fills/my_patterns";
 import { renameMyPattern, tileAsPattern, useMyPattern, useSelectionAsFillPattern } from "../paint/fills/pattern_from_sel";
 import { ditherLevels, fillDitherMethod, FillDithers } from "../patterns/fill_dithers";
-import { clashShare, generatedPainter } from "../patterns/generated/sampling";
+import { clashShare, fillGlyphs, generatedPainter } from "../patterns/generated/sampling";
 import { GENERATED_PATTERNS, generatedPatternOf } from "../patterns/generated/catalogue";
 import { alignedScale, defaultScale, fittingScales, generatedParams } from "../patterns/generated/scale_choice";
 import { inRampMode, keepsCells } from "../patterns/generated/tiles";
@@ -22,8 +22,8 @@ import { Check, Stepper } from "../view/option_controls";
 import { useStore } from "../view/use_store";
 import { rgbCss } from "./color_text";
 import {
-  cycledOffset, flipCell, gridNote, mixLevel, mixLevelButtons, mixSampleColumns, MY_PATTERNS_EMPTY, myPatternTitle, NO_TILE, PATTERN_SIZES,
-  patternCell, resizedPattern, thumbCell, TILE_HINT, tileCell, tileHeading,
+  charsetBudget, charsetCountLine, cycledOffset, flipCell, gridNote, mixLevel, mixLevelButtons, mixSampleColumns, MY_PATTERNS_EMPTY, myPatternTitle,
+  NO_TILE, PATTERN_SIZES, patternCell, resizedPattern, thumbCell, TILE_HINT, tileCell, tileHeading,
 } from "./fill_editor_rules";
 import { SaveRow } from "./panel_controls";
 import { RampsChooser } from "./ramps/ramps_chooser";
@@ -433,6 +433,9 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
   const [cw, ch] = grid.cell ?? [0, 0];
   const keeping = keepsCells(style, grid, g);
   const share = ramp ? clashShare(style, grid, style.ramp) : 0;
+  const pic = useStore(ctx.store, (s) => s.pic);
+  const budget = grid.plan.charset && pic ? charsetBudget(pic.report, pic.w, pic.h) : null;
+  const count = budget && pic ? charsetCountLine(budget.reserved + fillGlyphs(style, grid, pic.w, pic.h, primary, secondary, style.ramp), budget.limit) : null;
   const param = (key: "a" | "b") => {
     const def = g[key];
     if (!def) return null;
@@ -519,6 +522,7 @@ export function GeneratedEditor({ ctx, owner, style }: { ctx: ToolContext; owner
           }}
         />
       )}
+      {count && <p class={`hint${count.over ? " warn" : ""} charset-count`}>{count.text}</p>}
       {!ramp && (
         <>
           <Check label="Secondary is see-through" title="The secondary color doesn't paint: only the lines and shapes change pixels" value={style.gen.clear} onChange={(clear) => setGen({ clear })} />

@@ -132,3 +132,24 @@ describe("the Snap tool", () => {
     expect(pageErrors).toEqual([]);
   });
 });
+
+describe("the generated fill editor on the charset logo", () => {
+  it("counts the characters the fill needs over the whole picture, the reserved ones too, in the warning colour over the limit", async () => {
+    await open("ecm", 16, { ...LOGO_REPORT, reserved: 1, limit: 3 }, () => 1);
+    await page.evaluate(() => {
+      const tools = (globalThis as any).__kelvorinTools;
+      tools.setTool("fill");
+      tools.setFill("fill", { kind: "generated", gen: { id: "bricks", seed: 1, align: false, ramp: false, keep: true, clear: false, invert: false, sets: {} } });
+    });
+    await page.locator(".tool-opts button.fill-btn").click();
+    const count = page.locator(".popover .charset-count");
+    // One brick glyph in both cells, with the blank and the full one.
+    await expect.poll(() => count.textContent()).toBe("4 of 3 characters over the whole picture: 1 too many");
+    expect(await count.getAttribute("class")).toContain("warn");
+    // The fractal's cells are the blank and the full one.
+    await page.locator(".popover button.generator", { hasText: "Fractal" }).click();
+    await expect.poll(() => count.textContent()).toBe("3 of 3 characters over the whole picture");
+    expect(await count.getAttribute("class")).not.toContain("warn");
+    expect(pageErrors).toEqual([]);
+  });
+});

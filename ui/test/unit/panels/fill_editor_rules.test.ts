@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  flipCell, gridNote, mixLevel, mixLevelButtons, patternCell, resizedPattern, tileCell, tileHeading, thumbCell,
+  charsetBudget, charsetCountLine, flipCell, gridNote, mixLevel, mixLevelButtons, patternCell, resizedPattern, tileCell, tileHeading, thumbCell,
 } from "../../../src/panels/fill_editor_rules";
 import { defaultFillStyle, EMPTY_TILE } from "../../../src/paint/fills/fill_style";
 
@@ -40,5 +40,25 @@ describe("the editors' rules", () => {
     );
     expect(gridNote({ ...tile, tied: true }, narrow)).toMatch(/^Picked up in Hires 240's tied pixels/);
     expect(gridNote({ ...tile, from: null, wide: true }, narrow)).toBe(null);
+  });
+
+  it("count the charset logo's characters against its limit: at the limit plain, one over says how many too many", () => {
+    expect(charsetCountLine(64, 64)).toEqual({ text: "64 of 64 characters over the whole picture", over: false });
+    expect(charsetCountLine(65, 64)).toEqual({ text: "65 of 64 characters over the whole picture: 1 too many", over: true });
+  });
+
+  it("count only with the report's limit and reserved ones, on a picture whole characters fill", () => {
+    const report = { limit: 64, reserved: 2, glyphs: 3, lone: [] };
+    const cases: [unknown, number, number, { limit: number; reserved: number } | null][] = [
+      [report, 320, 64, { limit: 64, reserved: 2 }],
+      [report, 8, 8, { limit: 64, reserved: 2 }],
+      [report, 324, 64, null],
+      [report, 320, 60, null],
+      [report, 0, 0, null],
+      [{ ...report, reserved: undefined }, 320, 64, null],
+      [{ ...report, limit: "64" }, 320, 64, null],
+      [null, 320, 64, null],
+    ];
+    for (const [r, w, h, want] of cases) expect(charsetBudget(r, w, h), `${JSON.stringify(r)} ${w} × ${h}`).toEqual(want);
   });
 });

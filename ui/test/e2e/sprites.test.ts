@@ -85,16 +85,24 @@ function spritesEngine(format: FormatId, picture: Partial<Picture> = {}) {
   return { engine, settings: () => current, scene };
 }
 
-async function open(engine: FakeEngine): Promise<{ page: Page; stop: () => Promise<void> }> {
+/**
+ * Opens the page on the engine at zoom 2, with the Sprites tool in hand when `sprites` is set, runs
+ * `test` and closes the page whatever it does.
+ */
+async function onPage<T>(engine: FakeEngine, test: (page: Page) => Promise<T>, sprites = false): Promise<T> {
   const page = await openPage(browser().context, await engine.start());
-  await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
-  return {
-    page,
-    stop: async () => {
-      await page.close();
-      await engine.stop();
-    },
-  };
+  try {
+    await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+    await zoomTo(page, 2);
+    if (sprites) {
+      await page.keyboard.press("a");
+      await steady(page);
+    }
+    return await test(page);
+  } finally {
+    await page.close();
+    await engine.stop();
+  }
 }
 
 const plane = (v: number) => new Array(W * H).fill(v);
@@ -102,9 +110,7 @@ const plane = (v: number) => new Array(W * H).fill(v);
 describe("the bitmap alone", () => {
   it("Q on koalaspr sends bitmap_only once and shows its layer; Q again shows the sprites", async () => {
     const { engine } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.keyboard.press("q");
       await expect.poll(() => engine.names("bitmap_only").length).toBe(1);
       await settle(page);
@@ -115,32 +121,24 @@ describe("the bitmap alone", () => {
       await page.keyboard.press("q");
       await settle(page);
       expect(engine.names("bitmap_only")).toHaveLength(1);
-    } finally {
-      await stop();
-    }
+    });
   });
 
   it("Q on koalafli uses the report's hexadecimal bitmap without a command", async () => {
     const { engine } = spritesEngine("koalafli", { report: { bitmap: "c".repeat(W * H) } });
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.keyboard.press("q");
       await settle(page);
       await expect.poll(async () => (await wrongPixels(page, plane(12), 1)).wrong.length).toBe(0);
       expect(engine.names("bitmap_only")).toEqual([]);
-    } finally {
-      await stop();
-    }
+    });
   });
 });
 
 describe("the resolved-clashes preview", () => {
   it("P asks resolve_preview once after the picture, shows its pixels and its sentence, and Apply sends resolve", async () => {
     const { engine } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.keyboard.press("p");
       await expect.poll(() => engine.names("resolve_preview").length).toBe(1);
       await expect.poll(async () => (await page.locator(".views-hud .row").last().textContent()) ?? "").toContain("12 cells: 1 sprite, 30 px recolored (2 still clash)");
@@ -153,9 +151,7 @@ describe("the resolved-clashes preview", () => {
       expect(engine.received.find((r) => r.name === "resolve")!.args).toEqual({ sprites: true });
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinViews?.get().resolved ?? null)).not.toBe(true);
       expect(engine.names("resolve_preview")).toHaveLength(1);
-    } finally {
-      await stop();
-    }
+    });
   });
   it("a burst of renders costs one resolve_preview, 120 ms after the last; painting before its reply shows over the reply's pixels", async () => {
     const { engine, scene } = spritesEngine("koalaspr");
@@ -175,9 +171,7 @@ describe("the resolved-clashes preview", () => {
       }
       return { json: { ...stateReply({ settings: settings({ format: "koalaspr", w: W, h: H }), can_undo: true }), step: 2 } };
     });
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.evaluate(() => (globalThis as any).__kelvorin.set({ cells: false, primary: 7 }));
       await page.evaluate(() => (globalThis as any).__kelvorinTools.setTool("pencil"));
       await page.keyboard.press("p");
@@ -215,9 +209,7 @@ describe("the resolved-clashes preview", () => {
       await expect.poll(() => engine.names("render").length).toBeGreaterThan(renders);
       await settle(page);
       expect((await wrongPixels(page, want)).wrong).toEqual([]);
-    } finally {
-      await stop();
-    }
+    });
   });
 });
 
@@ -225,9 +217,7 @@ describe("the Sprites tool", () => {
   it("a zone's W typed past the picture's right edge stores what is left of it; after Undo changes the zones none is chosen", async () => {
     const zones = [{ x: 100, y: 20, w: 30, h: 30 }, { x: 200, y: 120, w: 40, h: 40 }];
     const { engine, settings } = spritesEngine("koalaspr", { zones });
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.keyboard.press("a");
       await page.locator(".seg button", { hasText: "Zones" }).click();
       await steady(page);
@@ -251,16 +241,12 @@ describe("the Sprites tool", () => {
       await expect.poll(() => info.textContent()).toBe("2 zones");
       expect(settings().ks.zones![0]!.w).toBe(219);
       expect(await width.isDisabled()).toBe(true);
-    } finally {
-      await stop();
-    }
+    });
   });
 
   it("Shift+click sends ks_check for a new sprite and pins it where the reply says, one step", async () => {
     const { engine, settings } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await page.keyboard.press("a");
       await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorinTools.get().tool)).toBe("sprites");
       await expect.poll(() => page.locator(".ks-stats").textContent()).toBe("2/64 sprites · sprite code 4% · max 2 on a line");
@@ -273,18 +259,12 @@ describe("the Sprites tool", () => {
       expect(engine.received.find((r) => r.name === "ks_check")!.args).toEqual({ k: null, x: 121, y: 120 });
       expect(settings().ks.pins.at(-1)).toEqual({ x: 108, y: 110, kind: "auto", own: null, id: 2 });
       expect((engine.received.find((r) => r.name === "set_settings")!.args as { label: string }).label).toBe("Add sprite");
-    } finally {
-      await stop();
-    }
+    });
   });
 
   it("a drag whose sprite a burst of renders moved ends without a word: no check, no step", async () => {
     const { engine, scene } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
-      await page.keyboard.press("a");
-      await steady(page);
+    await onPage(engine, async (page) => {
       await page.mouse.move(...(await pixelPoint(page, 12, 35)));
       await page.mouse.down();
       await page.mouse.move(...(await pixelPoint(page, 20, 45)), { steps: 2 });
@@ -301,18 +281,12 @@ describe("the Sprites tool", () => {
       expect(engine.names("set_settings")).toEqual([]);
       expect(await page.locator(".toast").count()).toBe(0);
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().message)).toBeNull();
-    } finally {
-      await stop();
-    }
+    }, true);
   });
 
   it("dragging an auto-placed sprite pins it with its kind and colour as Move sprite", async () => {
     const { engine, settings } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
-      await page.keyboard.press("a");
-      await steady(page);
+    await onPage(engine, async (page) => {
       await page.mouse.move(...(await pixelPoint(page, 12, 35)));
       await page.mouse.down();
       await page.mouse.move(...(await pixelPoint(page, 30, 60)), { steps: 4 });
@@ -321,18 +295,14 @@ describe("the Sprites tool", () => {
       expect(engine.received.find((r) => r.name === "ks_check")!.args).toEqual({ k: 0, x: 56, y: 55 });
       expect(settings().ks.pins.at(-1)).toEqual({ x: 56, y: 55, kind: "mc", own: 7, id: 2 });
       expect((engine.received.find((r) => r.name === "set_settings")!.args as { label: string }).label).toBe("Move sprite");
-    } finally {
-      await stop();
-    }
+    }, true);
   });
 });
 
 describe("the pointer readout over sprites", () => {
   it("names the sprite under the pointer as the Paint palette does: three swatches for a multicolour one, one for a hires one, none off them", async () => {
     const { engine } = spritesEngine("koalaspr");
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
+    await onPage(engine, async (page) => {
       await steady(page);
       /** The readout's sprite part and the Paint palette's, each as its text and its swatches' colours. */
       const over = async (x: number, y: number) => {
@@ -358,9 +328,7 @@ describe("the pointer readout over sprites", () => {
       expect(hires.readout!.colors).toEqual([await rgb(2)]);
       expect(hires.palette!.colors).toEqual(hires.readout!.colors);
       expect((await over(70, 150)).readout).toBeNull();
-    } finally {
-      await stop();
-    }
+    });
   });
 });
 
@@ -405,16 +373,7 @@ function expectBars(lines: string[], from: number, to: number, bar: string | ((y
 
 describe("the sprite line budget", () => {
   async function bars(format: FormatId, picture: Partial<Picture>): Promise<string[]> {
-    const { engine } = spritesEngine(format, picture);
-    const { page, stop } = await open(engine);
-    try {
-      await zoomTo(page, 2);
-      await page.keyboard.press("a");
-      await steady(page);
-      return await budgetBars(page);
-    } finally {
-      await stop();
-    }
+    return onPage(spritesEngine(format, picture).engine, budgetBars, true);
   }
 
   it("on koalabdr gives every line 8: 8 sprites fill a line red, 7 amber, 1 a green eighth; a zone the picture's width grays its lines", async () => {

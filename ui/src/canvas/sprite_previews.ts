@@ -223,12 +223,19 @@ export function toggleResolvedPreview(deps: PreviewActionDeps, on: boolean, sile
 
 /** Resolve: sprites and recolouring on the bitmap-with-sprites formats, recolouring elsewhere; a preview that was on goes off. */
 export async function resolveClashes(
-  deps: PreviewActionDeps & { store: Pick<InterfaceStore, "apply" | "placePendingPieces">; reports?: Pick<StrokeReports, "answerKeepQuestion"> },
+  deps: PreviewActionDeps & {
+    store: Pick<InterfaceStore, "apply" | "placePendingPieces" | "get" | "clearMessageAtNextChange">;
+    reports?: Pick<StrokeReports, "answerKeepQuestion">;
+  },
   sprites: boolean,
 ): Promise<void> {
   // A stroke still asking whether to keep what fits is answered so first.
   await deps.reports?.answerKeepQuestion("keep");
   await deps.store.placePendingPieces();
+  const before = deps.store.get().message;
   const done = sprites ? await deps.store.apply("resolve", { sprites: true }) : await deps.store.apply("recolor_clashes");
-  if (done && deps.views.get().resolved) toggleResolvedPreview(deps, false, true);
+  if (!done) return;
+  // What it did is said until the picture changes again.
+  if (deps.store.get().message !== before) deps.store.clearMessageAtNextChange();
+  if (deps.views.get().resolved) toggleResolvedPreview(deps, false, true);
 }

@@ -159,6 +159,12 @@ export function showsWelcome(state: InterfaceState): boolean {
   );
 }
 
+/** What changes with the document's content: a new step, an undo or a redo. */
+function contentKey(doc: StateReply | null): string {
+  if (!doc) return "";
+  return `${doc.made}|${doc.history.map((h) => `${h.done ? 1 : 0}${h.label}`).join("\n")}`;
+}
+
 function cells(n: number): string {
   return n === 1 ? "cell" : "cells";
 }
@@ -716,6 +722,20 @@ export function createInterfaceStore(deps: FlowDeps) {
     }
   }
 
+  /** The message showing now goes at the document's next content change, unless another replaces it first. */
+  function clearMessageAtNextChange(): void {
+    const message = get().message;
+    if (!message) return;
+    const from = contentKey(get().doc);
+    const generation = documentGeneration;
+    const stop = store.subscribe((state) => {
+      if (state.message?.at !== message.at) return void stop();
+      if (generation === documentGeneration && contentKey(state.doc) === from) return;
+      stop();
+      set({ message: null });
+    });
+  }
+
   function onDocumentReplaced(hook: () => void): () => void {
     resetHooks.push(hook);
     return () => {
@@ -729,6 +749,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     set,
     subscribe: store.subscribe,
     say,
+    clearMessageAtNextChange,
     boot,
     apply,
     appliedReply,

@@ -49,9 +49,12 @@ export async function pixelPoint(page: Page, x: number, y: number): Promise<[num
  * Device pixels of the picture's rectangle that differ from their picture pixel's palette colour,
  * the plane given (by default the page's own shown plane), at whole-pixel zooms.
  */
-/** `margin` picture pixels along each edge are left unchecked (a selection's ants run there). */
-export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{ checked: number; wrong: string[] }> {
-  return page.evaluate(([plane, margin]) => {
+/**
+ * `margin` picture pixels along each edge are left unchecked (a selection's ants run there), and so
+ * are the pixels of the rectangles in `skip` ([x0, y0, x1, y1] in picture pixels, x1 and y1 outside).
+ */
+export function wrongPixels(page: Page, plane?: number[], margin = 0, skip: [number, number, number, number][] = []): Promise<{ checked: number; wrong: string[] }> {
+  return page.evaluate(([plane, margin, skip]) => {
     const g = globalThis as any;
     const pic = g.__kelvorin.get().pic;
     const shown = plane ?? pic.shown;
@@ -64,6 +67,7 @@ export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{
       for (let x = 0; x < pic.w * d.dx; x++) {
         const [px, py] = [Math.floor(x / d.dx), Math.floor(y / d.dy)];
         if (px < margin || py < margin || px >= pic.w - margin || py >= pic.h - margin) continue;
+        if (skip.some(([x0, y0, x1, y1]) => px >= x0 && px < x1 && py >= y0 && py < y1)) continue;
         const want = pic.palette[shown[Math.floor(y / d.dy) * pic.w + Math.floor(x / d.dx)] & 15];
         const k = 4 * (y * pic.w * d.dx + x);
         checked++;
@@ -72,7 +76,7 @@ export function wrongPixels(page: Page, plane?: number[], margin = 0): Promise<{
       }
     }
     return { checked, wrong };
-  }, [plane, margin] as const);
+  }, [plane, margin, skip] as const);
 }
 
 /** Selects the picture's pixels x0..x1 by y0..y1, as a selection tool would. */

@@ -24,6 +24,8 @@ export interface Scripted {
   bytes?: Uint8Array;
   /** Milliseconds to wait before answering. */
   delay?: number;
+  /** Answers once this settles (after any delay): the test says when. */
+  until?: Promise<unknown>;
 }
 
 export type Script = (args: Record<string, unknown>, body: Buffer) => Scripted | { error: string; delay?: number };
@@ -156,6 +158,7 @@ export class FakeEngine {
     const script = this.scripts.get(name);
     const answer = script ? script(args, body) : { error: `unknown command ${name}` };
     if (answer.delay) await new Promise((resolve) => setTimeout(resolve, answer.delay));
+    if ("until" in answer) await answer.until;
     const framed = "error" in answer ? frame({ error: answer.error }) : frame(answer.json, answer.bytes);
     return { status: 200, type: "application/octet-stream", body: framed };
   }

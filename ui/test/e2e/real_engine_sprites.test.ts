@@ -7,7 +7,10 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { decodeRender, type Pic } from "../../src/client/picture";
 import { encodePixelEdits } from "../../src/engine/document";
-import { pixelPoint } from "./canvas_pixels";
+import type { SpriteBitmapReport } from "../../src/engine/shell";
+import { spriteAtPoint } from "../../src/tools/sprite_pins";
+import { pixelPoint, steady, wrongPixels } from "./canvas_pixels";
+import { photoPng } from "./photo_png";
 import { doneSteps, onRealPage, pageReady, serverForFile, settled, type RealServer } from "./real_server";
 
 const held = serverForFile();
@@ -146,6 +149,15 @@ describe("Recolor + sprites on a bitmap with sprites", () => {
 });
 
 describe("the Sprites tool and the sprite previews", () => {
+  /** No cell marks nor clash outlines over the picture, and the pointer off it. */
+  async function noMarks(page: Page): Promise<void> {
+    await page.evaluate(() => {
+      (globalThis as any).__kelvorin.set({ cells: false });
+      (globalThis as any).__kelvorinViews.set({ clashes: false });
+    });
+    await page.mouse.move(0, 0);
+  }
+
   /** A koalaspr picture whose cell at (96, 48) holds a fourth colour on lines 54 and 55: pixels the bitmap can't show. */
   async function clashing(server: RealServer): Promise<void> {
     await threeColourCells(server, [12, 6]);
@@ -180,7 +192,52 @@ describe("the Sprites tool and the sprite previews", () => {
     });
   });
 
-  it("Q shows bitmap_only's layer; Place where the painting needs them pins sprites in one step; P previews and Apply leaves no clash", async (context) => {
+  it("on a photo Q shows bitmap_only's layer, and dragging a sprite the converter placed pins it there as Move sprite, with its kind and colour", async (context) => {
+    const engine = held();
+    if (!engine?.converts) context.skip();
+    const { server } = engine!;
+    const opened = await server.call("open_file_bytes", { name: "meadow.png" }, photoPng(320, 200));
+    await server.call("set_settings", { settings: { ...opened.json.settings, format: "koalaspr", w: 0, h: 0 } });
+    await onRealPage(server, async (page, errors) => {
+      const sent = watch(page);
+      await pageReady(page);
+      await noMarks(page);
+      await page.keyboard.press("q");
+      await expect.poll(() => sent.names.filter((n) => n === "bitmap_only").length, { timeout: 20_000 }).toBe(1);
+      const alone = [...(await server.call("bitmap_only")).bytes];
+      expect(alone).not.toEqual([...(await rendered(server)).shown]);
+      await expect.poll(async () => (await wrongPixels(page, alone)).wrong, { timeout: 20_000 }).toEqual([]);
+      await page.keyboard.press("q");
+      await page.keyboard.press("a");
+      await settled(page);
+      await steady(page);
+      const before = await doneSteps(server);
+      // The first auto-placed sprite whose middle no earlier sprite covers, with room 4 pixels to its right.
+      const [report, pw] = (await page.evaluate(() => {
+        const pic = (globalThis as any).__kelvorin.get().pic;
+        return [pic.report, pic.px[0]];
+      })) as [SpriteBitmapReport, number];
+      const k = report.sprites.findIndex((s, i) => s.pin === null && s.x + 28 <= 320 && spriteAtPoint(report, s.x + 12, s.y + 10) === i);
+      expect(k).toBeGreaterThanOrEqual(0);
+      const s = report.sprites[k]!;
+      // 4 hires pixels right on the same lines: the lines' sprite counts stay as they are.
+      await page.mouse.move(...(await pixelPoint(page, Math.floor((s.x + 12) / pw), s.y + 10)));
+      await page.mouse.down();
+      await page.mouse.move(...(await pixelPoint(page, Math.floor((s.x + 16) / pw), s.y + 10)), { steps: 3 });
+      await page.mouse.up();
+      await expect.poll(() => sent.names.includes("set_settings"), { timeout: 20_000 }).toBe(true);
+      await settled(page);
+      expect(sent.names.indexOf("ks_check")).toBeLessThan(sent.names.indexOf("set_settings"));
+      expect(await doneSteps(server)).toEqual([...before, "Move sprite"]);
+      const pins = ((await server.call("state")).json as any).settings.ks.pins;
+      expect(pins).toEqual([{ x: s.x + 4, y: s.y, kind: s.kind, own: s.own, id: 1 }]);
+      const after = (await rendered(server)).report as any;
+      expect(after.sprites.some((t: any) => t.pin === 0 && t.x === s.x + 4 && t.y === s.y)).toBe(true);
+      expect(errors).toEqual([]);
+    });
+  });
+
+  it("Q asks bitmap_only once; Place where the painting needs them pins sprites in one step; P shows resolve_preview's picture and Apply leaves no clash, its message going at the next change", async (context) => {
     const engine = held();
     if (!engine?.converts) context.skip();
     const { server } = engine!;
@@ -206,14 +263,32 @@ describe("the Sprites tool and the sprite previews", () => {
       await expect.poll(() => doneSteps(server), { timeout: 20_000 }).toEqual(before);
       await settled(page);
       expect(((await server.call("state")).json as any).settings.ks.pins).toEqual([]);
+      // Nothing drawn over the picture but what the preview shows: the Pencil draws nothing away
+      // from the pointer, where the Sprites tool would box the preview's sprites.
+      await noMarks(page);
+      await page.keyboard.press("b");
       await page.keyboard.press("p");
       await expect.poll(() => sent.names.includes("resolve_preview"), { timeout: 20_000 }).toBe(true);
       const apply = page.locator(".views-hud .row button", { hasText: "Apply" });
       await expect.poll(() => apply.isEnabled(), { timeout: 20_000 }).toBe(true);
+      // The canvas shows the preview's pixels, but for the dashed boxes round the sprites it would place.
+      const preview = await server.call("resolve_preview", { sprites: true });
+      const pw = await page.evaluate(() => (globalThis as any).__kelvorin.get().pic.px[0]);
+      const outlines = (preview.json.placed as { x: number; y: number }[]).flatMap(({ x, y }): [number, number, number, number][] => {
+        const [x0, x1, y0, y1] = [x / pw, (x + 24) / pw, y, y + 21];
+        return [[x0 - 1, y0 - 1, x1 + 1, y0 + 1], [x0 - 1, y1 - 1, x1 + 1, y1 + 1], [x0 - 1, y0 - 1, x0 + 1, y1 + 1], [x1 - 1, y0 - 1, x1 + 1, y1 + 1]];
+      });
+      expect(outlines.length).toBeGreaterThan(0);
+      expect([...preview.bytes]).not.toEqual([...(await rendered(server)).shown]);
+      await expect.poll(async () => (await wrongPixels(page, [...preview.bytes], 0, outlines)).wrong, { timeout: 20_000 }).toEqual([]);
       await apply.click();
       await expect.poll(() => sent.names.includes("resolve"), { timeout: 20_000 }).toBe(true);
       await settled(page);
       expect((await rendered(server)).clash).toEqual([]);
+      // What Resolve said goes at the next change of the picture.
+      expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().message?.text ?? "")).not.toBe("");
+      await page.keyboard.press("Control+z");
+      await expect.poll(() => page.evaluate(() => (globalThis as any).__kelvorin.get().message), { timeout: 20_000 }).toBeNull();
       expect(errors).toEqual([]);
     });
   });

@@ -131,10 +131,14 @@ describe("the resolved-clashes preview", () => {
 });
 
 describe("Resolve", () => {
-  it("answers a waiting keep-question with Keep what fits, resolves with sprites, and turns the preview off silently", async () => {
+  it.each([
+    ["a new message, kept until the next content change", "Resolved.", ["answer keep", "place", 'resolve {"sprites":true}', "clear Resolved.", "preview false"]],
+    ["no message of its own", null, ["answer keep", "place", 'resolve {"sprites":true}', "preview false"]],
+  ] as [string, string | null, string[]][])("answers a waiting keep-question with Keep what fits, resolves with sprites, turns the preview off silently: %s", async (_, said, expected) => {
     const { resolveClashes } = await import("../../../src/canvas/sprite_previews");
     const calls: string[] = [];
     let resolved = true;
+    let message: { text: string; kind: string; at: number } | null = { text: "Painted.", kind: "info", at: 1 };
     await resolveClashes(
       {
         tools: { get: () => ({}) as never, setOptions: () => undefined },
@@ -144,12 +148,18 @@ describe("Resolve", () => {
         reports: { answerKeepQuestion: async (how) => void calls.push(`answer ${how}`) },
         store: {
           placePendingPieces: async () => void calls.push("place"),
-          apply: (async (name: string, args: unknown) => (calls.push(`${name} ${JSON.stringify(args)}`), true)) as never,
+          apply: (async (name: string, args: unknown) => {
+            calls.push(`${name} ${JSON.stringify(args)}`);
+            if (said) message = { text: said, kind: "info", at: 2 };
+            return true;
+          }) as never,
+          get: () => ({ message }) as never,
+          clearMessageAtNextChange: () => void calls.push(`clear ${message?.text}`),
         },
       },
       true,
     );
-    expect(calls).toEqual(["answer keep", "place", 'resolve {"sprites":true}', "preview false"]);
+    expect(calls).toEqual(expected);
     expect(resolved).toBe(false);
   });
 });

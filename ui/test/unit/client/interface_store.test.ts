@@ -443,6 +443,45 @@ describe("document commands", () => {
     expect(flow.store.get().message).toMatchObject({ kind, text });
   });
 
+  describe("a message cleared at the next content change", () => {
+    const resolved = stateReply({ note: "Resolved 4 cells.", made: 3, history: [{ label: "Resolve clashes", done: true }] });
+    const undone = stateReply({ made: 3, history: [{ label: "Resolve clashes", done: false }] });
+
+    async function resolvedFlow() {
+      const flow = await booted();
+      flow.engine.on("resolve", () => ({ json: resolved }));
+      flow.engine.on("undo", () => ({ json: undone }));
+      await flow.store.apply("resolve", { sprites: true });
+      flow.store.clearMessageAtNextChange();
+      await settle();
+      return flow;
+    }
+
+    it("stays through renders and settings replies that change no step, and goes at an undo", async () => {
+      const flow = await resolvedFlow();
+      flow.store.render();
+      flow.store.appliedReply("state", {}, { ...structuredClone(resolved), note: null });
+      await settle();
+      expect(flow.store.get().message?.text).toBe("Resolved 4 cells.");
+      await flow.store.apply("undo");
+      expect(flow.store.get().message).toBeNull();
+    });
+
+    it("goes at the next step", async () => {
+      const flow = await resolvedFlow();
+      const history = [{ label: "Resolve clashes", done: true }, { label: "Move sprite", done: true }];
+      flow.store.appliedReply("set_settings", {}, stateReply({ made: 4, history }));
+      expect(flow.store.get().message).toBeNull();
+    });
+
+    it("leaves a newer message alone", async () => {
+      const flow = await resolvedFlow();
+      flow.store.say("Saved.");
+      await flow.store.apply("undo");
+      expect(flow.store.get().message?.text).toBe("Saved.");
+    });
+  });
+
   it("sends a paint as 5-byte records and gives the step", async () => {
     const flow = await booted();
     flow.engine.on("paint", () => ({ json: { ...stateReply({ edits: 2 }), step: 4 } }));

@@ -221,8 +221,12 @@ describe("the Sprites tool", () => {
   it("Place along the edge of a selection of the whole picture sends an empty mask; fill and edge need a selection", async () => {
     const t = await spriting();
     t.flow.engine.on("place_sprites", () => ({ json: { ...stateReply(), note: "No sprites placed: nothing to cover." } }));
-    await placeSprites(t.ctx, "fill");
-    expect(t.flow.store.get().message?.text).toBe("Select something first (Ctrl+A selects everything)");
+    for (const how of ["fill", "edge"] as const) {
+      t.flow.store.set({ message: null });
+      await placeSprites(t.ctx, how);
+      expect(t.flow.store.get().message?.text).toBe("Select something first (Ctrl+A selects everything)");
+    }
+    expect(t.flow.engine.ofName("place_sprites")).toEqual([]);
     t.tools.setSel({ mask: new Uint8Array(80 * 60).fill(1) });
     await placeSprites(t.ctx, "edge");
     const sent = t.flow.engine.ofName("place_sprites")[0]!;

@@ -121,8 +121,10 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
 // And the ramps' lines that fast draws itself: koala's skin ramp at floyd steps 22 L* at column
 // 128 (light grey with orange, then light red with white), hires floyd's vertical grey ramp has
 // its row 1 all black between rows of half dark grey (the Lab midpoint between black and dark
-// grey lies below the source, so the first row alternates and hands the next its debt), and hires
-// fast on the blue ramp steps up to 10 L* between columns.
+// grey lies below the source, so the first row alternates and hands the next its debt; taking the
+// colour nearest in linear light, where the error spreads, ends that line but leaves one of 12.7 L*
+// at row 174 and raises the photo-like mean, atkinson's most), and hires fast on the blue ramp
+// steps up to 10 L* between columns.
 TEST(PictureQuality, DISABLED_TexturedCellsKeepTextureAndFastRampsShowNoLines) {
     const SourcePicture surface = quality::texture();
     for (const std::string_view format : FORMATS)

@@ -112,12 +112,19 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
 // hires 397-399 of 399); the limit is a tenth of that. Every rule that chooses colours weighs a
 // saturated colour's chroma error like its lightness: the pair costs, the dithers' nearest colour
 // and the ordered mixes all find orange alone nearer every pixel than any mix with brown, red or
-// light red, so a second colour given to the cell is never drawn. And the ramps' lines that fast
-// draws itself: koala's skin ramp at floyd steps 22 L* at column 128 (light grey with orange, then
-// light red with white), hires floyd's vertical grey ramp has its row 1 all black between rows of
-// half dark grey (the Lab midpoint between black and dark grey lies below the source, so the first
-// row alternates and hands the next its debt), and hires fast on the blue ramp steps up to 10 L*
-// between columns.
+// light red, so a second colour given to the cell is never drawn. Weighing chroma and hue down in
+// those rules, with the weights the refiners' model uses, is not enough and costs the photo-like
+// pictures more than it gains: in the pair costs alone koala's diffused cells keep their texture
+// (64 and 84 of 380 flat) but hires floyd keeps 330 of 399, the ordered methods all of theirs, and the
+// blurred CIEDE2000 mean rises from 5.32 to 5.62 at fast and 5.08 to 5.24 at best (the face and
+// the landscape most); in the nearest colour and the ordered mixes as well, to 6.24 and 5.70.
+// And the ramps' lines that fast draws itself: koala's skin ramp at floyd steps 22 L* at column
+// 128 (light grey with orange, then light red with white), hires floyd's vertical grey ramp has
+// its row 1 all black between rows of half dark grey (the Lab midpoint between black and dark
+// grey lies below the source, so the first row alternates and hands the next its debt; taking the
+// colour nearest in linear light, where the error spreads, ends that line but leaves one of 12.7 L*
+// at row 174 and raises the photo-like mean, atkinson's most), and hires fast on the blue ramp
+// steps up to 10 L* between columns.
 TEST(PictureQuality, DISABLED_TexturedCellsKeepTextureAndFastRampsShowNoLines) {
     const SourcePicture surface = quality::texture();
     for (const std::string_view format : FORMATS)

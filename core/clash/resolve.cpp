@@ -51,6 +51,31 @@ Result<std::shared_ptr<Conversion>> convert_trial(Document& d, const Settings& s
     return p.convert(n, from);
 }
 
+Result<std::optional<AdoptedSettings>> adopt_trial_settings(Document& d, const Settings& wanted,
+                                                            std::shared_ptr<Conversion> trial, const std::string& label) {
+    const Settings n = fitted_for(d, wanted);
+    if (n.w != d.settings.w || n.h != d.settings.h) {
+        d.set_settings(n, label, false);
+        return std::nullopt;
+    }
+    AdoptedSettings adopted{d.settings, nullptr};
+    d.settings = n;
+    d.drop_stale_conversion(adopted.before);
+    if (trial && !d.conversion_cache && !holds_refined(d)) {
+        Settings made_with = d.pipeline->settings_of(*trial);
+        made_with.quality = n.quality;
+        if (made_with == d.settings.effective()) d.conversion_cache = std::move(trial);
+    }
+    auto converted = d.conversion();
+    if (!converted) {
+        d.settings = adopted.before;
+        d.conversion_cache.reset();
+        return std::unexpected(std::move(converted.error()));
+    }
+    adopted.conversion = std::move(*converted);
+    return adopted;
+}
+
 Result<ClashResolution> plan_clash_resolution(Document& d, const ResolveServices& services, bool sprites) {
     auto converted = d.conversion();
     if (!converted) return std::unexpected(std::move(converted.error()));
@@ -103,26 +128,12 @@ Result<ClashResolution> resolve_clashes(Document& d, const ResolveServices& serv
     }
 
     const EditLayer e = d.edits;
-    const Settings n = fitted_for(d, r.settings);
-    if (n.w != d.settings.w || n.h != d.settings.h) {
-        d.set_settings(n, std::move(label), false);
-        return planned;
-    }
-    const Settings old = d.settings;
-    d.settings = n;
-    d.drop_stale_conversion(old);
-    if (r.conversion && !d.conversion_cache && !holds_refined(d)) {
-        Settings made_with = d.pipeline->settings_of(*r.conversion);
-        made_with.quality = n.quality;
-        if (made_with == d.settings.effective()) d.conversion_cache = r.conversion;
-    }
-    auto converted = d.conversion();
-    if (!converted) {
-        d.settings = old;
-        d.conversion_cache.reset();
-        return std::unexpected(std::move(converted.error()));
-    }
-    const EditLayer m = settle_clashing_edits(services.clash, **converted, e);
+    auto adopted = adopt_trial_settings(d, r.settings, r.conversion, label);
+    if (!adopted) return std::unexpected(std::move(adopted.error()));
+    if (!*adopted) return planned;
+    const Settings& old = (*adopted)->before;
+    const Settings& n = d.settings;
+    const EditLayer m = settle_clashing_edits(services.clash, *(*adopted)->conversion, e);
     UndoStep step;
     const std::size_t count = std::min(m.data.size(), e.data.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -50,6 +50,19 @@ inline constexpr std::size_t MAX_PINS = 64;
 // (the prepared source is brought up to date and kept).
 Result<std::shared_ptr<Conversion>> convert_trial(Document& document, const Settings& settings, bool best);
 
+// New settings stored as the document takes them (fitted, a free placement carried), with `trial`,
+// a conversion made under them, as the cached one when it stands for them (not while a refined
+// conversion is held for them: that one is made again at best). A new canvas size goes through
+// Document::set_settings under `label` instead, and nothing is returned. Otherwise the settings
+// before and the conversion under the new ones; when that fails the old settings are back, nothing
+// is cached, and the failure is returned.
+struct AdoptedSettings {
+    Settings before;
+    std::shared_ptr<Conversion> conversion;
+};
+Result<std::optional<AdoptedSettings>> adopt_trial_settings(Document& document, const Settings& wanted,
+                                                            std::shared_ptr<Conversion> trial, const std::string& label);
+
 // `Document::plan_clash_resolution`.
 Result<ClashResolution> plan_clash_resolution(Document& document, const ResolveServices& services, bool sprites);
 

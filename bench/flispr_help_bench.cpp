@@ -2,16 +2,29 @@
 // stroke lands, for a stroke over the whole of band 6 (sprite 1, lines 42-83) on a dithered photo,
 // hiresfli and koalafli, at 1 and 8 workers. Every candidate colour costs one split of the whole
 // picture, so the time is about (candidates + greedy trials + 2) splits; flispr_bench gives one.
+//
+// Then `fli_colors` through the command channel, as the interface sends it after `fli_for`: the
+// suggested colours picked with the stroke, on the photo converted. Its time is about (settling
+// passes + 1) fast conversions and four splits; the `passes` counter is the settling's own.
+#include "api/app.hpp"
+#include "api/channel.hpp"
+#include "bench/photo_fixture.hpp"
 #include "core/flispr/painting.hpp"
+#include "core/flispr/settle.hpp"
 #include "core/flispr/suggest.hpp"
+#include "core/json/writer.hpp"
 #include "core/parallel.hpp"
 #include "tests/core/flispr/split_pictures.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <memory>
+
 namespace {
 
 using namespace kelvorin::core;
+namespace api = kelvorin::api;
 
 void BM_SuggestFlisprColors(benchmark::State& state) {
     const FlisprKind kind = state.range(0) == 1 ? FlisprKind::multicolor : FlisprKind::hires;
@@ -31,5 +44,84 @@ void BM_SuggestFlisprColors(benchmark::State& state) {
     state.SetLabel(kind == FlisprKind::hires ? "hiresfli, band 6 painted" : "koalafli, band 6 painted");
 }
 BENCHMARK(BM_SuggestFlisprColors)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
+
+// A stroke over the whole of band 6 as fli_for's records, and the fli_colors arguments picking what
+// fli_for suggests for it.
+struct PickedStroke {
+    std::vector<std::uint8_t> body;
+    json::Value args;
+};
+
+PickedStroke picked_stroke(api::App& app, FlisprKind kind) {
+    const std::size_t width = flispr_width(kind);
+    const BandRect band = band_rectangle(6, kind);
+    PickedStroke out;
+    std::size_t n = 0;
+    for (std::size_t y = band.y0; y < band.y1; ++y)
+        for (std::size_t x = band.x0; x < band.x1; ++x, ++n) {
+            const std::size_t at = y * width + x;
+            for (int shift = 0; shift < 32; shift += 8) out.body.push_back(static_cast<std::uint8_t>(at >> shift));
+            out.body.push_back(static_cast<std::uint8_t>((x / (kind == FlisprKind::hires ? 2 : 1) + y / 2) % 4 + 5));
+        }
+    const api::CommandReply suggested = api::run_command_caught(app, "fli_for", json::Value{{"n", n}}, out.body);
+    out.args = json::Value{{"owns", suggested.ok() ? suggested.json["owns"] : json::Value::array()}, {"pick", true}};
+    for (const char* shared : {"d025", "d026"})
+        if (suggested.ok() && suggested.json.contains(shared)) out.args[shared] = suggested.json[shared];
+    return out;
+}
+
+// The passes settling takes for the picked colours, keeping every slot not asked, as fli_colors does.
+std::size_t settle_passes(api::App& app, const json::Value& args) {
+    auto doc = app.lock_document();
+    Settings s = doc->settings;
+    SlotSet keep;
+    keep.fill(true);
+    for (const auto& own : args["owns"]) {
+        const auto band = own[0].get<std::size_t>();
+        pick_slot_colour(s.fli, band, own[1].get<std::uint8_t>());
+        keep[band] = false;
+    }
+    for (const auto& [key, slot] : {std::pair{"d025", Fli::d025_slot}, std::pair{"d026", Fli::d026_slot}})
+        if (args.contains(key)) {
+            pick_slot_colour(s.fli, slot, args[key].get<std::uint8_t>());
+            keep[slot] = false;
+        }
+    const auto converted = doc->conversion();
+    if (!converted) return 0;
+    const auto picture = fli_sprites_picture_of(**converted);
+    if (!picture) return 0;
+    const auto settled = settle_sprite_colors(*doc, s, keep, sprite_slot_colors(**picture), (*picture)->bg, false);
+    return settled ? settled->passes : 0;
+}
+
+void BM_FliColors(benchmark::State& state) {
+    const FlisprKind kind = state.range(0) == 1 ? FlisprKind::multicolor : FlisprKind::hires;
+    api::App app(api::default_pipeline(), std::filesystem::temp_directory_path() / "kelvorin-flispr-help-bench");
+    api::run_command_caught(app, "new", json::Value{{"format", kind == FlisprKind::hires ? "hiresfli" : "koalafli"}}, {});
+    app.lock_document()->replace_source(
+        Source{"photo", std::nullopt, std::make_shared<SourcePicture>(kelvorin::bench::photo_fixture())}, "Open");
+    const PickedStroke stroke = picked_stroke(app, kind);
+    state.counters["passes"] = static_cast<double>(settle_passes(app, stroke.args));
+
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    std::string outcome;
+    for (auto _ : state) {
+        const api::CommandReply reply = api::run_command_caught(app, "fli_colors", stroke.args, stroke.body);
+        benchmark::DoNotOptimize(reply.json);
+        // Each change is undone and the picture converted again outside the timing.
+        state.PauseTiming();
+        if (!reply.ok()) {
+            state.SkipWithError(reply.failure->c_str());
+            break;
+        }
+        outcome = reply.json.contains("refused") ? "refused" : "applied";
+        api::run_command_caught(app, "undo", json::Value::object(), {});
+        (void)app.lock_document()->conversion();
+        state.ResumeTiming();
+    }
+    state.SetLabel(fmt::format("{}, band 6 painted and picked: {}", kind == FlisprKind::hires ? "hiresfli" : "koalafli",
+                               outcome));
+}
+BENCHMARK(BM_FliColors)->ArgsProduct({{0, 1}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

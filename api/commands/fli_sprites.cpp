@@ -7,17 +7,21 @@
 #include "core/clash/recolor.hpp"
 #include "core/error.hpp"
 #include "core/flispr/fit.hpp"
+#include "core/flispr/follow.hpp"
 #include "core/flispr/owners.hpp"
 #include "core/flispr/painting.hpp"
 #include "core/flispr/settle.hpp"
 #include "core/flispr/suggest.hpp"
+#include "core/json/writer.hpp"
 #include "core/text/english.hpp"
+#include "core/text/unicode.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvorin::api {
@@ -28,6 +32,17 @@ struct FliForArgs {
     std::uint64_t n = 0;
     StrokeSize size;
     std::optional<bool> refined;
+};
+
+// `d025` and `d026` are read apart: a missing key keeps the colour, null makes it Automatic.
+struct FliColorsArgs {
+    std::optional<std::vector<std::array<json::Value, 2>>> owns;
+    bool pick = false;
+    bool quiet = false;
+    bool follow = true;
+    std::optional<bool> strict;
+    std::string label = "Sprite colors";
+    StrokeSize size;
 };
 
 }  // namespace
@@ -43,6 +58,20 @@ struct Description<api::FliForArgs> {
         field<&api::FliForArgs::n>("n", {.required = true}),
         field<&api::FliForArgs::size, Optional<api::UsizePair>>("size"),
         field<&api::FliForArgs::refined>("refined"),
+    };
+};
+
+template <>
+struct Description<api::FliColorsArgs> {
+    static constexpr std::string_view name = "FliColorsArgs";
+    static constexpr std::array fields{
+        field<&api::FliColorsArgs::owns, Optional<List<Fixed<Any, 2>>>>("owns"),
+        field<&api::FliColorsArgs::pick>("pick"),
+        field<&api::FliColorsArgs::quiet>("quiet"),
+        field<&api::FliColorsArgs::follow>("follow"),
+        field<&api::FliColorsArgs::strict>("strict"),
+        field<&api::FliColorsArgs::label>("label"),
+        field<&api::FliColorsArgs::size, Optional<api::UsizePair>>("size"),
     };
 };
 
@@ -109,9 +138,264 @@ CommandReply handle_fli_for(App& app, const json::Value& args, std::span<const s
         core::suggest_flispr_colors(**picture, shown, stroke, selection, allowed, fli, hand_set)));
 }
 
-}  // namespace kelvorin::api
+namespace {
 
-namespace kelvorin::api {
+// One entry of the change list: a colour slot and its colour, none for Automatic.
+struct SlotChange {
+    std::size_t slot = 0;
+    core::OptionalColor color;
+};
+
+ArgResult<core::OptionalColor> slot_color_arg(std::string_view key, const json::Value& value) {
+    if (value.is_null()) return core::OptionalColor{};
+    const bool in_range = (value.is_number_unsigned() && value.get<std::uint64_t>() <= 15) ||
+                          (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0 &&
+                           value.get<std::int64_t>() <= 15);
+    if (in_range) return core::OptionalColor(static_cast<std::uint8_t>(value.get<std::int64_t>()));
+    return std::unexpected(fmt::format("{}: a color 0-15 or null, not {}", key, json::compact_text(value)));
+}
+
+// $D025 and $D026 when their keys are there, then the bands of `owns`; a slot given more than once
+// counts where its last entry stands.
+ArgResult<std::vector<SlotChange>> read_slot_changes(const json::Value& args, const FliColorsArgs& read) {
+    std::vector<SlotChange> list;
+    for (const auto& [key, slot] : {std::pair{"d025", core::Fli::d025_slot}, std::pair{"d026", core::Fli::d026_slot}}) {
+        if (!args.is_object() || !args.contains(key)) continue;
+        auto color = slot_color_arg(key, args[key]);
+        if (!color) return std::unexpected(std::move(color.error()));
+        list.push_back({slot, *color});
+    }
+    for (const auto& [band_value, color_value] : read.owns.value_or(std::vector<std::array<json::Value, 2>>{})) {
+        const auto band = json::Integer<std::uint64_t>::from_value(band_value);
+        if (!band) return std::unexpected(arg_failure("owns", band.error()));
+        if (*band >= core::SPRITE_BAND_COUNT)
+            return std::unexpected(fmt::format("owns: no band {} (0-{})", *band, core::SPRITE_BAND_COUNT - 1));
+        auto color = slot_color_arg("owns", color_value);
+        if (!color) return std::unexpected(std::move(color.error()));
+        list.push_back({static_cast<std::size_t>(*band), *color});
+    }
+    std::vector<SlotChange> last;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (std::none_of(list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end(),
+                         [&](const SlotChange& later) { return later.slot == list[i].slot; }))
+            last.push_back(list[i]);
+    return last;
+}
+
+core::EditLayer with_edits(core::EditLayer layer, std::span<const core::PixelEdit> edits) {
+    for (const core::PixelEdit& e : edits)
+        if (e.pos < layer.data.size()) layer.data[e.pos] = core::normalize_edit_value(e.value);
+    return layer;
+}
+
+// The pixels, among the unpainted pixels kept and those that followed, nobody had painted.
+std::size_t count_newly_painted_pixels(const core::EditLayer& layer, std::span<const core::PixelEdit> unpainted,
+                                       std::span<const core::PixelEdit> moved) {
+    std::vector<std::uint8_t> seen(layer.data.size(), 0);
+    std::size_t count = 0;
+    for (const auto& list : {unpainted, moved})
+        for (const core::PixelEdit& e : list)
+            if (e.pos < seen.size() && layer.data[e.pos] == core::EDIT_UNSET && seen[e.pos] == 0) {
+                seen[e.pos] = 1;
+                ++count;
+            }
+    return count;
+}
+
+// The painted pixels outside the stroke's cells that showed and no longer would.
+std::size_t count_spoiled_pixels(const core::FlisprLayers& now, const core::FlisprLayers& before,
+                                 const core::EditLayer& layer, bool has_source,
+                                 std::span<const core::PixelEdit> records, core::FlisprKind kind) {
+    const std::size_t width = core::flispr_width(kind), n = width * core::FLISPR_LINES;
+    std::vector<std::uint8_t> stroke_cells(core::SCORE_CELLS, 0);
+    for (const core::PixelEdit& r : records)
+        if (r.pos < n) stroke_cells[core::stroke_cell_index(r.pos % width, r.pos / width, kind)] = 1;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (now.unshown[i] != 0 && before.unshown[i] == 0 &&
+            stroke_cells[core::stroke_cell_index(i % width, i / width, kind)] == 0 &&
+            (!has_source || layer.data[i] != core::EDIT_UNSET))
+            ++count;
+    return count;
+}
+
+std::string refusal_text(const std::vector<SlotChange>& changes, const core::SlotColors& old, std::size_t spoiled,
+                         bool has_source) {
+    std::vector<std::string> items;
+    for (const SlotChange& c : changes)
+        if (c.color && *c.color != old[c.slot])
+            items.push_back(fmt::format("{} stays {}", core::sprite_color_slot_label(c.slot), core::color_text(old[c.slot])));
+    std::string subject = "The sprite colors stay as they are", object = "the change";
+    if (!items.empty()) {
+        subject = core::text::capitalize_first(core::text::join_english_list(items));
+        object = items.size() == 1 ? "the new color" : "the new colors";
+    }
+    return fmt::format("{}: {} would stop {}{} outside the stroke from showing as painted.", subject, object,
+                       core::count_with_noun(spoiled, "pixel"), has_source ? " you painted" : "");
+}
+
+struct ColorsOutcome {
+    std::size_t moved = 0;
+    std::size_t newly_painted = 0;
+    std::size_t kept = 0;
+    bool background_kept = false;
+    bool has_source = false;
+};
+
+// What changed, trimmed: the slots' new colours, then what followed and what was kept.
+std::string colors_text(const std::vector<SlotChange>& changes, const core::SlotColors& old,
+                        const core::SlotColors& now, const ColorsOutcome& o) {
+    std::vector<std::string> items;
+    for (const SlotChange& c : changes) {
+        const std::string label = core::sprite_color_slot_label(c.slot);
+        const bool differs = old[c.slot] != now[c.slot];
+        if (!c.color)
+            items.push_back(fmt::format("{} is Automatic again ({}{})", label, core::color_text(now[c.slot]),
+                                        differs ? ", was " + core::color_text(old[c.slot]) : ""));
+        else if (differs)
+            items.push_back(fmt::format("{} is now {} (was {})", label, core::color_text(now[c.slot]),
+                                        core::color_text(old[c.slot])));
+    }
+    std::string text;
+    if (!items.empty()) text = fmt::format("{}.", core::text::capitalize_first(core::text::join_english_list(items)));
+    if (o.moved > 0)
+        text += fmt::format(" {} {} the old color took the new one.", core::count_with_noun(o.moved, "pixel"),
+                            o.has_source ? "painted in" : "in");
+    if (o.newly_painted > 0)
+        text += fmt::format(" {} became painted pixels, to keep their color or take the new one.",
+                            core::count_with_noun(o.newly_painted, "unpainted pixel"));
+    if (o.kept > 0)
+        text += fmt::format(" {} that would have changed with it kept {} color.",
+                            core::count_with_noun(o.kept, "other sprite color"), o.kept == 1 ? "its" : "their");
+    if (o.background_kept) text += " The background kept its color.";
+    return core::text::trim_white_space_utf8(text);
+}
+
+std::string fli_colors_note(std::string colors, std::size_t before, std::size_t after, bool painted) {
+    if (after != before && painted) {
+        const std::string cells = after == 0 ? "Every cell shows as painted now"
+                                             : fmt::format("{} can't show as painted now", core::count_with_noun(after, "cell"));
+        colors += fmt::format(" {} ({} before).", cells, core::format_thousands(before));
+    }
+    return core::text::trim_white_space_utf8(colors);
+}
+
+// The change made on the locked document: the keys the reply adds to the state.
+ArgResult<json::Value> set_fli_colors(core::Document& doc, const FliColorsArgs& read,
+                                      const std::vector<SlotChange>& changes,
+                                      const std::vector<core::PixelEdit>& records, bool strict) {
+    const auto failed = [](const core::EngineError& e) { return std::unexpected(e.display()); };
+    core::Settings s = doc.settings;
+    core::SlotSet asked{};
+    for (const SlotChange& c : changes) {
+        asked[c.slot] = true;
+        if (c.color && read.pick) {
+            if (core::slot_choice(s.fli, c.slot) != core::SlotChoice::user_set) core::pick_slot_colour(s.fli, c.slot, *c.color);
+        } else {
+            s.fli.set_slot_colour(c.slot, c.color);
+        }
+    }
+
+    std::size_t before = 0;
+    if (!read.quiet) {
+        const auto counted = core::count_unshown_cells(doc);
+        if (!counted) return failed(counted.error());
+        before = *counted;
+    }
+    const auto converted = doc.conversion();
+    if (!converted) return failed(converted.error());
+    const std::shared_ptr<core::Conversion> conversion = *converted;
+    const core::EditLayer layer = doc.edits;
+    const bool has_source = doc.source.has_value();
+    const std::uint64_t made = doc.made;
+    const bool hand_edits = !records.empty() || layer.any_edited();
+    const bool refined = core::counts_as_refined(doc, !records.empty());
+
+    const auto picture = core::fli_sprites_picture_of(*conversion);
+    if (!picture) return failed(picture.error());
+    const core::FlisprKind kind = (*picture)->kind;
+    const core::SlotColors old = core::sprite_slot_colors(**picture);
+    const core::IndexImage old_shown = layer.overlay(conversion->pixels);
+    const core::FlisprLayers old_split = core::split_flispr_picture(**picture, old_shown);
+    const core::SlotSet showing = core::slots_showing_painted(core::map_flispr_pixel_owners(old_split), layer);
+    core::SlotSet keep{};
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) keep[slot] = !asked[slot] && (read.pick || showing[slot]);
+
+    const auto settled = core::settle_sprite_colors(doc, s, keep, old, (*picture)->bg, refined);
+    if (!settled) return failed(settled.error());
+    const auto settled_picture = core::fli_sprites_picture_of(*settled->conversion);
+    if (!settled_picture) return failed(settled_picture.error());
+    const core::SlotColors now = core::sprite_slot_colors(**settled_picture);
+    const core::IndexImage& settled_pixels = settled->conversion->pixels;
+    ColorsOutcome outcome{.kept = core::count_kept_slots(settled->settings.fli, doc.settings.fli, asked),
+                          .background_kept = settled->settings.fli.bg && !doc.settings.fli.bg,
+                          .has_source = has_source};
+
+    // The edits: unpainted pixels keeping their colour (every pixel counts as painted without a
+    // source), the pixels that follow a changed colour, then the stroke.
+    std::vector<core::PixelEdit> edits;
+    if (!has_source) edits = core::unpainted_color_changes(conversion->pixels, layer, settled_pixels);
+    const std::size_t unpainted = edits.size();
+    std::vector<core::PixelEdit> moves;
+    if (read.follow && (!has_source || layer.any_edited())) {
+        core::SlotColors target = old;
+        for (const SlotChange& c : changes)
+            if (c.color) target[c.slot] = now[c.slot];
+        core::EditLayer laid = with_edits(with_edits(layer, edits), records);
+        const core::FlisprLayers split = core::split_flispr_picture(**settled_picture, laid.overlay(settled_pixels));
+        moves = core::follow_band_color_changes(kind, has_source ? layer.data : old_shown.data, split.unshown,
+                                                old_split.unshown, old, target);
+    }
+    outcome.moved = moves.size();
+    outcome.newly_painted =
+        count_newly_painted_pixels(layer, std::span(edits).first(unpainted), moves);
+    edits.insert(edits.end(), moves.begin(), moves.end());
+    edits.insert(edits.end(), records.begin(), records.end());
+
+    if (strict) {
+        const core::FlisprLayers split =
+            core::split_flispr_picture(**settled_picture, with_edits(layer, edits).overlay(settled_pixels));
+        if (const std::size_t spoiled = count_spoiled_pixels(split, old_split, layer, has_source, records, kind))
+            return json::Value{{"refused", refusal_text(changes, old, spoiled, has_source)}, {"colors", ""},
+                               {"step", nullptr}};
+    }
+
+    const auto applied =
+        core::apply_sprite_color_settings(doc, settled->settings, read.label, settled->conversion, hand_edits, edits);
+    if (!applied) return failed(applied.error());
+    json::Value moved = json::Value::array();
+    for (const core::PixelEdit& m : moves) moved.push_back(m.pos);
+    const std::string colors = colors_text(changes, old, now, outcome);
+    json::Value out{{"colors", colors},
+                    {"moved", std::move(moved)},
+                    {"step", doc.made != made ? json::Value(doc.made) : json::Value(nullptr)}};
+    if (read.quiet) return out;
+    // The change stands even when the count fails: one undo takes it back.
+    const auto after = core::count_unshown_cells(doc);
+    const std::string note = after ? fli_colors_note(colors, before, *after, layer.any_edited()) : after.error().display();
+    if (!note.empty()) out["note"] = note;
+    return out;
+}
+
+}  // namespace
+
+CommandReply handle_fli_colors(App& app, const json::Value& args, std::span<const std::uint8_t> body) {
+    const auto read = read_args<FliColorsArgs>(args);
+    if (!read) return CommandReply::fail(read.error());
+    const std::vector<core::PixelEdit> records = decode_paint_body(body);
+    const bool strict = read->strict.value_or(read->pick && !records.empty());
+    const auto changes = read_slot_changes(args, *read);
+    json::Value keys;
+    {
+        auto doc = app.lock_document();
+        if (auto refused = stroke_size_guard(doc->edits.w, doc->edits.h, read->size)) return CommandReply::fail(*refused);
+        if (!changes) return CommandReply::fail(changes.error());
+        auto made = set_fli_colors(*doc, *read, *changes, records, strict);
+        if (!made) return CommandReply::fail(made.error());
+        keys = std::move(*made);
+    }
+    return state_reply_with(app, std::move(keys));
+}
 
 namespace {
 
@@ -200,17 +484,6 @@ std::vector<std::size_t> stopped_pixels(const core::PaintingScore& old_score, co
             (!has_source || (i < edits.data.size() && edits.data[i] != core::EDIT_UNSET)))
             out.push_back(i);
     return out;
-}
-
-// The slots, not among `excluded`, that settling picked and the stored settings hadn't.
-std::size_t kept_slot_count(const core::Fli& settled, const core::Fli& stored, const core::SlotSet& excluded) {
-    std::size_t n = 0;
-    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
-        n += !excluded[slot] && core::slot_choice(settled, slot) == core::SlotChoice::picked &&
-                     core::slot_choice(stored, slot) != core::SlotChoice::picked
-                 ? 1
-                 : 0;
-    return n;
 }
 
 }  // namespace
@@ -347,7 +620,7 @@ FliFitRun run_fli_fit(App& app, std::span<const std::uint8_t> body, const core::
                 if (applied) {
                     stopped = stopped_pixels(*old_score, *applied_score, edits, has_source);
                     const std::size_t stopped_count = stopped->size();
-                    const std::size_t kept = kept_slot_count(applied->settings.fli, doc->settings.fli, changed_set);
+                    const std::size_t kept = core::count_kept_slots(applied->settings.fli, doc->settings.fli, changed_set);
                     const bool background_kept = applied->settings.fli.bg && !doc->settings.fli.bg;
                     if (auto done = core::apply_fitted_sprite_colors(*doc, applied->settings, applied->conversion,
                                                                      edits.any_edited(), has_source, old_pixels, edits);

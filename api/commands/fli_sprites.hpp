@@ -1,5 +1,6 @@
 // The sprite colour tools of the FLI + sprites formats (hiresfli, koalafli): which band and shared
-// colours would let a stroke show as painted, and fitting the free sprite colours to the painting.
+// colours would let a stroke show as painted, setting them, and fitting the free sprite colours to the
+// painting.
 #pragma once
 
 #include "api/channel.hpp"
@@ -13,6 +14,9 @@
 namespace kelvorin::api {
 
 CommandReply handle_fli_for(App& app, const json::Value& args, std::span<const std::uint8_t> body);
+// Sets band colours, $D025 and $D026 to colours or Automatic, with an optional stroke, as one undo
+// step; the other colours are settled so the change doesn't move them.
+CommandReply handle_fli_colors(App& app, const json::Value& args, std::span<const std::uint8_t> body);
 
 // `fli_fit`: no arguments; the body is empty or a selection mask of a byte a pixel.
 CommandReply handle_fli_fit(App& app, const json::Value& args, std::span<const std::uint8_t> body);

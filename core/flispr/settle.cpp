@@ -107,6 +107,14 @@ Result<SettledSpriteColors> settle_sprite_colors(Document& document, Settings se
     return out;
 }
 
+std::size_t count_kept_slots(const Fli& settled, const Fli& stored, const SlotSet& excluded) {
+    std::size_t kept = 0;
+    for (std::size_t slot = 0; slot < Fli::slots; ++slot)
+        if (!excluded[slot] && slot_choice(settled, slot) == SlotChoice::picked && slot_choice(stored, slot) != SlotChoice::picked)
+            ++kept;
+    return kept;
+}
+
 Result<void> apply_sprite_color_settings(Document& document, const Settings& settled, std::string label,
                                          std::shared_ptr<Conversion> conversion, bool hand_edits,
                                          std::span<const PixelEdit> edits) {

@@ -45,6 +45,10 @@ Result<SettledSpriteColors> settle_sprite_colors(Document& document, Settings se
                                                  const SlotColors& old_colors, OptionalColor old_background,
                                                  bool refined);
 
+// The slots outside `excluded` that `settled` holds a picked colour for and `stored` doesn't: the
+// colours settling kept.
+std::size_t count_kept_slots(const Fli& settled, const Fli& stored, const SlotSet& excluded);
+
 // The settled settings and conversion of `fli_colors` stored, with `edits` written into the edit
 // layer, as at most one undo step under `label`. `hand_edits`: the command brings a stroke or the
 // layer holds a hand edit, so the refined state moves with the step. On a failed conversion the

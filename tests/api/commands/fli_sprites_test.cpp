@@ -181,9 +181,225 @@ TEST_F(FliForCommand, OneWorkerAndEightGiveTheSameReply) {
     EXPECT_EQ(reply(8), one);
 }
 
+// Three colours in one cell of band 6 (x 48-55 or, multicolour, 24-27, lines 50-51), which no
+// cell shows alone, or other colours in another of its cells.
+std::vector<std::uint8_t> band6_stroke(std::size_t width, std::size_t x0, std::uint8_t first) {
+    std::vector<std::uint8_t> body;
+    const std::size_t w = width == 320 ? 8 : 4;
+    for (std::size_t y = 50; y < 52; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            put_paint_record(body, y * width + x0 + x, static_cast<std::uint8_t>(first + (x < w / 2 ? 0 : x < 3 * w / 4 ? 1 : 2)));
+    return body;
+}
+
+struct FliColorsCommand : FliForCommand {
+    // The reply, or "error: " and the failure.
+    json::Value colors(std::string_view args, std::vector<std::uint8_t> body = {}) {
+        const CommandReply reply = run("fli_colors", args, std::move(body));
+        if (!reply.ok()) return json::Value("error: " + *reply.failure);
+        return reply.json;
+    }
+    core::Fli fli() { return app.lock_document()->settings.fli; }
+    // A black picture: the conversion shows no sprite, so only what is painted needs their colours.
+    void open_black() {
+        const auto black = testing::picture_of(80, 50, [](std::uint32_t, std::uint32_t) {
+            return std::array<std::uint8_t, 4>{0, 0, 0, 255};
+        });
+        app.lock_document()->replace_source(core::Source{"black.png", std::nullopt, std::make_shared<core::SourcePicture>(black)},
+                                            "Open");
+    }
+    // What fli_for suggests for band 6 under the stroke.
+    std::uint8_t suggested_band6(const std::vector<std::uint8_t>& stroke) {
+        const CommandReply reply = run("fli_for", fmt::format(R"({{"n":{}}})", stroke.size() / 5), stroke);
+        EXPECT_TRUE(reply.ok() && !reply.json["owns"].empty() && reply.json["owns"][0][0] == 6) << reply.json.dump();
+        return reply.ok() && !reply.json["owns"].empty() ? reply.json["owns"][0][1].get<std::uint8_t>() : 0;
+    }
+};
+
+TEST_F(FliColorsCommand, RefusesBadArgumentsAndChangesNothing) {
+    const auto before = document();
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"({"d025":16})", "d025: a color 0-15 or null, not 16"},
+        {R"({"d025":-1})", "d025: a color 0-15 or null, not -1"},
+        {R"({"d026":1.0})", "d026: a color 0-15 or null, not 1.0"},
+        {R"({"d026":"a"})", R"(d026: a color 0-15 or null, not "a")"},
+        {R"({"owns":[[40,1]]})", "owns: no band 40 (0-35)"},
+        {R"({"owns":[[36,1]]})", "owns: no band 36 (0-35)"},
+        {R"({"owns":[[35,16]]})", "owns: a color 0-15 or null, not 16"},
+        {R"({"owns":[[-1,1]]})", "owns: invalid value: integer `-1`, expected usize"},
+        {R"({"owns":3})", "owns: invalid type: integer `3`, expected a sequence"},
+        {R"({"owns":[[1]]})", "owns: invalid length 1, expected an array of length 2"},
+        {R"({"owns":[[1,2],[3,4,5]]})", "owns: invalid length 3, expected fewer elements in array"},
+        {R"({"pick":3})", "pick: invalid type: integer `3`, expected a boolean"},
+        {R"({"label":1})", "label: invalid type: integer `1`, expected a string"},
+        {R"({"owns":[[1,2]],"size":[160,200]})",
+         "The picture changed size before this stroke landed, so it wasn't painted. Draw it again."},
+    };
+    for (const auto& [args, message] : refused) EXPECT_EQ(colors(args), json::Value(fmt::format("error: {}", message))) << args;
+    EXPECT_EQ(document(), before);
+
+    ASSERT_TRUE(run("new", R"({"format":"koala"})").ok());
+    EXPECT_EQ(colors(R"({"owns":[[1,2]]})"), json::Value("error: not a Hires FLI + sprites or Multicolor FLI + sprites picture"));
+}
+
+TEST_F(FliColorsCommand, SetsKeepsAndClearsColorsOnBothFormats) {
+    for (const std::string_view format : {"hiresfli", "koalafli"}) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(run("new", fmt::format(R"({{"format":"{}"}})", format)).ok());
+        json::Value r = colors(R"({"owns":[[3,5],[3,7]],"d025":4})");
+        const std::string set = "Sprite color 1 is now 4 purple (was 0 black) and the own color of sprite 0's band on "
+                                "lines 124\u2013165 is now 7 yellow (was 0 black).";
+        EXPECT_EQ(r["colors"], set);
+        EXPECT_EQ(r["note"], set);
+        EXPECT_EQ(r["step"], 1);
+        EXPECT_EQ(r["moved"], json::Value::array());
+        EXPECT_EQ(fli().fixed_colour(3), 7);
+        EXPECT_EQ(fli().d025, 4);
+
+        // Leaving d025 out keeps it; a band set to the colour it shows is no item.
+        r = colors(R"({"owns":[[35,15],[0,0]]})");
+        EXPECT_EQ(r["colors"], "The own color of sprite 6's band on lines 198\u2013199 is now 15 light gray (was 0 black).");
+        EXPECT_EQ(fli().d025, 4);
+        EXPECT_EQ(fli().fixed_colour(35), 15);
+        EXPECT_EQ(fli().fixed_colour(0), 0);
+
+        r = colors(R"({"d025":null})");
+        EXPECT_EQ(r["colors"], "Sprite color 1 is Automatic again (0 black, was 4 purple).");
+        EXPECT_EQ(fli().d025, std::nullopt);
+        EXPECT_EQ(r["step"], 3);
+
+        ASSERT_EQ(colors(R"({"d026":3})")["step"], 4);
+        const auto before = document();
+        r = colors(R"({"d026":3})");
+        EXPECT_EQ(r["step"], nullptr);
+        EXPECT_EQ(r["colors"], "");
+        EXPECT_FALSE(r.contains("note"));
+        EXPECT_EQ(document(), before);
+    }
+}
+
+TEST_F(FliColorsCommand, PickKeepsTheColorsTheUserSet) {
+    ASSERT_TRUE(colors(R"({"owns":[[2,5]]})").contains("step"));
+    const json::Value r = colors(R"({"owns":[[2,9],[4,9]],"pick":true})");
+    EXPECT_EQ(r["colors"], "The own color of sprite 0's band on lines 166\u2013199 is now 9 brown (was 0 black).");
+    EXPECT_EQ(core::slot_choice(fli(), 2), core::SlotChoice::user_set);
+    EXPECT_EQ(fli().fixed_colour(2), 5);
+    EXPECT_EQ(core::slot_choice(fli(), 4), core::SlotChoice::picked);
+    EXPECT_EQ(fli().picked[4], 9);
+}
+
+TEST_F(FliColorsCommand, QuietSendsNoNote) {
+    open_black();
+    const auto stroke = band6_stroke(320, 48, 9);
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", stroke).ok());
+    const std::uint8_t c = suggested_band6(stroke);
+    const std::string args = fmt::format(R"({{"owns":[[6,{}]]}})", c);
+    const std::string set = fmt::format("The own color of sprite 1's band on lines 42\u201383 is now {} (was 0 black).",
+                                        core::color_text(c));
+    json::Value r = colors(fmt::format(R"({{"owns":[[6,{}]],"quiet":true}})", c));
+    EXPECT_EQ(r["colors"], set);
+    EXPECT_FALSE(r.contains("note"));
+    ASSERT_TRUE(run("undo").ok());
+    r = colors(args);
+    EXPECT_EQ(r["note"], set + " Every cell shows as painted now (1 before).");
+}
+
+TEST_F(FliColorsCommand, StrictRefusesAPickThatStopsPaintingElsewhereFromShowing) {
+    open_black();
+    const auto first = band6_stroke(320, 48, 9);
+    const std::uint8_t c = suggested_band6(first);
+    json::Value r = colors(fmt::format(R"({{"owns":[[6,{}]],"pick":true}})", c), first);
+    ASSERT_FALSE(r.contains("refused")) << r.dump();
+    ASSERT_EQ(r["step"], 2);
+
+    // A second stroke in another cell of band 6, whose colour would take the band's from the first.
+    const auto second = band6_stroke(320, 64, 13);
+    const auto before = document();
+    r = colors(R"({"owns":[[6,13]],"pick":true,"follow":false})", second);
+    EXPECT_EQ(r["refused"], fmt::format("The own color of sprite 1's band on lines 42\u201383 stays {}: the new color would "
+                                        "stop 4 pixels you painted outside the stroke from showing as painted.",
+                                        core::color_text(c)));
+    EXPECT_EQ(r["colors"], "");
+    EXPECT_EQ(r["step"], nullptr);
+    EXPECT_FALSE(r.contains("moved"));
+    EXPECT_FALSE(r.contains("note"));
+    EXPECT_EQ(document(), before);
+
+    // Unasked, no test; asked off, none either.
+    r = colors(R"({"owns":[[6,13]],"follow":false})", second);
+    EXPECT_FALSE(r.contains("refused")) << r.dump();
+    ASSERT_TRUE(run("undo").ok());
+    r = colors(R"({"owns":[[6,13]],"pick":true,"follow":false,"strict":false})", second);
+    EXPECT_FALSE(r.contains("refused")) << r.dump();
+    EXPECT_EQ(r["step"], 4);
+    ASSERT_TRUE(run("undo").ok());
+
+    // Following, the first stroke's pixels take the new colour, so nothing is spoiled.
+    r = colors(R"({"owns":[[6,13]],"pick":true})", second);
+    EXPECT_FALSE(r.contains("refused")) << r.dump();
+    EXPECT_EQ(r["colors"], fmt::format("The own color of sprite 1's band on lines 42\u201383 is now 13 light green (was {}). "
+                                       "4 pixels painted in the old color took the new one.",
+                                       core::color_text(c)));
+    EXPECT_EQ(r["moved"], json::Value::array({50 * 320 + 54, 50 * 320 + 55, 51 * 320 + 54, 51 * 320 + 55}));
+    auto doc = app.lock_document();
+    EXPECT_EQ(doc->edits.data[50 * 320 + 54], 13);
+}
+
+// A document without a source: every pixel counts as painted.
+TEST_F(FliColorsCommand, WithoutASourceUnpaintedPixelsKeepTheirColorAndEveryPixelCounts) {
+    ASSERT_EQ(colors(R"({"d025":4,"d026":4})")["step"], 1);
+    // Band 0 in purple too leaves sprite 0 nothing to show the black of lines 0-39 with.
+    std::vector<std::uint8_t> far;
+    put_paint_record(far, 150 * 320 + 200, 0);
+    const auto before = document();
+    json::Value r = colors(R"({"owns":[[0,4]],"pick":true,"follow":false})", far);
+    EXPECT_EQ(r["refused"], "The own color of sprite 0's band on lines 0\u201339 stays 0 black: the new color would stop "
+                            "960 pixels outside the stroke from showing as painted.");
+    EXPECT_EQ(document(), before);
+
+    const core::Settings settings = app.lock_document()->settings;
+    const core::EditLayer edits = app.lock_document()->edits;
+    r = colors(R"({"owns":[[0,4]]})");
+    EXPECT_EQ(r["colors"], "The own color of sprite 0's band on lines 0\u201339 is now 4 purple (was 0 black). 960 pixels in "
+                           "the old color took the new one. 960 unpainted pixels became painted pixels, to keep their "
+                           "color or take the new one.");
+    ASSERT_EQ(r["moved"].size(), 960u);
+    EXPECT_EQ(r["moved"][0], 0);
+    EXPECT_EQ(r["moved"][959], 39 * 320 + 23);
+    {
+        auto doc = app.lock_document();
+        EXPECT_EQ(doc->edits.data[0], 4);
+        EXPECT_EQ(doc->edits.data[39 * 320 + 23], 4);
+        EXPECT_EQ(doc->edits.data[40 * 320], core::EDIT_UNSET);
+        EXPECT_EQ(doc->edits.data[24], core::EDIT_UNSET);
+    }
+    ASSERT_TRUE(run("undo").ok());
+    auto doc = app.lock_document();
+    EXPECT_EQ(doc->settings, settings);
+    EXPECT_EQ(doc->edits.data, edits.data);
+}
+
+TEST_F(FliColorsCommand, OneWorkerAndEightGiveTheSameRepliesAndSettings) {
+    const auto replies = [&](std::size_t workers) {
+        const core::ThreadCap cap(workers);
+        EXPECT_TRUE(run("new", R"({"format":"hiresfli"})").ok());
+        open_black();
+        std::string out;
+        for (const auto& [args, body] : std::vector<std::pair<std::string_view, std::vector<std::uint8_t>>>{
+                 {R"({"owns":[[6,11]],"pick":true})", band6_stroke(320, 48, 9)},
+                 {R"({"owns":[[6,13],[7,2]],"d026":4})", {}}}) {
+            json::Value r = colors(args, body);
+            out += r.dump() + "\n";
+        }
+        return out;
+    };
+    const std::string one = replies(1);
+    EXPECT_EQ(replies(8), one);
+}
+
 // Fitting the free sprite colours to the painting. A new hiresfli document has no source, so every
 // pixel counts; its picture is black with every sprite colour black.
-struct FliFitCommand : FliForCommand {
+struct FliFitCommand : FliColorsCommand {
     // A clock that stands still, so that no deadline passes; or one a second later at every read.
     static core::MonotonicClock still_clock() {
         return [] { return core::MonotonicTime{}; };
@@ -363,10 +579,7 @@ TEST_F(FliFitCommand, SettlesASecondTimeOnlyWithinTheTime) {
 }
 
 TEST_F(FliFitCommand, WithASourceTheFitPaintsNothing) {
-    const auto black = [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{0, 0, 0, 255}; };
-    app.lock_document()->replace_source(
-        core::Source{"black.png", std::nullopt, std::make_shared<core::SourcePicture>(testing::picture_of(80, 50, black))},
-        "Open");
+    open_black();
     paint_three_color_cell(48, 50);
     paint_three_color_cell(80, 50);
     const core::EditLayer edits = app.lock_document()->edits;

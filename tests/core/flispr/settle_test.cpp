@@ -161,6 +161,21 @@ TEST_F(Settling, EndsWithinFortyPassesWhenEachPassMovesOneMoreSlot) {
     for (std::size_t slot = 0; slot < Fli::slots; ++slot) EXPECT_EQ(settled->settings.fli.picked[slot], old[slot]) << slot;
 }
 
+TEST(CountKeptSlots, CountsOnlyTheSlotsSettlingNewlyPicked) {
+    Fli stored, settled;
+    pick_slot_colour(stored, 1, 4);
+    settled = stored;
+    pick_slot_colour(settled, 1, 5);               // picked before too
+    pick_slot_colour(settled, 2, 6);               // asked
+    pick_slot_colour(settled, 3, 7);               // newly kept
+    pick_slot_colour(settled, Fli::d026_slot, 0);  // newly kept
+    settled.set_slot_colour(4, 8);                 // the user's
+    SlotSet asked{};
+    asked[2] = true;
+    EXPECT_EQ(count_kept_slots(settled, stored, asked), 2u);
+    EXPECT_EQ(count_kept_slots(stored, stored, {}), 0u);
+}
+
 TEST_F(Settling, ApplyingTheStoredSettingsWithoutAPixelChangeRecordsNoStep) {
     ASSERT_TRUE(doc.conversion());
     const std::uint64_t made = doc.made;

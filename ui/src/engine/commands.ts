@@ -91,7 +91,7 @@ export const COMMANDS = {
   place_sprites: command<T.PlaceSpritesArgs, S.StateReply & { note: string }>(),
   sprites_for: command<NoArgs, T.SpritesForReply>(),
   fli_for: command<T.FliForArgs, T.FliForReply>(),
-  fli_colors: command<T.FliColorsArgs, WithStep & { moved?: number; colors?: string; refused?: string }>(),
+  fli_colors: command<T.FliColorsArgs, WithStep & { moved?: number[]; colors?: string; refused?: string }>(),
   fli_fit: command<NoArgs, S.StateReply & { stopped?: number }>(),
   dither_piece: command<T.DitherPieceArgs, T.DitherPieceReply>(),
 };

@@ -609,5 +609,35 @@ TEST_F(FliFitCommand, NamesThePaintedPixelsThatStopShowing) {
     EXPECT_EQ(r.reply.json["stopped"].dump(), "[14134,14135,14454,14455]");
 }
 
+TEST_F(FliFitCommand, OnlyWithoutASourceUnpaintedPixelsCountForStopped) {
+    // Sprite 0's first band (x 0-23, lines 0-39) shows three colours only: painted in 2 x 2 blocks of
+    // 5, 6 and 7 but for one black block left unpainted, it can show the painting and not the black.
+    std::vector<std::uint8_t> body;
+    for (std::size_t y = 0; y < 40; ++y)
+        for (std::size_t x = 0; x < 24; ++x)
+            if (x / 2 != 5 || y / 2 != 10) put_paint_record(body, y * 320 + x, static_cast<std::uint8_t>(5 + (x / 2 + y / 2) % 3));
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    ASSERT_EQ(app.lock_document()->edits.data[6410], core::EDIT_UNSET);
+    const FliFitRun r = fit();
+    EXPECT_EQ(note(r),
+              "Fitted the sprite colors to the painting: Sprite color 1 to 7 yellow (was 0 black), Sprite color 2 to 6 "
+              "blue (was 0 black) and the own color of sprite 0's band on lines 0\u201339 to 5 green (was 0 black); 1 "
+              "cell can't show as painted (60 before). 4 pixels that showed as painted no longer do (more started "
+              "showing).");
+    EXPECT_EQ(r.reply.json["stopped"].dump(), "[6410,6411,6730,6731]");
+    // The black block is painted black now, as it was.
+    for (const std::size_t i : {6410, 6411, 6730, 6731}) EXPECT_EQ(app.lock_document()->edits.data[i], 0) << i;
+
+    // With a source the same fit stops no pixel that was painted, and paints nothing.
+    ASSERT_TRUE(run("new", R"({"format":"hiresfli"})").ok());
+    open_black();
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    const core::EditLayer edits = app.lock_document()->edits;
+    const FliFitRun with_source = fit();
+    EXPECT_TRUE(note(with_source).starts_with("Fitted the sprite colors to the painting: ")) << note(with_source);
+    EXPECT_EQ(with_source.reply.json["stopped"].dump(), "[]");
+    EXPECT_EQ(app.lock_document()->edits.data, edits.data);
+}
+
 }  // namespace
 }  // namespace kelvorin::api

@@ -486,6 +486,177 @@ std::vector<std::size_t> stopped_pixels(const core::PaintingScore& old_score, co
     return out;
 }
 
+// What the fit reads of the locked document before anything changes.
+struct FitStart {
+    core::Settings settings;                       // the stored settings, S0
+    std::size_t before = 0;                        // cells that can't show as painted
+    std::shared_ptr<core::Conversion> conversion;  // its picture is an FLI + sprites one
+    const core::FlisprPicture* picture = nullptr;
+    core::EditLayer edits;
+    core::IndexImage shown;
+    bool has_source = false;
+    bool refined = false;
+};
+
+// The outcome of settling and applying the fitted colours: the note, and when they were applied the
+// pixels that stopped showing as painted.
+struct FitApplied {
+    std::string note;
+    std::optional<std::vector<std::size_t>> stopped;
+};
+
+// Settles the changed slots' new colours (a second time, keeping every slot that didn't change, when
+// the first isn't better and there is time) and applies them when the painting shows better; none
+// when it doesn't. `timed_out` is set when there was no time for the second try.
+core::Result<std::optional<FitApplied>> settle_and_apply(core::Document& doc, const FitStart& start,
+                                                         const std::vector<std::size_t>& changed,
+                                                         const core::SlotColors& old_colors,
+                                                         const core::SlotColors& new_colors,
+                                                         const core::MonotonicClock& clock, core::MonotonicTime t0,
+                                                         bool& timed_out, std::size_t& passes) {
+    core::Settings s1 = start.settings;
+    core::SlotSet changed_set{};
+    for (const std::size_t slot : changed) {
+        core::pick_slot_colour(s1.fli, slot, new_colors[slot]);
+        changed_set[slot] = true;
+    }
+    const auto old_score = core::score_painting(*start.conversion, start.edits, std::nullopt);
+    if (!old_score) return std::unexpected(old_score.error());
+    core::SlotSet keep = core::slots_showing_painted(
+        core::map_flispr_pixel_owners(core::split_flispr_picture(*start.picture, start.shown)), start.edits);
+    for (const std::size_t slot : changed) keep[slot] = false;
+    const std::optional<core::IndexImage> scored_old =
+        start.has_source ? std::nullopt : std::optional<core::IndexImage>(start.conversion->pixels);
+
+    std::optional<core::SettledSpriteColors> settled;
+    std::optional<core::PaintingScore> score;
+    // Settles and scores with a keep set; true when the result shows more of the painting.
+    const auto settle = [&](const core::SlotSet& kept) -> core::Result<bool> {
+        auto tried = core::settle_sprite_colors(doc, s1, kept, old_colors, start.picture->bg, start.refined);
+        if (!tried) return std::unexpected(std::move(tried.error()));
+        passes += tried->passes;
+        auto tried_score = core::score_painting(*tried->conversion, start.edits, scored_old);
+        if (!tried_score) return std::unexpected(std::move(tried_score.error()));
+        if (!tried_score->better_than(*old_score)) return false;
+        settled = std::move(*tried);
+        score = std::move(*tried_score);
+        return true;
+    };
+    const core::MonotonicTime t1 = clock();
+    auto better = settle(keep);
+    if (!better) return std::unexpected(std::move(better.error()));
+    if (!*better) {
+        const core::MonotonicTime now = clock();
+        if ((now - t0) + (now - t1) >= SECOND_SETTLE_LIMIT) {
+            timed_out = true;
+            return std::nullopt;
+        }
+        core::SlotSet unchanged{};
+        for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) unchanged[slot] = !changed_set[slot];
+        better = settle(unchanged);
+        if (!better) return std::unexpected(std::move(better.error()));
+        if (!*better) return std::nullopt;
+    }
+
+    FitApplied out;
+    out.stopped = stopped_pixels(*old_score, *score, start.edits, start.has_source);
+    const std::size_t kept = core::count_kept_slots(settled->settings.fli, doc.settings.fli, changed_set);
+    const bool background_kept = settled->settings.fli.bg && !doc.settings.fli.bg;
+    if (auto done = core::apply_fitted_sprite_colors(doc, settled->settings, settled->conversion,
+                                                     start.edits.any_edited(), start.has_source,
+                                                     start.conversion->pixels, start.edits);
+        !done)
+        return std::unexpected(std::move(done.error()));
+    // The step stands even when the count fails: its failure is the note.
+    if (const auto after = core::count_unshown_cells(doc); !after)
+        out.note = after.error().display();
+    else
+        out.note = fitted_note(
+            {changed, old_colors, new_colors, start.before, *after, out.stopped->size(), kept, background_kept});
+    return out;
+}
+
+// Steps of the fit on the locked document, from the slots the selection frees to the note.
+core::Result<FitApplied> fit_sprite_colors(core::Document& doc, std::span<const std::uint8_t> mask,
+                                           const core::MonotonicClock& clock, core::MonotonicTime t0,
+                                           const SpriteColorSearch& search, std::size_t& passes) {
+    FitStart start;
+    start.settings = doc.settings;
+    const auto before = core::count_unshown_cells(doc);
+    if (!before) return std::unexpected(before.error());
+    start.before = *before;
+    const auto conversion = doc.conversion();
+    if (!conversion) return std::unexpected(conversion.error());
+    start.conversion = *conversion;
+    start.edits = doc.edits;
+    start.has_source = doc.source.has_value();
+    start.refined = core::counts_as_refined(doc, false);
+    const auto found = core::fli_sprites_picture_of(*start.conversion);
+    if (!found) return std::unexpected(found.error());
+    start.picture = *found;
+    const core::FlisprPicture& picture = **found;
+    start.shown = start.edits.overlay(start.conversion->pixels);
+
+    // The slots the selection frees, and the colours that stay.
+    core::SlotSet in_selection{};
+    if (mask.empty())
+        in_selection.fill(true);
+    else
+        in_selection = slots_in_selection(mask, start.edits.w, picture.kind);
+    core::SlotSet free{};
+    bool any_in_selection = false, any_free = false, any_set = false;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) {
+        if (!in_selection[slot]) continue;
+        any_in_selection = true;
+        const bool set = core::slot_choice(start.settings.fli, slot) == core::SlotChoice::user_set;
+        free[slot] = !set;
+        any_free = any_free || !set;
+        any_set = any_set || set;
+    }
+    const std::string_view tail = any_set ? COLORS_YOU_SET_TAIL : std::string_view();
+    if (!any_free)
+        return FitApplied{fmt::format("Nothing fitted: {}.{}", any_in_selection ? ALL_SET_BY_YOU : OUTSIDE_EVERY_SPRITE, tail),
+                          std::nullopt};
+
+    const core::SlotColors old_colors = core::sprite_slot_colors(picture);
+    core::Fli fixed;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
+        if (!free[slot]) fixed.set_slot_colour(slot, old_colors[slot]);
+    // The pixels that count: those of painted cells, or every one without a source.
+    std::vector<std::uint8_t> painted_cells;
+    if (start.has_source) painted_cells = core::edited_cells_mask(picture, start.edits);
+    const auto counted =
+        start.has_source ? std::optional<std::span<const std::uint8_t>>(painted_cells) : std::nullopt;
+    const core::MonotonicTime deadline = t0 + (start.refined ? FIT_TIME_REFINED : FIT_TIME);
+    const std::uint16_t allowed = start.settings.allowed_mask();
+    const core::SpriteColorFit fit =
+        search ? search(picture, start.shown.data, allowed, fixed, counted, deadline, clock)
+               : core::fit_flispr_colors(picture, start.shown.data, allowed, fixed, counted, deadline, clock);
+    core::SlotColors new_colors = old_colors;
+    std::ranges::copy(fit.band_colors, new_colors.begin());
+    new_colors[core::Fli::d025_slot] = static_cast<std::uint8_t>(fit.shared & 0xFF);
+    new_colors[core::Fli::d026_slot] = static_cast<std::uint8_t>(fit.shared >> 8);
+    // A swap of the two shared colours shows the same picture: keep the picture's order.
+    if (new_colors[core::Fli::d025_slot] == old_colors[core::Fli::d026_slot] &&
+        new_colors[core::Fli::d026_slot] == old_colors[core::Fli::d025_slot]) {
+        new_colors[core::Fli::d025_slot] = old_colors[core::Fli::d025_slot];
+        new_colors[core::Fli::d026_slot] = old_colors[core::Fli::d026_slot];
+    }
+
+    std::vector<std::size_t> changed;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
+        if (free[slot] && new_colors[slot] != old_colors[slot]) changed.push_back(slot);
+    bool timed_out = fit.timed_out;
+    if (!changed.empty()) {
+        auto applied = settle_and_apply(doc, start, changed, old_colors, new_colors, clock, t0, timed_out, passes);
+        if (!applied) return std::unexpected(std::move(applied.error()));
+        if (*applied) return std::move(**applied);
+    }
+    const std::string cells = start.before > 0 ? fmt::format("{} still can't", core::count_with_noun(start.before, "cell"))
+                                               : std::string("every cell shows as painted");
+    return FitApplied{no_better_fit_note(cells, tail, timed_out), std::nullopt};
+}
+
 }  // namespace
 
 CommandReply handle_fli_fit(App& app, const json::Value&, std::span<const std::uint8_t> body) {
@@ -496,150 +667,23 @@ FliFitRun run_fli_fit(App& app, std::span<const std::uint8_t> body, const core::
                       const SpriteColorSearch& search) {
     const core::MonotonicTime t0 = clock();
     FliFitRun run;
-    const auto fail = [&](std::string message) {
-        run.reply = CommandReply::fail(std::move(message));
-        return std::move(run);
-    };
-    std::string note;
-    std::optional<std::vector<std::size_t>> stopped;  // set once new colours were applied
-    {
+    core::Result<FitApplied> fitted = [&]() -> core::Result<FitApplied> {
         auto doc = app.lock_document();
         // The mask is checked before anything, the cached conversion included, can change.
         const std::size_t width = doc->edits.w, height = doc->edits.h;
         if (!body.empty() && body.size() != width * height)
-            return fail(fmt::format("the mask is {} pixels, the picture {} \u00d7 {}", body.size(), width, height));
-
-        const core::Settings s0 = doc->settings;
-        const auto before = core::count_unshown_cells(*doc);
-        if (!before) return fail(before.error().display());
-        const auto conversion = doc->conversion();
-        if (!conversion) return fail(conversion.error().display());
-        const std::shared_ptr<core::Conversion> converted = *conversion;
-        const core::EditLayer edits = doc->edits;
-        const bool has_source = doc->source.has_value();
-        const bool refined = core::counts_as_refined(*doc, false);
-        const auto found = core::fli_sprites_picture_of(*converted);
-        if (!found) return fail(found.error().display());
-        const core::FlisprPicture& picture = **found;
-        const core::IndexImage shown = edits.overlay(converted->pixels);
-        const core::IndexImage& old_pixels = converted->pixels;
-
-        // The slots the selection frees, and the colours that stay.
-        core::SlotSet in_selection{};
-        if (body.empty())
-            in_selection.fill(true);
-        else
-            in_selection = slots_in_selection(body, width, picture.kind);
-        core::SlotSet free{};
-        bool any_in_selection = false, any_free = false, any_set = false;
-        for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) {
-            if (!in_selection[slot]) continue;
-            any_in_selection = true;
-            const bool set = core::slot_choice(s0.fli, slot) == core::SlotChoice::user_set;
-            free[slot] = !set;
-            any_free = any_free || !set;
-            any_set = any_set || set;
-        }
-        const std::string_view tail = any_set ? COLORS_YOU_SET_TAIL : std::string_view();
-        if (!any_free) {
-            note = fmt::format("Nothing fitted: {}.{}", any_in_selection ? ALL_SET_BY_YOU : OUTSIDE_EVERY_SPRITE, tail);
-        } else {
-            const core::SlotColors old_colors = core::sprite_slot_colors(picture);
-            core::Fli fixed;
-            for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
-                if (!free[slot]) fixed.set_slot_colour(slot, old_colors[slot]);
-            // The pixels that count: those of painted cells, or every one without a source.
-            std::vector<std::uint8_t> painted_cells;
-            if (has_source) painted_cells = core::edited_cells_mask(picture, edits);
-            const auto counted =
-                has_source ? std::optional<std::span<const std::uint8_t>>(painted_cells) : std::nullopt;
-            const core::MonotonicTime deadline = t0 + (refined ? FIT_TIME_REFINED : FIT_TIME);
-            const core::SpriteColorFit fit =
-                search ? search(picture, shown.data, s0.allowed_mask(), fixed, counted, deadline, clock)
-                       : core::fit_flispr_colors(picture, shown.data, s0.allowed_mask(), fixed, counted, deadline, clock);
-            core::SlotColors new_colors = old_colors;
-            std::ranges::copy(fit.band_colors, new_colors.begin());
-            new_colors[core::Fli::d025_slot] = static_cast<std::uint8_t>(fit.shared & 0xFF);
-            new_colors[core::Fli::d026_slot] = static_cast<std::uint8_t>(fit.shared >> 8);
-            // A swap of the two shared colours shows the same picture: keep the picture's order.
-            if (new_colors[core::Fli::d025_slot] == old_colors[core::Fli::d026_slot] &&
-                new_colors[core::Fli::d026_slot] == old_colors[core::Fli::d025_slot]) {
-                new_colors[core::Fli::d025_slot] = old_colors[core::Fli::d025_slot];
-                new_colors[core::Fli::d026_slot] = old_colors[core::Fli::d026_slot];
-            }
-
-            std::vector<std::size_t> changed;
-            core::SlotSet changed_set{};
-            for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
-                if (free[slot] && new_colors[slot] != old_colors[slot]) {
-                    changed.push_back(slot);
-                    changed_set[slot] = true;
-                }
-            const std::string cells = *before > 0 ? fmt::format("{} still can't", core::count_with_noun(*before, "cell"))
-                                                  : std::string("every cell shows as painted");
-            bool timed_out = fit.timed_out;
-            std::optional<core::SettledSpriteColors> applied;
-            std::optional<core::PaintingScore> applied_score;
-            if (!changed.empty()) {
-                core::Settings s1 = s0;
-                for (const std::size_t slot : changed) core::pick_slot_colour(s1.fli, slot, new_colors[slot]);
-                const auto old_score = core::score_painting(*converted, edits, std::nullopt);
-                if (!old_score) return fail(old_score.error().display());
-                core::SlotSet keep = core::slots_showing_painted(
-                    core::map_flispr_pixel_owners(core::split_flispr_picture(picture, shown)), edits);
-                for (const std::size_t slot : changed) keep[slot] = false;
-                const std::optional<core::IndexImage> scored_old =
-                    has_source ? std::nullopt : std::optional<core::IndexImage>(old_pixels);
-
-                // Settles and scores with a keep set; true when the result shows more of the painting.
-                const auto settle = [&](const core::SlotSet& kept) -> core::Result<bool> {
-                    auto settled = core::settle_sprite_colors(*doc, s1, kept, old_colors, picture.bg, refined);
-                    if (!settled) return std::unexpected(std::move(settled.error()));
-                    run.settle_passes += settled->passes;
-                    auto score = core::score_painting(*settled->conversion, edits, scored_old);
-                    if (!score) return std::unexpected(std::move(score.error()));
-                    if (!score->better_than(*old_score)) return false;
-                    applied = std::move(*settled);
-                    applied_score = std::move(*score);
-                    return true;
-                };
-                const core::MonotonicTime t1 = clock();
-                auto better = settle(keep);
-                if (!better) return fail(better.error().display());
-                if (!*better) {
-                    const core::MonotonicTime now = clock();
-                    if ((now - t0) + (now - t1) < SECOND_SETTLE_LIMIT) {
-                        core::SlotSet unchanged{};
-                        for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) unchanged[slot] = !changed_set[slot];
-                        better = settle(unchanged);
-                        if (!better) return fail(better.error().display());
-                    } else {
-                        timed_out = true;
-                    }
-                }
-                if (applied) {
-                    stopped = stopped_pixels(*old_score, *applied_score, edits, has_source);
-                    const std::size_t stopped_count = stopped->size();
-                    const std::size_t kept = core::count_kept_slots(applied->settings.fli, doc->settings.fli, changed_set);
-                    const bool background_kept = applied->settings.fli.bg && !doc->settings.fli.bg;
-                    if (auto done = core::apply_fitted_sprite_colors(*doc, applied->settings, applied->conversion,
-                                                                     edits.any_edited(), has_source, old_pixels, edits);
-                        !done)
-                        return fail(done.error().display());
-                    if (const auto after = core::count_unshown_cells(*doc); !after)
-                        note = after.error().display();
-                    else
-                        note = fitted_note({changed, old_colors, new_colors, *before, *after, stopped_count, kept,
-                                            background_kept});
-                }
-            }
-            if (!applied) note = no_better_fit_note(cells, tail, timed_out);
-        }
+            return std::unexpected(core::EngineError::msg(
+                fmt::format("the mask is {} pixels, the picture {} \u00d7 {}", body.size(), width, height)));
+        return fit_sprite_colors(*doc, body, clock, t0, search, run.settle_passes);
+    }();
+    if (!fitted) {
+        run.reply = CommandReply::fail(fitted.error().display());
+        return run;
     }
-    json::Value keys{{"note", note}};
-    if (stopped) {
+    json::Value keys{{"note", std::move(fitted->note)}};
+    if (fitted->stopped) {
         json::Value pixels = json::Value::array();
-        for (const std::size_t i : *stopped) pixels.push_back(i);
+        for (const std::size_t i : *fitted->stopped) pixels.push_back(i);
         keys["stopped"] = std::move(pixels);
     }
     run.reply = state_reply_with(app, std::move(keys));

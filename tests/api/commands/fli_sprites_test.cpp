@@ -639,5 +639,24 @@ TEST_F(FliFitCommand, OnlyWithoutASourceUnpaintedPixelsCountForStopped) {
     EXPECT_EQ(app.lock_document()->edits.data, edits.data);
 }
 
+TEST_F(FliFitCommand, GivesTheSearchLessTimeWhenRefined) {
+    paint_three_color_cell(48, 50);
+    std::vector<std::chrono::milliseconds> given;
+    const SpriteColorSearch search = [&](const core::FlisprPicture& p, auto, auto, auto, auto,
+                                         core::MonotonicTime deadline, auto) {
+        given.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - core::MonotonicTime{}));
+        return core::SpriteColorFit{p.owns, p.shared, false};
+    };
+    fit({}, still_clock(), search);
+    {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        s.quality = core::Quality::best;
+        doc->set_settings(s, "Settings", false);
+    }
+    fit({}, still_clock(), search);
+    EXPECT_EQ(given, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1100), std::chrono::milliseconds(900)}));
+}
+
 }  // namespace
 }  // namespace kelvorin::api

@@ -8,7 +8,7 @@
 // passes + 1) fast conversions and four splits; the `passes` counter is the settling's own.
 //
 // And `fli_fit` on the second band of each of sprites 1-6 painted in cells of three colours (one on a
-// sprite pixel, two beside it), each band's own three: over the photo converted, where only the
+// sprite pixel, two beside it; a fourth in multicolour), each band's own: over the photo converted, where only the
 // painted cells count, and on a document without a source (black), where every pixel does. The
 // deadline never comes (a clock standing still), so the search runs to its end: the solve, the
 // shared trial (a solve for each wanted shared colour), the descent's splits, and when the colours
@@ -141,7 +141,9 @@ void BM_FliFit(benchmark::State& state) {
     if (photo)
         app.lock_document()->replace_source(
             Source{"photo", std::nullopt, std::make_shared<SourcePicture>(kelvorin::bench::photo_fixture())}, "Open");
-    // The whole of each of sprites 1-6's second band, in cells of its own three colours.
+    // The whole of each of sprites 1-6's second band, in cells of its own three colours; in
+    // multicolour the last column takes the next band's first colour on odd lines, as a cell there
+    // shows three colours beside the background.
     constexpr std::array<std::array<std::uint8_t, 3>, 6> triples{
         {{13, 10, 4}, {5, 6, 7}, {9, 14, 3}, {2, 8, 12}, {11, 15, 1}, {6, 3, 10}}};
     const std::size_t width = flispr_width(kind), cell = kind == FlisprKind::hires ? 8 : 4;
@@ -152,7 +154,9 @@ void BM_FliFit(benchmark::State& state) {
             for (std::size_t x = band.x0; x < band.x1; ++x) {
                 const std::size_t at = y * width + x, in_cell = x % cell;
                 for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(at >> shift));
-                body.push_back(triples[sprite - 1][in_cell < cell / 2 ? 0 : in_cell < cell * 3 / 4 ? 1 : 2]);
+                const bool fourth = kind == FlisprKind::multicolor && in_cell == cell - 1 && y % 2 == 1;
+                body.push_back(fourth ? triples[sprite % 6][0]
+                                      : triples[sprite - 1][in_cell < cell / 2 ? 0 : in_cell < cell * 3 / 4 ? 1 : 2]);
             }
     }
     const api::CommandReply painted = api::run_command_caught(app, "paint", json::Value{{"label", "Pen"}}, body);
@@ -161,6 +165,7 @@ void BM_FliFit(benchmark::State& state) {
         return;
     }
     const MonotonicClock still = [] { return MonotonicTime{}; };
+    (void)app.lock_document()->conversion();  // converted once outside the timing
 
     const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
     std::string outcome;

@@ -106,7 +106,7 @@ constexpr std::array<Command, COMMAND_COUNT> COMMANDS{{
     {"sprites_for", handle_sprites_for},
     {"fli_for", handle_fli_for},
     {"fli_colors", handle_fli_colors},
-    {"fli_fit", stand_in},
+    {"fli_fit", handle_fli_fit},
     {"dither_piece", handle_dither_piece},
 }};
 

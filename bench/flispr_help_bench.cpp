@@ -6,8 +6,17 @@
 // Then `fli_colors` through the command channel, as the interface sends it after `fli_for`: the
 // suggested colours picked with the stroke, on the photo converted. Its time is about (settling
 // passes + 1) fast conversions and four splits; the `passes` counter is the settling's own.
+//
+// And `fli_fit` on the second band of each of sprites 1-6 painted in cells of three colours (one on a
+// sprite pixel, two beside it; a fourth in multicolour), each band's own: over the photo converted, where only the
+// painted cells count, and on a document without a source (black), where every pixel does. The
+// deadline never comes (a clock standing still), so the search runs to its end: the solve, the
+// shared trial (a solve for each wanted shared colour), the descent's splits, and when the colours
+// change the settling's passes (the `passes` counter, both tries) and the apply. The command itself
+// gives the search 0.9-1.1 s and settles a second time only within 1.7 s.
 #include "api/app.hpp"
 #include "api/channel.hpp"
+#include "api/commands/fli_sprites.hpp"
 #include "bench/photo_fixture.hpp"
 #include "core/flispr/painting.hpp"
 #include "core/flispr/settle.hpp"
@@ -123,5 +132,62 @@ void BM_FliColors(benchmark::State& state) {
                                outcome));
 }
 BENCHMARK(BM_FliColors)->ArgsProduct({{0, 1}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_FliFit(benchmark::State& state) {
+    const FlisprKind kind = state.range(0) == 1 ? FlisprKind::multicolor : FlisprKind::hires;
+    api::App app(api::default_pipeline(), std::filesystem::temp_directory_path() / "kelvorin-flispr-help-bench");
+    api::run_command_caught(app, "new", json::Value{{"format", kind == FlisprKind::hires ? "hiresfli" : "koalafli"}}, {});
+    const bool photo = state.range(2) == 0;
+    if (photo)
+        app.lock_document()->replace_source(
+            Source{"photo", std::nullopt, std::make_shared<SourcePicture>(kelvorin::bench::photo_fixture())}, "Open");
+    // The whole of each of sprites 1-6's second band, in cells of its own three colours; in
+    // multicolour the last column takes the next band's first colour on odd lines, as a cell there
+    // shows three colours beside the background.
+    constexpr std::array<std::array<std::uint8_t, 3>, 6> triples{
+        {{13, 10, 4}, {5, 6, 7}, {9, 14, 3}, {2, 8, 12}, {11, 15, 1}, {6, 3, 10}}};
+    const std::size_t width = flispr_width(kind), cell = kind == FlisprKind::hires ? 8 : 4;
+    std::vector<std::uint8_t> body;
+    for (std::size_t sprite = 1; sprite < FLISPR_SPRITES; ++sprite) {
+        const BandRect band = band_rectangle(5 * sprite + 1, kind);
+        for (std::size_t y = band.y0; y < band.y1; ++y)
+            for (std::size_t x = band.x0; x < band.x1; ++x) {
+                const std::size_t at = y * width + x, in_cell = x % cell;
+                for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(at >> shift));
+                const bool fourth = kind == FlisprKind::multicolor && in_cell == cell - 1 && y % 2 == 1;
+                body.push_back(fourth ? triples[sprite % 6][0]
+                                      : triples[sprite - 1][in_cell < cell / 2 ? 0 : in_cell < cell * 3 / 4 ? 1 : 2]);
+            }
+    }
+    const api::CommandReply painted = api::run_command_caught(app, "paint", json::Value{{"label", "Pen"}}, body);
+    if (!painted.ok()) {
+        state.SkipWithError(painted.failure->c_str());
+        return;
+    }
+    const MonotonicClock still = [] { return MonotonicTime{}; };
+    (void)app.lock_document()->conversion();  // converted once outside the timing
+
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    std::string outcome;
+    std::size_t passes = 0;
+    for (auto _ : state) {
+        const api::FliFitRun run = api::run_fli_fit(app, {}, still);
+        benchmark::DoNotOptimize(run.reply.json);
+        state.PauseTiming();
+        if (!run.reply.ok()) {
+            state.SkipWithError(run.reply.failure->c_str());
+            break;
+        }
+        passes = run.settle_passes;
+        outcome = run.reply.json["note"].get<std::string>();
+        if (run.reply.json.contains("stopped")) api::run_command_caught(app, "undo", json::Value::object(), {});
+        (void)app.lock_document()->conversion();
+        state.ResumeTiming();
+    }
+    state.counters["passes"] = static_cast<double>(passes);
+    state.SetLabel(fmt::format("{}, six bands painted on {}: {}", kind == FlisprKind::hires ? "hiresfli" : "koalafli",
+                               photo ? "the photo" : "black, no source", outcome));
+}
+BENCHMARK(BM_FliFit)->ArgsProduct({{0, 1}, {1, 8}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "api/commands/paint.hpp"
 #include "api/replies.hpp"
 #include "core/clash/recolor.hpp"
+#include "core/error.hpp"
+#include "core/flispr/fit.hpp"
 #include "core/flispr/follow.hpp"
 #include "core/flispr/owners.hpp"
 #include "core/flispr/painting.hpp"
@@ -17,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -392,6 +395,299 @@ CommandReply handle_fli_colors(App& app, const json::Value& args, std::span<cons
         keys = std::move(*made);
     }
     return state_reply_with(app, std::move(keys));
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The fit's share of the command's time, from its start: less when the picture counts as refined,
+// whose settling converts at best quality.
+constexpr std::chrono::milliseconds FIT_TIME_REFINED = 900ms, FIT_TIME = 1100ms;
+// A second settle is tried only while the time spent and the first settle's length stay below this.
+constexpr std::chrono::milliseconds SECOND_SETTLE_LIMIT = 1700ms;
+
+constexpr std::string_view OUTSIDE_EVERY_SPRITE =
+    "the selection is outside every sprite (the rightmost 8 hires pixels have none)";
+constexpr std::string_view ALL_SET_BY_YOU = "every sprite color there is one you set";
+constexpr std::string_view COLORS_YOU_SET_TAIL =
+    " The colors you set stay as they are (Automatic gives a color back to the converter).";
+
+// The slots whose band rectangle holds a selected pixel; never $D025 or $D026.
+core::SlotSet slots_in_selection(std::span<const std::uint8_t> mask, std::size_t width, core::FlisprKind kind) {
+    core::SlotSet slots{};
+    for (std::size_t band = 0; band < core::SPRITE_BAND_COUNT; ++band) {
+        const core::BandRect r = core::band_rectangle(band, kind);
+        for (std::size_t y = r.y0; y < r.y1 && !slots[band]; ++y)
+            for (std::size_t x = r.x0; x < r.x1 && !slots[band]; ++x) slots[band] = mask[y * width + x] != 0;
+    }
+    return slots;
+}
+
+std::string no_better_fit_note(const std::string& cells, std::string_view tail, bool timed_out) {
+    return timed_out ? fmt::format("Fit ran out of time before it found sprite colors that show more of the painting "
+                                   "as painted; {}. Nothing changed.{}",
+                                   cells, tail)
+                     : fmt::format("No other sprite colors show more of the painting as painted; {}. Nothing changed.{}",
+                                   cells, tail);
+}
+
+struct FittedOutcome {
+    std::vector<std::size_t> changed;  // slots, ascending
+    const core::SlotColors& old_colors;
+    const core::SlotColors& new_colors;
+    std::size_t before = 0, after = 0, stopped = 0, kept = 0;
+    bool background_kept = false;
+};
+
+std::string fitted_note(const FittedOutcome& o) {
+    const auto item = [&](std::size_t slot) {
+        return fmt::format("{} to {} (was {})", core::sprite_color_slot_label(slot), core::color_text(o.new_colors[slot]),
+                           core::color_text(o.old_colors[slot]));
+    };
+    std::vector<std::string> items;
+    std::vector<std::size_t> bands;
+    for (const std::size_t slot : o.changed)
+        if (slot >= core::Fli::band_slots)
+            items.push_back(item(slot));
+        else
+            bands.push_back(slot);
+    if (bands.size() > 3)
+        items.push_back(fmt::format("the own colors of {} bands", bands.size()));
+    else
+        for (const std::size_t band : bands) items.push_back(item(band));
+    const std::string cells = o.after == o.before && o.before != 0
+                                  ? fmt::format("still {}", core::cells_status_text(o.before))
+                                  : fmt::format("{} ({} before)", core::cells_status_text(o.after),
+                                                core::format_thousands(o.before));
+    const std::string stopped =
+        o.stopped == 0 ? std::string()
+                       : fmt::format(" {} that showed as painted no longer {} (more started showing).",
+                                     core::count_with_noun(o.stopped, "pixel"), o.stopped == 1 ? "does" : "do");
+    std::string kept = o.kept == 0 ? std::string()
+                                   : fmt::format(" {} that would have changed with them kept {} color.",
+                                                 core::count_with_noun(o.kept, "other sprite color"),
+                                                 o.kept == 1 ? "its" : "their");
+    if (o.background_kept) kept = fmt::format("{} The background kept its color.", kept);
+    return fmt::format("Fitted the sprite colors to the painting: {}; {}.{}{}", core::text::join_english_list(items),
+                       cells, stopped, kept);
+}
+
+// The pixels that showed as painted before and no longer do, counting only hand-edited ones when
+// the document has a source.
+std::vector<std::size_t> stopped_pixels(const core::PaintingScore& old_score, const core::PaintingScore& new_score,
+                                        const core::EditLayer& edits, bool has_source) {
+    std::vector<std::size_t> out;
+    const std::size_t n = std::min(old_score.unshown.size(), new_score.unshown.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (new_score.unshown[i] != 0 && old_score.unshown[i] == 0 &&
+            (!has_source || (i < edits.data.size() && edits.data[i] != core::EDIT_UNSET)))
+            out.push_back(i);
+    return out;
+}
+
+// What the fit reads of the locked document before anything changes.
+struct FitStart {
+    core::Settings settings;                       // the stored settings, S0
+    std::size_t before = 0;                        // cells that can't show as painted
+    std::shared_ptr<core::Conversion> conversion;  // its picture is an FLI + sprites one
+    const core::FlisprPicture* picture = nullptr;
+    core::EditLayer edits;
+    core::IndexImage shown;
+    bool has_source = false;
+    bool refined = false;
+};
+
+// The outcome of settling and applying the fitted colours: the note, and when they were applied the
+// pixels that stopped showing as painted.
+struct FitApplied {
+    std::string note;
+    std::optional<std::vector<std::size_t>> stopped;
+};
+
+// Settles the changed slots' new colours (a second time, keeping every slot that didn't change, when
+// the first isn't better and there is time) and applies them when the painting shows better; none
+// when it doesn't. `timed_out` is set when there was no time for the second try.
+core::Result<std::optional<FitApplied>> settle_and_apply(core::Document& doc, const FitStart& start,
+                                                         const std::vector<std::size_t>& changed,
+                                                         const core::SlotColors& old_colors,
+                                                         const core::SlotColors& new_colors,
+                                                         const core::MonotonicClock& clock, core::MonotonicTime t0,
+                                                         bool& timed_out, std::size_t& passes) {
+    core::Settings s1 = start.settings;
+    core::SlotSet changed_set{};
+    for (const std::size_t slot : changed) {
+        core::pick_slot_colour(s1.fli, slot, new_colors[slot]);
+        changed_set[slot] = true;
+    }
+    const auto old_score = core::score_painting(*start.conversion, start.edits, std::nullopt);
+    if (!old_score) return std::unexpected(old_score.error());
+    core::SlotSet keep = core::slots_showing_painted(
+        core::map_flispr_pixel_owners(core::split_flispr_picture(*start.picture, start.shown)), start.edits);
+    for (const std::size_t slot : changed) keep[slot] = false;
+    const std::optional<core::IndexImage> scored_old =
+        start.has_source ? std::nullopt : std::optional<core::IndexImage>(start.conversion->pixels);
+
+    std::optional<core::SettledSpriteColors> settled;
+    std::optional<core::PaintingScore> score;
+    // Settles and scores with a keep set; true when the result shows more of the painting.
+    const auto settle = [&](const core::SlotSet& kept) -> core::Result<bool> {
+        auto tried = core::settle_sprite_colors(doc, s1, kept, old_colors, start.picture->bg, start.refined);
+        if (!tried) return std::unexpected(std::move(tried.error()));
+        passes += tried->passes;
+        auto tried_score = core::score_painting(*tried->conversion, start.edits, scored_old);
+        if (!tried_score) return std::unexpected(std::move(tried_score.error()));
+        if (!tried_score->better_than(*old_score)) return false;
+        settled = std::move(*tried);
+        score = std::move(*tried_score);
+        return true;
+    };
+    const core::MonotonicTime t1 = clock();
+    auto better = settle(keep);
+    if (!better) return std::unexpected(std::move(better.error()));
+    if (!*better) {
+        const core::MonotonicTime now = clock();
+        if ((now - t0) + (now - t1) >= SECOND_SETTLE_LIMIT) {
+            timed_out = true;
+            return std::nullopt;
+        }
+        core::SlotSet unchanged{};
+        for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) unchanged[slot] = !changed_set[slot];
+        better = settle(unchanged);
+        if (!better) return std::unexpected(std::move(better.error()));
+        if (!*better) return std::nullopt;
+    }
+
+    FitApplied out;
+    out.stopped = stopped_pixels(*old_score, *score, start.edits, start.has_source);
+    const std::size_t kept = core::count_kept_slots(settled->settings.fli, doc.settings.fli, changed_set);
+    const bool background_kept = settled->settings.fli.bg && !doc.settings.fli.bg;
+    if (auto done = core::apply_fitted_sprite_colors(doc, settled->settings, settled->conversion,
+                                                     start.edits.any_edited(), start.has_source,
+                                                     start.conversion->pixels, start.edits);
+        !done)
+        return std::unexpected(std::move(done.error()));
+    // The step stands even when the count fails: its failure is the note.
+    if (const auto after = core::count_unshown_cells(doc); !after)
+        out.note = after.error().display();
+    else
+        out.note = fitted_note(
+            {changed, old_colors, new_colors, start.before, *after, out.stopped->size(), kept, background_kept});
+    return out;
+}
+
+// Steps of the fit on the locked document, from the slots the selection frees to the note.
+core::Result<FitApplied> fit_sprite_colors(core::Document& doc, std::span<const std::uint8_t> mask,
+                                           const core::MonotonicClock& clock, core::MonotonicTime t0,
+                                           const SpriteColorSearch& search, std::size_t& passes) {
+    FitStart start;
+    start.settings = doc.settings;
+    const auto before = core::count_unshown_cells(doc);
+    if (!before) return std::unexpected(before.error());
+    start.before = *before;
+    const auto conversion = doc.conversion();
+    if (!conversion) return std::unexpected(conversion.error());
+    start.conversion = *conversion;
+    start.edits = doc.edits;
+    start.has_source = doc.source.has_value();
+    start.refined = core::counts_as_refined(doc, false);
+    const auto found = core::fli_sprites_picture_of(*start.conversion);
+    if (!found) return std::unexpected(found.error());
+    start.picture = *found;
+    const core::FlisprPicture& picture = **found;
+    start.shown = start.edits.overlay(start.conversion->pixels);
+
+    // The slots the selection frees, and the colours that stay.
+    core::SlotSet in_selection{};
+    if (mask.empty())
+        in_selection.fill(true);
+    else
+        in_selection = slots_in_selection(mask, start.edits.w, picture.kind);
+    core::SlotSet free{};
+    bool any_in_selection = false, any_free = false, any_set = false;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot) {
+        if (!in_selection[slot]) continue;
+        any_in_selection = true;
+        const bool set = core::slot_choice(start.settings.fli, slot) == core::SlotChoice::user_set;
+        free[slot] = !set;
+        any_free = any_free || !set;
+        any_set = any_set || set;
+    }
+    const std::string_view tail = any_set ? COLORS_YOU_SET_TAIL : std::string_view();
+    if (!any_free)
+        return FitApplied{fmt::format("Nothing fitted: {}.{}", any_in_selection ? ALL_SET_BY_YOU : OUTSIDE_EVERY_SPRITE, tail),
+                          std::nullopt};
+
+    const core::SlotColors old_colors = core::sprite_slot_colors(picture);
+    core::Fli fixed;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
+        if (!free[slot]) fixed.set_slot_colour(slot, old_colors[slot]);
+    // The pixels that count: those of painted cells, or every one without a source.
+    std::vector<std::uint8_t> painted_cells;
+    if (start.has_source) painted_cells = core::edited_cells_mask(picture, start.edits);
+    const auto counted =
+        start.has_source ? std::optional<std::span<const std::uint8_t>>(painted_cells) : std::nullopt;
+    const core::MonotonicTime deadline = t0 + (start.refined ? FIT_TIME_REFINED : FIT_TIME);
+    const std::uint16_t allowed = start.settings.allowed_mask();
+    const core::SpriteColorFit fit =
+        search ? search(picture, start.shown.data, allowed, fixed, counted, deadline, clock)
+               : core::fit_flispr_colors(picture, start.shown.data, allowed, fixed, counted, deadline, clock);
+    core::SlotColors new_colors = old_colors;
+    std::ranges::copy(fit.band_colors, new_colors.begin());
+    new_colors[core::Fli::d025_slot] = static_cast<std::uint8_t>(fit.shared & 0xFF);
+    new_colors[core::Fli::d026_slot] = static_cast<std::uint8_t>(fit.shared >> 8);
+    // A swap of the two shared colours shows the same picture: keep the picture's order.
+    if (new_colors[core::Fli::d025_slot] == old_colors[core::Fli::d026_slot] &&
+        new_colors[core::Fli::d026_slot] == old_colors[core::Fli::d025_slot]) {
+        new_colors[core::Fli::d025_slot] = old_colors[core::Fli::d025_slot];
+        new_colors[core::Fli::d026_slot] = old_colors[core::Fli::d026_slot];
+    }
+
+    std::vector<std::size_t> changed;
+    for (std::size_t slot = 0; slot < core::Fli::slots; ++slot)
+        if (free[slot] && new_colors[slot] != old_colors[slot]) changed.push_back(slot);
+    bool timed_out = fit.timed_out;
+    if (!changed.empty()) {
+        auto applied = settle_and_apply(doc, start, changed, old_colors, new_colors, clock, t0, timed_out, passes);
+        if (!applied) return std::unexpected(std::move(applied.error()));
+        if (*applied) return std::move(**applied);
+    }
+    const std::string cells = start.before > 0 ? fmt::format("{} still can't", core::count_with_noun(start.before, "cell"))
+                                               : std::string("every cell shows as painted");
+    return FitApplied{no_better_fit_note(cells, tail, timed_out), std::nullopt};
+}
+
+}  // namespace
+
+CommandReply handle_fli_fit(App& app, const json::Value&, std::span<const std::uint8_t> body) {
+    return run_fli_fit(app, body, [] { return std::chrono::steady_clock::now(); }).reply;
+}
+
+FliFitRun run_fli_fit(App& app, std::span<const std::uint8_t> body, const core::MonotonicClock& clock,
+                      const SpriteColorSearch& search) {
+    const core::MonotonicTime t0 = clock();
+    FliFitRun run;
+    core::Result<FitApplied> fitted = [&]() -> core::Result<FitApplied> {
+        auto doc = app.lock_document();
+        // The mask is checked before anything, the cached conversion included, can change.
+        const std::size_t width = doc->edits.w, height = doc->edits.h;
+        if (!body.empty() && body.size() != width * height)
+            return std::unexpected(core::EngineError::msg(
+                fmt::format("the mask is {} pixels, the picture {} \u00d7 {}", body.size(), width, height)));
+        return fit_sprite_colors(*doc, body, clock, t0, search, run.settle_passes);
+    }();
+    if (!fitted) {
+        run.reply = CommandReply::fail(fitted.error().display());
+        return run;
+    }
+    json::Value keys{{"note", std::move(fitted->note)}};
+    if (fitted->stopped) {
+        json::Value pixels = json::Value::array();
+        for (const std::size_t i : *fitted->stopped) pixels.push_back(i);
+        keys["stopped"] = std::move(pixels);
+    }
+    run.reply = state_reply_with(app, std::move(keys));
+    return run;
 }
 
 }  // namespace kelvorin::api

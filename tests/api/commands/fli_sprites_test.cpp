@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -393,6 +395,267 @@ TEST_F(FliColorsCommand, OneWorkerAndEightGiveTheSameRepliesAndSettings) {
     };
     const std::string one = replies(1);
     EXPECT_EQ(replies(8), one);
+}
+
+// Fitting the free sprite colours to the painting. A new hiresfli document has no source, so every
+// pixel counts; its picture is black with every sprite colour black.
+struct FliFitCommand : FliColorsCommand {
+    // A clock that stands still, so that no deadline passes; or one a second later at every read.
+    static core::MonotonicClock still_clock() {
+        return [] { return core::MonotonicTime{}; };
+    }
+    static core::MonotonicClock racing_clock() {
+        return [t = std::make_shared<core::MonotonicTime>()] { return *t += std::chrono::seconds(1); };
+    }
+    FliFitRun fit(std::vector<std::uint8_t> mask = {}, const core::MonotonicClock& clock = still_clock(),
+                  const SpriteColorSearch& search = {}) {
+        return run_fli_fit(app, mask, clock, search);
+    }
+    static std::string note(const FliFitRun& r) {
+        return r.reply.ok() ? r.reply.json["note"].get<std::string>() : "error: " + *r.reply.failure;
+    }
+    core::IndexImage shown() {
+        auto doc = app.lock_document();
+        return doc->edits.overlay(doc->conversion().value()->pixels);
+    }
+    // Paints a hires cell (8 x 2 at x, y) of three colours: 5 on its first sprite pixel, 6 and 7 on
+    // the second; it shows only with a band colour of 5, 6 or 7.
+    void paint_three_color_cell(std::size_t x, std::size_t y, std::array<std::uint8_t, 3> colors = {5, 6, 7}) {
+        std::vector<std::uint8_t> body;
+        for (std::size_t line = y; line < y + 2; ++line)
+            for (std::size_t px = x; px < x + 8; ++px)
+                put_paint_record(body, line * 320 + px, colors[px < x + 4 ? 0 : px < x + 6 ? 1 : 2]);
+        ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    }
+    static std::vector<std::uint8_t> mask_of(std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1,
+                                             std::size_t width = 320) {
+        std::vector<std::uint8_t> mask(width * 200, 0);
+        for (std::size_t y = y0; y < y1; ++y)
+            for (std::size_t x = x0; x < x1; ++x) mask[y * width + x] = 1;
+        return mask;
+    }
+    void set_slot(std::size_t slot, core::OptionalColor color) {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        s.fli.set_slot_colour(slot, color);
+        doc->set_settings(s, "Settings", false);
+    }
+    std::string last_label() { return app.lock_document()->history().back().label; }
+};
+
+TEST_F(FliFitCommand, RefusesAMaskOfAnotherSizeAndChangesNothing) {
+    paint_three_color_cell(48, 50);
+    const auto before = document();
+    for (const std::size_t length : {std::size_t{1}, std::size_t{63'999}, std::size_t{64'001}}) {
+        const CommandReply reply = run("fli_fit", "{}", std::vector<std::uint8_t>(length, 1));
+        ASSERT_FALSE(reply.ok());
+        EXPECT_EQ(*reply.failure, fmt::format("the mask is {} pixels, the picture 320 \u00d7 200", length));
+    }
+    EXPECT_EQ(document(), before);
+    ASSERT_TRUE(run("new", R"({"format":"koala"})").ok());
+    const CommandReply koala = run("fli_fit");
+    ASSERT_FALSE(koala.ok());
+    EXPECT_EQ(*koala.failure, "not a Hires FLI + sprites or Multicolor FLI + sprites picture");
+}
+
+TEST_F(FliFitCommand, SaysWhyNothingWasFittedWhenNoSlotIsFree) {
+    const std::string outside =
+        "Nothing fitted: the selection is outside every sprite (the rightmost 8 hires pixels have none).";
+    const std::string tail = " The colors you set stay as they are (Automatic gives a color back to the converter).";
+    const std::string nothing_better =
+        "No other sprite colors show more of the painting as painted; every cell shows as painted. Nothing changed.";
+    const auto note_of = [&](std::vector<std::uint8_t> mask) {
+        const CommandReply reply = run("fli_fit", "{}", std::move(mask));
+        return reply.ok() ? reply.json["note"].get<std::string>() : "error: " + *reply.failure;
+    };
+    const auto history = [&] { return app.lock_document()->undo.size(); };
+    const std::size_t steps = history();
+    EXPECT_EQ(note_of(mask_of(312, 320, 0, 200)), outside);
+    EXPECT_EQ(note_of(mask_of(311, 312, 199, 200)), nothing_better);
+    // Band 6 (x 24-71, lines 42-83) set by the user, and a selection in it alone.
+    set_slot(6, 3);
+    const std::size_t set = history();
+    EXPECT_EQ(note_of(mask_of(48, 49, 60, 61)), "Nothing fitted: every sprite color there is one you set." + tail);
+    EXPECT_EQ(note_of({}), nothing_better + tail);
+    EXPECT_EQ(steps + 1, set);
+    EXPECT_EQ(history(), set);
+
+    ASSERT_TRUE(run("new", R"({"format":"koalafli"})").ok());
+    EXPECT_EQ(note_of(mask_of(156, 160, 0, 200, 160)), outside);
+    EXPECT_EQ(note_of(mask_of(155, 156, 0, 1, 160)), nothing_better);
+}
+
+TEST_F(FliFitCommand, FitsTheFreeColorsAsOneUndoStep) {
+    paint_three_color_cell(48, 50);  // band 6
+    paint_three_color_cell(80, 50);  // band 11
+    const auto before = document();
+    const core::IndexImage painted = shown();
+    // Without a selection $D026, which nothing shows, takes the colour both cells need.
+    const FliFitRun all = fit();
+    // Without a source every pixel is wanted as it was.
+    EXPECT_EQ(shown().data, painted.data);
+    EXPECT_EQ(note(all),
+              "Fitted the sprite colors to the painting: Sprite color 2 to 5 green (was 0 black); every cell shows as "
+              "painted (2 before).");
+    EXPECT_EQ(all.reply.json["stopped"].dump(), "[]");
+    EXPECT_EQ(last_label(), "Fit sprite colors");
+    EXPECT_EQ(app.lock_document()->undo.size(), before.second + 1);
+    EXPECT_EQ(core::count_unshown_cells(*app.lock_document()).value(), 0u);
+    ASSERT_TRUE(run("undo").ok());
+    EXPECT_EQ(document().first, before.first);
+
+    // A selection frees the bands it touches, never $D025 or $D026.
+    const FliFitRun selected = fit(std::vector<std::uint8_t>(64'000, 1));
+    EXPECT_EQ(note(selected),
+              "Fitted the sprite colors to the painting: the own color of sprite 1's band on lines 42\u201383 to 7 yellow "
+              "(was 0 black) and the own color of sprite 2's band on lines 38\u201379 to 7 yellow (was 0 black); every "
+              "cell shows as painted (2 before).");
+    // Fitted again, nothing is left to fit.
+    EXPECT_EQ(note(fit()),
+              "No other sprite colors show more of the painting as painted; every cell shows as painted. Nothing "
+              "changed.");
+}
+
+TEST_F(FliFitCommand, ListsUpToThreeBandsAndCountsMore) {
+    const std::vector<std::uint8_t> everything(64'000, 1);
+    // Bands 6, 11, 16 and 21: sprites 1-4 over line 50.
+    for (const std::size_t x : {48, 80, 128}) paint_three_color_cell(x, 50);
+    EXPECT_EQ(note(fit(everything)),
+              "Fitted the sprite colors to the painting: the own color of sprite 1's band on lines 42\u201383 to 7 yellow "
+              "(was 0 black), the own color of sprite 2's band on lines 38\u201379 to 7 yellow (was 0 black) and the own "
+              "color of sprite 3's band on lines 36\u201377 to 7 yellow (was 0 black); every cell shows as painted (3 "
+              "before).");
+    ASSERT_TRUE(run("undo").ok());
+    paint_three_color_cell(176, 50);
+    EXPECT_EQ(note(fit(everything)),
+              "Fitted the sprite colors to the painting: the own colors of 4 bands; every cell shows as painted (4 before).");
+}
+
+TEST_F(FliFitCommand, StillTheSameCellsWhenFewerPixelsFail) {
+    // Past every sprite (x 312-319) nothing can help a cell; in band 6 a cell of four colours shows
+    // more of itself with the band's colour fitted, but not all.
+    std::vector<std::uint8_t> past;
+    for (std::size_t x = 312; x < 320; ++x) put_paint_record(past, 100 * 320 + x, static_cast<std::uint8_t>(x - 308));
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", past).ok());
+    std::vector<std::uint8_t> four;
+    for (std::size_t y = 50; y < 52; ++y)
+        for (std::size_t x = 48; x < 56; ++x) put_paint_record(four, y * 320 + x, x < 52 ? 5 : x < 54 ? 6 : x < 55 ? 7 : 8);
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", four).ok());
+    EXPECT_EQ(note(fit(std::vector<std::uint8_t>(64'000, 1))),
+              "Fitted the sprite colors to the painting: the own color of sprite 1's band on lines 42\u201383 to 7 yellow "
+              "(was 0 black); still 2 cells can't show as painted.");
+}
+
+TEST_F(FliFitCommand, KeepsTheOrderOfTheSharedColorsWhenTheyOnlySwap) {
+    paint_three_color_cell(48, 50);
+    ASSERT_EQ(note(fit()).substr(0, 60), "Fitted the sprite colors to the painting: Sprite color 2 to ");
+    const std::size_t steps = app.lock_document()->undo.size();
+    const SpriteColorSearch swapped = [](const core::FlisprPicture& p, auto, auto, auto, auto, auto, auto) {
+        return core::SpriteColorFit{p.owns, static_cast<std::uint16_t>(p.shared >> 8 | (p.shared & 0xFF) << 8), false};
+    };
+    const FliFitRun r = fit({}, still_clock(), swapped);
+    EXPECT_EQ(note(r),
+              "No other sprite colors show more of the painting as painted; every cell shows as painted. Nothing changed.");
+    EXPECT_EQ(r.settle_passes, 0u);
+    EXPECT_EQ(app.lock_document()->undo.size(), steps);
+}
+
+TEST_F(FliFitCommand, SettlesASecondTimeOnlyWithinTheTime) {
+    // A band colour that shows nothing more: settling can't make it better.
+    const SpriteColorSearch band_nine = [](const core::FlisprPicture& p, auto, auto, auto, auto, auto, auto) {
+        core::SpriteColorFit fit{p.owns, p.shared, false};
+        fit.band_colors[6] = 9;
+        return fit;
+    };
+    const FliFitRun in_time = fit({}, still_clock(), band_nine);
+    const FliFitRun late = fit({}, racing_clock(), band_nine);
+    EXPECT_EQ(note(in_time),
+              "No other sprite colors show more of the painting as painted; every cell shows as painted. Nothing changed.");
+    EXPECT_EQ(note(late),
+              "Fit ran out of time before it found sprite colors that show more of the painting as painted; every cell "
+              "shows as painted. Nothing changed.");
+    EXPECT_EQ(in_time.settle_passes, 2u);
+    EXPECT_EQ(late.settle_passes, 1u);
+}
+
+TEST_F(FliFitCommand, WithASourceTheFitPaintsNothing) {
+    open_black();
+    paint_three_color_cell(48, 50);
+    paint_three_color_cell(80, 50);
+    const core::EditLayer edits = app.lock_document()->edits;
+    const FliFitRun r = fit();
+    EXPECT_EQ(note(r),
+              "Fitted the sprite colors to the painting: Sprite color 2 to 5 green (was 0 black); every cell shows as "
+              "painted (2 before).");
+    EXPECT_EQ(app.lock_document()->edits.data, edits.data);
+}
+
+TEST_F(FliFitCommand, NamesThePaintedPixelsThatStopShowing) {
+    // Band 6 as a colour tool left it, red; three cells in it want 7, a fourth shows its red.
+    {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        core::pick_slot_colour(s.fli, 6, 2);
+        doc->set_settings(s, "Settings", false);
+    }
+    for (const std::size_t y : {50, 60, 70}) paint_three_color_cell(48, y);
+    paint_three_color_cell(48, 44, {2, 8, 9});
+    const FliFitRun r = fit(std::vector<std::uint8_t>(64'000, 1));
+    EXPECT_EQ(note(r),
+              "Fitted the sprite colors to the painting: the own color of sprite 1's band on lines 42\u201383 to 7 yellow "
+              "(was 2 red); 1 cell can't show as painted (3 before). 4 pixels that showed as painted no longer do (more "
+              "started showing).");
+    // The fourth cell's colour 9, at x 54-55 of lines 44-45.
+    EXPECT_EQ(r.reply.json["stopped"].dump(), "[14134,14135,14454,14455]");
+}
+
+TEST_F(FliFitCommand, OnlyWithoutASourceUnpaintedPixelsCountForStopped) {
+    // Sprite 0's first band (x 0-23, lines 0-39) shows three colours only: painted in 2 x 2 blocks of
+    // 5, 6 and 7 but for one black block left unpainted, it can show the painting and not the black.
+    std::vector<std::uint8_t> body;
+    for (std::size_t y = 0; y < 40; ++y)
+        for (std::size_t x = 0; x < 24; ++x)
+            if (x / 2 != 5 || y / 2 != 10) put_paint_record(body, y * 320 + x, static_cast<std::uint8_t>(5 + (x / 2 + y / 2) % 3));
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    ASSERT_EQ(app.lock_document()->edits.data[6410], core::EDIT_UNSET);
+    const FliFitRun r = fit();
+    EXPECT_EQ(note(r),
+              "Fitted the sprite colors to the painting: Sprite color 1 to 7 yellow (was 0 black), Sprite color 2 to 6 "
+              "blue (was 0 black) and the own color of sprite 0's band on lines 0\u201339 to 5 green (was 0 black); 1 "
+              "cell can't show as painted (60 before). 4 pixels that showed as painted no longer do (more started "
+              "showing).");
+    EXPECT_EQ(r.reply.json["stopped"].dump(), "[6410,6411,6730,6731]");
+    // The black block is painted black now, as it was.
+    for (const std::size_t i : {6410, 6411, 6730, 6731}) EXPECT_EQ(app.lock_document()->edits.data[i], 0) << i;
+
+    // With a source the same fit stops no pixel that was painted, and paints nothing.
+    ASSERT_TRUE(run("new", R"({"format":"hiresfli"})").ok());
+    open_black();
+    ASSERT_TRUE(run("paint", R"({"label":"Pen"})", body).ok());
+    const core::EditLayer edits = app.lock_document()->edits;
+    const FliFitRun with_source = fit();
+    EXPECT_TRUE(note(with_source).starts_with("Fitted the sprite colors to the painting: ")) << note(with_source);
+    EXPECT_EQ(with_source.reply.json["stopped"].dump(), "[]");
+    EXPECT_EQ(app.lock_document()->edits.data, edits.data);
+}
+
+TEST_F(FliFitCommand, GivesTheSearchLessTimeWhenRefined) {
+    paint_three_color_cell(48, 50);
+    std::vector<std::chrono::milliseconds> given;
+    const SpriteColorSearch search = [&](const core::FlisprPicture& p, auto, auto, auto, auto,
+                                         core::MonotonicTime deadline, auto) {
+        given.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - core::MonotonicTime{}));
+        return core::SpriteColorFit{p.owns, p.shared, false};
+    };
+    fit({}, still_clock(), search);
+    {
+        auto doc = app.lock_document();
+        core::Settings s = doc->settings;
+        s.quality = core::Quality::best;
+        doc->set_settings(s, "Settings", false);
+    }
+    fit({}, still_clock(), search);
+    EXPECT_EQ(given, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1100), std::chrono::milliseconds(900)}));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ export const COMMANDS = {
   sprites_for: command<NoArgs, T.SpritesForReply>(),
   fli_for: command<T.FliForArgs, T.FliForReply>(),
   fli_colors: command<T.FliColorsArgs, WithStep & { moved?: number[]; colors?: string; refused?: string }>(),
-  fli_fit: command<NoArgs, S.StateReply & { stopped?: number }>(),
+  fli_fit: command<NoArgs, S.StateReply & { note: string; stopped?: number[] }>(),
   dither_piece: command<T.DitherPieceArgs, T.DitherPieceReply>(),
 };
 

@@ -27,8 +27,6 @@ namespace kelvorin::api {
 
 namespace {
 
-// A command whose engine part comes with a later change, which puts its handler in the row.
-constexpr CommandHandler stand_in = nullptr;
 constexpr CommandThread off_thread = CommandThread::off_thread;
 
 }  // namespace

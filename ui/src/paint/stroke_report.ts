@@ -547,6 +547,8 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     commit,
     /** A notice over the canvas with its actions (in the status bar without the toasts). */
     notice: (text: string, actions: ToastAction[] = []) => say(text, "info", actions),
+    /** A warning over the canvas with its actions (an error in the status bar without the toasts). */
+    warning: (text: string, actions: ToastAction[] = []) => say(text, "warn", actions),
     /** A failure over the canvas (in the status bar without the toasts). */
     problem: (text: string) => say(text, "error", []),
     answerKeepQuestion,

@@ -70,7 +70,7 @@ describe("painting against the fake engine", () => {
       // The Pencil is the tool at start; colour 4 is chosen with the primary chip.
       await expect.poll(() => page.locator("nav.toolbar .tool.on").getAttribute("aria-label")).toBe("Pencil");
       expect(await page.locator("nav.toolbar .tool").count()).toBe(19);
-      expect(await page.locator('nav.toolbar .tool[data-tool="lines"]').getAttribute("title")).toContain("Not in this build yet.");
+      expect(await page.locator('nav.toolbar .tool[data-tool="lines"]').getAttribute("aria-disabled")).not.toBe("true");
       await page.locator(".chip.primary").click();
       await page.locator(".chip-colors .swatch").nth(4).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().primary)).toBe(4);

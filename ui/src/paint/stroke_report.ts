@@ -491,6 +491,21 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       return reply as StateReply & { step?: number | null };
     }
 
+    /** Sends what still can't show as an amendment of the stroke's step; false when that failed, which it says. */
+    async function amend(pic: Pic, rest: PixelEdit[], step: number | null, note: string | null): Promise<boolean> {
+      const now = store.get().pic;
+      if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
+      const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
+      try {
+        installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
+        return true;
+      } catch (error) {
+        store.say(secondHalfFailed(note, messageOf(error)), "error");
+        store.render();
+        return false;
+      }
+    }
+
     /** Paints records as one step, and reports the model; gives the step (undefined when the paint failed). */
     async function paintReporting(model: CellLimitModel, records: PixelEdit[], note: string | null): Promise<number | null | undefined> {
       const reply = await store.paintIn(records, label, size, model.pic.refined);
@@ -590,16 +605,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       const rest = changing(pic, paintRecords(amended));
       // Nothing the stroke touched clashes any more: nothing more is painted.
       if (rest.length === 0 || !touchesClash(pic, model)) return done(model, pic);
-      const now = store.get().pic;
-      if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
-      const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
-      try {
-        installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
-      } catch (error) {
-        store.say(secondHalfFailed(notes.filter((t) => t !== "").join(" ") || null, messageOf(error)), "error");
-        store.render();
-        return step;
-      }
+      if (!(await amend(pic, rest, step, notes.filter((t) => t !== "").join(" ") || null))) return step;
       const after = await store.renderInTurn();
       return done(amended, after && !store.strokeIsStale(drawnOn) ? after : pic);
     }
@@ -652,18 +658,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
         if (!amended) return step;
         amended.seq = seq;
         const rest = changing(pic, paintRecords(amended));
-        if (rest.length > 0) {
-          const now = store.get().pic;
-          if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
-          const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
-          try {
-            installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
-          } catch (error) {
-            store.say(secondHalfFailed(note, messageOf(error)), "error");
-            store.render();
-            return step;
-          }
-        }
+        if (rest.length > 0 && !(await amend(pic, rest, step, note))) return step;
         report(amended, step, note);
         return step;
       } catch (error) {

@@ -12,6 +12,8 @@ const WHAT = [
   { value: "both", label: "Both", title: "A drag sets the lines’ background and border to the same color" },
 ];
 
+const HINT = "Drag down the picture: the primary color · right button: the secondary · Alt: the picture’s · Shift+click: from the last line";
+
 const PAIRS_TITLE =
   "Multicolor FLI + sprites: the background ($D021) alone, two lines at a time (lines 1-2, 3-4 … 197-198; lines 0 and 199 each their own). Its viewer has time for one write between lines, at the start of each odd line; a border written there would split the left border.";
 const BORDER_ONLY_TITLE = "A hires picture shows no background ($D021): only the border beside its lines can change";
@@ -64,6 +66,7 @@ export function LinesOptions({ ctx }: { ctx: ToolContext }) {
         <SwatchPicker
           value={settings.border}
           auto={typeof pic?.border === "number" ? pic.border : undefined}
+          text={settings.border === null && typeof pic?.border === "number" ? `${pic.border} ${names[pic.border] ?? ""}`.trim() : undefined}
           palette={pic?.palette ?? []}
           names={names}
           heading="The picture’s border"
@@ -74,7 +77,10 @@ export function LinesOptions({ ctx }: { ctx: ToolContext }) {
           }}
         />
       </span>
-      <span class="hint">Drag down the picture: the primary color · right button: the secondary · Alt: the picture’s · Shift+click: from the last line</span>
+      {/* Long for a narrow bar: it shares the row with the border's picker, cut off with its text as tooltip. */}
+      <span class="hint" title={HINT} style={{ flex: "1 1 160px" }}>
+        {HINT}
+      </span>
     </>
   );
 }

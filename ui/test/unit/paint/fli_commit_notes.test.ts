@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { blockedNote, clashChange, giveLabels, giveOf, keptNote, newColorsNote, noSpriteColor } from "../../../src/paint/fli_commit_notes";
 import { initReply } from "../../fixtures/records";
-import { picture, withReport } from "./pictures";
+import { formatRow } from "../../fixtures/formats";
+import { CellLimitModel } from "../../../src/paint/cell_limit_model";
+import { bandsBecame } from "../../../src/paint/stroke_report";
+import { picture, settingsFor, withReport } from "./pictures";
 
 const names = initReply().color_names;
 // Sprite 0's band on lines 0-41 (own 3), sprite 2's on lines 0-41 (own 4) and on lines 42-83 (own 8).
@@ -40,5 +43,26 @@ describe("what the FLI + sprites commit says", () => {
     expect(clashChange(1, 2)).toEqual({ text: "2 cells can’t show as painted now (1 before).", rose: true });
     expect(noSpriteColor(true)).toMatch(/\(2 × 2 in the left 24 pixels, 4 × 2 elsewhere\)/);
     expect(noSpriteColor(false)).toMatch(/\(1 × 2 in the left 24 pixels, 2 × 2 elsewhere\)/);
+  });
+
+  it("says what the pixels painted in a kept band's wanted colour became, the most frequent colour once per band", () => {
+    const m = new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: formatRow("hiresfli") }, { mode: "allow" });
+    // Sprite 2's top band (n 1) wanted 7: two of its pixels ended 2, one 9; a pixel of sprite 0's band isn't counted.
+    for (const [i, got] of [[80, 2], [81, 2], [82, 9], [5, 4]] as const) {
+      m.asked.add(i, 7);
+      m.askedAt.set(i, 7);
+      m.changes.set(i, got);
+      m.recolored.add(i);
+    }
+    m.give = [{ band: 1, color: 7 }];
+    expect(bandsBecame(m, names)).toBe("The 7 yellow there stays 2 red.");
+    m.give = [{ band: 1, color: 7 }, { band: 0, color: 10 }];
+    expect(bandsBecame(m, names)).toBe("What you painted there stays 2 red.");
+    m.asked.add(200, 7);
+    m.askedAt.set(200, 7);
+    m.changes.set(200, 7);
+    expect(bandsBecame(m, names)).toBe("What you painted there was recolored to 2 red.");
+    m.give = [];
+    expect(bandsBecame(m, names)).toBe("");
   });
 });

@@ -10,6 +10,7 @@ import { CrtView } from "./crt/crt_view_box";
 import { PreviewPanel } from "./preview/preview_panel";
 import { RampsWindowPanel } from "./panels/ramps/ramps_window";
 import { toggleRampsWindow } from "./panels/ramps/window_state";
+import { fliBands } from "./tools/fli_band";
 import { renderErrorText, showsWelcome, type InterfaceStore } from "./client/interface_store";
 import { BROWSER_DROP_TEXT, DIALOG_EVENTS, DROP_TEXT } from "./client/main_window";
 import { AboutBox } from "./dialogs/about";
@@ -179,6 +180,7 @@ function panelDeps(parts: PageParts): PanelDeps {
     adaptKeys: parts.adaptKeys,
     rampsWindow: parts.rampsWindow,
     toggleRamps: () => toggleRampsWindow(parts.preview.panels, parts.rampsWindow),
+    fliFollow: () => fliBands(parts.toolContext).get().follow,
     openSource(keep) {
       if (!keep) return void parts.files.openPicture();
       // A replaced source keeps the document, its hand edits and its history.

@@ -1,5 +1,20 @@
 // What the tools and overlays hand the canvas: a stroke's live preview, the hovered pixel, the
-// marching-ants phase and pixels to flash.
+// marching-ants phase, pixels to flash, and where the picture's frame lay when last drawn.
+
+import type { PixelRect } from "./geometry";
+import type { RulerLayout } from "./rulers";
+
+/** Where the canvas last drew the picture and what lies around it. */
+export interface CanvasFrame {
+  /** The picture's top left on the canvas, in CSS pixels. */
+  origin: [number, number];
+  /** The canvas's CSS size. */
+  size: [number, number];
+  /** The picture with its screen border, in picture pixels, while the border shows; else null. */
+  border: PixelRect | null;
+  /** The rulers, while they show. */
+  rulers: RulerLayout | null;
+}
 
 export interface CanvasState {
   /** Pixel index to colour (255: the conversion's own pixel) of the stroke being drawn. */
@@ -13,6 +28,7 @@ export interface CanvasState {
   center: [number, number];
   ants: number;
   flash: { pixels: number[]; until: number } | null;
+  frame: CanvasFrame | null;
   /** Asks the canvas to draw again. */
   redraw: () => void;
   setPreview(map: Map<number, number> | null, sketch?: boolean): void;
@@ -32,6 +48,7 @@ export function createCanvasState(now: () => number = () => performance.now()): 
     center: [0, 0],
     ants: 0,
     flash: null,
+    frame: null,
     redraw: () => undefined,
     setPreview(map, sketch = false) {
       state.preview = map && map.size > 0 ? map : null;

@@ -1,7 +1,8 @@
 // The marks drawn over the picture, in CSS pixels with the canvas geometry: the pixel grid, the
-// format's cells and zones, clash outlines, hand edits, the FLI bug band, flashes and the outline.
+// format's cells, zones and sprite bands, clash outlines, hand edits, the FLI bug band, flashes and the outline.
 
 import { drawCharacterMarks } from "./char_marks";
+import { drawFliBandMarks } from "./fli_band_marks";
 import type { CharsetData } from "../paint/charset_data";
 import type { Pic } from "../client/picture";
 import { familyOf, spritesOverBitmap } from "../engine/format_family";
@@ -113,6 +114,12 @@ export function drawFormatGuides(g: G, geom: CanvasGeometry, { pic, format, rule
     for (const x of [left, right]) if (x > 0 && x < w * pic.px[0]) dashedLine(g, X(x), geom.oy, X(x), geom.oy + geom.H, "#ffc040");
   }
   if (family === "sprite_sheet") drawSpriteSheet(g, geom, pic, report?.owns ?? []);
+  if (family === "fli_sprites") {
+    g.save();
+    g.translate(geom.ox, geom.oy);
+    drawFliBandMarks(g, [geom.sw, geom.sh], pic, false);
+    g.restore();
+  }
   if (family === "chars" || family === "charset_logo") {
     g.save();
     g.translate(geom.ox, geom.oy);

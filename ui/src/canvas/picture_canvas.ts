@@ -380,6 +380,7 @@ export function attachPictureCanvas(canvas: HTMLCanvasElement, parts: CanvasPart
     const rule = ruleFor[3];
     if (s.grid) drawPixelGrid(g, geom, pic.w, pic.h);
     rulers = s.cells && format ? rulerLayout({ geom, size: cssSize, border: borderOnCanvas(pic, geom), measure: rulerMeasure }) : null;
+    state.frame = { origin: [geom.ox, geom.oy], size: [...cssSize], border: showsBorder(pic) ? borderRect(pic, chip()) : null, rulers };
     if (s.cells && format) {
       drawFormatGuides(g, geom, { pic, format: info, rule, mixed: settings?.mixed, chars: ctx.chars });
       if (tools.tool !== "sprites" && spritesOverBitmap(info)) drawGuideSprites(pic, settings, geom, tools.ksFaint);

@@ -54,11 +54,19 @@ export function borderLineColors(pic: BorderPicture, chip?: string): number[] {
   const own = Array.from({ length: pic.h }, (_, y) => pic.lines?.border?.[y] ?? pic.border ?? 0);
   const strip = pic.lines?.strip;
   const walk = isPal(pic.screen?.video, chip) && pic.px[0] === 2 && !!strip && strip.length === pic.h;
-  if (!walk) return own;
-  const shown = [...own];
-  for (let y = 1; y < pic.h; y++) {
-    const late = y <= 196 && own[y] !== shown[y - 1] && strip[y] !== strip[y - 1] && own[y] !== strip[y];
-    shown[y] = late ? shown[y - 1]! : own[y]!;
+  return walk ? bordersShown(own, strip) : own;
+}
+
+/**
+ * The border each line shows when the viewer has time between lines for one colour change: on
+ * lines 1-196 a line whose border and background (`bg`) both change, to two colours, keeps the
+ * border of the line before.
+ */
+export function bordersShown(asked: readonly number[], bg: readonly number[]): number[] {
+  const shown = [...asked];
+  for (let y = 1; y < asked.length; y++) {
+    const late = y <= 196 && asked[y] !== shown[y - 1] && bg[y] !== bg[y - 1] && asked[y] !== bg[y];
+    shown[y] = late ? shown[y - 1]! : asked[y]!;
   }
   return shown;
 }

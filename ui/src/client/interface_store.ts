@@ -275,16 +275,24 @@ export function createInterfaceStore(deps: FlowDeps) {
 
   /** Sends a document command through the chain and installs its reply; never call it from a chain job. */
   async function apply<N extends CommandName>(command: N, args?: ArgsOf<N>, body?: Uint8Array): Promise<boolean> {
+    return (await applyReplying(command, args, body)) !== null;
+  }
+
+  /**
+   * As `apply`, giving the reply, or null when the command failed (said as an error); with
+   * `ownNote` the reply's note is left to the caller instead of being said.
+   */
+  async function applyReplying<N extends CommandName>(command: N, args?: ArgsOf<N>, body?: Uint8Array, ownNote = false): Promise<StateReply | null> {
     if (REPLACING.has(command)) set({ message: null });
     try {
-      await inTurn(async () => {
-        const reply = await send(command, args ?? ({} as ArgsOf<N>), body);
-        appliedReply(command, args ?? {}, reply.json as StateReply);
+      return await inTurn(async () => {
+        const reply = (await send(command, args ?? ({} as ArgsOf<N>), body)).json as StateReply;
+        appliedReply(command, args ?? {}, ownNote ? { ...reply, note: null } : reply);
+        return reply;
       });
-      return true;
     } catch (error) {
       say(messageOf(error), "error");
-      return false;
+      return null;
     }
   }
 
@@ -752,6 +760,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     clearMessageAtNextChange,
     boot,
     apply,
+    applyReplying,
     appliedReply,
     updateSettings,
     paint,

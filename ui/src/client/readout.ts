@@ -13,17 +13,25 @@ export interface PixelReadout {
   color: number;
   /** After the swatch: the colour index and name, the edit and the cell. */
   text: string;
-  /** The sprite over the pixel: its swatches after " · sprite ", and the tooltip naming them. */
-  sprite?: { colors: number[]; title: string };
+  /**
+   * The sprite over the pixel: " · sprite " and its number when it has one, its swatches, the one
+   * marked whose colour can't show on this line here (or −1), and the tooltip naming them.
+   */
+  sprite?: { label: string; colors: number[]; off: number; title: string };
 }
 
-/** The readout's sprite part from the sprite at the pixel (the bitmap-with-sprites formats). */
+/** The own colour's role as the tooltip words it within its list. */
+const OWN_ROLES: Readonly<Record<string, string>> = { "Its own color": "its own color", "The band’s own color": "the band’s own color" };
+
+/** The readout's sprite part from the sprite at the pixel. */
 export function spriteReadout(sprite: PlaceSprite | null, names: readonly string[]): PixelReadout["sprite"] {
   if (!sprite) return undefined;
-  const role = (label: string) => (label === "Its own color" ? "its own color" : label);
+  const role = (label: string) => OWN_ROLES[label] ?? label;
   const list = sprite.swatches.map((s) => `${role(s.label)} ${s.color} ${names[s.color] ?? ""}`.trim()).join(", ");
-  const off = sprite.swatches.some((s) => s.offHere) ? " (its own color can’t show on this line here)" : "";
-  return { colors: sprite.swatches.map((s) => s.color), title: `The ${sprite.name} here: ${list}${off}` };
+  const off = sprite.swatches.findIndex((s) => s.offHere);
+  const why = off >= 0 ? " (its own color can’t show on this line here)" : "";
+  const label = sprite.number === undefined ? " · sprite " : ` · sprite ${sprite.number} `;
+  return { label, colors: sprite.swatches.map((s) => s.color), off, title: `The ${sprite.name} here: ${list}${why}` };
 }
 
 function cellOf(format: FormatInfo | undefined, x: number, y: number): string {
@@ -80,8 +88,7 @@ export function pixelReadout(
   const name = init?.color_names[color] ?? "";
   const place = screen ? ` · ${screenPosition(pic, [x, y])}` : "";
   const readout: PixelReadout = { at: `${x}, ${y} `, color, text: `${color} ${name}${edited}${cellOf(format, x, y)}${place}` };
-  // The FLI bands' numbered sprites join with their own tool.
-  const sprite = rule?.ks ? spriteReadout(spriteAt(pic, rule, x, y), init?.color_names ?? []) : undefined;
+  const sprite = rule?.ks || rule?.fs ? spriteReadout(spriteAt(pic, rule, x, y), init?.color_names ?? []) : undefined;
   if (sprite) readout.sprite = sprite;
   return readout;
 }

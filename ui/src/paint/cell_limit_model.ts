@@ -11,7 +11,7 @@ import { bit as bitOf, cellRule, currentColor as currentColorOf, maskColors, typ
 import { distanceTable } from "./color_distance";
 import { hiresPairSet, outsideUnderSprites, plannedSprites, widePartner } from "./model/bitmap_sprites";
 import { makeRoomFli, plannedFli, snapSet } from "./model/fli_sprites";
-import type { MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
+import type { BandGroup, MixedBand, ModelSteps, RecolorUndo } from "./model/steps";
 import { chunkySet, tiedPixels } from "./model/tied_pixels";
 import { applyLocally } from "./paint_edits";
 import { PixelRequests, PixelValues } from "./pixel_values";
@@ -100,6 +100,11 @@ export class CellLimitModel implements ModelSteps {
   seq = 0;
   /** The mode came from the report's "Recolor + sprites" action. */
   fromAction = false;
+  /** FLI + sprites, mode "sprites": sprite pixels painted in a colour their band could be given. */
+  readonly bandGroups: BandGroup[] = [];
+  /** Bands whose own colour the engine kept, with the colour the stroke asked for them, most shown first. */
+  give: { band: number; color: number }[] = [];
+  private judged: CellGuard | null | undefined;
 
   constructor(
     readonly context: ModelContext,
@@ -120,6 +125,25 @@ export class CellLimitModel implements ModelSteps {
     this.tie = tied.tie;
     this.band = tied.band;
     this.snaps = !!options.snap && !!this.rule?.fs;
+  }
+
+  judge(): CellGuard | null {
+    if (this.judged === undefined) this.judged = this.guard ?? (this.rule ? new CellGuard(this.pic, this.rule) : null);
+    return this.judged;
+  }
+
+  /** The requests to replay: `asked`, with each band group collapsed to the pixel the tool hit. */
+  get replay(): [number, number][] {
+    if (this.bandGroups.length === 0) return [...this.asked];
+    const out: [number, number][] = [];
+    let k = 0;
+    for (const g of this.bandGroups) {
+      for (; k < g.start; k++) out.push(this.asked.at(k)!);
+      out.push([g.i, g.v]);
+      k = g.end;
+    }
+    for (; k < this.asked.length; k++) out.push(this.asked.at(k)!);
+    return out;
   }
 
   distance(a: number, b: number): number {

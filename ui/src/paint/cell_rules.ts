@@ -104,7 +104,19 @@ export function currentColor(pic: Pick<Pic, "base" | "layer">, i: number): numbe
   return (v === NO_EDIT ? (pic.base[i] ?? 0) : v) & 15;
 }
 
-type Which = "bg" | "border";
+export type Which = "bg" | "border";
+
+/** Multicolour FLI + sprites sets its backgrounds two lines at a time. */
+export const pairedBackgrounds = (format: string): boolean => format === "koalafli";
+
+/**
+ * The background pair of a line of a picture with paired backgrounds, as [first, last]: line 0
+ * alone, then 1-2, 3-4 …, the last line alone.
+ */
+export function backgroundPair(y: number, lines: number): [number, number] {
+  const start = y === 0 || y % 2 === 1 ? y : y - 1;
+  return [start, start > 0 && start + 1 < lines - 1 ? start + 1 : start];
+}
 
 /** Each line's entry of a line-colour list (koalafli's backgrounds come in pairs of lines). */
 export function lineValues(settings: Settings, which: Which, lines: number): (number | null)[] {
@@ -112,7 +124,7 @@ export function lineValues(settings: Settings, which: Which, lines: number): (nu
   const at = (e: number) => (e >= 0 && e < list.length ? (list[e] ?? null) : null);
   const out: (number | null)[] = [];
   for (let y = 0; y < lines; y++) {
-    if (settings.format === "koalafli" && which === "bg") {
+    if (pairedBackgrounds(settings.format) && which === "bg") {
       if (y === 0) out.push(at(0));
       else if (y % 2 === 1) out.push(at(y) ?? (y + 1 < lines - 1 ? at(y + 1) : null));
       else out.push(at(y - 1) ?? at(y));

@@ -17,6 +17,8 @@ export interface SpriteSwatch {
 
 export interface PlaceSprite {
   name: string;
+  /** The sprite's number, for an FLI band's sprite. */
+  number?: number;
   swatches: SpriteSwatch[];
 }
 
@@ -43,6 +45,7 @@ export function spriteAt(pic: Pic, rule: CellRule, x: number, y: number): PlaceS
     const shared = ((pic.report as { shared?: unknown[] } | null)?.shared ?? []).map(sharedColor);
     return {
       name: `sprite ${band.sprite}`,
+      number: band.sprite,
       swatches: [
         swatch("Sprite color 1 ($D025)", shared[0] ?? 0),
         swatch("The band’s own color", band.own, off),

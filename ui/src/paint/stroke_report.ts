@@ -3,7 +3,7 @@
 
 import { NO_EDIT, encodePixelEdits, type PixelEdit } from "../engine/document";
 import type { StateReply } from "../engine/shell";
-import type { SpritesForReply } from "../engine/tools";
+import type { FliForReply, SpritesForReply } from "../engine/tools";
 import { messageOf, type SendCommand } from "../client/command";
 import type { InterfaceStore } from "../client/interface_store";
 import { layerFlags, type Pic } from "../client/picture";
@@ -14,10 +14,8 @@ import { counted, thousands } from "../client/words";
 import { hasSprites, spritesOverBitmap } from "../engine/format_family";
 import { CellLimitModel, type CellMode } from "./cell_limit_model";
 import { applyLocally, sendPaint, withBackgroundFlags } from "./paint_edits";
-
-/** Says FLI with sprites' painting mode is still to come; the stroke is painted as in Recolor cells. */
-export const SPRITES_NOT_YET =
-  "Recolor + sprites isn't in this build yet: the stroke was painted as in Recolor cells.";
+import { AS_THEY_ARE, blockedNote, clashChange, colorsFailed, colorText, giveLabels, giveOf, keptNote, newColorsNote, noSpriteColor } from "./fli_commit_notes";
+import { bandAt } from "./cell_rules";
 
 /** The "Recolor + sprites" action found no sprite for the stroke, which was recoloured within its cells. */
 export const NO_SPRITE_HELPS =
@@ -56,6 +54,36 @@ function inSpriteZero(model: CellLimitModel, i: number): boolean {
   return !!fs && i % model.pic.w < (fs.hires ? 24 : 12);
 }
 
+/**
+ * What the bands the engine kept became (FLI with sprites): per band, the colour its recoloured
+ * pixels asked in the band's wanted colour ended with most often; empty when there are none.
+ */
+export function bandsBecame(model: CellLimitModel, names: readonly string[]): string {
+  const wanted = new Map(model.give.map((g) => [g.band, g.color]));
+  if (wanted.size === 0) return "";
+  const counts = new Map<number, number[]>();
+  for (const i of model.recolored) {
+    const band = bandAt(model.pic, i % model.pic.w, Math.floor(i / model.pic.w));
+    if (!band || !wanted.has(band.n) || model.askedAt.get(i) !== wanted.get(band.n)) continue;
+    const got = model.changes.get(i);
+    const c = got === undefined || got === NO_EDIT ? (model.pic.base[i] ?? 0) & 15 : got & 15;
+    const list = counts.get(band.n) ?? new Array<number>(16).fill(0);
+    list[c]!++;
+    counts.set(band.n, list);
+  }
+  const colors: number[] = [];
+  for (const list of counts.values()) {
+    const best = list.reduce((b, k, c) => (k > list[b]! ? c : b), 0);
+    if (!colors.includes(best)) colors.push(best);
+  }
+  if (colors.length === 0) return "";
+  const named = colors.map((c) => colorText(c, names));
+  const list = named.length === 1 ? named[0]! : `${named.slice(0, -1).join(", ")} and ${named.at(-1)}`;
+  const asked = new Set(wanted.values());
+  const who = asked.size === 1 ? `The ${colorText([...asked][0]!, names)}` : "What you painted";
+  return wentIn(model) ? `${who} there was recolored to ${list}.` : `${who} there stays ${list}.`;
+}
+
 /** The refused pixels that did not end as asked. */
 export function refusedPixels(model: CellLimitModel): number[] {
   return [...new Set(model.refusedAsk.map(([i]) => i))].filter((i) => model.changes.get(i) !== model.askedAt.get(i));
@@ -76,6 +104,8 @@ export interface ReportContext {
   note?: string | null;
   /** The report of a sprite commit, which offers no "Recolor + sprites". */
   spriteCommit?: boolean;
+  /** FLI with sprites: what the bands the engine kept became, and the action that gives them their colours. */
+  bands?: { text: string; action: string | null };
 }
 
 export interface StrokeReport {
@@ -89,7 +119,7 @@ export interface StrokeReport {
 }
 
 /** The report of a committed model: what the toast says and which actions it offers; null when nothing needs saying. */
-export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "note" | "spriteCommit"> = {}): StrokeReport | null {
+export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "note" | "spriteCommit" | "bands"> = {}): StrokeReport | null {
   const refused = refusedPixels(model);
   const { recolored, hand } = model.outcome();
   const note = ctx.note ? `${ctx.note} ` : "";
@@ -127,7 +157,7 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
     const mine = [...model.recolored].filter((i) => model.askedAt.get(i) !== model.changes.get(i));
     const outside = mine.filter((i) => model.outside(i)).length;
     const left = mine.filter((i) => inSpriteZero(model, i)).length;
-    const needsToast = hand > 0 || outside > 0 || left > 0 || recolored >= FLASH_BELOW;
+    const needsToast = hand > 0 || outside > 0 || left > 0 || recolored >= FLASH_BELOW || !!ctx.bands?.text;
     if (!needsToast) return { text: "", kind: "info", actions: [], flash: mine };
     const who =
       hand === recolored
@@ -147,9 +177,11 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
       ? `recolored so ${stays} within the limit${outsideText}${leftText}.`
       : `${one ? "stayed as it was" : "stayed as they were"} so ${stays} within the limit${outsideText}${leftText}; nothing else changed.`;
     const actions = ["Show"];
+    if (ctx.bands?.action) actions.push(ctx.bands.action);
     if (model.mode === "recolor" && !ctx.spriteCommit && hasSprites(model.context.info)) actions.push("Recolor + sprites");
     actions.push("Undo");
-    return { text: `${note}${who} ${what}`, kind: "info", actions };
+    const bands = ctx.bands?.text ? `${ctx.bands.text} ` : "";
+    return { text: `${note}${bands}${who} ${what}`, kind: "info", actions };
   }
   if (ctx.note) return { text: `${ctx.note}${wentIn(model) ? "" : " Nothing changed."}`, kind: "info", actions: [], status: true };
   return null;
@@ -157,6 +189,7 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
 
 export const NOT_LAST_STEP = "That stroke isn’t the last step any more: Edit ▸ Undo or the History panel takes it back.";
 export const NOTHING_WENT_IN = "Nothing of that stroke went in: there is nothing to undo.";
+export const NOT_LAST_FOR_BANDS = "That stroke isn’t the last step any more: the band’s color can be set in the Sprites tool.";
 export const NOT_LAST_FOR_SPRITES = "That stroke isn’t the last step any more: paint it again with Cells: Recolor + sprites.";
 
 /** Whether the stroke with this label and step is still the document's last step. */
@@ -169,7 +202,7 @@ function isLastStep(store: InterfaceStore, label: string, step: number | null | 
 
 /**
  * A new model in another mode with the requests replayed (all, or the refused ones), on the current
- * picture or the one given.
+ * picture or the one given; by default band groups are collapsed to the pixels the tool hit.
  */
 export function replay(
   model: CellLimitModel,
@@ -177,6 +210,7 @@ export function replay(
   mode: CellMode,
   only?: readonly number[],
   on?: Pic,
+  requests: Iterable<[number, number]> = model.replay,
 ): CellLimitModel | null {
   const state = store.get();
   const pic = on ?? state.pic;
@@ -188,7 +222,7 @@ export function replay(
   again.origin = model;
   const keep = only ? new Set(only) : null;
   const w = pic.w;
-  for (const [i, v] of model.asked) {
+  for (const [i, v] of requests) {
     if (keep && !keep.has(i)) continue;
     again.set(i % w, Math.floor(i / w), model.bgAt.get(i) ?? v);
   }
@@ -241,6 +275,17 @@ function changing(pic: Pic, records: PixelEdit[]): PixelEdit[] {
 /** A model's changes as paint records, with their background ties. */
 function paintRecords(model: CellLimitModel): PixelEdit[] {
   return [...withBackgroundFlags(model.pic, editsOf(model), model.bgAt)];
+}
+
+/** Whether a clash cell of the picture holds a pixel the stroke asked for. */
+function touchesClash(pic: Pic, stroke: CellLimitModel): boolean {
+  const rule = stroke.rule;
+  if (!rule || pic.clash.length === 0) return false;
+  const cells = new Set(pic.clash.map((c) => `${c.cx},${c.cy}`));
+  for (const [i] of stroke.asked) {
+    if (cells.has(`${Math.floor((i % pic.w) / rule.cw)},${Math.floor(Math.floor(i / pic.w) / rule.ch)}`)) return true;
+  }
+  return false;
 }
 
 type KeepAnswer = "keep" | "recolor" | "allow";
@@ -320,6 +365,9 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
           else if (!isLastStep(store, label, step)) store.say(NOT_LAST_STEP);
           else void store.apply("undo");
           return;
+        case ctx.bands?.action:
+          giveBands(model, label, step);
+          return;
         case "Recolor + sprites":
           if (!isLastStep(store, label, step)) {
             store.say(NOT_LAST_FOR_SPRITES);
@@ -332,8 +380,40 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     return { label: name, run };
   }
 
+  /** The bands part of a report: what they became, and "Give …" while the stroke is the last step. */
+  function bandsPart(model: CellLimitModel): ReportContext["bands"] {
+    if (model.give.length === 0) return undefined;
+    const names = store.get().init?.color_names ?? [];
+    return { text: bandsBecame(model, names), action: giveLabels(model.give, model.pic, names)?.action ?? null };
+  }
+
+  /** Gives the bands the engine kept the colours the stroke asked for them, with the stroke's pixels of those colours. */
+  function giveBands(model: CellLimitModel, label: string, step: number | null | undefined): void {
+    if (!isLastStep(store, label, step)) {
+      store.say(NOT_LAST_FOR_BANDS);
+      return;
+    }
+    const names = store.get().init?.color_names ?? [];
+    const labels = giveLabels(model.give, model.pic, names);
+    const wanted = new Map(model.give.map((g) => [g.band, g.color]));
+    const records: PixelEdit[] = [];
+    for (const [i, v] of model.asked) {
+      const band = bandAt(model.pic, i % model.pic.w, Math.floor(i / model.pic.w));
+      if (band && v !== NO_EDIT && wanted.get(band.n) === (v & 15)) records.push([i, v & 15]);
+    }
+    void store.apply(
+      "fli_colors",
+      {
+        owns: model.give.map((g) => [g.band, g.color]), pick: true, follow: false, strict: false,
+        label: labels?.step ?? "Band colors", size: [model.pic.w, model.pic.h],
+      },
+      encodePixelEdits(records),
+    );
+  }
+
   /** Shows the report of a committed model. */
   function showReport(model: CellLimitModel, ctx: ReportContext): void {
+    ctx = { ...ctx, bands: ctx.bands ?? bandsPart(model) };
     const report = strokeReport(model, ctx);
     if (!report) return;
     if (report.flash) {
@@ -351,7 +431,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
   async function send(model: CellLimitModel, label: string, seq: number, note: string | null): Promise<number | null | undefined> {
     const step = await sendPaint(store, model.pic, editsOf(model), label, model.bgAt);
     // Only the newest commit reports.
-    if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: note === SPRITES_NOT_YET });
+    if (seq === commitCounter) showReport(model, { store, label, step, note });
     return step;
   }
 
@@ -362,24 +442,17 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     if (pendingKeep) await answerKeepQuestion("keep");
     sink?.dismiss();
     let committed = model;
-    let note: string | null = null;
     const now = store.get().pic;
     if (now && now !== model.pic && now.doc === model.pic.doc && now.w === model.pic.w && now.h === model.pic.h && now.refined !== model.pic.refined) {
       // Refined or unrefined while the stroke was drawn: the stroke goes onto the picture as it is now.
       committed = replay(model, store, model.mode) ?? model;
     }
-    if (committed.mode === "sprites") {
-      if (spritesOverBitmap(committed.context.info)) return spriteCommit(committed, label, seq, false);
-      // FLI with sprites needs the engine's band proposals, which this build has not: the stroke
-      // keeps to its cells instead, and says so.
-      committed = replay(committed, store, "recolor") ?? committed;
-      note = SPRITES_NOT_YET;
-    }
+    if (committed.mode === "sprites") return spriteCommit(committed, label, seq, false);
     if (bulk) committed = committed.planned() ?? committed;
     committed.seq = seq;
     const question = bulk ? keepQuestionText(committed) : null;
     if (question) return askKeep(committed, label, seq, question);
-    return send(committed, label, seq, note);
+    return send(committed, label, seq, null);
   }
 
   /**
@@ -418,6 +491,125 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       return reply as StateReply & { step?: number | null };
     }
 
+    /** Sends what still can't show as an amendment of the stroke's step; false when that failed, which it says. */
+    async function amend(pic: Pic, rest: PixelEdit[], step: number | null, note: string | null): Promise<boolean> {
+      const now = store.get().pic;
+      if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
+      const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
+      try {
+        installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
+        return true;
+      } catch (error) {
+        store.say(secondHalfFailed(note, messageOf(error)), "error");
+        store.render();
+        return false;
+      }
+    }
+
+    /** Paints records as one step, and reports the model; gives the step (undefined when the paint failed). */
+    async function paintReporting(model: CellLimitModel, records: PixelEdit[], note: string | null): Promise<number | null | undefined> {
+      const reply = await store.paintIn(records, label, size, model.pic.refined);
+      if (reply === false) return undefined;
+      preview = null;
+      const step = records.length === 0 ? undefined : (installed(reply).step ?? null);
+      report(model, step, note);
+      return step;
+    }
+
+    /** The stroke within its cells on the picture as rendered, with the note. */
+    function recolorWith(model: CellLimitModel, note: string | null, give: CellLimitModel["give"] = []) {
+      const recolored = replay(model, store, "recolor", undefined, rendered ?? undefined) ?? model;
+      recolored.seq = seq;
+      recolored.give = give;
+      return paintReporting(recolored, paintRecords(recolored), note);
+    }
+
+    /**
+     * The FLI + sprites commit: the engine says which band and shared colours would let the stroke
+     * show; they are set with the stroke in one step, and what still can't show is recoloured within
+     * its cells as an amendment of that step.
+     */
+    async function fliCommit(model: CellLimitModel, records: PixelEdit[]): Promise<number | null | undefined> {
+      const names = store.get().init?.color_names ?? [];
+      const before = rendered!.clash.length;
+      const ask = async (recs: PixelEdit[]): Promise<FliForReply | null> => {
+        const body = encodePixelEdits(recs);
+        const mask = model.mask;
+        const full = mask ? new Uint8Array(body.length + mask.length) : body;
+        if (mask) full.set(body), full.set(mask, body.length);
+        try {
+          return (await engine.send("fli_for", { n: recs.length, size, refined: rendered!.refined }, full)).json;
+        } catch {
+          // A failed proposal is no proposal: the stroke keeps to its cells.
+          return null;
+        }
+      };
+      let proposal = await ask(records);
+      if (store.strokeIsStale(drawnOn)) return undefined;
+      const asIs = model.fromAction ? AS_THEY_ARE : null;
+      if (proposal?.fits) {
+        if (model.bandGroups.length > 0) {
+          // The whole sprite pixels were asked for a band's colour that isn't needed: the pixels the tool hit alone.
+          const hit = replay(model, store, "allow", undefined, rendered ?? undefined);
+          const hitRecords = hit ? paintRecords(hit) : [];
+          const again = hit ? await ask(hitRecords) : null;
+          if (store.strokeIsStale(drawnOn)) return undefined;
+          if (hit && again?.fits) {
+            hit.seq = seq;
+            return paintReporting(hit, hitRecords, asIs);
+          }
+        }
+        return paintReporting(model, records, asIs);
+      }
+      const give = proposal ? giveOf(proposal.kept).map(({ band, color }) => ({ band, color })) : [];
+      const aside = proposal ? [blockedNote(proposal.blocked, rendered!), keptNote(proposal.kept, rendered!, names)].filter((t) => t !== "").join(" ") : "";
+      const proposes = !!proposal && (proposal.owns.length > 0 || typeof proposal.d025 === "number" || typeof proposal.d026 === "number");
+      if (!proposes) {
+        const hires = !!model.rule?.fs?.hires;
+        return recolorWith(model, aside || (model.fromAction ? noSpriteColor(hires) : null), give);
+      }
+      proposal = proposal!;
+      let colored: StateReply & { step?: number | null; refused?: string; colors?: string };
+      try {
+        const args = {
+          owns: proposal.owns,
+          ...(proposal.d025 !== undefined ? { d025: proposal.d025 } : {}),
+          ...(proposal.d026 !== undefined ? { d026: proposal.d026 } : {}),
+          pick: true, quiet: true, follow: false, label: `${label} (sprite colors)`, size,
+        };
+        colored = (await engine.send("fli_colors", args, encodePixelEdits(records))).json;
+      } catch (error) {
+        if (store.strokeIsStale(drawnOn)) return undefined;
+        return recolorWith(model, colorsFailed(messageOf(error)), give);
+      }
+      if (store.strokeIsStale(drawnOn)) return undefined;
+      if (colored.refused) return recolorWith(model, colored.refused, give);
+      store.appliedReply("fli_colors", {}, colored);
+      preview = null;
+      if (colored.colors) store.say(colored.colors);
+      const step = colored.step ?? null;
+      const pic = await store.renderInTurn();
+      if (!pic || store.strokeIsStale(drawnOn)) return step;
+      const notes = [newColorsNote(proposal, pic, names), aside];
+      const done = (shown: CellLimitModel, after: Pic) => {
+        const change = clashChange(before, after.clash.length);
+        if (after.clash.length !== before) notes.push(change.text);
+        report(shown, step, notes.filter((t) => t !== "").join(" ") || null);
+        return step;
+      };
+      // Every pixel the stroke sent goes in again, whole sprite pixels too.
+      const amended = replay(model, store, "recolor", undefined, withoutStroke(pic, model), model.asked);
+      if (!amended) return step;
+      amended.seq = seq;
+      amended.give = give;
+      const rest = changing(pic, paintRecords(amended));
+      // Nothing the stroke touched clashes any more: nothing more is painted.
+      if (rest.length === 0 || !touchesClash(pic, model)) return done(model, pic);
+      if (!(await amend(pic, rest, step, notes.filter((t) => t !== "").join(" ") || null))) return step;
+      const after = await store.renderInTurn();
+      return done(amended, after && !store.strokeIsStale(drawnOn) ? after : pic);
+    }
+
     return engine.inTurn(async () => {
       let model = stroke;
       try {
@@ -438,6 +630,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
         }
         const records = paintRecords(model);
         if (records.length === 0) return undefined;
+        if (!spritesOverBitmap(model.context.info)) return await fliCommit(model, records);
         let proposal: SpritesForReply | null = null;
         try {
           proposal = (await engine.send("sprites_for", {}, encodePixelEdits(records))).json;
@@ -446,18 +639,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
         }
         if (store.strokeIsStale(drawnOn)) return undefined;
 
-        if (!proposal || proposal.sprites.length === 0) {
-          const recolored = replay(model, store, "recolor", undefined, rendered ?? undefined) ?? model;
-          recolored.seq = seq;
-          const edits = paintRecords(recolored);
-          const note = model.fromAction ? NO_SPRITE_HELPS : null;
-          const reply = await store.paintIn(edits, label, size, recolored.pic.refined);
-          if (reply === false) return undefined;
-          preview = null;
-          const step = edits.length === 0 ? undefined : (installed(reply).step ?? null);
-          report(recolored, step, note);
-          return step;
-        }
+        if (!proposal || proposal.sprites.length === 0) return await recolorWith(model, model.fromAction ? NO_SPRITE_HELPS : null);
 
         const pinned = await store.paintIn(records, label, size, model.pic.refined, {
           pins: proposal.sprites,
@@ -476,18 +658,7 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
         if (!amended) return step;
         amended.seq = seq;
         const rest = changing(pic, paintRecords(amended));
-        if (rest.length > 0) {
-          const now = store.get().pic;
-          if (now) store.set({ pic: applyLocally(now, new Map(rest)) });
-          const args = { label, size, refined: pic.refined, amend: true, ...(step !== null ? { step } : {}) };
-          try {
-            installed((await engine.send("paint", args, encodePixelEdits(rest))).json);
-          } catch (error) {
-            store.say(secondHalfFailed(note, messageOf(error)), "error");
-            store.render();
-            return step;
-          }
-        }
+        if (rest.length > 0 && !(await amend(pic, rest, step, note))) return step;
         report(amended, step, note);
         return step;
       } catch (error) {
@@ -547,6 +718,8 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     commit,
     /** A notice over the canvas with its actions (in the status bar without the toasts). */
     notice: (text: string, actions: ToastAction[] = []) => say(text, "info", actions),
+    /** A warning over the canvas with its actions (an error in the status bar without the toasts). */
+    warning: (text: string, actions: ToastAction[] = []) => say(text, "warn", actions),
     /** A failure over the canvas (in the status bar without the toasts). */
     problem: (text: string) => say(text, "error", []),
     answerKeepQuestion,

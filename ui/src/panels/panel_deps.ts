@@ -38,6 +38,8 @@ export interface PanelDeps {
   /** The Ramps window, which the paint palette's button opens and closes. */
   rampsWindow: RampsWindow;
   toggleRamps(): void;
+  /** Whether painted pixels follow a changed sprite colour: the Sprites tool's Painted choice on FLI + sprites. */
+  fliFollow(): boolean;
   /** Opens a picture as the new source (keep) or as a new document. */
   openSource(keep: boolean): void;
 }

@@ -3,7 +3,7 @@
 
 import type { FormatInfo } from "../engine/shell";
 import type { ToolContext, Pointer, Tool } from "./tool";
-import { NOT_YET, eraser, pencil } from "./pencil";
+import { eraser, pencil } from "./pencil";
 import { fill, replace } from "./fill";
 import { frame } from "./frame";
 import { gradient, light } from "./gradient";
@@ -16,18 +16,11 @@ import { lasso } from "./lasso";
 import { wand } from "./wand";
 import { snap } from "./snap";
 import { spritesTool } from "./sprites";
+import { linesTool } from "./lines";
 import { shapes } from "./shapes";
 import { warpTool } from "./warp/warp";
 import { text } from "./text/text_tool";
 import { image } from "./image/image_stamp";
-import type { IconName } from "../view/icons";
-
-const notYet = (): string => NOT_YET;
-
-/** A tool whose work comes later; its icon is named as the tool unless `extra` says otherwise. */
-function later(id: string, name: string, key: string, tip: string, extra: Partial<Tool> = {}): Tool {
-  return { id, name, icon: id as IconName, key, tip, why: notYet, ...extra };
-}
 
 export const TOOLS: readonly Tool[] = [
   frame,
@@ -47,9 +40,7 @@ export const TOOLS: readonly Tool[] = [
   image,
   spritesTool,
   snap,
-  later("lines", "Line colors", "Shift+L",
-    "Give lines a background or border of their own: drag down the picture with the primary color (right button: the secondary; Alt: back to the picture’s; Shift+click: from the last line set). Multicolor FLI + sprites: the background alone, two lines at a time. A click on the border above or below the picture sets the picture’s own border.",
-    { serves: (f) => f.line_bg || f.line_border }),
+  linesTool,
   picker,
   hand,
   zoom,

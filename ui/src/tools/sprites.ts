@@ -4,7 +4,8 @@
 
 import { messageOf } from "../client/command";
 import { createStore, type Store } from "../client/store";
-import { hasSprites, spritesOverBitmap } from "../engine/format_family";
+import { familyOf, hasSprites, spritesOverBitmap } from "../engine/format_family";
+import { fliBandTool } from "./fli_band";
 import type { Pic } from "../client/picture";
 import { spriteZones, type Pin, type SizedZone, type Settings } from "../engine/settings";
 import type { SpriteBitmapReport } from "../engine/shell";
@@ -16,7 +17,6 @@ import {
 } from "./sprite_pins";
 import type { Pointer, Tool, ToolContext } from "./tool";
 
-export const FLI_NOT_YET = "Not in this build yet.";
 export const SELECT_FIRST = "Select something first (Ctrl+A selects everything)";
 export const PREVIEW_SPRITES = "The sprites shown are the preview’s: turn the preview off (P) to choose or move sprites.";
 const DOUBLE_MS = 450;
@@ -398,11 +398,17 @@ function overlay(g: CanvasRenderingContext2D, scale: [number, number], ctx: Tool
   });
 }
 
-/** Its handlers on the bitmap-with-sprites formats; the FLI + sprites ones come with the band tool. */
+/** Its handlers on the bitmap-with-sprites formats; the FLI + sprites ones are the band tool's. */
 const onBitmap = (ctx: ToolContext): Scene | null => {
   const scene = spriteScene(ctx);
   return scene && spritesOverBitmap(scene.info) ? scene : null;
 };
+
+/** The format has FLI sprite bands: the band tool takes the events. */
+export function onFliBands(ctx: ToolContext): boolean {
+  const s = ctx.store.get().doc?.settings;
+  return familyOf(s ? ctx.store.formatInfo(s.format) : undefined) === "fli_sprites";
+}
 
 export const spritesTool: Tool = {
   id: "sprites",
@@ -411,12 +417,8 @@ export const spritesTool: Tool = {
   key: "A",
   tip: "Click a sprite to choose it, drag it to move it (it is then pinned: kept through every conversion; the converter’s own sprites make way), Shift+click or double-click to add one. Del takes the chosen one away. Zones (on the bar): drag out rectangles no sprite may be in. FLI + sprites: click a band of the sprites to set its colors.",
   serves: hasSprites,
-  why: (ctx) => {
-    const s = ctx.store.get().doc?.settings;
-    const info = s ? ctx.store.formatInfo(s.format) : undefined;
-    return info && hasSprites(info) && !spritesOverBitmap(info) ? FLI_NOT_YET : null;
-  },
   down(p, ctx) {
+    if (onFliBands(ctx)) return fliBandTool.down(p, ctx);
     const scene = onBitmap(ctx);
     if (!scene) return;
     const st = spriteState(ctx);
@@ -438,6 +440,7 @@ export const spritesTool: Tool = {
     return spritesUp(ctx, scene);
   },
   hover(p, ctx) {
+    if (onFliBands(ctx)) return fliBandTool.hover(p, ctx);
     const st = spriteState(ctx);
     const scene = onBitmap(ctx);
     const k = p && scene?.report && st.mode === "sprites" && !previewShowsSprites(ctx) ? spriteAtPoint(scene.report, ...hiresPoint(p, scene)) : null;
@@ -447,6 +450,7 @@ export const spritesTool: Tool = {
     }
   },
   cancel(ctx) {
+    fliBandTool.cancel(ctx);
     const st = spriteState(ctx);
     st.drag = null;
     st.zoneDrag = null;
@@ -454,6 +458,7 @@ export const spritesTool: Tool = {
     changed(ctx);
   },
   cursor(p, ctx) {
+    if (onFliBands(ctx)) return fliBandTool.cursor(p, ctx);
     const scene = onBitmap(ctx);
     if (!scene) return "default";
     const st = spriteState(ctx);
@@ -474,8 +479,9 @@ export const spritesTool: Tool = {
     if (p.shift && p.inside) return "copy";
     return scene.report && spriteAtPoint(scene.report, ...hiresPoint(p, scene)) !== null ? "move" : "default";
   },
-  overlay: (g, scale, ctx) => overlay(g, scale, ctx),
+  overlay: (g, scale, ctx) => (onFliBands(ctx) ? fliBandTool.overlay(g, scale, ctx) : overlay(g, scale, ctx)),
   keys(text, ctx) {
+    if (onFliBands(ctx)) return fliBandTool.keys(text, ctx);
     if (!onBitmap(ctx)) return false;
     const st = spriteState(ctx);
     const scene = spriteScene(ctx)!;

@@ -245,6 +245,8 @@ export interface SwatchPickerProps {
   auto?: number | null;
   /** The text for no colour, offering a button that chooses none. */
   none?: string;
+  /** The button's text in place of the colour's number and name. */
+  text?: string;
   allowReset?: boolean;
   /** Why a colour can't be chosen, or null. */
   refuse?: (c: number) => string | null;
@@ -256,7 +258,7 @@ const css = (rgb: readonly number[] | undefined) => (rgb ? `rgb(${rgb[0]}, ${rgb
 export function SwatchPicker(props: SwatchPickerProps) {
   const { value, palette, names } = props;
   const shown = value ?? props.auto ?? null;
-  const name = value !== null ? `${value} ${names[value] ?? ""}`.trim() : (props.none ?? "–");
+  const name = props.text ?? (value !== null ? `${value} ${names[value] ?? ""}`.trim() : (props.none ?? "–"));
   return (
     <Popup
       className="swatch-pick"

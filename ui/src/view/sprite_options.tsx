@@ -10,13 +10,14 @@ import { droppedPin } from "../canvas/sprite_marks";
 import { toggleSprites } from "../canvas/sprite_previews";
 import { pinSprite, unpinSprite } from "../tools/sprite_pins";
 import {
-  chosenSprite, chosenZone, deleteChosen, FLI_NOT_YET, pinAllSprites, placeOptions, placeSprites, SELECT_FIRST, setMode, setPins, setZones,
+  chosenSprite, chosenZone, deleteChosen, pinAllSprites, placeOptions, placeSprites, SELECT_FIRST, setMode, setPins, setZones,
   spriteScene, spriteState, spriteTicks, unpinAll, type PlaceOptions,
 } from "../tools/sprites";
 import type { ToolContext } from "../tools/tool";
 import { Seg } from "./controls";
 import { Check, Popup, Separator, Stepper, SwatchPicker } from "./option_controls";
 import { useStore } from "./use_store";
+import { FliBandOptions } from "./fli_band_options";
 
 const IDLE = createStore<object>({});
 
@@ -399,7 +400,7 @@ export function SpriteOptions({ ctx }: { ctx: ToolContext }) {
   useStore(ctx.tools, (t) => t);
   const scene = spriteScene(ctx);
   if (!scene) return <span class="hint">Converting…</span>;
-  if (!spritesOverBitmap(scene.info)) return <span class="hint">{FLI_NOT_YET}</span>;
+  if (!spritesOverBitmap(scene.info)) return <FliBandOptions ctx={ctx} />;
   const st = spriteState(ctx);
   return (
     <>

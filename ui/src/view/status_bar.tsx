@@ -2,7 +2,7 @@
 // in rank order when the bar is too narrow for them.
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { spritesOverBitmap } from "../engine/format_family";
+import { hasSprites } from "../engine/format_family";
 import { cellRule } from "../paint/cell_rules";
 import type { InterfaceStore } from "../client/interface_store";
 import type { Messages } from "../client/messages";
@@ -20,7 +20,7 @@ function Readout({ store }: { store: InterfaceStore }) {
   const format = useStore(store, (s) => (s.doc ? store.formatInfo(s.doc.settings.format) : undefined));
   const guides = useStore(store, (s) => s.cells);
   const settings = useStore(store, (s) => s.doc?.settings ?? null);
-  const rule = useMemo(() => (pic && spritesOverBitmap(format) ? cellRule(pic, settings, format) : null), [pic, settings, format]);
+  const rule = useMemo(() => (pic && hasSprites(format) ? cellRule(pic, settings, format) : null), [pic, settings, format]);
   const [point, setPoint] = useState<[number, number] | null>(null);
   useEffect(() => {
     const hover = (e: Event) => setPoint(((e as CustomEvent).detail as [number, number] | null) ?? null);
@@ -40,9 +40,9 @@ function Readout({ store }: { store: InterfaceStore }) {
             {pixel.text}
             {pixel.sprite && (
               <span class="sprite-at" title={pixel.sprite.title}>
-                {" · sprite "}
-                {pixel.sprite.colors.map((c) => (
-                  <span class="sw" style={{ background: `rgb(${(pic!.palette[c] ?? [0, 0, 0]).join(",")})` }} />
+                {pixel.sprite.label}
+                {pixel.sprite.colors.map((c, k) => (
+                  <span class={k === pixel.sprite!.off ? "sw off-here" : "sw"} style={{ background: `rgb(${(pic!.palette[c] ?? [0, 0, 0]).join(",")})` }} />
                 ))}
               </span>
             )}

@@ -26,6 +26,7 @@ import { MoveOptions } from "./move_options";
 import { SelectionToolOptions } from "./selection_controls";
 import { ShapesOptions } from "./shapes_options";
 import { SnapOptions } from "./snap_options";
+import { LinesOptions } from "./lines_options";
 import { SpriteOptions } from "./sprite_options";
 import { TextOptionsView } from "./text_options";
 import { ImageOptionsView } from "./image_options";
@@ -359,6 +360,7 @@ export const TOOL_OPTIONS: Readonly<Record<string, (props: { ctx: ToolContext })
   frame: ({ ctx }) => <FrameOptions ctx={ctx} />,
   warp: ({ ctx }) => <WarpOptions ctx={ctx} />,
   snap: ({ ctx }) => <SnapOptions ctx={ctx} />,
+  lines: ({ ctx }) => <LinesOptions ctx={ctx} />,
   sprites: ({ ctx }) => <SpriteOptions ctx={ctx} />,
   text: ({ ctx }) => <TextOptionsView ctx={ctx} Row={OptionRowView} />,
   image: ({ ctx }) => <ImageOptionsView ctx={ctx} Row={OptionRowView} />,

@@ -144,9 +144,10 @@ describe("keys", () => {
       // The Frame tool waits for a source, which this picture has not.
       if (tool.later) expect(row!.text).toMatch(/Not in this build yet\.|No source to frame: open a picture to convert/);
     }
-    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too (both built).
-    expect(tools.filter((t) => t.later).length).toBe(2);
-    expect(listed.filter((r) => r.off).length).toBe(2);
+    // The bar shows koala's tools; the dialog lists every tool, the Sprites and Snap tools too (both
+    // built): only the Frame tool, waiting for a source, is off.
+    expect(tools.filter((t) => t.later).map((t) => t.name)).toEqual(["Frame"]);
+    expect(listed.filter((r) => r.off).length).toBe(1);
     const edit = dialog.locator("tbody", { hasText: /^Edit menu/i });
     const offEdits = await edit.locator("tr.off").allInnerTexts();
     // Cut, Copy and Use selection as fill pattern are here: they wait only for a selection.
@@ -156,7 +157,7 @@ describe("keys", () => {
 });
 
 describe("more keys", () => {
-  it("Shift+D and Alt+Shift+D step the dither method with a toast; a key of a later part says it isn't in this build", async () => {
+  it("Shift+D and Alt+Shift+D step the dither method with a toast; Shift+L takes the Line colors tool", async () => {
     await open(fakeEngine({ source: SOURCE }));
     await page.locator("canvas.picture").hover();
     await page.keyboard.press("Shift+D");
@@ -167,12 +168,9 @@ describe("more keys", () => {
     await expect.poll(() => sent("set_settings").map((a) => a.settings.dither.method)).toEqual(["pair4", "pair2"]);
     await expect.poll(() => page.locator(".toast .text").innerText()).toBe("Dither: Two-color mix, fine");
 
-    // As the tool bar says it of a tool still to come; each press says it afresh.
-    for (const key of ["Shift+L", "Shift+L"]) {
-      await page.evaluate(() => (globalThis as any).__kelvorin.set({ message: null }));
-      await page.keyboard.press(key);
-      await expect.poll(() => page.locator(".statusbar .msg.error").innerText(), { message: key }).toBe("Not in this build yet.");
-    }
+    // Shift+L takes the Line colors tool, which koala offers.
+    await page.keyboard.press("Shift+L");
+    await expect.poll(() => page.locator("nav.toolbar .tool.on").getAttribute("aria-label")).toBe("Line colors");
   });
 
 

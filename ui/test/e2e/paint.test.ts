@@ -6,7 +6,7 @@ import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { initReply, renderJson, stateReply } from "../fixtures/records";
 import { browserForFile } from "./browser";
-import { pixelPoint, settle, zoomTo } from "./canvas_pixels";
+import { gesture, pixelPoint, settle, toolByKey, zoomTo } from "./canvas_pixels";
 import { FakeEngine } from "./fake_engine";
 
 const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
@@ -70,7 +70,7 @@ describe("painting against the fake engine", () => {
       // The Pencil is the tool at start; colour 4 is chosen with the primary chip.
       await expect.poll(() => page.locator("nav.toolbar .tool.on").getAttribute("aria-label")).toBe("Pencil");
       expect(await page.locator("nav.toolbar .tool").count()).toBe(19);
-      expect(await page.locator('nav.toolbar .tool[data-tool="lines"]').getAttribute("title")).toContain("Not in this build yet.");
+      expect(await page.locator('nav.toolbar .tool[data-tool="lines"]').getAttribute("aria-disabled")).not.toBe("true");
       await page.locator(".chip.primary").click();
       await page.locator(".chip-colors .swatch").nth(4).click();
       expect(await page.evaluate(() => (globalThis as any).__kelvorin.get().primary)).toBe(4);
@@ -227,6 +227,52 @@ describe("painting against the fake engine", () => {
       expect(args).toEqual({ label: "Fill with secondary", size: [W, H], refined: false });
       expect(body.length).toBe(5 * W * H);
       for (let k = 0; k < W * H; k++) expect(body[5 * k + 4]).toBe(4);
+    } finally {
+      await page.close();
+      await engine.stop();
+    }
+  });
+
+  it("the Line colors tool's drag down the picture is one merged settings edit, drawn in the strip beside the picture", async () => {
+    const { engine } = paintingEngine();
+    const edits: any[] = [];
+    engine.on("set_settings", (args) => {
+      edits.push(args);
+      return { json: stateReply({ settings: args.settings as never }) };
+    });
+    const port = await engine.start();
+    const page = await browser().context.newPage();
+    try {
+      await page.goto(`http://127.0.0.1:${port}/index.html?api=${port}`);
+      await page.waitForFunction(() => (globalThis as any).__kelvorin?.get().pic != null);
+      await page.evaluate(() => (globalThis as any).__kelvorin.set({ welcomed: true, primary: 4 }));
+      await toolByKey(page, "Shift+L");
+      expect(await page.locator(".seg button").allInnerTexts()).toEqual(expect.arrayContaining(["Background", "Border", "Both"]));
+      expect(await page.getByRole("button", { name: "Clear all" }).isDisabled()).toBe(true);
+      await zoomTo(page, 8);
+      await gesture(page, [[5, 3], [5, 6], [6, 8], [5, 6]]);
+      await page.waitForFunction(() => !(globalThis as any).__kelvorin.get().busy);
+      expect(edits.map((e) => e.label)).toEqual(Array(edits.length).fill("Line colors: background 4"));
+      expect(edits[0].merge).toBe(false);
+      expect(edits.slice(1).every((e) => e.merge)).toBe(true);
+      expect(edits.at(-1).settle).toBe(true);
+      const bg = edits.at(-1).settings.lines.bg as (number | null)[];
+      expect(bg.flatMap((v, y) => (v === null ? [] : [[y, v]]))).toEqual([[3, 4], [4, 4], [5, 4], [6, 4]]);
+      expect(await page.getByRole("button", { name: "Clear all" }).isDisabled()).toBe(false);
+      // The background strip shows colour 4 on line 5 and nothing on line 8 (at this zoom the border
+      // leaves no room beside the picture: the strips lie inside its left edge).
+      await settle(page);
+      const stripAt = (y: number) =>
+        page.evaluate((y: number) => {
+          const d = (globalThis as any).__kelvorinCanvas.geometry().device;
+          const canvas = document.querySelector("canvas.picture") as HTMLCanvasElement;
+          const row = canvas.getContext("2d")!.getImageData(0, Math.floor(d.oy + (y + 0.5) * d.dy), canvas.width, 1).data;
+          let n = 0;
+          for (let k = 0; k < row.length; k += 4) if (row[k] === 64 && row[k + 1] === 191 && row[k + 2] === 32) n++;
+          return n;
+        }, y);
+      expect(await stripAt(5)).toBeGreaterThan(0);
+      expect(await stripAt(8)).toBe(0);
     } finally {
       await page.close();
       await engine.stop();

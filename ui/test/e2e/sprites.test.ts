@@ -394,3 +394,37 @@ describe("the sprite line budget", () => {
     expect(await bars("koalafull", { w: 192, h: 264, report: { sprites, window: [35, 235], columns: [32, 352] } })).toEqual(want);
   });
 });
+
+describe("the FLI band tool", () => {
+  it("on koalafli a click chooses a band, whose own colour from the bar goes to fli_colors; Escape clears it, Fit asks fli_fit", async () => {
+    const report = { kind: "mc", bands: [[0, 0], [3, 0], [3, 42]], owns: [3, 4, 8], shared: [5, 6], bg: 0, bgs: [] };
+    const { engine, settings: now } = spritesEngine("koalafli", { report });
+    engine.on("fli_colors", () => ({ json: stateReply({ settings: now() }) }));
+    engine.on("fli_fit", () => ({ json: stateReply({ settings: now() }) }));
+    await onPage(
+      engine,
+      async (page) => {
+        await expect.poll(() => page.locator(".fli-band").textContent()).toBe("No band chosen");
+        // Sprite 3 covers hires x 120-167: koala x 60-83.
+        await page.mouse.click(...(await pixelPoint(page, 70, 10)));
+        await expect.poll(() => page.locator(".fli-band").textContent()).toBe("sprite 3 · lines 0–41");
+        await page.locator(".fli-pick .swatch-pick").click();
+        const swatches = page.locator(".swatches16 button");
+        expect(await swatches.evaluateAll((b) => b.map((x) => (x as HTMLButtonElement).disabled))).toEqual(
+          Array.from({ length: 16 }, (_, c) => c === 5 || c === 6),
+        );
+        await swatches.nth(9).click();
+        await expect.poll(() => engine.names("fli_colors").length).toBe(1);
+        expect(engine.received.find((r) => r.name === "fli_colors")!.args).toEqual({
+          owns: [[1, 9]], follow: true, label: "Band color: sprite 3, lines 0–41", size: [W, H],
+        });
+        await page.locator("canvas.picture").hover();
+        await page.keyboard.press("Escape");
+        await expect.poll(() => page.locator(".fli-band").textContent()).toBe("No band chosen");
+        await page.getByRole("button", { name: "Fit", exact: true }).click();
+        await expect.poll(() => engine.names("fli_fit").length).toBe(1);
+      },
+      true,
+    );
+  });
+});

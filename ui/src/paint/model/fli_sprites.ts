@@ -3,7 +3,8 @@
 
 import { NO_EDIT } from "../../engine/document";
 import type { CellGuard } from "../cell_guard";
-import { bit, currentColor as currentColorOf } from "../cell_rules";
+import { bandAt, bit, currentColor as currentColorOf } from "../cell_rules";
+import { inCarry } from "../sprite_at";
 import type { ModelSteps, RecolorUndo } from "./steps";
 
 /** What the sprite-pixel rules read of a model: the picture, its rule and its pixels' colours. */
@@ -55,8 +56,33 @@ export function snapSet(m: ModelSteps, x: number, y: number, value: number): boo
     if (!pixels.every(([px, py]) => m.colorAt(py * w + px) === c)) return null;
     return m.paintBlock(pixels, pixels.map(() => NO_EDIT));
   }
-  if (!snapsWhole(m, x, y, value)) return null;
-  return m.paintBlock(pixels, pixels.map(() => value));
+  if (snapsWhole(m, x, y, value)) return m.paintBlock(pixels, pixels.map(() => value));
+  if (m.mode !== "sprites" || !bandCouldShow(m, pixels, x, y, value)) return null;
+  // Its band could be given the colour: the whole sprite pixel asks for it, remembered as a group.
+  const start = m.asked.length;
+  const ok = m.paintBlock(pixels, pixels.map(() => value));
+  m.bandGroups.push({ start, end: m.asked.length, i: y * w + x, v: value });
+  return ok;
+}
+
+/**
+ * Whether the band under (x, y) could take the colour as its own where the cell refuses it: its
+ * own colour isn't the user's, shows here and holds no painted pixel, and the colour is allowed,
+ * not a shared colour and not the band's own already.
+ */
+function bandCouldShow(m: ModelSteps, pixels: [number, number][], x: number, y: number, value: number): boolean {
+  const band = bandAt(m.pic, x, y);
+  const report = m.pic.report as { shared?: unknown[]; ownsPainted?: unknown } | null;
+  if (!band || !report || inCarry(band.carry, x, y)) return false;
+  const fli = m.context.settings.fli;
+  if ((fli.owns[band.n] ?? null) !== null) return false;
+  const painted = Array.isArray(report.ownsPainted) ? report.ownsPainted[band.n] : 0;
+  if (typeof painted === "number" && painted > 0) return false;
+  const allowed = m.context.settings.allowed;
+  if (allowed.some((a) => a) && !allowed[value]) return false;
+  if (value === band.own || (report.shared ?? []).some((c) => typeof c === "number" && (c & 15) === value)) return false;
+  const cost = m.judge()?.costMany(pixels, value);
+  return cost === "full" || cost === "never";
 }
 
 /** The bitmap cell of an FLI-with-sprites pixel: 8 × 2 (lines 196-199 one) or the 4 × 8 character. */

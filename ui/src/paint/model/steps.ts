@@ -5,6 +5,7 @@ import type { Pic } from "../../client/picture";
 import type { CellGuard } from "../cell_guard";
 import type { CellRule } from "../cell_rules";
 import type { PixelRequests } from "../pixel_values";
+import type { Settings } from "../../engine/settings";
 
 /** The mixed format's hires band and the chunky block size outside it. */
 export interface MixedBand {
@@ -14,11 +15,24 @@ export interface MixedBand {
   ch: number;
 }
 
+/**
+ * FLI + sprites, mode "sprites": the requests (range `start`..`end` of `asked`) of a whole sprite
+ * pixel painted in a colour its band could be given; `i` the pixel the tool hit, `v` the colour.
+ */
+export interface BandGroup {
+  start: number;
+  end: number;
+  i: number;
+  v: number;
+}
+
 /** One recoloured pixel's undo record: the pixel, its colour before and its change before. */
 export type RecolorUndo = [number, number, number | undefined][];
 
 export interface ModelSteps {
   readonly pic: Pic;
+  readonly mode: "recolor" | "keep" | "allow" | "sprites";
+  readonly context: { settings: Settings };
   readonly rule: CellRule | null;
   readonly guard: CellGuard | null;
   readonly changes: Map<number, number>;
@@ -30,6 +44,9 @@ export interface ModelSteps {
   readonly band: MixedBand | null;
   /** The mixed format's chunky blocks painted already, by their top-left pixel. */
   readonly blocksDone: Set<number>;
+  readonly bandGroups: BandGroup[];
+  /** A guard of the picture as the stroke found it, for the modes that paint without one. */
+  judge(): CellGuard | null;
   valueAt(i: number): number;
   colorAt(i: number): number;
   colorXY(x: number, y: number): number;

@@ -2,14 +2,12 @@
 // that painted pixels follow, and the fit of the sprite colours to the painting.
 
 import { messageOf } from "../../client/command";
+import { COLOR_STATE_TEXT } from "../../tools/fli_band";
 import type { FliSpriteReport } from "../../engine/shell";
 import { Row } from "../../view/controls";
 import { autoText, ColorSelect, pickedText } from "../color_select";
 import { colorRow } from "./color_rows";
 import type { FormatCtx } from "./format_ctx";
-
-const FLI_COLOR_NOTE =
-  "Automatic: the converter’s choice. Picked: chosen by Fit or by painting in Cells: Recolor + sprites (or kept as it was while another color changed); they may change it again. A color you choose here stays until you choose Automatic.";
 
 const isFliSpriteReport = (r: unknown): r is FliSpriteReport =>
   typeof r === "object" &&
@@ -28,7 +26,7 @@ export function FliSpriteOptions(ctx: FormatCtx) {
     return colorRow(
       ctx,
       `Sprite color ${n}`,
-      `Sprite multicolor ${n} ($D02${n === 1 ? 5 : 6}), shared by all sprites. A change follows the Sprites tool’s Painted choice: the pixels painted in the old color take the new one (Follow) or stay (Keep). ${FLI_COLOR_NOTE}`,
+      `Sprite multicolor ${n} ($D02${n === 1 ? 5 : 6}), shared by all sprites. A change follows the Sprites tool’s Painted choice: the pixels painted in the old color take the new one (Follow) or stay (Keep). ${COLOR_STATE_TEXT}`,
       <ColorSelect
         value={value}
         shown={seen}
@@ -40,7 +38,7 @@ export function FliSpriteOptions(ctx: FormatCtx) {
           void deps.store.apply("fli_colors", {
             owns: [],
             ...(n === 1 ? { d025: v } : { d026: v }),
-            follow: true,
+            follow: deps.fliFollow(),
             label: `Sprite color ${n}`,
             size: [pic?.w ?? settings.w, pic?.h ?? settings.h],
           })

@@ -192,4 +192,29 @@ describe("drawing the selection", () => {
     drawSelection(g, at(2, 4, 3), [], 0);
     expect(calls).toEqual([]);
   });
+
+  it("an FLI picture with sprites shows sprite 0's columns, the bands with their carry zone, and their own colour and number once lines are 4 pixels high", () => {
+    // Sprite 0's band on lines 0-41, sprite 6's too (its last two lines from x 304 carry the colour over), sprite 3's from line 42.
+    const report = { kind: "hires", bands: [[0, 0], [6, 0], [3, 42]], owns: [3, 9, 4], shared: [5, 6], bg: 0, bgs: [] };
+    const fli = pic(320, 84, { px: [1, 1], report: report as never });
+    const draw = (scale: number) => {
+      const r = recordingContext();
+      drawFormatGuides(r.g, { ox: 0, oy: 0, sw: scale, sh: scale, W: 320 * scale, H: 84 * scale }, { pic: fli, format: formatRow("hiresfli"), rule: null });
+      return r;
+    };
+    const big = draw(4);
+    expect(big.named("fillRect")[0]).toMatchObject({ args: [0, 0, 96, 336], fillStyle: "rgba(255,64,160,.14)" });
+    const boxes = big.named("strokeRect").filter((c) => c.strokeStyle === "rgba(255,64,160,.75)");
+    expect(boxes.map((c) => c.args)).toEqual([[0.5, 0.5, 95, 167], [1056.5, 0.5, 191, 167], [480.5, 168.5, 191, 167]]);
+    const carry = big.named("strokeRect").filter((c) => c.strokeStyle === "#ffc040");
+    expect(carry.map((c) => [c.args, c.dash])).toEqual([[[1216.5, 160.5, 31, 7], [1, 2]]]);
+    expect(big.named("fillText").map((c) => c.args[0])).toEqual(["0", "6", "3"]);
+    expect(big.named("fillRect").filter((c) => c.args[2] === 11).map((c) => c.fillStyle)).toEqual([3, 9, 4].map((k) => `rgb(${fli.palette[k]!.join(",")})`));
+    // The hatching where no sprite reaches starts at x 312.
+    expect(big.named("rect")[0]!.args).toEqual([1248, 0, 32, 336]);
+    // Lines under 4 pixels high: the boxes without their colour and number.
+    const small = draw(3);
+    expect(small.named("strokeRect").filter((c) => c.strokeStyle === "rgba(255,64,160,.75)")).toHaveLength(3);
+    expect(small.named("fillText")).toEqual([]);
+  });
 });

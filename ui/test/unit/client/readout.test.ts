@@ -78,12 +78,33 @@ describe("the readout over sprites", () => {
     const rule = cellRule(pic, settings, info);
     const at = pixelReadout(pic, init, info, [3, 2], false, rule)!;
     expect(at.sprite).toEqual({
+      label: " · sprite ",
       colors: [5, 7, 6],
+      off: -1,
       title: "The multicolor sprite here: Sprite color 1 ($D025) 5 green, its own color 7 yellow, Sprite color 2 ($D026) 6 blue",
     });
     expect(createMarker()(pic, settings, info, 3, 2)!.sprite!.swatches.map((s) => s.color)).toEqual(at.sprite!.colors);
     expect(pixelReadout(pic, init, info, [14, 22], false, rule)!.sprite).toBeUndefined();
     const hires = withReport(pic, { ...(pic.report as object), sprites: [{ x: 0, y: 0, kind: "hires", own: 7, pin: null, slot: 0 }] });
     expect(pixelReadout(hires, init, info, [3, 2], false, cellRule(hires, settings, info))!.sprite!.colors).toEqual([7]);
+  });
+
+  it("over an FLI band names its sprite by number with the band's own color, marked in sprite 6's carry zone", async () => {
+    const { settingsFor, SPECIAL, picture, withReport } = await import("../paint/pictures");
+    const { cellRule } = await import("../../../src/paint/cell_rules");
+    const pic = withReport(picture(320, 42, () => 1), { kind: "hires", bands: [[0, 0], [6, 0]], owns: [3, 9], shared: [5, 6], bg: 0, bgs: [] });
+    const info = { ...SPECIAL("hiresfli"), family: "fli_sprites" as const };
+    const rule = cellRule(pic, settingsFor("hiresfli"), info);
+    const at = (x: number, y: number) => pixelReadout(pic, init, info, [x, y], false, rule)!.sprite;
+    expect(at(310, 39)).toEqual({
+      label: " · sprite 6 ",
+      colors: [5, 9, 6],
+      off: -1,
+      title: "The sprite 6 here: Sprite color 1 ($D025) 5 green, the band’s own color 9 brown, Sprite color 2 ($D026) 6 blue",
+    });
+    // Lines 40 and 41 of sprite 6's band, from x 304, show the colour the band carries over instead.
+    expect(at(304, 40)).toMatchObject({ off: 1, title: expect.stringMatching(/ \(its own color can’t show on this line here\)$/) });
+    expect(at(303, 40)!.off).toBe(-1);
+    expect(at(23, 0)).toMatchObject({ label: " · sprite 0 ", colors: [5, 3, 6], off: -1 });
   });
 });

@@ -4,10 +4,11 @@ import type { Pic } from "../../../src/client/picture";
 import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
-import { createStrokeReports, NO_SPRITE_HELPS, SPRITES_NOT_YET, type StrokeReports } from "../../../src/paint/stroke_report";
+import { createStrokeReports, NO_SPRITE_HELPS, type StrokeReports } from "../../../src/paint/stroke_report";
+import { AS_THEY_ARE } from "../../../src/paint/fli_commit_notes";
 import { CellGuard } from "../../../src/paint/cell_guard";
 import { cellRule } from "../../../src/paint/cell_rules";
-import { renderJson, renderPlanes, stateReply } from "../../fixtures/records";
+import { initReply, renderJson, renderPlanes, stateReply } from "../../fixtures/records";
 import { makeFlow, settle } from "../client/flow_harness";
 import { KOALA, SPECIAL, hiresfli, picture, settingsFor, withReport } from "./pictures";
 
@@ -242,12 +243,112 @@ describe("committing a stroke", () => {
     );
   });
 
-  it("FLI with sprites still paints within the cells and says so", async () => {
-    const { flow, m } = await spriteStroke("koalafli");
+});
+
+describe("the FLI + sprites commit", () => {
+  // hiresfli, 320 × 2: sprite 0's band (own 3) and sprite 1's (own 4) on lines 0-1, shared colours 5
+  // and 6; the left 24 pixels show 3, the bitmap beyond holds 1 and 2 in turn, so each cell is full.
+  const REPORT = { kind: "hires", bands: [[0, 0], [1, 0]], owns: [3, 4], shared: [5, 6], bg: 0, bgs: [] };
+  const fliPic = () => withReport(picture(320, 2, (x) => (x < 24 ? 3 : 1 + (x % 2))), REPORT);
+
+  /** The picture in the page, its renders answering with `clash`, and a stroke in mode "sprites". */
+  async function fliStroke(options: { snap?: boolean; clash?: { cx: number; cy: number }[] } = {}) {
+    const flow = makeFlow();
+    flow.engine.on("paint", (args) => ({ json: { ...stateReply({ settings: settingsFor("hiresfli") }), step: args.amend ? 9 : 7 } }));
+    const init = initReply();
+    flow.engine.on("init", () => ({ json: { ...init, formats: [...init.formats, formatRow("hiresfli")] } }));
+    flow.engine.on("state", () => ({ json: stateReply({ settings: settingsFor("hiresfli") }) }));
+    await flow.store.boot();
+    await settle();
+    const pic = { ...fliPic(), doc: flow.store.documentGeneration() };
+    const planes = new Uint8Array(3 * 640);
+    planes.set(pic.shown, 0);
+    planes.set(pic.base, 640);
+    planes.fill(255, 1280);
+    let clash = options.clash ?? [];
+    flow.engine.on("render", () => ({ json: renderJson(320, 2, { px: [1, 1], report: REPORT as never, clash: clash as never }), bytes: planes }));
+    flow.engine.sent = [];
+    flow.store.set({ pic });
+    const m = new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: formatRow("hiresfli") }, { mode: "sprites", snap: options.snap });
+    return { flow, m, setClash: (c: typeof clash) => (clash = c) };
+  }
+  const PROPOSAL = { fits: false, owns: [[1, 7]], blocked: [], kept: [] };
+
+  it("a stroke that shows with the band colours as they are is painted as asked, without fli_colors", async () => {
+    const { flow, m } = await fliStroke();
+    m.set(100, 0, 7);
+    m.fromAction = true;
+    flow.engine.on("fli_for", () => ({ json: { ...PROPOSAL, fits: true, owns: [] } }));
+    expect(await commitModel(flow, m, "Pencil")).toBe(7);
+    expect(flow.engine.names().slice(0, 3)).toEqual(["render", "fli_for", "paint"]);
+    expect(flow.engine.names("fli_colors")).toEqual([]);
+    const [asked] = flow.engine.ofName("fli_for");
+    expect(asked!.args).toEqual({ n: 1, size: [320, 2], refined: false });
+    expect([...asked!.body!]).toEqual([100, 0, 0, 0, 7]);
+    expect([...flow.engine.ofName("paint")[0]!.body!]).toEqual([100, 0, 0, 0, 7]);
+    expect(flow.store.get().message?.text).toBe(AS_THEY_ARE);
+  });
+
+  it("a proposal sets the colours with the stroke, and what still clashes is an amendment of that step", async () => {
+    const { flow, m, setClash } = await fliStroke();
+    m.set(100, 0, 7);
+    flow.engine.on("fli_for", () => ({ json: PROPOSAL }));
+    flow.engine.on("fli_colors", () => {
+      setClash([{ cx: 12, cy: 0 }]);
+      return { json: { ...stateReply({ settings: settingsFor("hiresfli") }), step: 8, colors: "", moved: [] } };
+    });
+    expect(await commitModel(flow, m, "Pencil")).toBe(8);
+    expect(flow.engine.names().slice(0, 5)).toEqual(["render", "fli_for", "fli_colors", "render", "paint"]);
+    const [colors] = flow.engine.ofName("fli_colors");
+    expect(colors!.args).toEqual({ owns: [[1, 7]], pick: true, quiet: true, follow: false, label: "Pencil (sprite colors)", size: [320, 2] });
+    expect([...colors!.body!]).toEqual([100, 0, 0, 0, 7]);
+    expect(flow.engine.ofName("paint")[0]!.args).toMatchObject({ label: "Pencil", amend: true, step: 8 });
+    expect(flow.store.get().message?.text).toMatch(/^Sprite 1’s band, lines 0–1: 7 yellow\. 1 cell can’t show as painted now \(0 before\)\./);
+  });
+
+  it("once nothing the stroke touched clashes, nothing more is painted", async () => {
+    const { flow, m } = await fliStroke({ clash: [{ cx: 12, cy: 0 }] });
+    m.set(100, 0, 7);
+    flow.engine.on("fli_for", () => ({ json: { ...PROPOSAL, owns: [], d025: 7 } }));
+    flow.engine.on("fli_colors", () => ({ json: { ...stateReply({ settings: settingsFor("hiresfli") }), step: 8, colors: "" } }));
+    flow.engine.on("render", () => ({ json: renderJson(320, 2, { px: [1, 1], report: REPORT as never }), bytes: renderPlanes(320, 2) }));
+    expect(await commitModel(flow, m, "Pencil")).toBe(8);
+    expect(flow.engine.ofName("fli_colors")[0]!.args).toMatchObject({ owns: [], d025: 7 });
+    expect(flow.engine.ofName("paint")).toHaveLength(0);
+  });
+
+  it("a refused change, a failed fli_colors or a failed fli_for recolour the stroke within its cells, in one paint", async () => {
+    const cases = [
+      { forReply: { json: PROPOSAL }, colors: { json: { ...stateReply(), refused: "Sprite 1’s band stays 4 purple: the new color would stop 3 pixels you painted outside the stroke from showing as painted.", colors: "", step: null } }, note: /^Sprite 1’s band stays 4 purple/ },
+      { forReply: { json: PROPOSAL }, colors: { error: "disk full" }, note: /^The sprite colors couldn't be changed \(disk full\)\./ },
+      { forReply: { error: "no" }, colors: null, note: null },
+    ];
+    for (const { forReply, colors, note } of cases) {
+      const { flow, m } = await fliStroke();
+      m.set(100, 0, 7);
+      flow.engine.on("fli_for", () => forReply);
+      if (colors) flow.engine.on("fli_colors", () => colors);
+      expect(await commitModel(flow, m, "Pencil")).toBe(7);
+      expect(flow.engine.names("fli_colors")).toHaveLength(colors ? 1 : 0);
+      const paints = flow.engine.ofName("paint");
+      expect(paints).toHaveLength(1);
+      expect(paints[0]!.args).toEqual({ label: "Pencil", size: [320, 2], refined: false });
+      // Within the cells: pixel 100's cell holds 1 and 2, so 7 took one of their places.
+      expect(paints[0]!.body!.length).toBeGreaterThan(0);
+      if (note) expect(flow.store.get().message?.text).toMatch(note);
+    }
+  });
+
+  it("a sprite pixel snapped for its band's colour collapses to the pixel hit when the stroke fits as it is", async () => {
+    const { flow, m } = await fliStroke({ snap: true });
+    // Colour 9 can't join the full cell, but sprite 1's band could take it: the whole 4 × 2 sprite pixel asks for it.
+    m.set(25, 0, 9);
+    expect(m.bandGroups).toEqual([{ start: 0, end: 8, i: 25, v: 9 }]);
+    expect(m.replay).toEqual([[25, 9]]);
+    flow.engine.on("fli_for", () => ({ json: { ...PROPOSAL, fits: true, owns: [] } }));
     await commitModel(flow, m, "Pencil");
-    expect(flow.engine.names("sprites_for")).toEqual([]);
-    expect(flow.engine.ofName("paint")).toHaveLength(1);
-    expect(flow.store.get().message?.text).toBe(SPRITES_NOT_YET);
+    expect(flow.engine.ofName("fli_for").map((s) => s.args.n)).toEqual([8, 1]);
+    expect([...flow.engine.ofName("paint")[0]!.body!]).toEqual([25, 0, 0, 0, 9]);
   });
 });
 

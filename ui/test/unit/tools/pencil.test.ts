@@ -200,13 +200,13 @@ describe("the Pencil's modes", () => {
 });
 
 describe("the tool table", () => {
-  it("holds 21 tools; the unbuilt ones say so and stay unselected", async () => {
+  it("holds 21 tools, each built: the Line colors tool is chosen on koala", async () => {
     const { flow, tools } = await painting();
     expect(TOOLS).toHaveLength(21);
     expect(toolById("nothing").id).toBe("pencil");
-    expect(tools.setTool("lines")).toBe("Not in this build yet.");
-    expect(tools.get().tool).toBe("pencil");
-    expect(flow.store.get().message?.text).toBe("Not in this build yet.");
+    expect(tools.setTool("lines")).toBeNull();
+    expect(tools.get().tool).toBe("lines");
+    expect(flow.store.get().message).toBeNull();
     expect(tools.setTool("picker")).toBeNull();
     expect(tools.get().tool).toBe("picker");
   });

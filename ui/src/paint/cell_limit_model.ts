@@ -104,6 +104,8 @@ export class CellLimitModel implements ModelSteps {
   readonly bandGroups: BandGroup[] = [];
   /** Bands whose own colour the engine kept, with the colour the stroke asked for them, most shown first. */
   give: { band: number; color: number }[] = [];
+  /** A sentence the report says in place of the note. */
+  sayFull: string | null = null;
   private judged: CellGuard | null | undefined;
 
   constructor(

@@ -106,6 +106,8 @@ export interface ReportContext {
   spriteCommit?: boolean;
   /** FLI with sprites: what the bands the engine kept became, and the action that gives them their colours. */
   bands?: { text: string; action: string | null };
+  /** The cells that can't show as painted after the commit against before it, and the pixels "Show" flashes. */
+  clashes?: { text: string; rose: boolean; pixels: readonly number[] };
 }
 
 export interface StrokeReport {
@@ -119,10 +121,13 @@ export interface StrokeReport {
 }
 
 /** The report of a committed model: what the toast says and which actions it offers; null when nothing needs saying. */
-export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "note" | "spriteCommit" | "bands"> = {}): StrokeReport | null {
+export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "note" | "spriteCommit" | "bands" | "clashes"> = {}): StrokeReport | null {
   const refused = refusedPixels(model);
   const { recolored, hand } = model.outcome();
-  const note = ctx.note ? `${ctx.note} ` : "";
+  const said = model.sayFull ?? ctx.note;
+  const note = said ? `${said} ` : "";
+  const clashes = ctx.clashes ? ` ${ctx.clashes.text}` : "";
+  const showClashes = ctx.clashes ? ["Show clashes"] : [];
   const stays = recolored === 1 ? "its cell stays" : "their cells stay";
   if (refused.length > 0) {
     const n = refused.length;
@@ -148,16 +153,17 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
             : counted(recolored, "other pixel", "other pixels");
       also = ` ${who} recolored so ${stays} within the limit.`;
     }
-    const actions = ["Show"];
+    const actions = ["Show", ...showClashes];
     if (model.mode !== "recolor" && !border) actions.push("Recolor cells");
     actions.push("Allow clashes");
-    return { text: `${note}${what}.${also}`, kind: "warn", actions };
+    return { text: `${note}${what}.${also}${clashes}`, kind: "warn", actions };
   }
   if (recolored > 0) {
     const mine = [...model.recolored].filter((i) => model.askedAt.get(i) !== model.changes.get(i));
     const outside = mine.filter((i) => model.outside(i)).length;
     const left = mine.filter((i) => inSpriteZero(model, i)).length;
-    const needsToast = hand > 0 || outside > 0 || left > 0 || recolored >= FLASH_BELOW || !!ctx.bands?.text;
+    // A clash count has nowhere else to go.
+    const needsToast = hand > 0 || outside > 0 || left > 0 || recolored >= FLASH_BELOW || !!ctx.bands?.text || !!ctx.clashes;
     if (!needsToast) return { text: "", kind: "info", actions: [], flash: mine };
     const who =
       hand === recolored
@@ -176,13 +182,15 @@ export function strokeReport(model: CellLimitModel, ctx: Pick<ReportContext, "no
     const what = wentIn(model)
       ? `recolored so ${stays} within the limit${outsideText}${leftText}.`
       : `${one ? "stayed as it was" : "stayed as they were"} so ${stays} within the limit${outsideText}${leftText}; nothing else changed.`;
-    const actions = ["Show"];
+    const actions = ["Show", ...showClashes];
     if (ctx.bands?.action) actions.push(ctx.bands.action);
     if (model.mode === "recolor" && !ctx.spriteCommit && hasSprites(model.context.info)) actions.push("Recolor + sprites");
     actions.push("Undo");
     const bands = ctx.bands?.text ? `${ctx.bands.text} ` : "";
-    return { text: `${note}${bands}${who} ${what}`, kind: "info", actions };
+    return { text: `${note}${bands}${who} ${what}${clashes}`, kind: ctx.clashes?.rose ? "warn" : "info", actions };
   }
+  if (ctx.clashes) return { text: `${note}${ctx.clashes.text}`, kind: ctx.clashes.rose ? "warn" : "info", actions: ["Show"] };
+  if (model.sayFull) return { text: model.sayFull, kind: "info", actions: [], status: true };
   if (ctx.note) return { text: `${ctx.note}${wentIn(model) ? "" : " Nothing changed."}`, kind: "info", actions: [], status: true };
   return null;
 }
@@ -277,6 +285,19 @@ function paintRecords(model: CellLimitModel): PixelEdit[] {
   return [...withBackgroundFlags(model.pic, editsOf(model), model.bgAt)];
 }
 
+/** The pixels of the picture's clash cells. */
+function clashPixels(pic: Pic, stroke: CellLimitModel): number[] {
+  const rule = stroke.rule;
+  if (!rule) return [];
+  const pixels: number[] = [];
+  for (const { cx, cy } of pic.clash) {
+    for (let y = cy * rule.ch; y < Math.min(pic.h, (cy + 1) * rule.ch); y++) {
+      for (let x = cx * rule.cw; x < Math.min(pic.w, (cx + 1) * rule.cw); x++) pixels.push(y * pic.w + x);
+    }
+  }
+  return pixels;
+}
+
 /** Whether a clash cell of the picture holds a pixel the stroke asked for. */
 function touchesClash(pic: Pic, stroke: CellLimitModel): boolean {
   const rule = stroke.rule;
@@ -350,8 +371,14 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     const { label, step } = ctx;
     const run = (): void => {
       switch (name) {
-        case "Show":
-          flashPixels([...refusedPixels(model), ...model.recolored]);
+        case "Show": {
+          const pixels = [...refusedPixels(model), ...model.recolored];
+          // A report of the clash count alone shows the cells it counts.
+          flashPixels(pixels.length > 0 ? pixels : (ctx.clashes?.pixels ?? []));
+          return;
+        }
+        case "Show clashes":
+          flashPixels(ctx.clashes?.pixels ?? []);
           return;
         case "Recolor cells":
         case "Allow clashes": {
@@ -418,7 +445,8 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     if (!report) return;
     if (report.flash) {
       flashPixels(report.flash);
-      if (ctx.note) store.say(ctx.note);
+      const said = model.sayFull ?? ctx.note;
+      if (said) store.say(said);
       return;
     }
     if (report.status) {
@@ -483,8 +511,8 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       preview = previewOf(records);
       return pic;
     }
-    function report(model: CellLimitModel, step: number | null | undefined, note: string | null): void {
-      if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: true });
+    function report(model: CellLimitModel, step: number | null | undefined, note: string | null, clashes?: ReportContext["clashes"]): void {
+      if (seq === commitCounter) showReport(model, { store, label, step, note, spriteCommit: true, ...(clashes ? { clashes } : {}) });
     }
     function installed(reply: unknown): StateReply & { step?: number | null } {
       store.appliedReply("paint", {}, reply as StateReply);
@@ -546,7 +574,10 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       };
       let proposal = await ask(records);
       if (store.strokeIsStale(drawnOn)) return undefined;
-      const asIs = model.fromAction ? AS_THEY_ARE : null;
+      const asIs = (shown: CellLimitModel) => {
+        if (model.fromAction) shown.sayFull = AS_THEY_ARE;
+        return shown;
+      };
       if (proposal?.fits) {
         if (model.bandGroups.length > 0) {
           // The whole sprite pixels were asked for a band's colour that isn't needed: the pixels the tool hit alone.
@@ -556,10 +587,10 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
           if (store.strokeIsStale(drawnOn)) return undefined;
           if (hit && again?.fits) {
             hit.seq = seq;
-            return paintReporting(hit, hitRecords, asIs);
+            return paintReporting(asIs(hit), hitRecords, null);
           }
         }
-        return paintReporting(model, records, asIs);
+        return paintReporting(asIs(model), records, null);
       }
       const give = proposal ? giveOf(proposal.kept).map(({ band, color }) => ({ band, color })) : [];
       const aside = proposal ? [blockedNote(proposal.blocked, rendered!), keptNote(proposal.kept, rendered!, names)].filter((t) => t !== "").join(" ") : "";
@@ -592,9 +623,10 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
       if (!pic || store.strokeIsStale(drawnOn)) return step;
       const notes = [newColorsNote(proposal, pic, names), aside];
       const done = (shown: CellLimitModel, after: Pic) => {
-        const change = clashChange(before, after.clash.length);
-        if (after.clash.length !== before) notes.push(change.text);
-        report(shown, step, notes.filter((t) => t !== "").join(" ") || null);
+        // "Show" flashes the cells that still clash, else the ones that did before.
+        const cells = after.clash.length > 0 ? after : rendered!;
+        const clashes = { ...clashChange(before, after.clash.length), pixels: clashPixels(cells, model) };
+        report(shown, step, notes.filter((t) => t !== "").join(" ") || null, clashes);
         return step;
       };
       // Every pixel the stroke sent goes in again, whole sprite pixels too.

@@ -80,6 +80,7 @@ function sayNote(ctx: ToolContext, note: string | null | undefined, pixels: read
     else ctx.reports.notice(note, show);
   } else {
     ctx.store.say(note);
+    ctx.store.clearMessageAtNextChange();
   }
 }
 

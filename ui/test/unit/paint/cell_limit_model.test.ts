@@ -4,7 +4,7 @@ import type { Pic } from "../../../src/client/picture";
 import type { FormatInfo } from "../../../src/engine/shell";
 import type { Settings } from "../../../src/engine/settings";
 import { CellLimitModel, modeInForce, type CellMode } from "../../../src/paint/cell_limit_model";
-import { createStrokeReports, NO_SPRITE_HELPS, type StrokeReports } from "../../../src/paint/stroke_report";
+import { createStrokeReports, NO_SPRITE_HELPS, NOT_LAST_FOR_BANDS, type StrokeReports } from "../../../src/paint/stroke_report";
 import { AS_THEY_ARE } from "../../../src/paint/fli_commit_notes";
 import { CellGuard } from "../../../src/paint/cell_guard";
 import { cellRule } from "../../../src/paint/cell_rules";
@@ -270,9 +270,14 @@ describe("the FLI + sprites commit", () => {
     flow.engine.sent = [];
     flow.store.set({ pic });
     const m = new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: formatRow("hiresfli") }, { mode: "sprites", snap: options.snap });
-    return { flow, m, setClash: (c: typeof clash) => (clash = c) };
+    const toasts: { text: string; kind: string; actions: { label: string; run(): void }[] }[] = [];
+    reports(flow).connect({ toast: (text, o) => void toasts.push({ text, kind: o.kind, actions: o.actions }), dismiss: () => undefined });
+    return { flow, m, toasts, setClash: (c: typeof clash) => (clash = c) };
   }
+  const labels = (toast: { actions: { label: string }[] } | undefined) => toast?.actions.map((a) => a.label);
   const PROPOSAL = { fits: false, owns: [[1, 7]], blocked: [], kept: [] };
+  // Cell (12, 0), 8 × 2: the pixels "Show" flashes for it.
+  const CELL_12 = [0, 1].flatMap((y) => Array.from({ length: 8 }, (_, k) => 320 * y + 96 + k));
 
   it("a stroke that shows with the band colours as they are is painted as asked, without fli_colors", async () => {
     const { flow, m } = await fliStroke();
@@ -290,7 +295,7 @@ describe("the FLI + sprites commit", () => {
   });
 
   it("a proposal sets the colours with the stroke, and what still clashes is an amendment of that step", async () => {
-    const { flow, m, setClash } = await fliStroke();
+    const { flow, m, toasts, setClash } = await fliStroke();
     m.set(100, 0, 7);
     flow.engine.on("fli_for", () => ({ json: PROPOSAL }));
     flow.engine.on("fli_colors", () => {
@@ -303,18 +308,30 @@ describe("the FLI + sprites commit", () => {
     expect(colors!.args).toEqual({ owns: [[1, 7]], pick: true, quiet: true, follow: false, label: "Pencil (sprite colors)", size: [320, 2] });
     expect([...colors!.body!]).toEqual([100, 0, 0, 0, 7]);
     expect(flow.engine.ofName("paint")[0]!.args).toMatchObject({ label: "Pencil", amend: true, step: 8 });
-    expect(flow.store.get().message?.text).toMatch(/^Sprite 1’s band, lines 0–1: 7 yellow\. 1 cell can’t show as painted now \(0 before\)\./);
+    // The clash count rose: a warning after what was recoloured, with the clashing cell to show.
+    expect(toasts.map((t) => [t.text, t.kind])).toEqual([
+      ["Sprite 1’s band, lines 0–1: 7 yellow. 7 pixels recolored so their cells stay within the limit. 1 cell can’t show as painted now (0 before).", "warn"],
+    ]);
+    expect(labels(toasts[0])).toEqual(["Show", "Show clashes", "Undo"]);
+    toasts[0]!.actions.find((a) => a.label === "Show clashes")!.run();
+    expect(reports(flow).flash.get().pixels).toEqual(CELL_12);
   });
 
-  it("once nothing the stroke touched clashes, nothing more is painted", async () => {
-    const { flow, m } = await fliStroke({ clash: [{ cx: 12, cy: 0 }] });
+  it("once nothing the stroke touched clashes, nothing more is painted, and the clash count says so with Show", async () => {
+    const { flow, m, toasts, setClash } = await fliStroke({ clash: [{ cx: 12, cy: 0 }] });
     m.set(100, 0, 7);
     flow.engine.on("fli_for", () => ({ json: { ...PROPOSAL, owns: [], d025: 7 } }));
-    flow.engine.on("fli_colors", () => ({ json: { ...stateReply({ settings: settingsFor("hiresfli") }), step: 8, colors: "" } }));
-    flow.engine.on("render", () => ({ json: renderJson(320, 2, { px: [1, 1], report: REPORT as never }), bytes: renderPlanes(320, 2) }));
+    flow.engine.on("fli_colors", () => {
+      setClash([]);
+      return { json: { ...stateReply({ settings: settingsFor("hiresfli") }), step: 8, colors: "" } };
+    });
     expect(await commitModel(flow, m, "Pencil")).toBe(8);
     expect(flow.engine.ofName("fli_colors")[0]!.args).toMatchObject({ owns: [], d025: 7 });
     expect(flow.engine.ofName("paint")).toHaveLength(0);
+    expect(toasts.map((t) => [t.text, t.kind, labels(t)])).toEqual([["Sprite color 1: 7 yellow. Every cell shows as painted now (1 before).", "info", ["Show"]]]);
+    // Nothing is left clashing: Show flashes the cell that did.
+    toasts[0]!.actions[0]!.run();
+    expect(reports(flow).flash.get().pixels).toEqual(CELL_12);
   });
 
   it("a refused change, a failed fli_colors or a failed fli_for recolour the stroke within its cells, in one paint", async () => {
@@ -337,6 +354,32 @@ describe("the FLI + sprites commit", () => {
       expect(paints[0]!.body!.length).toBeGreaterThan(0);
       if (note) expect(flow.store.get().message?.text).toMatch(note);
     }
+  });
+
+  it("Give band sets the kept band's colour with the stroke's pixels of it while the stroke is the last step", async () => {
+    const { flow, m, toasts } = await fliStroke();
+    // Sprite 1's band lies over hires pixels 24-71: colour 7 on every other pixel of line 0 there can't join the full cells.
+    for (let x = 32; x < 64; x += 2) m.set(x, 0, 7);
+    m.set(100, 0, 7);
+    flow.engine.on("fli_for", () => ({ json: { ...PROPOSAL, owns: [], kept: [[1, 12, 7]] } }));
+    await commitModel(flow, m, "Pencil");
+    const [toast] = toasts;
+    expect(toast!.text).toMatch(/^Sprite 1’s band on lines 0–1 keeps 4 purple, not 7 yellow: 12 other pixels show it\. /);
+    const give = toast!.actions.find((a) => a.label === "Give band 0–1: 7 yellow")!;
+    // The stroke is no longer the last step.
+    give.run();
+    expect(flow.store.get().message?.text).toBe(NOT_LAST_FOR_BANDS);
+    expect(flow.engine.names("fli_colors")).toEqual([]);
+    flow.store.set({ doc: { ...flow.store.get().doc!, history: [{ label: "Pencil", done: true }], made: 7 } });
+    give.run();
+    await settle();
+    const [sent] = flow.engine.ofName("fli_colors");
+    expect(sent!.args).toEqual({ owns: [[1, 7]], pick: true, follow: false, strict: false, label: "Band color: sprite 1, lines 0–1", size: [320, 2] });
+    // The stroke's pixels of that colour in the band, not pixel 100 of sprite 2's columns.
+    const body = sent!.body!;
+    expect(Array.from({ length: body.length / 5 }, (_, k) => [body[5 * k]!, body[5 * k + 4]!])).toEqual(
+      Array.from({ length: 16 }, (_, k) => [32 + 2 * k, 7]),
+    );
   });
 
   it("a sprite pixel snapped for its band's colour collapses to the pixel hit when the stroke fits as it is", async () => {

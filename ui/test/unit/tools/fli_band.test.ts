@@ -82,6 +82,12 @@ describe("the FLI band tool", () => {
     // A note alone goes to the status bar.
     expect(toasts).toHaveLength(1);
     expect(flow.store.get().message?.text).toBe("Band 2 is now 7 yellow.");
+    // ... until the picture's content next changes.
+    const doc = flow.store.get().doc!;
+    flow.store.set({ doc: { ...doc, settings: { ...doc.settings } } });
+    expect(flow.store.get().message?.text).toBe("Band 2 is now 7 yellow.");
+    flow.store.set({ doc: { ...doc, made: doc.made + 1 } });
+    expect(flow.store.get().message).toBeNull();
     expect(flow.engine.ofName("fli_colors").map((s) => s.args)).toEqual([
       { owns: [[1, null]], follow: true, label: "Band color: sprite 1, lines 0–1", size: [320, 2] },
       { owns: [], d026: 7, follow: false, label: "Sprite color 2", size: [320, 2] },

@@ -278,7 +278,7 @@ export function App({ parts }: { parts: PageParts }) {
     const stops = [win.start(), watchPointer(store), attachPageKeys(parts), parts.updates.startUpdateTimers()];
     stops.push(store.subscribe((s, previous) => s.message !== previous.message && messages.arrived(s.message)), messages.dispose);
     stops.push(store.subscribe((s, previous) => s.doc?.settings !== previous.doc?.settings && toasts.settingsChanged()));
-    stops.push(parts.reports.connect({ toast: (text, options) => void toasts.toast(text, options), dismiss: () => toasts.dismissToast() }));
+    stops.push(parts.reports.connect({ toast: (text, options) => toasts.toast(text, options).id, dismiss: (id) => toasts.dismissToast(id) }));
     const opens = Object.entries(DIALOG_EVENTS).map(([name, dialog]) => {
       const open = () => win.openDialog(dialog);
       window.addEventListener(name, open);

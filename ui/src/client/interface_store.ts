@@ -730,18 +730,24 @@ export function createInterfaceStore(deps: FlowDeps) {
     }
   }
 
+  /** Runs `then` once, at the document's next content change (a new step, an undo, a redo, another document);
+   *  nothing runs when `wanted` turns false first. */
+  function atNextContentChange(then: () => void, wanted: (state: InterfaceState) => boolean = () => true): void {
+    const from = contentKey(get().doc);
+    const generation = documentGeneration;
+    const stop = store.subscribe((state) => {
+      if (!wanted(state)) return void stop();
+      if (generation === documentGeneration && contentKey(state.doc) === from) return;
+      stop();
+      then();
+    });
+  }
+
   /** The message showing now goes at the document's next content change, unless another replaces it first. */
   function clearMessageAtNextChange(): void {
     const message = get().message;
     if (!message) return;
-    const from = contentKey(get().doc);
-    const generation = documentGeneration;
-    const stop = store.subscribe((state) => {
-      if (state.message?.at !== message.at) return void stop();
-      if (generation === documentGeneration && contentKey(state.doc) === from) return;
-      stop();
-      set({ message: null });
-    });
+    atNextContentChange(() => set({ message: null }), (state) => state.message?.at === message.at);
   }
 
   function onDocumentReplaced(hook: () => void): () => void {
@@ -757,6 +763,7 @@ export function createInterfaceStore(deps: FlowDeps) {
     set,
     subscribe: store.subscribe,
     say,
+    atNextContentChange,
     clearMessageAtNextChange,
     boot,
     apply,

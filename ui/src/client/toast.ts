@@ -56,7 +56,8 @@ export interface ToastDeps {
 export interface Toasts {
   store: Store<ToastState>;
   toast(text: string, options?: ToastOptions): Toast;
-  dismissToast(): void;
+  /** Removes the toast shown; given an id, only when that toast is still the one shown. */
+  dismissToast(id?: number): void;
   currentToast(): Toast | null;
   /** Runs an action's operation after removing the toast. */
   choose(action: ToastAction): void;
@@ -113,8 +114,10 @@ export function createToasts(deps: ToastDeps): Toasts {
       }
       return toast;
     },
-    dismissToast() {
-      const ask = store.get().toast?.ask;
+    dismissToast(id) {
+      const toast = store.get().toast;
+      if (id !== undefined && toast?.id !== id) return;
+      const ask = toast?.ask;
       remove();
       ask?.();
     },

@@ -31,8 +31,10 @@ const ASK_FROM = 16;
 
 /** Where the reports go: the toast over the canvas. Without one they are said in the status bar. */
 export interface ReportSink {
-  toast(text: string, options: { kind: ToastKind; actions: ToastAction[]; ask?: () => void }): void;
-  dismiss(): void;
+  /** Shows a toast and gives its id. */
+  toast(text: string, options: { kind: ToastKind; actions: ToastAction[]; ask?: () => void }): number;
+  /** Removes the toast shown; given an id, only when that toast is still the one shown. */
+  dismiss(id?: number): void;
 }
 
 function cellSize(model: CellLimitModel, refused: number[]): string {
@@ -332,9 +334,18 @@ export function createStrokeReports(store: InterfaceStore, engine: SpriteCommitD
     flash.set({ pixels: [...new Set(pixels)], at: Date.now() });
   }
 
-  function say(text: string, kind: ToastKind, actions: ToastAction[]): void {
-    if (sink) sink.toast(text, { kind, actions });
-    else store.say(text, kind === "info" ? "info" : "error");
+  /** Says a report and gives what takes it away again (nothing once a newer one replaced it). */
+  function say(text: string, kind: ToastKind, actions: ToastAction[]): () => void {
+    if (sink) {
+      const to = sink;
+      const id = to.toast(text, { kind, actions });
+      return () => to.dismiss(id);
+    }
+    store.say(text, kind === "info" ? "info" : "error");
+    const at = store.get().message?.at;
+    return () => {
+      if (store.get().message?.at === at) store.set({ message: null });
+    };
   }
 
   /** Connects the reports to the toasts, and the keep-question to the document's life. */

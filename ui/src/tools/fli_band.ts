@@ -71,13 +71,14 @@ export const sharedRefusal = (k: 1 | 2, shared: readonly number[], allowed: read
 /** The label of a band's own-colour edit. */
 export const bandColorLabel = (band: Pick<FliBand, "sprite" | "y0" | "y1">): string => `Band color: sprite ${band.sprite}, lines ${band.y0}–${band.y1 - 1}`;
 
-/** Says a note of the engine: with pixels to show, as a toast with "Show"; else in the status bar. */
+/** Says a note of the engine: with pixels to show, as a toast with "Show" (the pixels that followed a colour
+ *  only until the content next changes, when they no longer are what it shows); else in the status bar. */
 function sayNote(ctx: ToolContext, note: string | null | undefined, pixels: readonly number[] | undefined, warn: boolean): void {
   if (!note) return;
   if (pixels && pixels.length > 0) {
     const show = [{ label: "Show", run: () => ctx.canvas?.flashPixels([...pixels]) }];
     if (warn) ctx.reports.warning(note, show);
-    else ctx.reports.notice(note, show);
+    else ctx.store.atNextContentChange(ctx.reports.notice(note, show));
   } else {
     ctx.store.say(note);
     ctx.store.clearMessageAtNextChange();

@@ -271,7 +271,7 @@ describe("the FLI + sprites commit", () => {
     flow.store.set({ pic });
     const m = new CellLimitModel({ pic, settings: settingsFor("hiresfli"), info: formatRow("hiresfli") }, { mode: "sprites", snap: options.snap });
     const toasts: { text: string; kind: string; actions: { label: string; run(): void }[] }[] = [];
-    reports(flow).connect({ toast: (text, o) => void toasts.push({ text, kind: o.kind, actions: o.actions }), dismiss: () => undefined });
+    reports(flow).connect({ toast: (text, o) => toasts.push({ text, kind: o.kind, actions: o.actions }), dismiss: () => undefined });
     return { flow, m, toasts, setClash: (c: typeof clash) => (clash = c) };
   }
   const labels = (toast: { actions: { label: string }[] } | undefined) => toast?.actions.map((a) => a.label);
@@ -485,7 +485,7 @@ describe("reports and the keep-question", () => {
     const local = { ...pic, doc: flow.store.documentGeneration() };
     flow.store.set({ pic: local });
     const toasts: { text: string; kind: string; actions: { label: string; run(): void }[]; ask?: () => void }[] = [];
-    const stop = reports(flow).connect({ toast: (text, o) => void toasts.push({ text, ...o }), dismiss: () => undefined });
+    const stop = reports(flow).connect({ toast: (text, o) => toasts.push({ text, ...o }), dismiss: () => undefined });
     return { flow, pic: local, toasts, stop };
   }
 
@@ -626,7 +626,7 @@ describe("the refusal report's actions", () => {
     const pic = { ...koalaCell(), doc: flow.store.documentGeneration() };
     flow.store.set({ pic });
     const toasts: { text: string; actions: { label: string; run(): void }[] }[] = [];
-    const stop = reports(flow).connect({ toast: (text, o) => void toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
+    const stop = reports(flow).connect({ toast: (text, o) => toasts.push({ text, actions: o.actions }), dismiss: () => undefined });
     const m = model(pic, "keep");
     m.set(1, 0, 4);
     m.set(1, 1, 4);

@@ -6,7 +6,8 @@ import { pointerAt } from "../../../src/tools/tool";
 import { bandInfo } from "../../../src/view/fli_band_options";
 import { formatRow } from "../../fixtures/formats";
 import { initReply, stateReply } from "../../fixtures/records";
-import { settle } from "../client/flow_harness";
+import { createToasts } from "../../../src/client/toast";
+import { ManualTimers, settle } from "../client/flow_harness";
 import { hiresfli, settingsFor } from "../paint/pictures";
 import { painting } from "./painting";
 
@@ -67,7 +68,7 @@ describe("the FLI band tool", () => {
   it("the band's colour goes to fli_colors as Follow says, Automatic as null; a note with moved pixels shows them", async () => {
     const { ctx, click, flow } = await banding();
     const toasts: { text: string; kind: string; actions: string[] }[] = [];
-    ctx.reports.connect({ toast: (text, o) => void toasts.push({ text, kind: o.kind, actions: o.actions.map((a) => a.label) }), dismiss: () => undefined });
+    ctx.reports.connect({ toast: (text, o) => toasts.push({ text, kind: o.kind, actions: o.actions.map((a) => a.label) }), dismiss: () => undefined });
     let moved = [5, 6];
     flow.engine.on("fli_colors", () => ({ json: { ...state(), step: 3, moved, colors: "", note: "Band 2 is now 7 yellow." } }));
     click(30, 1);
@@ -92,6 +93,32 @@ describe("the FLI band tool", () => {
       { owns: [[1, null]], follow: true, label: "Band color: sprite 1, lines 0–1", size: [320, 2] },
       { owns: [], d026: 7, follow: false, label: "Sprite color 2", size: [320, 2] },
     ]);
+  });
+
+  it("the toast of the pixels that followed stays through a render that adds no step and goes when the content changes; a newer toast stays", async () => {
+    const { ctx, flow } = await banding();
+    const timers = new ManualTimers();
+    const toasts = createToasts({ now: () => timers.now, setTimer: timers.setTimer, clearTimer: timers.clearTimer, adaptKeys: (t) => t, settingsText: () => null });
+    ctx.reports.connect({ toast: (text, o) => toasts.toast(text, o).id, dismiss: (id) => toasts.dismissToast(id) });
+    flow.engine.on("fli_colors", () => ({ json: { ...state(), step: 3, moved: [5], note: "Band 1 is now 7 yellow." } }));
+    const shown = () => toasts.currentToast()?.text;
+    const nextStep = () => {
+      const doc = flow.store.get().doc!;
+      flow.store.set({ doc: { ...doc, made: doc.made + 1 } });
+    };
+    await setFliColors(ctx, { owns: [[0, 7]] }, "Band color: sprite 0, lines 0–1");
+    expect(shown()).toBe("Band 1 is now 7 yellow.");
+    flow.store.render();
+    await settle();
+    const doc = flow.store.get().doc!;
+    flow.store.set({ doc: { ...doc, settings: { ...doc.settings } } });
+    expect(shown()).toBe("Band 1 is now 7 yellow.");
+    nextStep();
+    expect(shown()).toBeUndefined();
+    await setFliColors(ctx, { owns: [[0, 7]] }, "Band color: sprite 0, lines 0–1");
+    ctx.reports.notice("Saved.");
+    nextStep();
+    expect(shown()).toBe("Saved.");
   });
 
   it("Fit sends the selection's mask as its body when the selection has the picture's size, and is not busy after a failure", async () => {

@@ -145,7 +145,7 @@ describe("the Shapes tool", () => {
   it("switching from Polygon to Rectangle paints the polygon with a notice that offers Undo", async () => {
     const { tools, click, paints, ctx, flow } = await drawing(undefined, { shape: "poly" });
     const notices: { text: string; actions: ToastAction[] }[] = [];
-    ctx.reports.connect({ toast: (text, o) => void notices.push({ text, actions: o.actions }), dismiss: () => undefined });
+    ctx.reports.connect({ toast: (text, o) => notices.push({ text, actions: o.actions }), dismiss: () => undefined });
     await click(1, 1);
     await click(6, 1);
     await click(6, 5);

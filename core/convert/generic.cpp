@@ -58,8 +58,19 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     return out;
 }
 
-// The target, the dither's input and the cell solutions of each kind in `kinds`, from the memo when
-// it holds them for these settings.
+// The target, the dither's input and, for a format with cells, the input's Lab.
+std::shared_ptr<const FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info,
+                                                  bool with_cells) {
+    const Settings& eff = context.settings;
+    auto framed = std::make_shared<FramedTarget>();
+    framed->target = build_target_picture(context, eff.w, eff.h);
+    framed->input = dither_input(context, framed->target, info.px.w, info.px.h);
+    if (with_cells) framed->lab = to_lab(framed->input.picture);
+    return framed;
+}
+
+// The framed target and the cell solutions of each kind in `kinds`, from the memo when it holds
+// them for these settings.
 std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context, const FormatInfo& info,
                                                   std::span<const DitherMethod> kinds, std::size_t keep) {
     const Settings& eff = context.settings;
@@ -67,15 +78,13 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
         if (auto kept = context.memo->find(eff)) return kept;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     auto steps = std::make_shared<GenericSteps>();
-    steps->target = build_target_picture(context, w, h);
-    steps->input = dither_input(context, steps->target, pw, ph);
-    if (!kinds.empty()) {
-        steps->lab = to_lab(steps->input.picture);
-        const CellOptions options = CellOptions::of(eff);
-        for (const DitherMethod kind : kinds)
-            steps->solutions.push_back(
-                solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
-    }
+    if (context.memo) steps->framed = context.memo->find_framed(eff);
+    if (!steps->framed) steps->framed = framed_target(context, info, !kinds.empty());
+    const std::vector<Lab>& lab = steps->framed->lab;
+    const CellOptions options = CellOptions::of(eff);
+    for (const DitherMethod kind : kinds)
+        steps->solutions.push_back(
+            solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
 }
@@ -91,8 +100,9 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
 
     const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep);
     GenericResult out;
-    out.target = steps->target;
-    const DitherInput& input = steps->input;
+    const FramedTarget& framed = *steps->framed;
+    out.target = framed.target;
+    const DitherInput& input = framed.input;
     const RgbImage& picture = input.picture;
     const OptionalEdges edges = input.edge_view();
 
@@ -101,7 +111,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     for (const std::optional<CellSolution>& s : steps->solutions) {
         if (!s) continue;
         std::vector<std::uint8_t> r =
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, steps->lab);
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, framed.lab);
         float e = 0;
         if (kinds.size() == 2)
             e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
@@ -115,7 +125,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     IndexImage pixels;
     if (!best) {
         pixels = IndexImage(
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr, steps->lab),
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr, framed.lab),
             w, h);
     } else {
         out.background = best->background;
@@ -130,7 +140,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.background = best->fast->background;
                 fast.candidates.clear();
                 IndexImage fast_pixels(
-                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, steps->lab),
+                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, framed.lab),
                     w, h);
                 SeenCheck seen(picture, fast_pixels, context.palette, SeenCheck::Hues::unchecked);
                 const double fast_seen = seen.mean_error();

@@ -257,11 +257,26 @@ void sort_trials(std::vector<Trial>& trials) {
                      [](const Trial& x, const Trial& y) { return total_less(x.error, y.error); });
 }
 
-// search_shared_colors over a cell's costs and their matrix.
+// The sums of one cell's colour sets found under the backgrounds searched before, for the searches
+// under the next ones: a set that holds two of the backgrounds tried comes up under each of them. A
+// set's sum adds, in pixel order, each pixel's cheapest pair of the set's colours. The search's
+// minima never take a NaN cost (it is always the second operand, which std::min takes only when
+// below), so each is the least of the set's other costs whatever their order, bar the sign of a
+// zero, which leaves a sum the same bits: a sum read back is the sum the search would find.
+struct KnownSums {
+    std::span<float> by_mask;  // a set's sum at its mask, 1 << 16 of them
+    // The fixed colours searched before over the cell, with sets of the same size, every other
+    // colour of them a candidate: the sum of every set that holds one of them is in by_mask.
+    ColorMask done = 0;
+};
+
+// search_shared_colors over a cell's costs and their matrix; with `known`, the sums of sets found
+// under other fixed colours are read back and those it works out are kept there.
 std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatrix& pairs,
                                     std::span<const std::uint8_t> fixed,
                                     std::optional<std::span<const std::uint8_t>> extra,
-                                    std::span<const std::uint8_t> candidates, std::size_t pick, std::size_t keep) {
+                                    std::span<const std::uint8_t> candidates, std::size_t pick, std::size_t keep,
+                                    KnownSums* known = nullptr) {
     const std::size_t count = costs.size() / PAIRS;
     keep = std::max<std::size_t>(keep, 1);
     const std::size_t depth_total = std::min(pick, candidates.size());
@@ -276,6 +291,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     for (std::uint8_t c : candidates) check_color(c);
     if (extra)
         for (std::uint8_t e : *extra) check_color(e);
+    ensure(!known || !extra, "search_shared_colors: sums kept across searches with extra colours");
 
     // The cheapest pair of the fixed colours (and each pixel's extra colour) for every pixel.
     std::vector<float> base(count, INF);
@@ -361,12 +377,34 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             if (held.size() > keep) held.pop_back();
         }
     };
+    // The colours fixed and picked above `depth`.
+    auto above = [&](std::size_t depth) {
+        ColorMask mask = fixed_mask;
+        for (std::size_t k = 0; k < depth; ++k) mask = static_cast<ColorMask>(mask | bit(picked[k]));
+        return mask;
+    };
+    // Whether the sums of the sets of those colours with each candidate from `start` on were found
+    // before; then they are in `summed`.
+    auto recall = [&](std::size_t depth, std::size_t start, std::array<float, 16>& summed) {
+        const ColorMask set = above(depth);
+        if (!known || !(set & known->done)) return false;
+        for (std::size_t i = start; i < n; ++i) summed[candidates[i]] = known->by_mask[set | bit(candidates[i])];
+        return true;
+    };
+    auto remember = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
+        if (!known) return;
+        const ColorMask set = above(depth);
+        for (std::size_t i = start; i < n; ++i) known->by_mask[set | bit(candidates[i])] = summed[candidates[i]];
+    };
     auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
                         std::optional<std::uint8_t> with) {
         if (start >= n) return;
-        const std::size_t first = first_block(candidates[start]);
-        if (with) completion_sums<true>(previous, level, pairs, *with, first, sums.data());
-        else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
+        if (!recall(depth, start, sums)) {
+            const std::size_t first = first_block(candidates[start]);
+            if (with) completion_sums<true>(previous, level, pairs, *with, first, sums.data());
+            else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
+            remember(depth, start, sums);
+        }
         hold(depth, start, previous, level, with, sums);
     };
     // The second of two last-but-one colours summed together: its costs so far and its sums.
@@ -390,8 +428,21 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
                 }
                 const std::uint8_t d = candidates[i + 1];
                 for (std::size_t p = 0; p < count; ++p) second_next[p] = std::min(previous[p], level[p * 16 + d]);
-                completion_pair_sums(next, second_next.data(), level, pairs, c, d, first_block(candidates[i + 1]),
-                                     sums.data(), second_sums.data());
+                const std::size_t first = first_block(candidates[i + 1]);
+                const bool c_known = recall(depth + 1, i + 1, sums);
+                picked[depth] = d;
+                const bool d_known = recall(depth + 1, i + 2, second_sums);
+                if (!c_known && !d_known) {
+                    completion_pair_sums(next, second_next.data(), level, pairs, c, d, first, sums.data(),
+                                         second_sums.data());
+                } else if (!c_known) {
+                    completion_sums<true>(next, level, pairs, c, first, sums.data());
+                } else if (!d_known) {
+                    completion_sums<true>(second_next.data(), level, pairs, d, first, second_sums.data());
+                }
+                if (!d_known) remember(depth + 1, i + 2, second_sums);
+                picked[depth] = c;
+                if (!c_known) remember(depth + 1, i + 1, sums);
                 hold(depth + 1, i + 1, next, level, c, sums);
                 picked[depth] = d;
                 hold(depth + 1, i + 2, second_next.data(), level, d, second_sums);
@@ -439,8 +490,8 @@ namespace {
 
 // pick_shared_colors over a cell's costs and their matrix.
 ScoredMask pick_in_cell(std::span<const float> costs, const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
-                        std::span<const std::uint8_t> candidates, std::size_t pick) {
-    std::vector<ScoredMask> found = search_cell(costs, pairs, fixed, std::nullopt, candidates, pick, 1);
+                        std::span<const std::uint8_t> candidates, std::size_t pick, KnownSums* known = nullptr) {
+    std::vector<ScoredMask> found = search_cell(costs, pairs, fixed, std::nullopt, candidates, pick, 1, known);
     // Only NaN costs leave nothing held; the fixed colours alone then stand.
     if (found.empty()) {
         ColorMask mask = 0;
@@ -538,15 +589,29 @@ std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCo
     std::vector<SharedTrial> tried;
     tried.reserve(candidates.size());
     for (std::uint8_t g : candidates) tried.push_back(shared_trial(g, reserve, allowed));
+    // The backgrounds share the sums of the sets that hold two of them when every background's
+    // sets are the same size and the other backgrounds are among its candidates.
+    const bool shares = tried.size() > 1 && std::all_of(candidates.begin(), candidates.end(), [&](std::uint8_t g) {
+        return (allowed >> g & 1) && reserve != g;
+    });
     // Cell by cell, every background in turn, so a cell's matrix is built once for all of them.
     std::vector<std::vector<ColorMask>> masks(tried.size(), std::vector<ColorMask>(cells));
     std::vector<std::vector<float>> errors(tried.size(), std::vector<float>(cells));
     parallel_for(cells, [&](std::size_t c) {
+        // A worker's table of sums, kept for its next cells: a cell reads only what it wrote.
+        thread_local std::vector<float> table;
+        KnownSums known;
+        if (shares) {
+            table.resize(std::size_t{1} << 16);
+            known.by_mask = table;
+        }
         std::vector<float> scratch;
         const std::span<const float> cell = costs_of(c, scratch);
         const PairMatrix pairs(cell);
         for (std::size_t t = 0; t < tried.size(); ++t) {
-            const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left);
+            const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left,
+                                                 shares ? &known : nullptr);
+            known.done = static_cast<ColorMask>(known.done | bit(candidates[t]));
             masks[t][c] = best.mask;
             errors[t][c] = best.error;
         }

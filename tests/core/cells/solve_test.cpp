@@ -273,6 +273,51 @@ TEST(RankBackgrounds, LinesAllOfOneColourCostWhatThatSharedBackgroundCosts) {
     }
 }
 
+TEST(RankBackgrounds, EachBackgroundAsIfTriedAlone) {
+    // The backgrounds tried together share the sums of the colour sets that hold two of them; each
+    // trial must still be the very one its background gives tried alone: the same error bits and
+    // masks. Costs from a few values (zeros of both signs among them) make ties between sets.
+    struct Case {
+        const char* name;
+        std::optional<std::uint8_t> reserve;
+        std::vector<std::uint8_t> backgrounds;
+        ColorMask allowed;
+        std::size_t nan_cell;  // a cell with NaN costs (a NaN never wins a minimum), or none past the last
+    };
+    const std::vector<Case> cases{
+        {"four backgrounds", std::nullopt, {7, 0, 12, 3}, 0xFFFF, 99},
+        {"every colour a background", std::nullopt,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0xFFFF, 99},
+        {"a reserved colour", std::uint8_t{5}, {7, 0, 12, 3}, 0xFFFF, 99},
+        {"the reserved colour one of the backgrounds", std::uint8_t{12}, {7, 0, 12, 3}, 0xFFFF, 99},
+        {"fewer colours than slots beside a background", std::nullopt, {1, 4, 9}, 0x0212, 99},
+        {"a NaN cost in a cell", std::nullopt, {7, 0, 12, 3}, 0xFFFF, 2},
+    };
+    constexpr std::size_t cells = 6, per_cell = 8;
+    std::mt19937 random(102);
+    const std::array<float, 6> values{0.0f, -0.0f, 1.0f, 2.0f, 3.0f, 8.5f};
+    std::vector<float> costs(cells * per_cell * PAIRS);
+    for (float& v : costs) v = values[random() % values.size()];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> these = costs;
+        if (c.nan_cell < cells) {
+            for (std::size_t k = 0; k < 40; ++k)
+                these[(c.nan_cell * per_cell + k % per_cell) * PAIRS + (k * 37) % PAIRS] =
+                    std::numeric_limits<float>::quiet_NaN();
+        }
+        const auto together = rank_backgrounds(these, per_cell, 3, c.reserve, c.allowed, c.backgrounds);
+        ASSERT_EQ(together.size(), c.backgrounds.size());
+        for (const BackgroundTrial& trial : together) {
+            const std::array<std::uint8_t, 1> alone{trial.background};
+            const auto expected = rank_backgrounds(these, per_cell, 3, c.reserve, c.allowed, alone);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(trial.error), std::bit_cast<std::uint32_t>(expected.front().error))
+                << "background " << int(trial.background);
+            EXPECT_EQ(trial.masks, expected.front().masks) << "background " << int(trial.background);
+        }
+    }
+}
+
 TEST(RankBackgrounds, EachPixelSharesItsOwnLinesColourInCellsTallerThanWide) {
     // 4 x 8 cells, two across and two down; every line has its own colour, so a pixel's line must
     // come from its row in the cell (index / width), checked against the brute-force search.

@@ -109,10 +109,22 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
 
 // What is not met yet, so not run. A textured surface of a saturated colour (orange to brown, a
 // cell's Lab deviation above 4) is drawn in one colour in nearly every cell (koala 230-380 of 380,
-// hires 397-399 of 399); the limit is a tenth of that. Every rule that chooses colours weighs a
-// saturated colour's chroma error like its lightness: the pair costs, the dithers' nearest colour
-// and the ordered mixes all find orange alone nearer every pixel than any mix with brown, red or
-// light red, so a second colour given to the cell is never drawn. Weighing chroma and hue down in
+// hires 397-399 of 399); the limit is a tenth of that. The surface is yellower than orange where
+// it is light and redder where it is dark, and only those two colours draw it better than orange
+// alone by the blurred measure (light red, brown, black and the greys all draw it worse): orange
+// with yellow diffused where the surface is light and red dots at half the share that matches the
+// lightness where it is dark measures 7.25 against flat orange's 7.87 at hires, 11 of 399 cells
+// flat. Nothing draws that. The cells are not given the second colour (hires: orange alone in 995
+// of 1000 cells), since a pair costs the mix it is drawn as in linear light, and orange with a
+// little yellow lies greener than orange in a*: by the squared Lab distance that costs more than
+// orange alone on most pixels. And given those cells (yellow beside orange where a cell is lighter
+// than orange, red where it is darker), the dithers still leave most cells flat or look worse:
+// hires floyd 38 flat but 8.54 (it draws yellow 3,490 times where a diffusion without the cell's
+// box draws it 1,500: clamping to the box drops the error of every pixel darker than orange, so
+// only the debt towards yellow is spent, and red is never nearer than orange, even at the box's
+// corner nearest it, for its b* lies 19.5 below), atkinson 339 flat (7.66), bayer4 and blue 208
+// and 196 (7.45, 7.47); koala floyd 72 flat at 8.48, atkinson, bayer4 and blue 243-260 at 7.35.
+// So the cells' choice and every dither's pick have to change together. Weighing chroma and hue down in
 // those rules, with the weights the refiners' model uses, is not enough and costs the photo-like
 // pictures more than it gains: in the pair costs alone koala's diffused cells keep their texture
 // (64 and 84 of 380 flat) but hires floyd keeps 330 of 399, the ordered methods all of theirs, and the

@@ -3,6 +3,7 @@
 #include "core/convert/generic.hpp"
 
 #include "core/cells/solve.hpp"
+#include "core/cells/texture.hpp"
 #include "core/color/metric.hpp"
 #include "core/color/to_lab.hpp"
 #include "core/convert/memo.hpp"
@@ -72,9 +73,15 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     if (!kinds.empty()) {
         steps->lab = to_lab(steps->input.picture);
         const CellOptions options = CellOptions::of(eff);
-        for (const DitherMethod kind : kinds)
-            steps->solutions.push_back(
-                solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
+        // A shared-background cell holds the background beside its own colours.
+        const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
+        for (const DitherMethod kind : kinds) {
+            std::optional<CellSolution> s =
+                solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+            if (s && !s->lines && draws_texture(eff.dither))
+                lend_texture_colors(steps->lab, w, context.lab, context.allowed, slots, *s);
+            steps->solutions.push_back(std::move(s));
+        }
     }
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
@@ -122,6 +129,12 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         pixels = IndexImage(std::move(best_rendering), w, h);
         if (refine) {
             out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
+            // The refinement draws the cells it keeps as the dither does; those still lent their
+            // colours are drawn by lightness again.
+            if (!best->textured.empty()) {
+                draw_textured_cells(picture, context.lab, *best, edges, pixels.data);
+                out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});
+            }
             // Refining only ever lowers the standard measure from where it starts; started from another
             // background than fast's, it must still look no worse than the fast picture.
             if (best->fast) {

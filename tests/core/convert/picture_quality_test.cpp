@@ -107,45 +107,41 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
     }
 }
 
-// What is not met yet, so not run. A textured surface of a saturated colour (orange to brown, a
-// cell's Lab deviation above 4) is drawn in one colour in nearly every cell (koala 230-380 of 380,
-// hires 397-399 of 399); the limit is a tenth of that. The surface is yellower than orange where
-// it is light and redder where it is dark, and only those two colours draw it better than orange
-// alone by the blurred measure (light red, brown, black and the greys all draw it worse): orange
-// with yellow diffused where the surface is light and red dots at half the share that matches the
-// lightness where it is dark measures 7.25 against flat orange's 7.87 at hires, 11 of 399 cells
-// flat. Nothing draws that. The cells are not given the second colour (hires: orange alone in 995
-// of 1000 cells), since a pair costs the mix it is drawn as in linear light, and orange with a
-// little yellow lies greener than orange in a*: by the squared Lab distance that costs more than
-// orange alone on most pixels. And given those cells (yellow beside orange where a cell is lighter
-// than orange, red where it is darker), the dithers still leave most cells flat or look worse:
-// hires floyd 38 flat but 8.54 (it draws yellow 3,490 times where a diffusion without the cell's
-// box draws it 1,500: clamping to the box drops the error of every pixel darker than orange, so
-// only the debt towards yellow is spent, and red is never nearer than orange, even at the box's
-// corner nearest it, for its b* lies 19.5 below), atkinson 339 flat (7.66), bayer4 and blue 208
-// and 196 (7.45, 7.47); koala floyd 72 flat at 8.48, atkinson, bayer4 and blue 243-260 at 7.35.
-// So the cells' choice and every dither's pick have to change together. Weighing chroma and hue down in
-// those rules, with the weights the refiners' model uses, is not enough and costs the photo-like
-// pictures more than it gains: in the pair costs alone koala's diffused cells keep their texture
-// (64 and 84 of 380 flat) but hires floyd keeps 330 of 399, the ordered methods all of theirs, and the
-// blurred CIEDE2000 mean rises from 5.32 to 5.62 at fast and 5.08 to 5.24 at best (the face and
-// the landscape most); in the nearest colour and the ordered mixes as well, to 6.24 and 5.70.
-// And the ramps' lines that fast draws itself: koala's skin ramp at floyd steps 22 L* at column
-// 128 (light grey with orange, then light red with white), hires floyd's vertical grey ramp has
-// its row 1 all black between rows of half dark grey (the Lab midpoint between black and dark
-// grey lies below the source, so the first row alternates and hands the next its debt; taking the
-// colour nearest in linear light, where the error spreads, ends that line but leaves one of 12.7 L*
-// at row 174 and raises the photo-like mean, atkinson's most), and hires fast on the blue ramp
-// steps up to 10 L* between columns.
-TEST(PictureQuality, DISABLED_TexturedCellsKeepTextureAndFastRampsShowNoLines) {
+// A textured surface of a saturated colour (orange to brown, a cell's Lab deviation above 4) keeps
+// its texture: fewer than a tenth of its textured cells in one colour (every dither drew 230-399
+// of them flat, hires 397-399 of 399), and drawn so it looks better than those flat cells did.
+TEST(PictureQuality, TexturedCellsKeepTheirTexture) {
+    struct Case {
+        std::string_view format, method;
+        double flat_de2000;  // the blurred CIEDE2000 of the picture drawn in flat cells
+    };
+    const Case cases[] = {
+        {"koala", "floyd", 7.576},    {"koala", "atkinson", 7.589}, {"koala", "bayer4", 7.754},
+        {"koala", "blue", 7.754},     {"hires", "floyd", 7.866},    {"hires", "atkinson", 7.867},
+        {"hires", "bayer4", 7.867},   {"hires", "blue", 7.861},
+    };
     const SourcePicture surface = quality::texture();
-    for (const std::string_view format : FORMATS)
-        for (const std::string_view method : METHODS) {
-            SCOPED_TRACE(fmt::format("texture {} {}", format, method));
-            const Figures f = figures_of(surface, format, "fast", method);
+    for (const Case& c : cases)
+        for (const std::string_view q : {"fast", "best"}) {
+            SCOPED_TRACE(fmt::format("texture {} {} {}", c.format, c.method, q));
+            const Figures f = figures_of(surface, c.format, q, c.method);
             EXPECT_GT(f.textured, 300u);
-            EXPECT_LT(f.flat_textured, f.textured / 10);
+            if (q == "fast") {
+                EXPECT_LT(f.flat_textured, f.textured / 10);
+            }
+            EXPECT_LT(f.blurred_de2000, c.flat_de2000);
+            EXPECT_EQ(f.off_hue, 0.0);
         }
+}
+
+// What is not met yet, so not run: the ramps' lines that fast draws itself. Koala's skin ramp at
+// floyd steps 22 L* at column 128 (light grey with orange, then light red with white), hires
+// floyd's vertical grey ramp has its row 1 all black between rows of half dark grey (the Lab
+// midpoint between black and dark grey lies below the source, so the first row alternates and
+// hands the next its debt; taking the colour nearest in linear light, where the error spreads,
+// ends that line but leaves one of 12.7 L* at row 174 and raises the photo-like mean, atkinson's
+// most), and hires fast on the blue ramp steps up to 10 L* between columns.
+TEST(PictureQuality, DISABLED_FastRampsShowNoLines) {
     for (const RampCase& r : RAMPS) {
         const SourcePicture picture = quality::ramp(r.from, r.to, r.vertical);
         for (const std::string_view format : FORMATS) {

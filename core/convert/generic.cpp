@@ -59,6 +59,15 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     return out;
 }
 
+// Lends a solution's flat textured cells their texture's colours, where the dither draws them.
+void lend_texture(const ConvertContext& context, const FormatInfo& info, const GenericSteps& steps,
+                  CellSolution& solution) {
+    if (solution.lines || !draws_texture(context.settings.dither)) return;
+    // A shared-background cell holds the background beside its own colours.
+    const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
+    lend_texture_colors(steps.lab, context.settings.w, context.lab, context.allowed, slots, solution);
+}
+
 // The target, the dither's input and the cell solutions of each kind in `kinds`, from the memo when
 // it holds them for these settings.
 std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context, const FormatInfo& info,
@@ -73,13 +82,10 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     if (!kinds.empty()) {
         steps->lab = to_lab(steps->input.picture);
         const CellOptions options = CellOptions::of(eff);
-        // A shared-background cell holds the background beside its own colours.
-        const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
         for (const DitherMethod kind : kinds) {
             std::optional<CellSolution> s =
                 solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
-            if (s && !s->lines && draws_texture(eff.dither))
-                lend_texture_colors(steps->lab, w, context.lab, context.allowed, slots, *s);
+            if (s) lend_texture(context, info, *steps, *s);
             steps->solutions.push_back(std::move(s));
         }
     }
@@ -142,6 +148,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.masks = best->fast->masks;
                 fast.background = best->fast->background;
                 fast.candidates.clear();
+                fast.textured.clear();
+                lend_texture(context, info, *steps, fast);
                 IndexImage fast_pixels(
                     render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, steps->lab),
                     w, h);

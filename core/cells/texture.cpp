@@ -169,7 +169,8 @@ void draw_textured_cells(const RgbImage& picture, const LabPalette& palette, con
                 }
             if (lent == NONE) continue;
             const double n = std::round(SHARE * beyond / (luminance(linear[lent]) - flat_y));
-            const std::size_t take = std::min(side.size(), static_cast<std::size_t>(std::max(n, 0.0)));
+            // Written so that a NaN count takes none.
+            const std::size_t take = n > 0 ? static_cast<std::size_t>(std::min(n, static_cast<double>(side.size()))) : 0;
             std::sort(side.begin(), side.end());
             for (std::size_t k = 0; k < take; ++k) pixels[side[k].second] = lent;
         }

@@ -1,7 +1,7 @@
 // Round trips through the command channel as the interface makes them: a settings change and the
 // render that follows, for a 320 x 200 source converted to koala with Floyd-Steinberg; and the
-// changes the conversion memo can't serve (another dither method, another format), with one worker
-// and with eight.
+// changes the conversion memo serves only in part (another dither method: the framed target is
+// kept, the cells solved again) or not at all (another format), with one worker and with eight.
 #include "api/app.hpp"
 #include "api/channel.hpp"
 #include "core/json/writer.hpp"
@@ -96,7 +96,7 @@ void BM_SetSettingsAndRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SetSettingsAndRender)->Unit(benchmark::kMillisecond);
 
-// Floyd-Steinberg and the two-colour mix in turn: the whole conversion each time.
+// Floyd-Steinberg and the two-colour mix in turn: the cells and the dither each time.
 void BM_SetSettingsAndRenderDitherChange(benchmark::State& state) {
     const core::ThreadCap cap(static_cast<std::size_t>(state.range(0)));
     std::array<core::Settings, 2> settings{koala_floyd(), koala_floyd()};

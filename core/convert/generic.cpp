@@ -59,17 +59,29 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     return out;
 }
 
-// Lends a solution's flat textured cells their texture's colours, where the dither draws them.
-void lend_texture(const ConvertContext& context, const FormatInfo& info, const GenericSteps& steps,
+// Lends a solution's flat textured cells their texture's colours, where the dither draws them;
+// `lab` is the dither input's.
+void lend_texture(const ConvertContext& context, const FormatInfo& info, std::span<const Lab> lab,
                   CellSolution& solution) {
     if (solution.lines || !draws_texture(context.settings.dither)) return;
     // A shared-background cell holds the background beside its own colours.
     const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
-    lend_texture_colors(steps.lab, context.settings.w, context.lab, context.allowed, slots, solution);
+    lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
 }
 
-// The target, the dither's input and the cell solutions of each kind in `kinds`, from the memo when
-// it holds them for these settings.
+// The target, the dither's input and, for a format with cells, the input's Lab.
+std::shared_ptr<const FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info,
+                                                  bool with_cells) {
+    const Settings& eff = context.settings;
+    auto framed = std::make_shared<FramedTarget>();
+    framed->target = build_target_picture(context, eff.w, eff.h);
+    framed->input = dither_input(context, framed->target, info.px.w, info.px.h);
+    if (with_cells) framed->lab = to_lab(framed->input.picture);
+    return framed;
+}
+
+// The framed target and the cell solutions of each kind in `kinds`, from the memo when it holds
+// them for these settings.
 std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context, const FormatInfo& info,
                                                   std::span<const DitherMethod> kinds, std::size_t keep) {
     const Settings& eff = context.settings;
@@ -77,17 +89,15 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
         if (auto kept = context.memo->find(eff)) return kept;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     auto steps = std::make_shared<GenericSteps>();
-    steps->target = build_target_picture(context, w, h);
-    steps->input = dither_input(context, steps->target, pw, ph);
-    if (!kinds.empty()) {
-        steps->lab = to_lab(steps->input.picture);
-        const CellOptions options = CellOptions::of(eff);
-        for (const DitherMethod kind : kinds) {
-            std::optional<CellSolution> s =
-                solve_cells(steps->lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
-            if (s) lend_texture(context, info, *steps, *s);
-            steps->solutions.push_back(std::move(s));
-        }
+    if (context.memo) steps->framed = context.memo->find_framed(eff);
+    if (!steps->framed) steps->framed = framed_target(context, info, !kinds.empty());
+    const std::vector<Lab>& lab = steps->framed->lab;
+    const CellOptions options = CellOptions::of(eff);
+    for (const DitherMethod kind : kinds) {
+        std::optional<CellSolution> s =
+            solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+        if (s) lend_texture(context, info, lab, *s);
+        steps->solutions.push_back(std::move(s));
     }
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
@@ -104,8 +114,9 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
 
     const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep);
     GenericResult out;
-    out.target = steps->target;
-    const DitherInput& input = steps->input;
+    const FramedTarget& framed = *steps->framed;
+    out.target = framed.target;
+    const DitherInput& input = framed.input;
     const RgbImage& picture = input.picture;
     const OptionalEdges edges = input.edge_view();
 
@@ -114,7 +125,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     for (const std::optional<CellSolution>& s : steps->solutions) {
         if (!s) continue;
         std::vector<std::uint8_t> r =
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, steps->lab);
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, framed.lab);
         float e = 0;
         if (kinds.size() == 2)
             e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});
@@ -128,7 +139,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     IndexImage pixels;
     if (!best) {
         pixels = IndexImage(
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr, steps->lab),
+            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, nullptr, framed.lab),
             w, h);
     } else {
         out.background = best->background;
@@ -149,9 +160,9 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.background = best->fast->background;
                 fast.candidates.clear();
                 fast.textured.clear();
-                lend_texture(context, info, *steps, fast);
+                lend_texture(context, info, framed.lab, fast);
                 IndexImage fast_pixels(
-                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, steps->lab),
+                    render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, framed.lab),
                     w, h);
                 SeenCheck seen(picture, fast_pixels, context.palette, SeenCheck::Hues::unchecked);
                 const double fast_seen = seen.mean_error();

@@ -3,7 +3,8 @@
 // A slider move of the dither's strength changes only the dithering: the target, the dither's input
 // and the cell solutions stay as they were, and redoing them is most of a conversion. The memo keeps
 // the last of them with the settings they were made for, and gives them back only for settings that
-// differ in nothing they read.
+// differ in nothing they read. A change of dither method re-solves the cells but frames the same
+// target: that part is given back on its own for settings that frame, tone and smooth alike.
 #pragma once
 
 #include "core/cells/solve.hpp"
@@ -18,10 +19,15 @@
 
 namespace kelvorin::core {
 
-struct GenericSteps {
+// The target and what the dither reads of it.
+struct FramedTarget {
     RgbImage target;
     DitherInput input;
     std::vector<Lab> lab;  // the input picture's, found once for the cells and the dither (empty without cells)
+};
+
+struct GenericSteps {
+    std::shared_ptr<const FramedTarget> framed;
     std::vector<std::optional<CellSolution>> solutions;  // one a dither kind tried, in the order tried
 };
 
@@ -29,6 +35,8 @@ class ConversionMemo {
 public:
     // The steps made for `eff` (effective settings), or null.
     std::shared_ptr<const GenericSteps> find(const Settings& eff) const;
+    // The framed target of the steps kept, when `eff` frames, tones and smooths as their settings do.
+    std::shared_ptr<const FramedTarget> find_framed(const Settings& eff) const;
     void keep(const Settings& eff, std::shared_ptr<const GenericSteps> steps);
 
 private:

@@ -28,11 +28,12 @@ namespace kelvorin::core {
 bool draws_texture(const Dither& dither);
 
 // Lends colours to each cell of `solution` given one colour whose source (`pixels`, `width`
-// across, the cells' layout) has a Lab standard deviation above 4 and lies on a side of that
-// colour's lightness by more than half an L* a pixel: on each such side, the allowed colour
-// there whose way from the flat colour is nearest the way that side's pixels lie from it (and
-// within 60° in hue of them), as many as the cell's `slots` leave room for, the side farther
-// from the flat colour first. Sets `solution.textured` and widens those cells' masks.
+// across, the cells' layout) has a Lab standard deviation above 4. A side of the flat colour's
+// lightness asks for one when the L* by which its pixels lie beyond it (those within 3 L* not
+// counted) adds up to more than half an L* a pixel of the cell; it gets the allowed colour on
+// that side whose way from the flat colour is nearest the way its pixels lie (a cosine above
+// 0.2, and within 60° in hue of them). The side farther beyond comes first, as many as the
+// cell's `slots` leave room for. Sets `solution.textured` and widens those cells' masks.
 void lend_texture_colors(std::span<const Lab> pixels, std::size_t width, const LabPalette& palette,
                          ColorMask allowed, std::size_t slots, CellSolution& solution);
 

@@ -2,6 +2,7 @@
 // 2 x 1) and hires (8 x 8 cells of two colours), at quality fast (one colour set a cell) and best
 // (32 kept, every background tried, then refined), whole and phase by phase.
 #include "core/cells/solve.hpp"
+#include "core/cells/texture.hpp"
 #include "core/dither/dispatch.hpp"
 #include "core/optimize/refine.hpp"
 #include "core/optimize/refine_diffused.hpp"
@@ -86,13 +87,18 @@ IndexImage render(const Job& j, const CellSolution& s) {
                       j.target.w, j.target.h);
 }
 
-// The whole road: solve, dither and, at best, refine.
+std::size_t slots_of(const Job& j) { return j.cells.colors + (j.cells.kind == CellRule::Kind::background ? 1 : 0); }
+
+// The whole road: solve, lend the flat textured cells their texture's colours, dither and draw
+// those cells and, at best, refine.
 void convert(benchmark::State& state, const Job& j, bool best) {
     const std::size_t workers = static_cast<std::size_t>(state.range(0));
     const ThreadCap cap(workers == 0 ? 1024 : workers);
     for (auto _ : state) {
         CellSolution s = solve(j, best ? 32 : 1);
+        lend_texture_colors(j.lab, j.target.w, palette_lab(), 0xFFFF, slots_of(j), s);
         IndexImage r = render(j, s);
+        draw_textured_cells(j.target, palette_lab(), s, std::nullopt, r.data);
         if (best) {
             const DitherContext context(j.settings.dither, palette_lab(), j.pw, 1);
             benchmark::DoNotOptimize(
@@ -206,6 +212,23 @@ void BM_Phase_KoalaDrawnPairCosts(benchmark::State& state) {
     }
 }
 
+// Lending the flat textured cells their texture's colours and drawing them, on the fast cells; it
+// runs on every fast conversion, so its cost beside BM_*Fast/1 is what it adds.
+void BM_Phase_LendAndDrawTexture(benchmark::State& state) {
+    const Job& j = state.range(0) == 0 ? koala() : hires();
+    const std::size_t workers = static_cast<std::size_t>(state.range(1));
+    const ThreadCap cap(workers == 0 ? 1024 : workers);
+    const CellSolution fast = solve(j, 1);
+    const IndexImage drawn = render(j, fast);
+    for (auto _ : state) {
+        CellSolution s = fast;
+        lend_texture_colors(j.lab, j.target.w, palette_lab(), 0xFFFF, slots_of(j), s);
+        std::vector<std::uint8_t> pixels = drawn.data;
+        draw_textured_cells(j.target, palette_lab(), s, std::nullopt, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
 BENCHMARK(BM_Phase_KoalaPairCosts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaDrawnPairCosts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaFourBackgrounds)->Unit(benchmark::kMillisecond);
@@ -215,5 +238,7 @@ BENCHMARK(BM_Phase_HiresRankPairs)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Phase_Model)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaRefine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaRefineDiffused)->Unit(benchmark::kMillisecond);
+// Koala (0) or hires (1), with one worker or all of them (0).
+BENCHMARK(BM_Phase_LendAndDrawTexture)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,6 +51,12 @@ struct BackgroundTrialWithLines {
     std::vector<std::vector<ColorMask>> lists;
 };
 
+// A cell lent colours beside the one it would be drawn in alone (core/cells/texture.hpp).
+struct TexturedCell {
+    std::uint8_t flat = 0;  // the colour it would be drawn in
+    ColorMask mask = 0;     // that colour and the lent ones
+};
+
 struct CellSolution {
     std::vector<ColorMask> masks;                   // one a cell, row-major; refinement changes them
     std::vector<std::vector<ColorMask>> candidates;  // each cell's best sets, best first
@@ -67,6 +73,8 @@ struct CellSolution {
         std::uint8_t background = 0;
     };
     std::optional<FastStart> fast;
+    // Empty, or one entry a cell: the cells drawn by their source's lightness.
+    std::vector<std::optional<TexturedCell>> textured;
 };
 
 // How many backgrounds, the most common colours first, a fast conversion tries.

@@ -3,6 +3,7 @@
 #include "core/convert/generic.hpp"
 
 #include "core/cells/solve.hpp"
+#include "core/cells/texture.hpp"
 #include "core/color/metric.hpp"
 #include "core/color/to_lab.hpp"
 #include "core/convert/memo.hpp"
@@ -58,6 +59,16 @@ GenericResult convert_majority(const ConvertContext& context, const FormatInfo& 
     return out;
 }
 
+// Lends a solution's flat textured cells their texture's colours, where the dither draws them;
+// `lab` is the dither input's.
+void lend_texture(const ConvertContext& context, const FormatInfo& info, std::span<const Lab> lab,
+                  CellSolution& solution) {
+    if (solution.lines || !draws_texture(context.settings.dither)) return;
+    // A shared-background cell holds the background beside its own colours.
+    const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
+    lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
+}
+
 // The target, the dither's input and, for a format with cells, the input's Lab.
 std::shared_ptr<const FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info,
                                                   bool with_cells) {
@@ -82,9 +93,12 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     if (!steps->framed) steps->framed = framed_target(context, info, !kinds.empty());
     const std::vector<Lab>& lab = steps->framed->lab;
     const CellOptions options = CellOptions::of(eff);
-    for (const DitherMethod kind : kinds)
-        steps->solutions.push_back(
-            solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep));
+    for (const DitherMethod kind : kinds) {
+        std::optional<CellSolution> s =
+            solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+        if (s) lend_texture(context, info, lab, *s);
+        steps->solutions.push_back(std::move(s));
+    }
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
 }
@@ -132,6 +146,12 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         pixels = IndexImage(std::move(best_rendering), w, h);
         if (refine) {
             out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
+            // The refinement draws the cells it keeps as the dither does; those still lent their
+            // colours are drawn by lightness again.
+            if (!best->textured.empty()) {
+                draw_textured_cells(picture, context.lab, *best, edges, pixels.data);
+                out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});
+            }
             // Refining only ever lowers the standard measure from where it starts; started from another
             // background than fast's, it must still look no worse than the fast picture.
             if (best->fast) {
@@ -139,6 +159,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.masks = best->fast->masks;
                 fast.background = best->fast->background;
                 fast.candidates.clear();
+                fast.textured.clear();
+                lend_texture(context, info, framed.lab, fast);
                 IndexImage fast_pixels(
                     render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, framed.lab),
                     w, h);

@@ -6,10 +6,11 @@ namespace kelvorin::core {
 namespace {
 
 // The settings with what the kept steps never read set aside: the strength, read only by the
-// dithering itself except where a hand method's cell search weighs its gain by it.
+// dithering itself except where a hand method's cell search weighs its gain by it, and where
+// textured cells are lent colours only when the strength is above 0.
 Settings memo_key(const Settings& eff) {
     Settings key = eff;
-    if (!is_hand(key.dither.method)) key.dither.strength = Dither{}.strength;
+    if (!is_hand(key.dither.method)) key.dither.strength = key.dither.strength > 0 ? Dither{}.strength : 0.0f;
     return key;
 }
 

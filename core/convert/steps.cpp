@@ -1,5 +1,6 @@
 #include "core/convert/steps.hpp"
 
+#include "core/cells/texture.hpp"
 #include "core/convert/target.hpp"
 #include "core/dither/dispatch.hpp"
 #include "core/dither/edges.hpp"
@@ -48,7 +49,9 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
         masks = uniform_pixel_masks(mask, w, h);
     const OptionalMasks view =
         masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
-    return dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height, lab);
+    std::vector<std::uint8_t> out = dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height, lab);
+    if (solution) draw_textured_cells(picture, palette, *solution, edges, out);
+    return out;
 }
 
 float refine_candidate(const RgbImage& picture, IndexImage& pixels, CellSolution& solution, const Dither& dither,

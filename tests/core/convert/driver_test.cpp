@@ -1,6 +1,7 @@
 #include "core/formats/table.hpp"
 
 #include "core/hires16/packer.hpp"
+#include "core/cells/texture.hpp"
 #include "core/convert/driver.hpp"
 #include "core/convert/painted.hpp"
 #include "core/convert/plain_picture.hpp"
@@ -222,8 +223,8 @@ TEST(ConvertPicture, TheSameBytesWithOneWorkerAndWithEight) {
 namespace kelvorin::core {
 namespace {
 
-// koala with bayer4 at fast: the cells are solved for bayer4 and for none, both dithered with bayer4,
-// and the rendering of lower perceptual error is the result, bayer4's on a tie.
+// koala with bayer4 at fast: the cells are solved for bayer4 and for none, lent their texture's
+// colours, both dithered with bayer4, and the rendering of lower perceptual error is the result, bayer4's on a tie.
 TEST(ConvertGeneric, TheLowerErrorCandidateOfTwoIsKept) {
     for (const DitherMethod m : {DitherMethod::bayer4, DitherMethod::blue}) {
         SCOPED_TRACE(std::string(m.name()));
@@ -241,8 +242,9 @@ TEST(ConvertGeneric, TheLowerErrorCandidateOfTwoIsKept) {
         const CellOptions options = CellOptions::of(s);
         std::vector<std::pair<float, std::vector<std::uint8_t>>> candidates;
         for (const DitherMethod kind : {m, DitherMethod(DitherMethod::none)}) {
-            const auto solution = solve_cells(lab, 160, 200, context.lab, cells, options, 0xFFFF, kind, 2, 1, 1);
+            auto solution = solve_cells(lab, 160, 200, context.lab, cells, options, 0xFFFF, kind, 2, 1, 1);
             ASSERT_TRUE(solution);
+            lend_texture_colors(lab, 160, context.lab, 0xFFFF, cells.colors + 1, *solution);
             std::vector<std::uint8_t> r =
                 render_candidate(0xFFFF, 160, 200, c.target, context.lab, s.dither, std::nullopt, 2, 1, &*solution);
             const float e = mean_indexed_error(c.target, IndexImage(r, 160, 200), c.palette, PixelShape{2, 1});

@@ -48,6 +48,9 @@ TEST(ConversionMemo, TheNextConversionGivesTheBytesOfAFreshOne) {
         {"koala floyd best strength", Format::koala, DitherMethod::floyd, Quality::best, strength},
         {"koala bayer4 strength", Format::koala, DitherMethod::bayer4, Quality::fast, strength},
         {"hires floyd strength", Format::hires, DitherMethod::floyd, Quality::fast, strength},
+        // Textured cells are lent colours only at a strength above 0: solved again.
+        {"hires floyd strength 0", Format::hires, DitherMethod::floyd, Quality::fast,
+         [](Settings& s) { s.dither.strength = 0; }},
         // The hand methods' cell search weighs by the strength: solved again.
         {"koala hand4 strength", Format::koala, DitherMethod::hand4, Quality::fast, strength},
         {"koala floyd spread", Format::koala, DitherMethod::floyd, Quality::fast,

@@ -107,33 +107,41 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
     }
 }
 
-// What is not met yet, so not run. A textured surface of a saturated colour (orange to brown, a
-// cell's Lab deviation above 4) is drawn in one colour in nearly every cell (koala 230-380 of 380,
-// hires 397-399 of 399); the limit is a tenth of that. Every rule that chooses colours weighs a
-// saturated colour's chroma error like its lightness: the pair costs, the dithers' nearest colour
-// and the ordered mixes all find orange alone nearer every pixel than any mix with brown, red or
-// light red, so a second colour given to the cell is never drawn. Weighing chroma and hue down in
-// those rules, with the weights the refiners' model uses, is not enough and costs the photo-like
-// pictures more than it gains: in the pair costs alone koala's diffused cells keep their texture
-// (64 and 84 of 380 flat) but hires floyd keeps 330 of 399, the ordered methods all of theirs, and the
-// blurred CIEDE2000 mean rises from 5.32 to 5.62 at fast and 5.08 to 5.24 at best (the face and
-// the landscape most); in the nearest colour and the ordered mixes as well, to 6.24 and 5.70.
-// And the ramps' lines that fast draws itself: koala's skin ramp at floyd steps 22 L* at column
-// 128 (light grey with orange, then light red with white), hires floyd's vertical grey ramp has
-// its row 1 all black between rows of half dark grey (the Lab midpoint between black and dark
-// grey lies below the source, so the first row alternates and hands the next its debt; taking the
-// colour nearest in linear light, where the error spreads, ends that line but leaves one of 12.7 L*
-// at row 174 and raises the photo-like mean, atkinson's most), and hires fast on the blue ramp
-// steps up to 10 L* between columns.
-TEST(PictureQuality, DISABLED_TexturedCellsKeepTextureAndFastRampsShowNoLines) {
+// A textured surface of a saturated colour (orange to brown, a cell's Lab deviation above 4) keeps
+// its texture: fewer than a tenth of its textured cells in one colour (every dither drew 230-399
+// of them flat, hires 397-399 of 399), and drawn so it looks better than those flat cells did.
+TEST(PictureQuality, TexturedCellsKeepTheirTexture) {
+    struct Case {
+        std::string_view format, method;
+        double flat_de2000;  // the blurred CIEDE2000 of the picture drawn in flat cells
+    };
+    const Case cases[] = {
+        {"koala", "floyd", 7.576},    {"koala", "atkinson", 7.589}, {"koala", "bayer4", 7.754},
+        {"koala", "blue", 7.754},     {"hires", "floyd", 7.866},    {"hires", "atkinson", 7.867},
+        {"hires", "bayer4", 7.867},   {"hires", "blue", 7.861},
+    };
     const SourcePicture surface = quality::texture();
-    for (const std::string_view format : FORMATS)
-        for (const std::string_view method : METHODS) {
-            SCOPED_TRACE(fmt::format("texture {} {}", format, method));
-            const Figures f = figures_of(surface, format, "fast", method);
+    for (const Case& c : cases)
+        for (const std::string_view q : {"fast", "best"}) {
+            SCOPED_TRACE(fmt::format("texture {} {} {}", c.format, c.method, q));
+            const Figures f = figures_of(surface, c.format, q, c.method);
             EXPECT_GT(f.textured, 300u);
-            EXPECT_LT(f.flat_textured, f.textured / 10);
+            if (q == "fast") {
+                EXPECT_LT(f.flat_textured, f.textured / 10);
+            }
+            EXPECT_LT(f.blurred_de2000, c.flat_de2000);
+            EXPECT_EQ(f.off_hue, 0.0);
         }
+}
+
+// What is not met yet, so not run: the ramps' lines that fast draws itself. Koala's skin ramp at
+// floyd steps 22 L* at column 128 (light grey with orange, then light red with white), hires
+// floyd's vertical grey ramp has its row 1 all black between rows of half dark grey (the Lab
+// midpoint between black and dark grey lies below the source, so the first row alternates and
+// hands the next its debt; taking the colour nearest in linear light, where the error spreads,
+// ends that line but leaves one of 12.7 L* at row 174 and raises the photo-like mean, atkinson's
+// most), and hires fast on the blue ramp steps up to 10 L* between columns.
+TEST(PictureQuality, DISABLED_FastRampsShowNoLines) {
     for (const RampCase& r : RAMPS) {
         const SourcePicture picture = quality::ramp(r.from, r.to, r.vertical);
         for (const std::string_view format : FORMATS) {

@@ -146,8 +146,9 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         pixels = IndexImage(std::move(best_rendering), w, h);
         if (refine) {
             out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
-            // The refinement draws the cells it keeps as the dither does; those still lent their
-            // colours are drawn by lightness again.
+            // The refinement draws the cells it keeps as the dither does and makes some lent cells flat
+            // again: those are lent anew, and every lent cell is drawn by lightness again.
+            lend_texture(context, info, framed.lab, *best);
             if (!best->textured.empty()) {
                 draw_textured_cells(picture, context.lab, *best, edges, pixels.data);
                 out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});

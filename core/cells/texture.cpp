@@ -121,12 +121,21 @@ void lend_texture_colors(std::span<const Lab> pixels, std::size_t width, const L
     const std::size_t across = width / cw;
     ensure(across > 0 && solution.masks.size() % across == 0 && (solution.masks.size() / across) * ch * width <= pixels.size(),
            "lend_texture_colors: the cells don't fit the picture");
+    ensure(solution.textured.empty() || solution.textured.size() == solution.masks.size(),
+           "lend_texture_colors: a lent cell is missing");
     std::vector<std::optional<TexturedCell>> textured(solution.masks.size());
     parallel_for(solution.masks.size(), [&](std::size_t c) {
-        textured[c] = lend_to_cell(pixels, width, c % across * cw, c / across * ch, cw, ch, palette, allowed,
-                                   solution.masks[c], slots);
+        // A cell lent before that still holds the colours it was lent keeps them.
+        if (!solution.textured.empty() && solution.textured[c] && solution.textured[c]->mask == solution.masks[c])
+            textured[c] = solution.textured[c];
+        else
+            textured[c] = lend_to_cell(pixels, width, c % across * cw, c / across * ch, cw, ch, palette, allowed,
+                                       solution.masks[c], slots);
     });
-    if (std::none_of(textured.begin(), textured.end(), [](const auto& t) { return t.has_value(); })) return;
+    if (std::none_of(textured.begin(), textured.end(), [](const auto& t) { return t.has_value(); })) {
+        solution.textured.clear();
+        return;
+    }
     for (std::size_t c = 0; c < textured.size(); ++c)
         if (textured[c]) solution.masks[c] = textured[c]->mask;
     solution.textured = std::move(textured);

@@ -33,7 +33,8 @@ bool draws_texture(const Dither& dither);
 // counted) adds up to more than half an L* a pixel of the cell; it gets the allowed colour on
 // that side whose way from the flat colour is nearest the way its pixels lie (a cosine above
 // 0.2, and within 60° in hue of them). The side farther beyond comes first, as many as the
-// cell's `slots` leave room for. Sets `solution.textured` and widens those cells' masks.
+// cell's `slots` leave room for. A cell lent before whose mask is still the one it was lent keeps
+// it. Sets `solution.textured` and widens the newly lent cells' masks.
 void lend_texture_colors(std::span<const Lab> pixels, std::size_t width, const LabPalette& palette,
                          ColorMask allowed, std::size_t slots, CellSolution& solution);
 

@@ -145,15 +145,23 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         out.background = best->background;
         pixels = IndexImage(std::move(best_rendering), w, h);
         if (refine) {
+            // Fast's picture, when best starts from it.
+            std::optional<IndexImage> start;
+            if (!best->fast) start = pixels;
             out.error = refine_candidate(picture, pixels, *best, eff.dither, context.palette, context.lab, pw, ph, edges);
-            // The refinement draws the cells it keeps as the dither does; those still lent their
-            // colours are drawn by lightness again.
+            // The refinement draws the cells it keeps as the dither does and makes some lent cells flat
+            // again: those are lent anew, and every lent cell is drawn by lightness again.
+            lend_texture(context, info, framed.lab, *best);
             if (!best->textured.empty()) {
                 draw_textured_cells(picture, context.lab, *best, edges, pixels.data);
                 out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});
+            } else {
+                start.reset();
             }
             // Refining only ever lowers the standard measure from where it starts; started from another
-            // background than fast's, it must still look no worse than the fast picture.
+            // background than fast's, or with its lent cells drawn by lightness again, it must still look
+            // no worse than the fast picture.
+            std::optional<decltype(out.background)> fast_background;
             if (best->fast) {
                 CellSolution fast = *best;
                 fast.masks = best->fast->masks;
@@ -161,15 +169,18 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
                 fast.candidates.clear();
                 fast.textured.clear();
                 lend_texture(context, info, framed.lab, fast);
-                IndexImage fast_pixels(
+                start = IndexImage(
                     render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &fast, framed.lab),
                     w, h);
-                SeenCheck seen(picture, fast_pixels, context.palette, SeenCheck::Hues::unchecked);
+                fast_background = fast.background;
+            }
+            if (start) {
+                SeenCheck seen(picture, *start, context.palette, SeenCheck::Hues::unchecked);
                 const double fast_seen = seen.mean_error();
                 seen.set_rendering(pixels);
                 if (fast_seen <= seen.mean_error()) {
-                    pixels = std::move(fast_pixels);
-                    out.background = fast.background;
+                    pixels = std::move(*start);
+                    if (fast_background) out.background = *fast_background;
                     out.error = mean_indexed_error(picture, pixels, context.palette, PixelShape{pw, ph});
                 }
             }

@@ -64,6 +64,34 @@ TEST(TextureCells, LendsTheColoursTheSurfaceLeansTowardsAsTheCellHasRoom) {
     EXPECT_TRUE(s.textured.empty());
 }
 
+// Lending again, as best does after its refinement: a cell still holding its lent colours keeps
+// them, one made flat again is lent anew, one given other colours is no longer lent.
+TEST(TextureCells, LendingAgainKeepsTheLentCellsAndLendsTheFlatOnesAnew) {
+    const std::vector<Lab> one = surface();
+    std::vector<Lab> three;
+    for (std::size_t y = 0; y < CELL; ++y)
+        for (std::size_t k = 0; k < 3; ++k) three.insert(three.end(), one.begin() + y * CELL, one.begin() + (y + 1) * CELL);
+    CellSolution s;
+    s.cell_w = s.cell_h = CELL;
+    s.masks = {bit(ORANGE), bit(ORANGE), bit(ORANGE)};
+    lend_texture_colors(three, 3 * CELL, palette(), ALL_COLORS, 2, s);
+    const auto lent_mask = static_cast<ColorMask>(bit(ORANGE) | bit(YELLOW));
+    ASSERT_EQ(s.masks, (std::vector<ColorMask>{lent_mask, lent_mask, lent_mask}));
+    // The refinement keeps the first, makes the second flat and gives the third red and white.
+    const auto other = static_cast<ColorMask>(bit(RED) | bit(WHITE));
+    s.masks = {lent_mask, bit(ORANGE), other};
+    lend_texture_colors(three, 3 * CELL, palette(), ALL_COLORS, 2, s);
+    EXPECT_EQ(s.masks, (std::vector<ColorMask>{lent_mask, lent_mask, other}));
+    ASSERT_EQ(s.textured.size(), 3u);
+    EXPECT_TRUE(s.textured[0] && s.textured[0]->mask == lent_mask);
+    EXPECT_TRUE(s.textured[1] && s.textured[1]->mask == lent_mask && s.textured[1]->flat == ORANGE);
+    EXPECT_FALSE(s.textured[2]);
+    // None left to lend: none is lent.
+    s.masks = {other, other, other};
+    lend_texture_colors(three, 3 * CELL, palette(), ALL_COLORS, 2, s);
+    EXPECT_TRUE(s.textured.empty());
+}
+
 // A cell is textured from a Lab standard deviation above 4, and a side asks for a colour from
 // more than half an L* a pixel beyond the flat colour (pixels within 3 L* of it not counted).
 TEST(TextureCells, LendsOnlyPastTheDeviationAndTheSidesLimits) {

@@ -108,8 +108,9 @@ TEST(PictureQuality, BestDrawsNoLineIntoAGreyRamp) {
 }
 
 // A textured surface of a saturated colour (orange to brown, a cell's Lab deviation above 4) keeps
-// its texture: fewer than a tenth of its textured cells in one colour (every dither drew 230-399
-// of them flat, hires 397-399 of 399), and drawn so it looks better than those flat cells did.
+// its texture at both qualities: fewer than a tenth of its textured cells in one colour (every
+// dither drew 230-399 of them flat, hires 397-399 of 399, and best still drew 78-176 flat once fast
+// no longer did), and drawn so it looks better than those flat cells did.
 TEST(PictureQuality, TexturedCellsKeepTheirTexture) {
     struct Case {
         std::string_view format, method;
@@ -126,9 +127,7 @@ TEST(PictureQuality, TexturedCellsKeepTheirTexture) {
             SCOPED_TRACE(fmt::format("texture {} {} {}", c.format, c.method, q));
             const Figures f = figures_of(surface, c.format, q, c.method);
             EXPECT_GT(f.textured, 300u);
-            if (q == "fast") {
-                EXPECT_LT(f.flat_textured, f.textured / 10);
-            }
+            EXPECT_LT(f.flat_textured, f.textured / 10);
             EXPECT_LT(f.blurred_de2000, c.flat_de2000);
             EXPECT_EQ(f.off_hue, 0.0);
         }

@@ -2,13 +2,13 @@
 
 #include "core/dither/linear_light.hpp"
 #include "core/error.hpp"
+#include "core/optimize/seen_check.hpp"
 #include "core/parallel.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -18,7 +18,6 @@ namespace {
 constexpr float NEAR_L = 3;            // a pixel this near the flat colour's L* asks for no other
 constexpr float SIDE_L = 0.5f;         // the L* a side's pixels must lie beyond that, a cell pixel
 constexpr double LEAN = 0.2;           // the least cosine between a lent colour's way and its side's
-constexpr double HUE = 60;             // the most a lent colour's hue may differ from its side's
 constexpr double DEVIATION = 4;        // the source's Lab standard deviation a textured cell exceeds
 // The lent colours' share of the light a side lacks or has beyond the flat colour: drawn at the
 // full share they look worse than the flat cell by the blurred measure (they lie far from the
@@ -27,11 +26,6 @@ constexpr double SHARE = 0.5;
 constexpr std::uint8_t NONE = 16;
 
 enum Side : std::size_t { LIGHTER = 0, DARKER = 1 };
-
-double hue_difference(double a1, double b1, double a2, double b2) {
-    double d = std::abs(std::atan2(b1, a1) - std::atan2(b2, a2)) * 180 / std::numbers::pi;
-    return d > 180 ? 360 - d : d;
-}
 
 // The colour lent on one side: the allowed colour beyond the flat one in lightness whose way from
 // it is nearest `lean` (the sum of that side's pixels' ways from it, over `count` pixels).
@@ -47,9 +41,8 @@ std::uint8_t lent_on(Side side, const std::array<double, 3>& lean, double count,
         const Lab& q = palette[c];
         const double dl = q.l - f.l, da = q.a - f.a, db = q.b - f.b;
         if (side == LIGHTER ? dl <= 0 : dl >= 0) continue;
-        if (std::hypot(q.a, q.b) >= 10 && std::hypot(side_a, side_b) >= 6 &&
-            hue_difference(q.a, q.b, side_a, side_b) > HUE)
-            continue;
+        // No colour the refinement would call far in hue from the side's pixels.
+        if (far_in_hue(Lab{f.l, static_cast<float>(side_a), static_cast<float>(side_b)}, q)) continue;
         const double cos = (dl * lean[0] + da * lean[1] + db * lean[2]) / (length * std::hypot(dl, da, db));
         if (cos > best_cos) {
             best_cos = cos;
@@ -105,8 +98,6 @@ std::optional<TexturedCell> lend_to_cell(std::span<const Lab> pixels, std::size_
     if (cell.mask == mask) return std::nullopt;
     return cell;
 }
-
-float luminance(const LinearRgb& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
 
 }  // namespace
 

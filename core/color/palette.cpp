@@ -70,7 +70,7 @@ float lab_f_inverse(float f) { return f > 0.206893f ? f * f * f : (f - 16.0f / 1
 
 Lab linear_to_lab(const LinearRgb& c) {
     const float x = (0.4124f * c[0] + 0.3576f * c[1] + 0.1805f * c[2]) / 0.9505f;
-    const float y = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    const float y = luminance(c);
     const float z = (0.0193f * c[0] + 0.1192f * c[1] + 0.9505f * c[2]) / 1.089f;
     const float fx = lab_f(x), fy = lab_f(y), fz = lab_f(z);
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};

@@ -86,6 +86,9 @@ float cube_root(float x);
 float lab_f(float t);
 float lab_f_inverse(float f);
 
+// The relative luminance (Y) of a linear-light colour.
+inline float luminance(const LinearRgb& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
+
 // Linear light to Lab and back, unclamped, so accumulated error may leave the gamut.
 Lab linear_to_lab(const LinearRgb& c);
 LinearRgb lab_to_linear(const Lab& c);

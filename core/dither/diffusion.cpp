@@ -390,7 +390,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
 }
 
 float source_lightness(const DiffusionPalette& palette, const WorkColor& source) {
-    return palette.linear ? lightness_of_luminance(0.2126f * source[0] + 0.7152f * source[1] + 0.0722f * source[2])
+    return palette.linear ? lightness_of_luminance(luminance(source))
                           : source[0];
 }
 

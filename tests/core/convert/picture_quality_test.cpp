@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -133,22 +134,76 @@ TEST(PictureQuality, TexturedCellsKeepTheirTexture) {
         }
 }
 
-// What is not met yet, so not run: the ramps' lines that fast draws itself. Koala's skin ramp at
-// floyd steps 22 L* at column 128 (light grey with orange, then light red with white), hires
-// floyd's vertical grey ramp has its row 1 all black between rows of half dark grey (the Lab
-// midpoint between black and dark grey lies below the source, so the first row alternates and
-// hands the next its debt; taking the colour nearest in linear light, where the error spreads,
-// ends that line but leaves one of 12.7 L* at row 174 and raises the photo-like mean, atkinson's
-// most), and hires fast on the blue ramp steps up to 10 L* between columns.
-TEST(PictureQuality, DISABLED_FastRampsShowNoLines) {
-    for (const RampCase& r : RAMPS) {
-        const SourcePicture picture = quality::ramp(r.from, r.to, r.vertical);
-        for (const std::string_view format : FORMATS) {
-            SCOPED_TRACE(fmt::format("{} {}", r.name, format));
-            const Figures f = figures_of(picture, format, "fast", "floyd", r.vertical);
-            EXPECT_LE(f.worst_step, f.step_limit);
-        }
-    }
+// Fast floyd on each ramp and format: whether it draws no line today, and where it still does, its
+// worst step and what draws it (found from each line's mean and each cell's colours).
+struct FastLineCase {
+    std::string_view ramp, format;
+    bool met;
+};
+
+const FastLineCase FAST_LINES[] = {
+    {"grey across", "koala", true},  // 3.9 L* at column 20, its limit 4.4
+    // 22.1 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
+    // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
+    // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
+    // its yellowest, edge, which lies nearest to orange. Those cells come out 8-19 L* darker than the
+    // source; the cells of white, orange and light red after them draw it right. Clamping the carried
+    // colour to the set's box in linear light as well brings the step to 10.0 L* (at column 93) but
+    // raises the photo-like means (fast 5.269, best 5.040) and the blue ramps' far-hue pixels (koala
+    // 3.7 % to 4.7 %).
+    {"skin across", "koala", false},
+    // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
+    // mix the skin's red and green at once, are drawn 8-14 L* darker than the source.
+    {"skin across", "hires", false},
+    // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin.
+    {"blue across", "koala", false},
+    // 10.6 L* at column 243: the light blue and light grey cells at columns 240-247 draw light grey in
+    // every other column only (one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where
+    // dark grey and light blue cells begin; from column 278 on, where the source is bluer than light
+    // blue in linear light, the cyan and light blue cells are drawn ever darker than it (5 L* at
+    // column 300).
+    {"blue across", "hires", false},
+    // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
+    // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
+    // the source 75.1-75.9) while the error builds in every pixel alike, and at row 163 a quarter of
+    // them turn white at once.
+    {"grey down", "koala", false},
+    // 21.7 L* at row 2: row 1 is all black between rows of half dark grey. The first row has no error
+    // from above, and the Lab midpoint between black and dark grey (15.7) lies below its source (16.1)
+    // while in linear light that source is less than a third of the way to dark grey: every other
+    // pixel of the row turns dark grey and hands the next row a debt that keeps it black. Weighing the
+    // pick's lightness in linear light, where the error is carried, ends that line, but the hires skin
+    // ramp then steps 23.0 L* and the photo-like means rise (fast 5.272, best 5.026). Below it the
+    // same start as koala's after cells of one colour, and the striped rows that follow it: 8.4 L* at
+    // row 44, 12.6 at row 174 (with either pick).
+    {"grey down", "hires", false},
+    // 4.8 L* at column 1: column 0 is drawn 2.6 L* lighter than the source and column 1 2.7 darker,
+    // the dark end's pick at the left edge as at grey down's first row.
+    {"grey across", "hires", false},
+};
+
+const RampCase& ramp_named(std::string_view name) {
+    return *std::ranges::find_if(RAMPS, [&](const RampCase& r) { return r.name == name; });
+}
+
+void expect_no_line(const FastLineCase& c) {
+    const RampCase& r = ramp_named(c.ramp);
+    SCOPED_TRACE(fmt::format("{} {}", c.ramp, c.format));
+    const Figures f = figures_of(quality::ramp(r.from, r.to, r.vertical), c.format, "fast", "floyd", r.vertical);
+    EXPECT_LE(f.worst_step, f.step_limit) << "at line " << f.worst_line;
+}
+
+// Fast draws no line into a ramp: no step between neighbouring lines beyond twice the source's own
+// largest step plus 3 L*.
+TEST(PictureQuality, FastRampsShowNoLines) {
+    for (const FastLineCase& c : FAST_LINES)
+        if (c.met) expect_no_line(c);
+}
+
+// The ramps fast still draws lines into (see FAST_LINES), so not run.
+TEST(PictureQuality, DISABLED_FastRampsShowNoLinesYet) {
+    for (const FastLineCase& c : FAST_LINES)
+        if (!c.met) expect_no_line(c);
 }
 
 // The figures of every fixture, format, method and quality, and the mean blurred CIEDE2000 of the

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 
@@ -56,6 +58,65 @@ TEST(ConvolveSeparable, EdgesAreReweighted) {
     const Plane blurred = convolve_separable(dot, 21, 21, gaussian_kernel(1, 1), gaussian_kernel(1, 1));
     EXPECT_NEAR(std::accumulate(blurred.begin(), blurred.end(), 0.0f), 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(blurred[10 * 21 + 9], blurred[9 * 21 + 10]);
+}
+
+// Each output pixel as the definition reads: the taps inside the plane summed in the kernel's
+// order from zero, times the sum of those taps' reciprocal; across the rows, then down.
+Plane convolved_pixel_by_pixel(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky) {
+    const auto pass = [](const Plane& in, std::size_t n, std::size_t lines, std::size_t step, std::size_t line_step,
+                         const Kernel& k) {
+        const std::vector<float> norms = inside_norms(n, k);
+        const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(k.size() / 2);
+        Plane out(in.size());
+        for (std::size_t line = 0; line < lines; ++line)
+            for (std::size_t p = 0; p < n; ++p) {
+                float sum = 0;
+                for (std::size_t j = 0; j < k.size(); ++j) {
+                    const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - centre + static_cast<std::ptrdiff_t>(j);
+                    if (q >= 0 && q < static_cast<std::ptrdiff_t>(n))
+                        sum += k[j] * in[line * line_step + static_cast<std::size_t>(q) * step];
+                }
+                out[line * line_step + p * step] = norms[p] * sum;
+            }
+        return out;
+    };
+    const Plane across = pass(plane, w, h, 1, w, kx);
+    // Down the columns the weight of a tap is its norm times the tap, taken before the sum.
+    const std::vector<float> ny = inside_norms(h, ky);
+    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
+    Plane out(plane.size());
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            float sum = 0;
+            for (std::size_t j = 0; j < ky.size(); ++j) {
+                const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(y) - cy + static_cast<std::ptrdiff_t>(j);
+                if (q >= 0 && q < static_cast<std::ptrdiff_t>(h)) sum += ny[y] * ky[j] * across[static_cast<std::size_t>(q) * w + x];
+            }
+            out[y * w + x] = sum;
+        }
+    return out;
+}
+
+TEST(ConvolveSeparable, EveryPixelTheSameBitsAsSummedOnItsOwn) {
+    // Rows narrower than the kernel, as wide as it, one wider, and a picture's width; kernels of
+    // one tap and of several.
+    const struct {
+        std::size_t w, h;
+        float sigma_x, sigma_y;
+    } cases[] = {{1, 1, 3.0f, 3.0f}, {4, 3, 3.0f, 0.6f}, {11, 2, 1.5f, 0}, {12, 19, 1.5f, 3.0f},
+                 {7, 5, 0, 1.0f},    {160, 24, 1.5f, 3.0f}, {320, 9, 0.3f, 0.6f}};
+    std::mt19937 random(11);
+    for (const auto& c : cases) {
+        Plane plane(c.w * c.h);
+        for (float& v : plane) v = static_cast<float>(random() % 100000) / 997.0f - 30.0f;
+        const Kernel kx = gaussian_kernel(c.sigma_x, 1), ky = gaussian_kernel(c.sigma_y, 1);
+        const Plane want = convolved_pixel_by_pixel(plane, c.w, c.h, kx, ky);
+        const Plane got = convolve_separable(plane, c.w, c.h, kx, ky);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+                << c.w << " x " << c.h << " at " << i;
+    }
 }
 
 TEST(SpatialFilter, UnblurredChainReproducesLab) {

@@ -68,6 +68,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -164,7 +165,8 @@ Result<std::string> read_file(const std::string& path) {
 Result<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
+    out.close();
+    if (!out) return std::unexpected(EngineError::msg("cannot write " + path));
     return {};
 }
 
@@ -533,10 +535,16 @@ int main(int argc, char** argv) {
             std::cerr << line.error().display() << '\n';
             return 1;
         }
-        std::cout << *line << '\n';
+        std::cout << *line << '\n' << std::flush;
+        if (!std::cout || std::fflush(stdout) != 0) {
+            std::cerr << "cannot write the result to standard output\n";
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "internal error in convert: " << e.what() << '\n';
         return 1;
     }
-    return 0;
+    // Every file is written and closed and the line is out: the process ends here, without
+    // freeing the picture's memory piece by piece or waiting for the pool's workers to wind down.
+    std::_Exit(0);
 }

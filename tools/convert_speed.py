@@ -5,9 +5,9 @@
 
 Writes a 320 x 200 photo-like PNG, then runs `convert` of it to the format N times at
 KELVORIN_THREADS=1 and at 8, on cores 0-7 (taskset), and prints for each tool given the median
-wall time of a process at each worker count and their ratio. The runs of all tools and both counts
-are interleaved, so that a change in the machine's load falls on each alike; the load average
-(/proc/loadavg) is printed before and after.
+wall time of a process at each worker count and their ratio, and the same of the fastest runs.
+The runs of all tools and both counts are interleaved, so that a change in the machine's load
+falls on each alike; the load average (/proc/loadavg) is printed before and after.
 """
 import argparse
 import math
@@ -92,8 +92,10 @@ def main():
         print(f"load after:  {load()}")
     for tool in o.tools:
         one, eight = statistics.median(times[tool, 1]), statistics.median(times[tool, 8])
+        fastest_one, fastest_eight = min(times[tool, 1]), min(times[tool, 8])
         print(f"{tool}: 1 worker {one:.1f} ms, 8 workers {eight:.1f} ms, {one / eight:.2f}x "
-              f"(medians of {o.runs}, {o.format} {o.quality})")
+              f"(medians of {o.runs}, {o.format} {o.quality}); fastest {fastest_one:.1f} and "
+              f"{fastest_eight:.1f} ms, {fastest_one / fastest_eight:.2f}x")
 
 
 if __name__ == "__main__":

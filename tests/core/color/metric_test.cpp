@@ -61,10 +61,11 @@ TEST(ConvolveSeparable, EdgesAreReweighted) {
 }
 
 // Each output pixel as the definition reads: the taps inside the plane summed in the kernel's
-// order from zero, times the sum of those taps' reciprocal; across the rows, then down.
+// order from zero, with the sum of those taps' reciprocal; across the rows it scales the sum, down
+// the columns it weighs each tap first. Lines of n samples `step` apart, `line_step` between lines.
 Plane convolved_pixel_by_pixel(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky) {
     const auto pass = [](const Plane& in, std::size_t n, std::size_t lines, std::size_t step, std::size_t line_step,
-                         const Kernel& k) {
+                         const Kernel& k, bool weigh_taps) {
         const std::vector<float> norms = inside_norms(n, k);
         const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(k.size() / 2);
         Plane out(in.size());
@@ -73,28 +74,15 @@ Plane convolved_pixel_by_pixel(const Plane& plane, std::size_t w, std::size_t h,
                 float sum = 0;
                 for (std::size_t j = 0; j < k.size(); ++j) {
                     const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - centre + static_cast<std::ptrdiff_t>(j);
-                    if (q >= 0 && q < static_cast<std::ptrdiff_t>(n))
-                        sum += k[j] * in[line * line_step + static_cast<std::size_t>(q) * step];
+                    if (q < 0 || q >= static_cast<std::ptrdiff_t>(n)) continue;
+                    const float v = in[line * line_step + static_cast<std::size_t>(q) * step];
+                    sum += weigh_taps ? norms[p] * k[j] * v : k[j] * v;
                 }
-                out[line * line_step + p * step] = norms[p] * sum;
+                out[line * line_step + p * step] = weigh_taps ? sum : norms[p] * sum;
             }
         return out;
     };
-    const Plane across = pass(plane, w, h, 1, w, kx);
-    // Down the columns the weight of a tap is its norm times the tap, taken before the sum.
-    const std::vector<float> ny = inside_norms(h, ky);
-    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
-    Plane out(plane.size());
-    for (std::size_t y = 0; y < h; ++y)
-        for (std::size_t x = 0; x < w; ++x) {
-            float sum = 0;
-            for (std::size_t j = 0; j < ky.size(); ++j) {
-                const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(y) - cy + static_cast<std::ptrdiff_t>(j);
-                if (q >= 0 && q < static_cast<std::ptrdiff_t>(h)) sum += ny[y] * ky[j] * across[static_cast<std::size_t>(q) * w + x];
-            }
-            out[y * w + x] = sum;
-        }
-    return out;
+    return pass(pass(plane, w, h, 1, w, kx, false), h, w, w, 1, ky, true);
 }
 
 TEST(ConvolveSeparable, EveryPixelTheSameBitsAsSummedOnItsOwn) {

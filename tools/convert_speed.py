@@ -10,49 +10,18 @@ The runs of all tools and both counts are interleaved, so that a change in the m
 falls on each alike; the load average (/proc/loadavg) is printed before and after.
 """
 import argparse
-import math
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-WIDTH, HEIGHT = 320, 200
+# The tool tests' photo-like picture (Debian's python3-pil, so the system interpreter).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
+from convert_cells_test import photo_like  # noqa: E402
+
 CORES = "0-7"
-
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def photo_png(path):
-    """Sky gradients with a little noise, a sun and a dark hill; rows Sub-filtered as an editor
-    would save a photograph, so the reader unfilters as it does for one."""
-    seed = 12345
-    rows = bytearray()
-    for y in range(HEIGHT):
-        row = bytearray()
-        for x in range(WIDTH):
-            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
-            noise = (seed >> 16) % 24 - 12
-            sky = 1.0 - y / HEIGHT
-            r = 60 + 150 * sky + 40 * math.sin(x / 23.0)
-            g = 90 + 100 * sky + 50 * math.cos(y / 17.0 + x / 41.0)
-            b = 120 + 120 * sky
-            if (x - 230) ** 2 + (y - 50) ** 2 < 30 ** 2:
-                r, g, b = 250, 220, 90
-            if y > 130 + 20 * math.sin(x / 50.0):
-                r, g, b = 40 + x / 8, 90 + (x % 37), 30
-            row += bytes(max(0, min(255, int(c + noise))) for c in (r, g, b))
-        rows.append(1)
-        rows += bytes((row[i] - (row[i - 3] if i >= 3 else 0)) & 0xFF for i in range(len(row)))
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6))
-                  + chunk(b"IEND", b""))
 
 
 def run_once(tool, source, out, threads, args):
@@ -82,7 +51,7 @@ def main():
     times = {(tool, threads): [] for tool in o.tools for threads in (1, 8)}
     with tempfile.TemporaryDirectory() as tmp:
         source, out = os.path.join(tmp, "photo.png"), os.path.join(tmp, "out.png")
-        photo_png(source)
+        photo_like(source, 320, 200)
         for tool in o.tools:  # once each, unmeasured: the files and the libraries in the page cache
             run_once(tool, source, out, 8, args)
         print(f"load before: {load()}")

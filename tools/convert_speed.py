@@ -4,10 +4,12 @@
     tools/convert_speed.py [--runs N] [--format koala] [--quality fast] KELVORIN_DEV [KELVORIN_DEV ...]
 
 Writes a 320 x 200 photo-like PNG, then runs `convert` of it to the format N times at
-KELVORIN_THREADS=1 and at 8, on cores 0-7 (taskset), and prints for each tool given the median
+KELVORIN_THREADS=1 and at 8 on cores 0-7, and prints for each tool given the median
 wall time of a process at each worker count and their ratio, and the same of the fastest runs.
 The runs of all tools and both counts are interleaved, so that a change in the machine's load
-falls on each alike; the load average (/proc/loadavg) is printed before and after.
+falls on each alike; the load average (/proc/loadavg) is printed before and after. The script
+pins itself to the cores, as `taskset -c 0-7` would, and its runs inherit that: no process but the
+tool's is timed.
 """
 import argparse
 import os
@@ -21,12 +23,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
 from convert_cells_test import photo_like  # noqa: E402
 
-CORES = "0-7"
+CORES = range(8)
 
 
 def run_once(tool, source, out, threads, args):
     env = dict(os.environ, KELVORIN_THREADS=str(threads))
-    command = ["taskset", "-c", CORES, tool, "convert", source, "-o", out] + args
+    command = [tool, "convert", source, "-o", out] + args
     start = time.perf_counter()
     done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = (time.perf_counter() - start) * 1000
@@ -47,6 +49,7 @@ def main():
     parser.add_argument("--format", default="koala")
     parser.add_argument("--quality", default="fast")
     o = parser.parse_args()
+    os.sched_setaffinity(0, CORES)
     args = ["--format", o.format, "--quality", o.quality]
     times = {(tool, threads): [] for tool in o.tools for threads in (1, 8)}
     with tempfile.TemporaryDirectory() as tmp:

@@ -68,6 +68,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -164,7 +166,8 @@ Result<std::string> read_file(const std::string& path) {
 Result<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return std::unexpected(EngineError::msg("cannot write " + path));
+    out.close();
+    if (!out) return std::unexpected(EngineError::msg("cannot write " + path));
     return {};
 }
 
@@ -217,15 +220,24 @@ SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::
     out.w = static_cast<std::uint32_t>(w * pw);
     out.h = static_cast<std::uint32_t>(h * ph);
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
-    for (std::size_t y = 0; y < out.h; ++y)
-        for (std::size_t x = 0; x < out.w; ++x) {
-            const std::array<std::uint8_t, 3> c = colour(x / pw, y / ph);
-            std::uint8_t* p = &out.rgba[(y * out.w + x) * 4];
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-            p[3] = 255;
+    const std::size_t row_bytes = std::size_t{out.w} * 4;
+    for (std::size_t y = 0; y < out.h; ++y) {
+        std::uint8_t* row = out.rgba.data() + y * row_bytes;
+        // The screen rows of one format row are alike.
+        if (y % ph != 0) {
+            std::memcpy(row, row - row_bytes, row_bytes);
+            continue;
         }
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::array<std::uint8_t, 3> c = colour(x, y / ph);
+            for (std::uint8_t* p = row + x * pw * 4; p < row + (x + 1) * pw * 4; p += 4) {
+                p[0] = c[0];
+                p[1] = c[1];
+                p[2] = c[2];
+                p[3] = 255;
+            }
+        }
+    }
     return out;
 }
 
@@ -295,12 +307,13 @@ Result<std::string> run(const Options& o) {
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
-    const PaletteColors& palette = conversion->palette;
-    const SourcePicture png = screen_picture(view.shown, palette, info.px.w, info.px.h);
-    // The error figure is worked out while the picture is encoded and written.
+    // The error figure is worked out while the picture is drawn, encoded and written.
     Result<void> written = Result<void>();
     float error = 0;
-    parallel_invoke([&] { written = write_png(o.out, png, PngContent::flat_colors); },
+    parallel_invoke([&] {
+                        const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
+                        written = write_png(o.out, png, PngContent::flat_colors);
+                    },
                     [&] {
                         error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,
                                                    PixelShape{info.px.w, info.px.h});
@@ -533,10 +546,16 @@ int main(int argc, char** argv) {
             std::cerr << line.error().display() << '\n';
             return 1;
         }
-        std::cout << *line << '\n';
+        std::cout << *line << '\n' << std::flush;
+        if (!std::cout || std::fflush(stdout) != 0) {
+            std::cerr << "cannot write the result to standard output\n";
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "internal error in convert: " << e.what() << '\n';
         return 1;
     }
-    return 0;
+    // Every file is written and closed and the line is out: the process ends here, without
+    // freeing the picture's memory piece by piece or waiting for the pool's workers to wind down.
+    std::_Exit(0);
 }

@@ -68,18 +68,19 @@ Plane convolve_separable(const Plane& plane, std::size_t w, std::size_t h, const
     const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(kx.size() / 2), cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
     const std::ptrdiff_t sw = static_cast<std::ptrdiff_t>(w), sh = static_cast<std::ptrdiff_t>(h);
 
+    // A tap at a time over the whole row, so that the loop runs over neighbouring pixels; each pixel
+    // still sums the taps that fall inside the row in the kernel's order, from zero.
     Plane across(plane.size());
     parallel_for(h, [&](std::size_t y) {
         const float* in = plane.data() + y * w;
         float* out = across.data() + y * w;
-        for (std::ptrdiff_t x = 0; x < sw; ++x) {
-            float sum = 0;
-            for (std::size_t j = 0; j < kx.size(); ++j) {
-                const std::ptrdiff_t q = x - cx + static_cast<std::ptrdiff_t>(j);
-                if (q >= 0 && q < sw) sum += kx[j] * in[q];
-            }
-            out[x] = nx[static_cast<std::size_t>(x)] * sum;
+        for (std::size_t j = 0; j < kx.size(); ++j) {
+            const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(j) - cx;
+            const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, -shift), last = std::min(sw, sw - shift);
+            const float tap = kx[j];
+            for (std::ptrdiff_t x = first; x < last; ++x) out[x] += tap * in[x + shift];
         }
+        for (std::size_t x = 0; x < w; ++x) out[x] = nx[x] * out[x];
     });
 
     Plane out(plane.size());

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 
 namespace kelvorin::core {
@@ -215,7 +216,8 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     struct Sums {
         Channels p, k, g;
     };
-    std::vector<Sums> buffer((row_end - row0) * w);
+    // Left unset here: the workers write every entry that is read, and so touch its memory first.
+    const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
     parallel_for(row_end - row0, [&](std::size_t r) {
         const auto row = picture.row(row0 + r);
         std::vector<Channels> linear(row.size());
@@ -269,7 +271,7 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
     const auto [row0, row_end] = rows_read(down);
     const bool clean = filter == ResampleFilter::lanczosclean;
 
-    std::vector<Channels> buffer((row_end - row0) * w);
+    const auto buffer = std::make_unique_for_overwrite<Channels[]>((row_end - row0) * w);
     parallel_for(row_end - row0, [&](std::size_t r) {
         const auto row = picture.row(row0 + r);
         std::vector<Channels> values(row.size());

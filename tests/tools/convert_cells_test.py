@@ -14,8 +14,7 @@ from PIL import Image
 FORMATS = {"koala": (8, 8, 4, 320, 200), "hires": (8, 8, 2, 320, 200)}
 
 
-def photo_like(path):
-    w, h = 400, 300
+def photo_like(path, w=400, h=300):
     img = Image.new("RGB", (w, h))
     px = img.load()
     seed = 12345
@@ -27,10 +26,10 @@ def photo_like(path):
             r = 60 + 150 * sky + 40 * math.sin(x / 23.0)
             g = 90 + 100 * sky + 50 * math.cos(y / 17.0 + x / 41.0)
             b = 120 + 120 * sky
-            # A sun and a dark hill for edges.
-            if (x - 290) ** 2 + (y - 80) ** 2 < 40 ** 2:
+            # A sun and a dark hill for edges, where they stand in a 400 x 300 picture.
+            if (x - w * 29 // 40) ** 2 + (y - h * 4 // 15) ** 2 < (w // 10) ** 2:
                 r, g, b = 250, 220, 90
-            if y > 200 + 30 * math.sin(x / 50.0):
+            if y > h * 2 // 3 + h // 10 * math.sin(x / 50.0):
                 r, g, b = 40 + x / 8, 90 + (x % 37), 30
             px[x, y] = tuple(max(0, min(255, int(c + noise))) for c in (r, g, b))
     img.save(path)

@@ -1,6 +1,7 @@
 """kelvorin-dev writes the same bytes for koala with floyd at best with one worker and with eight, a
-failed conversion prints the program's message on standard error and exits 1, and a picture too busy
-for the full-screen 16-colour viewers is fitted until it packs, with a note that says how."""
+failed conversion or write prints the program's message on standard error and exits 1, and a
+picture too busy for the full-screen 16-colour viewers is fitted until it packs, with a note that
+says how."""
 import json
 import os
 import random
@@ -74,6 +75,25 @@ def check_export_command(tool, tmp, source):
     return failures
 
 
+def check_failed_writes(tool, tmp, source):
+    """A write that fails, the picture's, the data's or the line's on standard output, fails the
+    command with its message, however late in the run it comes."""
+    failures = []
+    out = os.path.join(tmp, "written.png")
+    cases = (
+        ("picture", ["-o", "/dev/full"], None, "cannot write /dev/full\n"),
+        ("data", ["-o", out, "--data", "/dev/full"], None, "cannot write /dev/full\n"),
+        ("line", ["-o", out], "/dev/full", "cannot write the result to standard output\n"),
+    )
+    for name, args, stdout_path, expected in cases:
+        with open(stdout_path or os.devnull, "w") as stdout:
+            run = subprocess.run([tool, "convert", source, "--format", "koala"] + args, stdout=stdout,
+                                 stderr=subprocess.PIPE, text=True)
+        if run.returncode != 1 or run.stderr != expected:
+            failures.append(f"failed write of the {name}: exit {run.returncode}, stderr {run.stderr!r}")
+    return failures
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as tmp:
@@ -131,9 +151,10 @@ def main():
                 failures.append(f"{fmt}: exit {run.returncode}, note {note!r}, stderr {run.stderr!r}")
         failures += check_exports(tool, tmp, source)
         failures += check_export_command(tool, tmp, source)
+        failures += check_failed_writes(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{12 - len(failures)} passed, {len(failures)} failed")
+    print(f"{15 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

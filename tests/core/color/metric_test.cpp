@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 
@@ -56,6 +58,53 @@ TEST(ConvolveSeparable, EdgesAreReweighted) {
     const Plane blurred = convolve_separable(dot, 21, 21, gaussian_kernel(1, 1), gaussian_kernel(1, 1));
     EXPECT_NEAR(std::accumulate(blurred.begin(), blurred.end(), 0.0f), 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(blurred[10 * 21 + 9], blurred[9 * 21 + 10]);
+}
+
+// Each output pixel as the definition reads: the taps inside the plane summed in the kernel's
+// order from zero, with the sum of those taps' reciprocal; across the rows it scales the sum, down
+// the columns it weighs each tap first. Lines of n samples `step` apart, `line_step` between lines.
+Plane convolved_pixel_by_pixel(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky) {
+    const auto pass = [](const Plane& in, std::size_t n, std::size_t lines, std::size_t step, std::size_t line_step,
+                         const Kernel& k, bool weigh_taps) {
+        const std::vector<float> norms = inside_norms(n, k);
+        const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(k.size() / 2);
+        Plane out(in.size());
+        for (std::size_t line = 0; line < lines; ++line)
+            for (std::size_t p = 0; p < n; ++p) {
+                float sum = 0;
+                for (std::size_t j = 0; j < k.size(); ++j) {
+                    const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) - centre + static_cast<std::ptrdiff_t>(j);
+                    if (q < 0 || q >= static_cast<std::ptrdiff_t>(n)) continue;
+                    const float v = in[line * line_step + static_cast<std::size_t>(q) * step];
+                    sum += weigh_taps ? norms[p] * k[j] * v : k[j] * v;
+                }
+                out[line * line_step + p * step] = weigh_taps ? sum : norms[p] * sum;
+            }
+        return out;
+    };
+    return pass(pass(plane, w, h, 1, w, kx, false), h, w, w, 1, ky, true);
+}
+
+TEST(ConvolveSeparable, EveryPixelTheSameBitsAsSummedOnItsOwn) {
+    // Rows narrower than the kernel, as wide as it, one wider, and a picture's width; kernels of
+    // one tap and of several.
+    const struct {
+        std::size_t w, h;
+        float sigma_x, sigma_y;
+    } cases[] = {{1, 1, 3.0f, 3.0f}, {4, 3, 3.0f, 0.6f}, {11, 2, 1.5f, 0}, {12, 19, 1.5f, 3.0f},
+                 {7, 5, 0, 1.0f},    {160, 24, 1.5f, 3.0f}, {320, 9, 0.3f, 0.6f}};
+    std::mt19937 random(11);
+    for (const auto& c : cases) {
+        Plane plane(c.w * c.h);
+        for (float& v : plane) v = static_cast<float>(random() % 100000) / 997.0f - 30.0f;
+        const Kernel kx = gaussian_kernel(c.sigma_x, 1), ky = gaussian_kernel(c.sigma_y, 1);
+        const Plane want = convolved_pixel_by_pixel(plane, c.w, c.h, kx, ky);
+        const Plane got = convolve_separable(plane, c.w, c.h, kx, ky);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+                << c.w << " x " << c.h << " at " << i;
+    }
 }
 
 TEST(SpatialFilter, UnblurredChainReproducesLab) {

@@ -88,26 +88,38 @@ std::vector<std::uint64_t> row_ranks(std::size_t columns, std::size_t rows) {
 std::vector<std::uint64_t> build_diagonal_ranks(std::size_t width, std::size_t height, float horizontal_scale,
                                                 float sigma) {
     const std::size_t cells = width * height;
+    const float g = sigma * 2.0f * sigma;
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    // What a pick adds to a cell depends only on their offset: the 25 wrapped terms of each offset
+    // are worked out once (the same bits as found for each pair of cells) and added in their order.
+    constexpr int wraps = 5;
+    const std::size_t span_x = 2 * width - 1, span_y = 2 * height - 1;
+    std::vector<std::array<float, wraps * wraps>> terms(span_x * span_y);
+    for (std::size_t oy = 0; oy < span_y; ++oy)
+        for (std::size_t ox = 0; ox < span_x; ++ox) {
+            const float offset_x = static_cast<float>(ox) - (w - 1), offset_y = static_cast<float>(oy) - (h - 1);
+            auto& t = terms[oy * span_x + ox];
+            for (int i = -2; i <= 2; ++i)
+                for (int k = -2; k <= 2; ++k) {
+                    const float dx = (offset_x + static_cast<float>(i) * w) * horizontal_scale;
+                    const float dy = offset_y + static_cast<float>(k) * h;
+                    t[static_cast<std::size_t>((i + 2) * wraps + k + 2)] = std::exp(-(dx * dx + dy * dy) / g);
+                }
+        }
+
     std::vector<float> energy(cells, 0.0f);
     std::vector<bool> assigned(cells, false);
     std::vector<std::uint64_t> ranks(cells, 0);
-    const float g = sigma * 2.0f * sigma;
-    const auto w = static_cast<float>(width), h = static_cast<float>(height);
     for (std::size_t j = 0; j < cells; ++j) {
         std::size_t pick = cells;
         for (std::size_t c = 0; c < cells; ++c)
             if (!assigned[c] && (pick == cells || total_less(energy[c], energy[pick]))) pick = c;
         assigned[pick] = true;
         ranks[pick] = j;
-        const auto x0 = static_cast<float>(pick % width), y0 = static_cast<float>(pick / width);
+        const std::size_t x0 = pick % width, y0 = pick / width;
         for (std::size_t c = 0; c < cells; ++c) {
-            const auto x = static_cast<float>(c % width), y = static_cast<float>(c / width);
-            for (int i = -2; i <= 2; ++i)
-                for (int k = -2; k <= 2; ++k) {
-                    const float dx = (x - x0 + static_cast<float>(i) * w) * horizontal_scale;
-                    const float dy = y - y0 + static_cast<float>(k) * h;
-                    energy[c] += std::exp(-(dx * dx + dy * dy) / g);
-                }
+            const std::size_t ox = c % width + width - 1 - x0, oy = c / width + height - 1 - y0;
+            for (const float term : terms[oy * span_x + ox]) energy[c] += term;
         }
     }
     return ranks;

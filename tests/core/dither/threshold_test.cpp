@@ -112,7 +112,11 @@ TEST(BuildDitherMatrix, FixedDiagonalAndRowTables) {
 TEST(BuildDitherMatrix, DiagonalLevelsComeFromTheRankTable) {
     const auto& ranks = diagonal_rank_table();
     ASSERT_TRUE(is_permutation_of_cells(ranks, 64));
-    EXPECT_EQ(ranks[0], 0u);  // the first pick is cell 0
+    // The ranking every picture drawn with it depends on, to the cell.
+    EXPECT_EQ(ranks, (std::vector<std::uint64_t>{0,  32, 16, 50, 6,  36, 20, 54, 62, 28, 42, 9,  57, 25, 44, 12,
+                                                 22, 52, 2,  34, 19, 49, 5,  38, 46, 10, 59, 27, 41, 14, 61, 30,
+                                                 7,  37, 21, 55, 1,  33, 17, 51, 56, 24, 45, 13, 63, 29, 43, 8,
+                                                 18, 48, 4,  39, 23, 53, 3,  35, 40, 15, 60, 31, 47, 11, 58, 26}));
     const struct {
         std::uint8_t kind;
         std::size_t levels, per_level;

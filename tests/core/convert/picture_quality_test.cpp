@@ -150,10 +150,21 @@ const FastLineCase FAST_LINES[] = {
     // source; the cells of white, orange and light red after them draw it right. Clamping the carried
     // colour to the set's box in linear light as well brings the step to 10.0 L* (at column 93) but
     // raises the photo-like means (fast 5.269, best 5.040) and the blue ramps' far-hue pixels (koala
-    // 3.7 % to 4.7 %).
+    // 3.7 % to 4.7 %). Bounding the carried colour by what the cell's colours can mix (the nearest
+    // point of their hull in linear light, nearness weighed on Lab's own axes) draws those cells
+    // nearer, 7-8 L* darker than the source, yet leaves 9.0-11.4 L* at column 132: the source there
+    // is lighter than all three colours (at column 127 73.3, light grey 72.6) and redder than light
+    // red, and its nearest mix lies that far below it, so the line is in the cell's colours, not in
+    // the carry (lightness weighed thrice: 8.6 L*, at column 108). Bounding the pick and the carry
+    // so: 11.4 L*, the hires ramp 38.9, the means fast 5.302, best 5.061; only where the carried
+    // colour leaves the Lab box: 9.0 L*, hires 24.3, the means 5.264 and 5.024; nearness in plain
+    // linear light: 11.0 L*, but grey across here 4.6, over its limit.
     {"skin across", "koala", false},
     // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
-    // mix the skin's red and green at once, are drawn 8-14 L* darker than the source.
+    // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the
+    // carried colour by the hull of the cell's colours (see koala's case) draws them 3-7 L* darker
+    // instead, but the white and orange cells after them fall into columns of 49 and 73 L*: 24.3 to
+    // 38.9 L*; bounding only the error a cell keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
     // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin.
     {"blue across", "koala", false},

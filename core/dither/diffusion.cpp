@@ -174,6 +174,92 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Diffusi
     return out;
 }
 
+// What the scan reads besides the working colours, all found before it.
+struct ScanPlan {
+    const PixelLists& lists;
+    std::size_t w, h;
+    const DiffusionPalette& palette;
+    std::span<const DiffusionTap> taps;
+    bool wide;  // spreads only the strict error
+    float strength;
+    bool serpentine;
+    std::span<const float> source_l;
+    std::span<const ColorMask> narrowed;
+    std::span<const PatternPick> picks;  // empty without a pattern
+};
+
+// The scan itself, each pixel's colour chosen and its error spread over the working colours in
+// `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
+// call's cost would land in full on every pixel.
+[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out) {
+    float black_l = std::numeric_limits<float>::infinity();
+    for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
+
+    std::unordered_map<ColorMask, MaskFacts> facts;
+    // Neighbours mostly share their mask: the last facts found are kept at hand.
+    ColorMask last_mask = 0;
+    const MaskFacts* last_facts = nullptr;
+    for (std::size_t y = 0; y < in.h; ++y) {
+        const bool reversed = in.serpentine && y % 2 == 1;
+        for (std::size_t step = 0; step < in.w; ++step) {
+            const std::size_t x = reversed ? in.w - 1 - step : step;
+            const std::size_t i = y * in.w + x;
+            const ColorMask m = in.narrowed[i];
+            // A pixel with no colour to take gets colour 0 and passes no error on.
+            if (m == 0) continue;
+            if (!last_facts || m != last_mask) {
+                auto found = facts.find(m);
+                if (found == facts.end()) {
+                    const MaskFacts made{LabBox::of_mask(m, in.palette.lab), dark_area_limit(in.palette.lab, m)};
+                    found = facts.emplace(m, made).first;
+                }
+                last_mask = m;
+                last_facts = &found->second;
+            }
+            const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
+            // A wide kernel spreads only the strict error.
+            const DiffusionChoice choice = clamp_color_lab_at(in.palette, out.work[i], last_facts->box, m,
+                                                              in.palette.lab, pick.offset, pick.pair, in.source_l[i],
+                                                              !in.wide);
+            out.indices[i] = choice.index;
+
+            if (in.lists.edge(i)) continue;
+            const ColorMask m0 = in.lists.mask(i);
+            std::optional<EdgeCarry> carry;
+            std::optional<WorkColor> bounded;
+            // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
+            // to black than to its mask's next colour) carries on no more than twice its own
+            // lightness error, so a near-black field stays black unless the error there is worth a
+            // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
+            // for twenty pixels of error.
+            const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < last_facts->dark_limit;
+            if (dark) bounded = error_bounded_by_source(in.palette, choice, edge_carry(in.palette, choice, m).lightness,
+                                                        in.source_l[i]);
+            for (const DiffusionTap& tap : in.taps) {
+                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
+                if (tap.dy < 0 || ty >= in.h) continue;
+                const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
+                if (tx < 0 || tx >= static_cast<std::int64_t>(in.w)) continue;
+                const std::size_t t = ty * in.w + static_cast<std::size_t>(tx);
+                if (in.lists.edge(t)) continue;
+                const ColorMask there = in.lists.mask(t);
+                const WorkColor* error = there != m0 || in.wide ? &choice.strict_error : &choice.relaxed_error;
+                if (dark) {
+                    error = &*bounded;
+                } else if (there != m0) {
+                    if (!carry) carry = edge_carry(in.palette, choice, m);
+                    if ((there & carry->spenders) != 0) {
+                        if (!bounded)
+                            bounded = error_bounded_by_source(in.palette, choice, carry->lightness, in.source_l[i]);
+                        error = &*bounded;
+                    }
+                }
+                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * in.strength * tap.weight;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::span<const DiffusionTap> stored_diffusion_taps(std::uint8_t method) { return *stored_table(method); }
@@ -339,69 +425,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
         }
     });
 
-    float black_l = std::numeric_limits<float>::infinity();
-    for (const Lab& c : palette) black_l = std::min(black_l, c.l);
-
-    std::unordered_map<ColorMask, MaskFacts> facts;
-    // Neighbours mostly share their mask: the last facts found are kept at hand.
-    ColorMask last_mask = 0;
-    const MaskFacts* last_facts = nullptr;
-    for (std::size_t y = 0; y < h; ++y) {
-        const bool reversed = serpentine && y % 2 == 1;
-        for (std::size_t step = 0; step < w; ++step) {
-            const std::size_t x = reversed ? w - 1 - step : step;
-            const std::size_t i = y * w + x;
-            const ColorMask m = narrowed[i];
-            // A pixel with no colour to take gets colour 0 and passes no error on.
-            if (m == 0) continue;
-            if (!last_facts || m != last_mask) {
-                auto found = facts.find(m);
-                if (found == facts.end())
-                    found = facts.emplace(m, MaskFacts{LabBox::of_mask(m, palette), dark_area_limit(palette, m)}).first;
-                last_mask = m;
-                last_facts = &found->second;
-            }
-            const PatternPick pick = pattern ? picks[i] : PatternPick{};
-            // A wide kernel spreads only the strict error.
-            const DiffusionChoice choice = clamp_color_lab_at(work_palette, out.work[i], last_facts->box, m, palette,
-                                                              pick.offset, pick.pair, source_l[i], !kernel.wide);
-            out.indices[i] = choice.index;
-
-            if (lists.edge(i)) continue;
-            const ColorMask m0 = lists.mask(i);
-            std::optional<EdgeCarry> carry;
-            std::optional<WorkColor> bounded;
-            // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
-            // to black than to its mask's next colour) carries on no more than twice its own
-            // lightness error, so a near-black field stays black unless the error there is worth a
-            // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
-            // for twenty pixels of error.
-            const bool dark = palette[choice.index].l <= black_l && source_l[i] < last_facts->dark_limit;
-            if (dark) bounded = error_bounded_by_source(work_palette, choice, edge_carry(work_palette, choice, m).lightness,
-                                                        source_l[i]);
-            for (const DiffusionTap& tap : taps) {
-                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
-                if (tap.dy < 0 || ty >= h) continue;
-                const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
-                if (tx < 0 || tx >= static_cast<std::int64_t>(w)) continue;
-                const std::size_t t = ty * w + static_cast<std::size_t>(tx);
-                if (lists.edge(t)) continue;
-                const ColorMask there = lists.mask(t);
-                const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
-                if (dark) {
-                    error = &*bounded;
-                } else if (there != m0) {
-                    if (!carry) carry = edge_carry(work_palette, choice, m);
-                    if ((there & carry->spenders) != 0) {
-                        if (!bounded)
-                            bounded = error_bounded_by_source(work_palette, choice, carry->lightness, source_l[i]);
-                        error = &*bounded;
-                    }
-                }
-                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * strength * tap.weight;
-            }
-        }
-    }
+    scan_pixels({lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks}, out);
     return out;
 }
 

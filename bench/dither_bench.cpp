@@ -1,5 +1,5 @@
 // Every dither family on a 320 x 200 picture with cell masks, with one worker and with all of them.
-// Error diffusion scans sequentially; only its pre-pass and working buffer are parallel.
+// Error diffusion scans sequentially; only what it finds before the scan is parallel.
 #include "core/dither/dispatch.hpp"
 #include "core/dither/edges.hpp"
 #include "core/dither/simplify.hpp"

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,19 +82,54 @@ float linear_to_srgb(float linear);
 using LinearRgb = std::array<float, 3>;
 
 // The cube root std::cbrt gives a float, to the bit (every float has been checked), in a few
-// operations on its bits and one division.
-float cube_root(float x);
+// operations on its bits and one division. It takes the C library's own steps: the mantissa m in
+// [0.5, 1) and exponent e of x, a quadratic guess at the root of m, one rational step in double,
+// and the root's factor of e % 3 and exponent e / 3. The library's calls to split and scale the
+// float cost more than the root itself; done on the bits they are exact for every finite non-zero
+// float above the subnormals, which are left to the library. It and the conversions below are
+// inline for the diffusion's scan, whose every pixel waits on the one before.
+inline float cube_root(float x) {
+    static constexpr std::array<double, 5> factor{1.0 / 1.5874010519681994748, 1.0 / 1.2599210498948731648, 1.0,
+                                                  1.2599210498948731648, 1.5874010519681994748};
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t biased = bits >> 23 & 0xFFu;
+    if (biased == 0 || biased == 0xFFu) return std::cbrt(x);
+    const int e = static_cast<int>(biased) - 126;
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F000000u);
+    const auto u = static_cast<float>(0.492659620528969547 + (0.697570460207922770 - 0.191502161678719066 * m) * m);
+    const float u3 = u * u * u;
+    const auto root = static_cast<float>(u * (u3 + 2.0 * m) / (2.0 * u3 + m) * factor[static_cast<std::size_t>(2 + e % 3)]);
+    // 2^(e / 3): the root of a normal float is never near the ends of the exponent range.
+    const auto scale = std::bit_cast<float>(static_cast<std::uint32_t>(e / 3 + 127) << 23);
+    return (x > 0.0f ? root : -root) * scale;
+}
 
 // The CIELAB companding function and its inverse (thresholds 0.008856 and 0.206893).
-float lab_f(float t);
-float lab_f_inverse(float f);
+inline float lab_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 16.0f / 116.0f; }
+
+// The threshold is 0.206893, not 6/29: it is what the forward formula's 0.008856 gives.
+inline float lab_f_inverse(float f) { return f > 0.206893f ? f * f * f : (f - 16.0f / 116.0f) / 7.787f; }
 
 // The relative luminance (Y) of a linear-light colour.
 inline float luminance(const LinearRgb& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
 
 // Linear light to Lab and back, unclamped, so accumulated error may leave the gamut.
-Lab linear_to_lab(const LinearRgb& c);
-LinearRgb lab_to_linear(const Lab& c);
+inline Lab linear_to_lab(const LinearRgb& c) {
+    const float x = (0.4124f * c[0] + 0.3576f * c[1] + 0.1805f * c[2]) / 0.9505f;
+    const float y = luminance(c);
+    const float z = (0.0193f * c[0] + 0.1192f * c[1] + 0.9505f * c[2]) / 1.089f;
+    const float fx = lab_f(x), fy = lab_f(y), fz = lab_f(z);
+    return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
+}
+
+inline LinearRgb lab_to_linear(const Lab& c) {
+    const float fy = (c.l + 16.0f) / 116.0f;
+    const float fx = fy + c.a / 500.0f;
+    const float fz = fy - c.b / 200.0f;
+    const float x = 0.9505f * lab_f_inverse(fx), y = lab_f_inverse(fy), z = 1.089f * lab_f_inverse(fz);
+    return {3.2406254f * x - 1.537208f * y - 0.4986286f * z, -0.9689307f * x + 1.8757561f * y + 0.0415175f * z,
+            0.0557101f * x - 0.2040211f * y + 1.0569959f * z};
+}
 
 inline float squared_distance(const Lab& p, const Lab& q) {
     const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;

@@ -129,9 +129,9 @@ EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& cho
     return out;
 }
 
-// Whether a source of lightness `source_l` lies nearer its mask's darkest colour than the next one
-// up; a mask of one lightness has none.
-bool in_dark_area(const LabPalette& palette, ColorMask mask, float source_l) {
+// The lightness below which a source lies nearer its mask's darkest colour than the next one up;
+// -inf (no source lies below it) for a mask of one lightness.
+float dark_area_limit(const LabPalette& palette, ColorMask mask) {
     float darkest = std::numeric_limits<float>::infinity(), next = darkest;
     for (std::size_t c = 0; c < 16; ++c) {
         if (!(mask >> c & 1)) continue;
@@ -143,8 +143,21 @@ bool in_dark_area(const LabPalette& palette, ColorMask mask, float source_l) {
             next = l;
         }
     }
-    return std::isfinite(next) && source_l < (darkest + next) / 2;
+    return std::isfinite(next) ? (darkest + next) / 2 : -std::numeric_limits<float>::infinity();
 }
+
+// What the scan needs of a pixel's narrowed mask, found once a mask.
+struct MaskFacts {
+    LabBox box;
+    float dark_limit;  // dark_area_limit
+};
+
+// The pattern's offset of a pixel and the two allowed colours nearest its source that it may
+// choose between; no pair with no offset.
+struct PatternPick {
+    float offset = 0;
+    ColorMask pair = 0;
+};
 
 WorkColor error_bounded_by_source(const DiffusionPalette& palette, const DiffusionChoice& choice, float carried_l,
                                   float source_l) {
@@ -159,6 +172,92 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Diffusi
     WorkColor out{};
     for (std::size_t k = 0; k < 3; ++k) out[k] = back[k] - own[k];
     return out;
+}
+
+// What the scan reads besides the working colours, all found before it.
+struct ScanPlan {
+    const PixelLists& lists;
+    std::size_t w, h;
+    const DiffusionPalette& palette;
+    std::span<const DiffusionTap> taps;
+    bool wide;  // spreads only the strict error
+    float strength;
+    bool serpentine;
+    std::span<const float> source_l;
+    std::span<const ColorMask> narrowed;
+    std::span<const PatternPick> picks;  // empty without a pattern
+};
+
+// The scan itself, each pixel's colour chosen and its error spread over the working colours in
+// `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
+// call's cost would land in full on every pixel.
+[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out) {
+    float black_l = std::numeric_limits<float>::infinity();
+    for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
+
+    std::unordered_map<ColorMask, MaskFacts> facts;
+    // Neighbours mostly share their mask: the last facts found are kept at hand.
+    ColorMask last_mask = 0;
+    const MaskFacts* last_facts = nullptr;
+    for (std::size_t y = 0; y < in.h; ++y) {
+        const bool reversed = in.serpentine && y % 2 == 1;
+        for (std::size_t step = 0; step < in.w; ++step) {
+            const std::size_t x = reversed ? in.w - 1 - step : step;
+            const std::size_t i = y * in.w + x;
+            const ColorMask m = in.narrowed[i];
+            // A pixel with no colour to take gets colour 0 and passes no error on.
+            if (m == 0) continue;
+            if (!last_facts || m != last_mask) {
+                auto found = facts.find(m);
+                if (found == facts.end()) {
+                    const MaskFacts made{LabBox::of_mask(m, in.palette.lab), dark_area_limit(in.palette.lab, m)};
+                    found = facts.emplace(m, made).first;
+                }
+                last_mask = m;
+                last_facts = &found->second;
+            }
+            const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
+            // A wide kernel spreads only the strict error.
+            const DiffusionChoice choice = clamp_color_lab_at(in.palette, out.work[i], last_facts->box, m,
+                                                              in.palette.lab, pick.offset, pick.pair, in.source_l[i],
+                                                              !in.wide);
+            out.indices[i] = choice.index;
+
+            if (in.lists.edge(i)) continue;
+            const ColorMask m0 = in.lists.mask(i);
+            std::optional<EdgeCarry> carry;
+            std::optional<WorkColor> bounded;
+            // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
+            // to black than to its mask's next colour) carries on no more than twice its own
+            // lightness error, so a near-black field stays black unless the error there is worth a
+            // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
+            // for twenty pixels of error.
+            const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < last_facts->dark_limit;
+            if (dark) bounded = error_bounded_by_source(in.palette, choice, edge_carry(in.palette, choice, m).lightness,
+                                                        in.source_l[i]);
+            for (const DiffusionTap& tap : in.taps) {
+                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
+                if (tap.dy < 0 || ty >= in.h) continue;
+                const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
+                if (tx < 0 || tx >= static_cast<std::int64_t>(in.w)) continue;
+                const std::size_t t = ty * in.w + static_cast<std::size_t>(tx);
+                if (in.lists.edge(t)) continue;
+                const ColorMask there = in.lists.mask(t);
+                const WorkColor* error = there != m0 || in.wide ? &choice.strict_error : &choice.relaxed_error;
+                if (dark) {
+                    error = &*bounded;
+                } else if (there != m0) {
+                    if (!carry) carry = edge_carry(in.palette, choice, m);
+                    if ((there & carry->spenders) != 0) {
+                        if (!bounded)
+                            bounded = error_bounded_by_source(in.palette, choice, carry->lightness, in.source_l[i]);
+                        error = &*bounded;
+                    }
+                }
+                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * in.strength * tap.weight;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -296,96 +395,37 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     const ThresholdMatrix* pattern = nullptr;
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
-    // The pattern's pair comes from the source colours; their Lab is found in parallel, before the scan.
     std::vector<Lab> own_lab;
     const std::span<const Lab> source_lab =
         pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
-    // Each source's lightness, found in parallel before the scan.
+    // Everything a pixel's choice rests on but the error it is handed, found in parallel before the
+    // scan: its source's lightness, its mask narrowed by the pre-pass and its pattern pick.
     std::vector<float> source_l(n);
+    std::vector<ColorMask> narrowed(n);
+    std::vector<PatternPick> picks(pattern ? n : 0);
     parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(work_palette, source[i]);
-    });
-
-    float black_l = std::numeric_limits<float>::infinity();
-    for (const Lab& c : palette) black_l = std::min(black_l, c.l);
-
-    std::unordered_map<ColorMask, LabBox> boxes;
-    // Neighbours mostly share their mask: the last box found is kept at hand.
-    ColorMask last_mask = 0;
-    const LabBox* last_box = nullptr;
-    for (std::size_t y = 0; y < h; ++y) {
-        const bool reversed = serpentine && y % 2 == 1;
-        for (std::size_t step = 0; step < w; ++step) {
-            const std::size_t x = reversed ? w - 1 - step : step;
-            const std::size_t i = y * w + x;
+        for (std::size_t i = begin; i < end; ++i) {
+            source_l[i] = source_lightness(work_palette, source[i]);
             const ColorMask m0 = lists.mask(i);
             ColorMask m = m0;
             if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
-            // A pixel with no colour to take gets colour 0 and passes no error on.
-            if (m == 0) continue;
-            if (!last_box || m != last_mask) {
-                auto found = boxes.find(m);
-                if (found == boxes.end()) found = boxes.emplace(m, LabBox::of_mask(m, palette)).first;
-                last_mask = m;
-                last_box = &found->second;
-            }
-
-            float offset = 0;
-            ColorMask pair = 0;
-            if (pattern) {
-                offset = (pattern->threshold(x, y) - 0.5f) * kernel.pattern_weight;
-                if (offset != 0) {  // true for NaN too
-                    const Lab& lab = source_lab[i];
-                    const std::uint8_t first = nearest_allowed_color(lab, m, palette);
-                    pair = static_cast<ColorMask>(1u << first);
-                    const auto others = static_cast<ColorMask>(m & ~(1u << first));
-                    if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
-                } else {
-                    offset = 0;
-                }
-            }
-            // A wide kernel spreads only the strict error.
-            const DiffusionChoice choice = clamp_color_lab_at(work_palette, out.work[i], *last_box, m, palette, offset,
-                                                              pair, source_l[i], !kernel.wide);
-            out.indices[i] = choice.index;
-
-            if (lists.edge(i)) continue;
-            std::optional<EdgeCarry> carry;
-            std::optional<WorkColor> bounded;
-            // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
-            // to black than to its mask's next colour) carries on no more than twice its own
-            // lightness error, so a near-black field stays black unless the error there is worth a
-            // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
-            // for twenty pixels of error.
-            const bool dark = palette[choice.index].l <= black_l && in_dark_area(palette, m, source_l[i]);
-            if (dark) bounded = error_bounded_by_source(work_palette, choice, edge_carry(work_palette, choice, m).lightness,
-                                                        source_l[i]);
-            for (const DiffusionTap& tap : taps) {
-                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
-                if (tap.dy < 0 || ty >= h) continue;
-                const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
-                if (tx < 0 || tx >= static_cast<std::int64_t>(w)) continue;
-                const std::size_t t = ty * w + static_cast<std::size_t>(tx);
-                if (lists.edge(t)) continue;
-                const ColorMask there = lists.mask(t);
-                const WorkColor* error = there != m0 || kernel.wide ? &choice.strict_error : &choice.relaxed_error;
-                if (dark) {
-                    error = &*bounded;
-                } else if (there != m0) {
-                    if (!carry) carry = edge_carry(work_palette, choice, m);
-                    if ((there & carry->spenders) != 0) {
-                        if (!bounded)
-                            bounded = error_bounded_by_source(work_palette, choice, carry->lightness, source_l[i]);
-                        error = &*bounded;
-                    }
-                }
-                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * strength * tap.weight;
-            }
+            narrowed[i] = m;
+            if (!pattern || m == 0) continue;
+            const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * kernel.pattern_weight;
+            if (offset == 0) continue;  // a NaN offset is kept, as any other
+            const Lab& lab = source_lab[i];
+            const std::uint8_t first = nearest_allowed_color(lab, m, palette);
+            auto pair = static_cast<ColorMask>(1u << first);
+            const auto others = static_cast<ColorMask>(m & ~(1u << first));
+            if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
+            picks[i] = {offset, pair};
         }
-    }
+    });
+
+    scan_pixels({lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks}, out);
     return out;
 }
 
@@ -424,8 +464,8 @@ DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkCo
         constexpr std::uint8_t none = 16;
         std::uint8_t best = none, second = none;
         float best_d = std::numeric_limits<float>::infinity(), second_d = best_d;
-        for (std::uint8_t k = 0; k < 16; ++k) {
-            if (!(allowed >> k & 1)) continue;
+        for (unsigned rest = allowed; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::uint8_t>(std::countr_zero(rest));
             const float d = squared_distance(strict, choose[k]);
             if (best == none || d < best_d) {
                 second = best;

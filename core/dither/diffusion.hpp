@@ -6,7 +6,7 @@
 // colours, so error never piles up beyond what the cell can show; a pre-pass keeps flat areas that
 // already match a palette colour free of noise; and a kernel with a pattern weight lets a threshold
 // matrix steer the choice between the two nearest colours. The scan is sequential; the working
-// buffer and the pre-pass are built in parallel.
+// buffer, the pre-pass and all a pixel's choice rests on but its error are found in parallel.
 #pragma once
 
 #include "core/dither/linear_light.hpp"

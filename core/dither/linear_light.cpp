@@ -8,8 +8,4 @@ LinearPalette linear_palette(const LabPalette& palette) {
     return out;
 }
 
-float lightness_of_luminance(float y) { return 116.0f * lab_f(y) - 16.0f; }
-
-float luminance_of_lightness(float l) { return lab_f_inverse((l + 16.0f) / 116.0f); }
-
 }  // namespace kelvorin::core

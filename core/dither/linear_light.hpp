@@ -17,7 +17,7 @@ LinearPalette linear_palette(const LabPalette& palette);
 inline LinearRgb to_linear(Rgb c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
 
 // The L* of a luminance, and back.
-float lightness_of_luminance(float y);
-float luminance_of_lightness(float l);
+inline float lightness_of_luminance(float y) { return 116.0f * lab_f(y) - 16.0f; }
+inline float luminance_of_lightness(float l) { return lab_f_inverse((l + 16.0f) / 116.0f); }
 
 }  // namespace kelvorin::core

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kelvorin::core {
 namespace {
 
@@ -17,6 +19,12 @@ TEST(NearestAllowedColor, MasksAndTies) {
     LabPalette twins{};
     twins.fill(Lab{50, 0, 0});
     EXPECT_EQ(nearest_allowed_color({40, 0, 0}, 0b1010'0000'0000, twins), 9);  // equal distance: the lower
+    // The last colour's bit, alone, beside colour 0 and tied with colour 14.
+    EXPECT_EQ(nearest_allowed_color(orange, 1 << 15, colodore_lab()), 15);
+    EXPECT_EQ(nearest_allowed_color(colodore_lab()[15], 1 << 15 | 1, colodore_lab()), 15);
+    EXPECT_EQ(nearest_allowed_color({40, 0, 0}, 0b1100'0000'0000'0000, twins), 14);
+    // A colour no distance is smaller to (NaN) gets colour 0, allowed or not.
+    EXPECT_EQ(nearest_allowed_color({std::nanf(""), 0, 0}, 1 << 15 | 1 << 3, colodore_lab()), 0);
     for (std::uint8_t i = 0; i < 16; ++i) EXPECT_EQ(nearest_allowed_color(colodore_lab()[i], ALL_COLORS, colodore_lab()), i);
 }
 

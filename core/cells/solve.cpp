@@ -766,29 +766,40 @@ void rank_pairs_of_cell(std::span<const float> after_row, std::size_t ch, std::s
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n) {
+    ensure(ch > 0, "rank_cell_pairs: a cell of no pixels");
+    return rank_cell_pairs_in_rows(pixels, width, height, palette, allowed, plan, w, cw, ch, n, 0, height / ch);
+}
+
+std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab> pixels, std::size_t width,
+                                                            std::size_t height, const LabPalette& palette,
+                                                            ColorMask allowed, const MixPlan& plan, float w,
+                                                            std::size_t cw, std::size_t ch, std::size_t n,
+                                                            std::size_t first_row, std::size_t end_row) {
     ensure(cw > 0 && ch > 0, "rank_cell_pairs: a cell of no pixels");
     ensure(pixels.size() >= width * height, "rank_cell_pairs: the picture is not width x height");
+    ensure(first_row <= end_row && end_row <= height / ch, "rank_cell_pairs: cell rows outside the picture");
     n = std::max<std::size_t>(n, 1);
     std::vector<PairChoice> allowed_pairs;
     const auto& table = ColorPairTable::pairs();
     for (std::size_t k = 0; k < table.size(); ++k)
         if ((allowed >> table[k][0] & 1) && (allowed >> table[k][1] & 1)) allowed_pairs.push_back({k, table[k][0], table[k][1]});
 
-    const std::size_t across = width / cw, down = height / ch;
+    const std::size_t across = width / cw;
     // A drawn segment plan is checked against the palette once, not at every pixel.
     if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (const PairChoice& pair : allowed_pairs)
             ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
                    "rank_cell_pairs: the plan was drawn for another palette");
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
-    std::vector<std::vector<ColorPair>> result(across * down);
-    parallel_for_ranges(across * down, 1, [&](std::size_t begin, std::size_t end) {
+    const std::size_t first_cell = first_row * across;
+    std::vector<std::vector<ColorPair>> result((end_row - first_row) * across);
+    parallel_for_ranges(result.size(), 1, [&](std::size_t begin, std::size_t end) {
         std::vector<float> costs(cell_costs.values_per_cell());
         // Every pair's sum over the cell's rows so far, after each row: the pixels' costs come
         // several pairs at a time, and each pair's sum adds them in the order its pixels lie.
         std::vector<float> after_row(ch * PAIRS);
         for (std::size_t c = begin; c < end; ++c) {
-            cell_costs.fill(c, costs.data());
+            cell_costs.fill(first_cell + c, costs.data());
             std::array<float, PAIRS> sums{};
             for (std::size_t y = 0; y < ch; ++y) {
                 for (std::size_t x = 0; x < cw; ++x) {

@@ -150,6 +150,13 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n);
+// As rank_cell_pairs, for the cells of cell rows [first_row, end_row) only, in cell order; a picture
+// solved a band of cell rows at a time ranks each cell as it would whole.
+std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab> pixels, std::size_t width,
+                                                            std::size_t height, const LabPalette& palette,
+                                                            ColorMask allowed, const MixPlan& plan, float w,
+                                                            std::size_t cw, std::size_t ch, std::size_t n,
+                                                            std::size_t first_row, std::size_t end_row);
 
 std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
                                          std::size_t cw, std::size_t ch);

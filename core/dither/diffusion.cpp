@@ -1,6 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
 #include "core/parallel.hpp"
+#include "core/parallel_bands.hpp"
 #include "core/color/to_lab.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
@@ -174,24 +176,86 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Diffusi
     return out;
 }
 
-// What the scan reads besides the working colours, all found before it.
+// What the scan reads besides the working colours, all found before the scan reaches it: everything
+// a pixel's choice rests on but the error it is handed (its source's lightness, its mask narrowed by
+// the pre-pass and its pattern pick), found in parallel.
 struct ScanPlan {
-    const PixelLists& lists;
+    PixelLists lists;
     std::size_t w, h;
-    const DiffusionPalette& palette;
+    DiffusionPalette palette;
     std::span<const DiffusionTap> taps;
     bool wide;  // spreads only the strict error
     float strength;
     bool serpentine;
-    std::span<const float> source_l;
-    std::span<const ColorMask> narrowed;
-    std::span<const PatternPick> picks;  // empty without a pattern
+    std::span<const ColorMask> prepass;
+    const ThresholdMatrix* pattern;  // null without one
+    float pattern_weight;
+    std::span<const WorkColor> source;
+    std::span<const Lab> source_lab;  // empty without a pattern
+    std::vector<float> source_l;
+    std::vector<ColorMask> narrowed;
+    std::vector<PatternPick> picks;  // empty without a pattern
+
+    ScanPlan(const RgbImage& picture, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
+             const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
+             std::span<const ColorMask> prepass_, std::span<const WorkColor> source_, std::span<const Lab> known_lab,
+             std::vector<Lab>& own_lab, const char* who)
+        : lists(picture, masks, edges, who), w(picture.w), h(picture.h), palette(lab_palette, linear),
+          taps(kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>()),
+          wide(kernel.wide), strength(strength_), serpentine(serpentine_), prepass(prepass_),
+          pattern(kernel.pattern_weight <= 0 ? nullptr
+                  : kernel.matrix           ? kernel.matrix.get()
+                  : kernel.wide             ? &blue_noise_wide_table()
+                                            : &blue_noise_square_table()),
+          pattern_weight(kernel.pattern_weight), source(source_),
+          source_lab(pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
+          source_l(source.size()), narrowed(source.size()), picks(pattern ? source.size() : 0) {
+        if (prepass.size() < source.size())
+            throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
+    }
+
+    // The rows below its own a pixel's error reaches.
+    std::size_t reach() const {
+        std::size_t below = 0;
+        for (const DiffusionTap& tap : taps) below = std::max(below, static_cast<std::size_t>(std::max(tap.dy, 0)));
+        return below;
+    }
+
+    // The entries of pixels [begin, end), whose masks are known.
+    void find_pixels(std::size_t begin, std::size_t end) {
+        parallel_for_ranges(end - begin, 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = begin + from; i < begin + to; ++i) {
+                source_l[i] = source_lightness(palette, source[i]);
+                const ColorMask m0 = lists.mask(i);
+                ColorMask m = m0;
+                if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
+                narrowed[i] = m;
+                if (!pattern || m == 0) continue;
+                const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * pattern_weight;
+                if (offset == 0) continue;  // a NaN offset is kept, as any other
+                const Lab& lab = source_lab[i];
+                const std::uint8_t first = nearest_allowed_color(lab, m, palette.lab);
+                auto pair = static_cast<ColorMask>(1u << first);
+                const auto others = static_cast<ColorMask>(m & ~(1u << first));
+                if (others != 0)
+                    pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette.lab));
+                picks[i] = {offset, pair};
+            }
+        });
+    }
+};
+
+// The rows the scan may read, when its masks arrive in bands of `band_rows` rows: before a row it
+// waits for every band that holds it or a row its error reaches.
+struct ArrivingRows {
+    const BandsMade& made;
+    std::size_t band_rows;
 };
 
 // The scan itself, each pixel's colour chosen and its error spread over the working colours in
 // `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
 // call's cost would land in full on every pixel.
-[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out) {
+[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out, const ArrivingRows* arriving) {
     float black_l = std::numeric_limits<float>::infinity();
     for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
 
@@ -199,7 +263,12 @@ struct ScanPlan {
     // Neighbours mostly share their mask: the last facts found are kept at hand.
     ColorMask last_mask = 0;
     const MaskFacts* last_facts = nullptr;
+    const std::size_t reach = in.reach();
     for (std::size_t y = 0; y < in.h; ++y) {
+        if (arriving) {
+            const std::size_t rows = std::min(in.h, y + reach + 1);
+            arriving->made.wait_for((rows + arriving->band_rows - 1) / arriving->band_rows);
+        }
         const bool reversed = in.serpentine && y % 2 == 1;
         for (std::size_t step = 0; step < in.w; ++step) {
             const std::size_t x = reversed ? in.w - 1 - step : step;
@@ -368,10 +437,18 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
 
 std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                          std::span<const Lab> lab) {
-    const bool two_colour_cells =
-        masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
-                                     [](ColorMask m) { return std::popcount(m) <= 2; });
-    return two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
+    std::size_t most = 16;
+    if (masks) {
+        most = 0;
+        for (const ColorMask m : masks->first(std::min(masks->size(), picture.data.size())))
+            most = std::max(most, static_cast<std::size_t>(std::popcount(m)));
+    }
+    return diffusion_prepass_for(picture, palette, most, lab);
+}
+
+std::vector<ColorMask> diffusion_prepass_for(const RgbImage& picture, const LabPalette& palette,
+                                             std::size_t most_colors, std::span<const Lab> lab) {
+    return most_colors <= 2 ? std::vector<ColorMask>(picture.data.size(), 0)
                             : error_diffusion_color_masks(picture, palette, std::nullopt, lab);
 }
 
@@ -385,47 +462,40 @@ DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
-    const PixelLists lists(picture, masks, edges, "diffuse_error");
-    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
-    ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
-    const DiffusionPalette work_palette(palette, linear);
     const std::vector<WorkColor> source = working_colors(picture, linear);
-    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), source};
-
-    const ThresholdMatrix* pattern = nullptr;
-    if (kernel.pattern_weight > 0)
-        pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
+    DiffusionOutput out{std::vector<std::uint8_t>(source.size(), 0), source};
     std::vector<Lab> own_lab;
-    const std::span<const Lab> source_lab =
-        pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
-    const std::span<const DiffusionTap> taps =
-        kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
+    ScanPlan plan(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass, source, known_lab,
+                  own_lab, "diffuse_error");
+    plan.find_pixels(0, source.size());
+    scan_pixels(plan, out, nullptr);
+    return out;
+}
 
-    // Everything a pixel's choice rests on but the error it is handed, found in parallel before the
-    // scan: its source's lightness, its mask narrowed by the pre-pass and its pattern pick.
-    std::vector<float> source_l(n);
-    std::vector<ColorMask> narrowed(n);
-    std::vector<PatternPick> picks(pattern ? n : 0);
-    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            source_l[i] = source_lightness(work_palette, source[i]);
-            const ColorMask m0 = lists.mask(i);
-            ColorMask m = m0;
-            if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
-            narrowed[i] = m;
-            if (!pattern || m == 0) continue;
-            const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * kernel.pattern_weight;
-            if (offset == 0) continue;  // a NaN offset is kept, as any other
-            const Lab& lab = source_lab[i];
-            const std::uint8_t first = nearest_allowed_color(lab, m, palette);
-            auto pair = static_cast<ColorMask>(1u << first);
-            const auto others = static_cast<ColorMask>(m & ~(1u << first));
-            if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
-            picks[i] = {offset, pair};
-        }
-    });
-
-    scan_pixels({lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks}, out);
+DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette& palette, std::size_t band_rows,
+                                       const MasksOfBand& fill_band, OptionalEdges edges,
+                                       const DiffusionKernel& kernel, float strength, bool serpentine, bool linear,
+                                       std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
+    ensure(band_rows > 0, "diffuse_error_in_bands: a band of no rows");
+    const std::size_t w = picture.w, h = picture.h;
+    const std::vector<WorkColor> source = working_colors(picture, linear);
+    DiffusionOutput out{std::vector<std::uint8_t>(source.size(), 0), source};
+    std::vector<ColorMask> masks(source.size());
+    std::vector<Lab> own_lab;
+    ScanPlan plan(picture, palette, std::span<const ColorMask>(masks), edges, kernel, strength, serpentine, linear,
+                  prepass, source, known_lab, own_lab, "diffuse_error_in_bands");
+    const std::size_t bands = (h + band_rows - 1) / band_rows;
+    make_bands_while(
+        bands,
+        [&](std::size_t band) {
+            const std::size_t begin = band * band_rows * w, end = std::min(h, (band + 1) * band_rows) * w;
+            fill_band(band, std::span<ColorMask>(masks).subspan(begin, end - begin));
+            plan.find_pixels(begin, end);
+        },
+        [&](const BandsMade& made) {
+            const ArrivingRows arriving{made, band_rows};
+            scan_pixels(plan, out, &arriving);
+        });
     return out;
 }
 

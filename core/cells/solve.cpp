@@ -872,6 +872,30 @@ MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMet
     return drawn_mix_plan(palette, dither, kind, pixel_width, pixel_height);
 }
 
+FreeCells::FreeCells(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+                     const CellRule& cells, const CellOptions& options, ColorMask allowed, DitherMethod kind,
+                     std::size_t pixel_width, std::size_t pixel_height, std::size_t keep)
+    : pixels_(pixels), width_(width), height_(height), palette_(palette), cw_(cells.cw), ch_(cells.ch),
+      allowed_(allowed), plan_(cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height)),
+      spread_(options.dither.spread), keep_(keep) {
+    ensure(cells.kind == CellRule::Kind::free && cw_ > 0 && ch_ > 0, "FreeCells: not cells of their own colours");
+}
+
+CellSolution FreeCells::solve_rows(std::size_t first_row, std::size_t end_row) const {
+    CellSolution solution;
+    solution.cell_w = cw_;
+    solution.cell_h = ch_;
+    const auto pairs = rank_cell_pairs_in_rows(pixels_, width_, height_, palette_, allowed_, plan_, spread_, cw_, ch_,
+                                               keep_, first_row, end_row);
+    for (const auto& list : pairs) {
+        std::vector<ColorMask> masks;
+        for (const ColorPair& p : list) masks.push_back(static_cast<ColorMask>(bit(p[0]) | bit(p[1])));
+        solution.masks.push_back(masks.front());
+        solution.candidates.push_back(std::move(masks));
+    }
+    return solution;
+}
+
 std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                         const LabPalette& palette, const CellRule& cells, const CellOptions& options,
                                         ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
@@ -879,23 +903,15 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     if (cells.kind == CellRule::Kind::none || cells.kind == CellRule::Kind::special) return std::nullopt;
     ensure(cells.cw > 0 && cells.ch > 0, "solve_cells: a cell of no pixels");
     const std::size_t cw = cells.cw, ch = cells.ch;
+    if (cells.kind == CellRule::Kind::free)
+        return FreeCells(pixels, width, height, palette, cells, options, allowed, kind, pixel_width, pixel_height, keep)
+            .solve_rows(0, height / ch);
+
     const MixPlan plan = cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height);
     const float w = options.dither.spread;
-
     CellSolution solution;
     solution.cell_w = cw;
     solution.cell_h = ch;
-
-    if (cells.kind == CellRule::Kind::free) {
-        const auto pairs = rank_cell_pairs(pixels, width, height, palette, allowed, plan, w, cw, ch, keep);
-        for (const auto& list : pairs) {
-            std::vector<ColorMask> masks;
-            for (const ColorPair& p : list) masks.push_back(static_cast<ColorMask>(bit(p[0]) | bit(p[1])));
-            solution.masks.push_back(masks.front());
-            solution.candidates.push_back(std::move(masks));
-        }
-        return solution;
-    }
 
     const std::size_t own = cells.colors;
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);

@@ -172,6 +172,27 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
                                         ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
                                         std::size_t pixel_height, std::size_t keep);
 
+// The cells of a format whose cells each hold colours of their own (no choice made for the whole
+// picture), solved a band of cell rows at a time: each band's masks and candidates, in cell order,
+// as solve_cells gives them for the whole picture.
+class FreeCells {
+public:
+    FreeCells(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+              const CellRule& cells, const CellOptions& options, ColorMask allowed, DitherMethod kind,
+              std::size_t pixel_width, std::size_t pixel_height, std::size_t keep);
+    CellSolution solve_rows(std::size_t first_row, std::size_t end_row) const;
+
+private:
+    std::span<const Lab> pixels_;
+    std::size_t width_, height_;
+    const LabPalette& palette_;
+    std::size_t cw_, ch_;
+    ColorMask allowed_;
+    MixPlan plan_;
+    float spread_;
+    std::size_t keep_;
+};
+
 // The dither kinds a conversion tries: the configured method, then none after an ordered one.
 std::vector<DitherMethod> candidate_dither_kinds(DitherMethod method);
 

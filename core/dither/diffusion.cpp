@@ -94,13 +94,18 @@ float clamp_to(float v, float lo, float hi) { return std::min(std::max(v, lo), h
 WorkColor to_work(const Lab& c) { return {c.l, c.a, c.b}; }
 Lab work_lab(const WorkColor& c) { return {c[0], c[1], c[2]}; }
 
-// A picture's pixels in the working space.
-std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
-    std::vector<WorkColor> out(picture.data.size());
-    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
+// A picture's pixels [begin, end) in the working space, into the same places of `out`.
+void find_working_colors(const RgbImage& picture, bool linear, std::size_t begin, std::size_t end,
+                         std::span<WorkColor> out) {
+    parallel_for_ranges(end - begin, 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = begin + from; i < begin + to; ++i)
             out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
     });
+}
+
+std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
+    std::vector<WorkColor> out(picture.data.size());
+    find_working_colors(picture, linear, 0, out.size(), out);
     return out;
 }
 
@@ -477,10 +482,12 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
                                        const DiffusionKernel& kernel, float strength, bool serpentine, bool linear,
                                        std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
     ensure(band_rows > 0, "diffuse_error_in_bands: a band of no rows");
-    const std::size_t w = picture.w, h = picture.h;
-    const std::vector<WorkColor> source = working_colors(picture, linear);
-    DiffusionOutput out{std::vector<std::uint8_t>(source.size(), 0), source};
-    std::vector<ColorMask> masks(source.size());
+    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
+    // A band's working colours are found with its masks: the scan reaches no pixel, nor spreads
+    // error into one, before its band is made.
+    std::vector<WorkColor> source(n);
+    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
+    std::vector<ColorMask> masks(n);
     std::vector<Lab> own_lab;
     ScanPlan plan(picture, palette, std::span<const ColorMask>(masks), edges, kernel, strength, serpentine, linear,
                   prepass, source, known_lab, own_lab, "diffuse_error_in_bands");
@@ -490,6 +497,10 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
         [&](std::size_t band) {
             const std::size_t begin = band * band_rows * w, end = std::min(h, (band + 1) * band_rows) * w;
             fill_band(band, std::span<ColorMask>(masks).subspan(begin, end - begin));
+            find_working_colors(picture, linear, begin, end, source);
+            std::copy(source.begin() + static_cast<std::ptrdiff_t>(begin),
+                      source.begin() + static_cast<std::ptrdiff_t>(end),
+                      out.work.begin() + static_cast<std::ptrdiff_t>(begin));
             plan.find_pixels(begin, end);
         },
         [&](const BandsMade& made) {

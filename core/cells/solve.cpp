@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace kelvorin::core {
 namespace {
@@ -794,21 +795,23 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab>
     const std::size_t first_cell = first_row * across;
     std::vector<std::vector<ColorPair>> result((end_row - first_row) * across);
     parallel_for_ranges(result.size(), 1, [&](std::size_t begin, std::size_t end) {
-        std::vector<float> costs(cell_costs.values_per_cell());
+        // Both left unset: a cell's costs are all written by its fill, and each row's sums before
+        // they are read (clearing them cost as much as a tenth of the ranking).
+        const auto costs = std::make_unique_for_overwrite<float[]>(cell_costs.values_per_cell());
         // Every pair's sum over the cell's rows so far, after each row: the pixels' costs come
         // several pairs at a time, and each pair's sum adds them in the order its pixels lie.
-        std::vector<float> after_row(ch * PAIRS);
+        const auto after_row = std::make_unique_for_overwrite<float[]>(ch * PAIRS);
         for (std::size_t c = begin; c < end; ++c) {
-            cell_costs.fill(first_cell + c, costs.data());
+            cell_costs.fill(first_cell + c, costs.get());
             std::array<float, PAIRS> sums{};
             for (std::size_t y = 0; y < ch; ++y) {
                 for (std::size_t x = 0; x < cw; ++x) {
-                    const float* pixel = costs.data() + (y * cw + x) * PAIRS;
+                    const float* pixel = costs.get() + (y * cw + x) * PAIRS;
                     for (std::size_t k = 0; k < PAIRS; ++k) sums[k] += pixel[k];
                 }
-                std::copy(sums.begin(), sums.end(), after_row.begin() + static_cast<std::ptrdiff_t>(y * PAIRS));
+                std::copy(sums.begin(), sums.end(), after_row.get() + y * PAIRS);
             }
-            rank_pairs_of_cell(after_row, ch, allowed_pairs, n, result[c]);
+            rank_pairs_of_cell(std::span<const float>(after_row.get(), ch * PAIRS), ch, allowed_pairs, n, result[c]);
         }
     });
     return result;

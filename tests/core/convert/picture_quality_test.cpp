@@ -159,6 +159,23 @@ const FastLineCase FAST_LINES[] = {
     // so: 11.4 L*, the hires ramp 38.9, the means fast 5.302, best 5.061; only where the carried
     // colour leaves the Lab box: 9.0 L*, hires 24.3, the means 5.264 and 5.024; nearness in plain
     // linear light: 11.0 L*, but grey across here 4.6, over its limit.
+    // The cell solver leaves white out of those cells: a set costs each pixel its cheapest pair, no
+    // pair with white beats light red with light grey for any of their pixels, so white lowers no
+    // pixel's cost and its slot stays empty. Costing each set also by how far the cell's mean lies
+    // outside the hull of its colours in linear light (the pixels times the squared Lab distance to
+    // its nearest mix; a colour kept for that only where it draws the mean more than 2 L* nearer;
+    // for the diffusions alone) ends the line at column 128 (those cells take yellow beside white
+    // or light grey), but leaves the step fast draws at column 28 too (8.2 L* now, 8.4 then): the
+    // orange and dark grey cells before it draw 1-3 L* dark, and the white lent them for their mean
+    // is too far for the diffusion to pick more than a pixel of it. The photo-like means then fall
+    // (fast 5.2055, best 4.9334), but the blue ramp here steps 8.1 L* at column 24, its far-hue
+    // pixels 3.7 % to 7.6 % (cyan lent to cells whose green lies outside blue and light blue). The
+    // same for the ordered dithers too: means 5.0578 and 4.7652, but this ramp's bayer4 steps 19.0
+    // L* at column 4 (10.2) with 1.9 % far-hue pixels (none). Weighing the mix's own spread as a
+    // pair's cost weighs it as well (so that light grey, not white, is lent for a mean both reach):
+    // 8.3 L* at column 64, the blue ramp 21.4 L*, grey across 4.6, the means 5.2228 and 4.9564; a
+    // fifth of that weight: 6.5 L* at column 120, blue 6.5, grey across 4.1; a twentieth: 8.7, 6.3
+    // and 4.6.
     {"skin across", "koala", false},
     // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
     // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the
@@ -166,7 +183,8 @@ const FastLineCase FAST_LINES[] = {
     // instead, but the white and orange cells after them fall into columns of 49 and 73 L*: 24.3 to
     // 38.9 L*; bounding only the error a cell keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
-    // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin.
+    // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin. Costing a set
+    // by what its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24.
     {"blue across", "koala", false},
     // 10.6 L* at column 243: the light blue and light grey cells at columns 240-247 draw light grey in
     // every other column only (one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where

@@ -121,8 +121,9 @@ private:
 
 // Lane blocks [first, 16 / N) of the last colour's sums, N lanes a block of V: for each colour,
 // the sum over pixels of the cheaper of the previous cost and the colour's own, added in pixel
-// order; with `pair`, the colour's own is first lowered by its pair with the colour picked last (as
-// a deeper level would be built). The chains of additions of the blocks overlap. Each lane does
+// order; with `pair`, the previous cost is first lowered by the colour picked last (`with`) and the
+// colour's own by its pair with it (as a deeper level would be built), so that the level after the
+// colour picked last is never stored. The chains of additions of the blocks overlap. Each lane does
 // the same operations in the same order whatever the width, so the sums are the same bits.
 template <class V, std::size_t M, bool WITH_PAIR>
 [[gnu::always_inline]] inline void completion_block(const float* previous, const float* level, const PairMatrix& pairs,
@@ -130,7 +131,7 @@ template <class V, std::size_t M, bool WITH_PAIR>
     constexpr std::size_t N = sizeof(V) / sizeof(float);
     std::array<V, M> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const float x = previous[p];
+        const float x = WITH_PAIR ? std::min(previous[p], level[p * 16 + with]) : previous[p];
         V before;
         if constexpr (N == 8) before = V{x, x, x, x, x, x, x, x};
         else before = V{x, x, x, x};
@@ -151,17 +152,18 @@ template <class V, std::size_t M, bool WITH_PAIR>
     for (std::size_t k = 0; k < M; ++k) std::memcpy(sums + (first + k) * N, &s[k], sizeof s[k]);
 }
 
-// Two completions with a pair at once, for two colours picked last (`with` a and b) over their own
-// previous costs: each the sums completion_block gives, their chains of additions side by side.
+// Two completions with a pair at once, for two colours picked last (`with` a and b) beside the same
+// ones picked before: each the sums completion_block gives, their chains of additions side by side.
 template <class V, std::size_t M>
-[[gnu::always_inline]] inline void completion_pair_block(const float* previous_a, const float* previous_b,
-                                                         const float* level, const PairMatrix& pairs,
-                                                         std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
-                                                         float* sums_a, float* sums_b) {
+[[gnu::always_inline]] inline void completion_pair_block(const float* previous, const float* level,
+                                                         const PairMatrix& pairs, std::uint8_t with_a,
+                                                         std::uint8_t with_b, std::size_t first, float* sums_a,
+                                                         float* sums_b) {
     constexpr std::size_t N = sizeof(V) / sizeof(float);
     std::array<V, M> sa{}, sb{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const float xa = previous_a[p], xb = previous_b[p];
+        const float xa = std::min(previous[p], level[p * 16 + with_a]);
+        const float xb = std::min(previous[p], level[p * 16 + with_b]);
         V before_a, before_b;
         if constexpr (N == 8) {
             before_a = V{xa, xa, xa, xa, xa, xa, xa, xa};
@@ -199,11 +201,11 @@ __attribute__((target("avx2"))) void completion_block_avx2(const float* previous
 }
 
 template <std::size_t M>
-__attribute__((target("avx2"))) void completion_pair_block_avx2(const float* previous_a, const float* previous_b,
-                                                                const float* level, const PairMatrix& pairs,
-                                                                std::uint8_t with_a, std::uint8_t with_b,
-                                                                std::size_t first, float* sums_a, float* sums_b) {
-    completion_pair_block<Lanes8, M>(previous_a, previous_b, level, pairs, with_a, with_b, first, sums_a, sums_b);
+__attribute__((target("avx2"))) void completion_pair_block_avx2(const float* previous, const float* level,
+                                                                const PairMatrix& pairs, std::uint8_t with_a,
+                                                                std::uint8_t with_b, std::size_t first, float* sums_a,
+                                                                float* sums_b) {
+    completion_pair_block<Lanes8, M>(previous, level, pairs, with_a, with_b, first, sums_a, sums_b);
 }
 
 bool has_avx2() {
@@ -229,17 +231,14 @@ void completion_sums(const float* previous, const float* level, const PairMatrix
 }
 
 // completion_sums with a pair for two colours picked last, from the lanes of `first` on for both.
-void completion_pair_sums(const float* previous_a, const float* previous_b, const float* level,
-                          const PairMatrix& pairs, std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
-                          float* sums_a, float* sums_b) {
+void completion_pair_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with_a,
+                          std::uint8_t with_b, std::size_t first, float* sums_a, float* sums_b) {
     const auto block = [&]<std::size_t M>(std::size_t from) {
-        completion_pair_block<Lanes, M>(previous_a, previous_b, level, pairs, with_a, with_b, from, sums_a, sums_b);
+        completion_pair_block<Lanes, M>(previous, level, pairs, with_a, with_b, from, sums_a, sums_b);
     };
     if (has_avx2()) {
-        if (first * LANES >= 8)
-            completion_pair_block_avx2<1>(previous_a, previous_b, level, pairs, with_a, with_b, 1, sums_a, sums_b);
-        else
-            completion_pair_block_avx2<2>(previous_a, previous_b, level, pairs, with_a, with_b, 0, sums_a, sums_b);
+        if (first * LANES >= 8) completion_pair_block_avx2<1>(previous, level, pairs, with_a, with_b, 1, sums_a, sums_b);
+        else completion_pair_block_avx2<2>(previous, level, pairs, with_a, with_b, 0, sums_a, sums_b);
         return;
     }
     switch (BLOCKS - first) {
@@ -341,8 +340,8 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
         }
     }
 
-    // One array of per-pixel minima for every depth but the last, reused by every completion.
-    std::vector<float> stack((depth_total - 1) * count);
+    // One array of per-pixel minima for every depth but the last two, reused by every completion.
+    std::vector<float> stack((depth_total > 2 ? depth_total - 2 : 0) * count);
     std::array<float, 16> sums{};
     std::array<std::uint8_t, 16> picked{};
     // The best sets as picked, each with its colours in the order they were picked.
@@ -356,7 +355,8 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
 
     // The last colour, after the candidates up to `start`: every set's whole sum is compared with
     // the threshold. With costs that are never negative a partial sum that reaches the threshold
-    // ends at or above it, so this holds the sets a search that stops early would.
+    // ends at or above it, so this holds the sets a search that stops early would. `previous` is
+    // each pixel's cost before the colour picked last (`with`), as the completions take it.
     auto hold = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
                     std::optional<std::uint8_t> with, const std::array<float, 16>& summed) {
         for (std::size_t i = start; i < n; ++i) {
@@ -368,7 +368,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             bool lowers = false;
             for (std::size_t p = 0; p < count && !lowers; ++p) {
                 const float own = with ? std::min(level[p * 16 + c], pairs.with(p, *with)[c]) : level[p * 16 + c];
-                lowers = own < previous[p];
+                lowers = own < (with ? std::min(previous[p], level[p * 16 + *with]) : previous[p]);
             }
             picked[depth] = c;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
@@ -407,48 +407,46 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
         }
         hold(depth, start, previous, level, with, sums);
     };
-    // The second of two last-but-one colours summed together: its costs so far and its sums.
-    std::vector<float> second_next(depth_total >= 2 ? count : 0);
+    // The sums of the second of two last-but-one colours summed together.
     std::array<float, 16> second_sums{};
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
         const float* level = reach.data() + depth * count * 16;
         for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
             const std::uint8_t c = candidates[i];
-            float* next = stack.data() + depth * count;
-            for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
             picked[depth] = c;
-            // The level after the last but one is never stored: its sums lower each colour by its
-            // pair with c as they go. Two such colours are summed side by side where there are two
-            // left, their sets then held in the order one at a time would hold them.
+            // The level after the last but one is never stored: its sums lower each pixel's cost
+            // by c and each colour by its pair with c as they go. Two such colours are summed side
+            // by side where there are two left, their sets then held in the order one at a time
+            // would hold them.
             if (depth + 2 == depth_total) {
                 if (i + 1 + (depth_total - depth) > n) {
-                    complete(depth + 1, i + 1, next, level, c);
+                    complete(depth + 1, i + 1, previous, level, c);
                     continue;
                 }
                 const std::uint8_t d = candidates[i + 1];
-                for (std::size_t p = 0; p < count; ++p) second_next[p] = std::min(previous[p], level[p * 16 + d]);
                 const std::size_t first = first_block(candidates[i + 1]);
                 const bool c_known = recall(depth + 1, i + 1, sums);
                 picked[depth] = d;
                 const bool d_known = recall(depth + 1, i + 2, second_sums);
                 if (!c_known && !d_known) {
-                    completion_pair_sums(next, second_next.data(), level, pairs, c, d, first, sums.data(),
-                                         second_sums.data());
+                    completion_pair_sums(previous, level, pairs, c, d, first, sums.data(), second_sums.data());
                 } else if (!c_known) {
-                    completion_sums<true>(next, level, pairs, c, first, sums.data());
+                    completion_sums<true>(previous, level, pairs, c, first, sums.data());
                 } else if (!d_known) {
-                    completion_sums<true>(second_next.data(), level, pairs, d, first, second_sums.data());
+                    completion_sums<true>(previous, level, pairs, d, first, second_sums.data());
                 }
                 if (!d_known) remember(depth + 1, i + 2, second_sums);
                 picked[depth] = c;
                 if (!c_known) remember(depth + 1, i + 1, sums);
-                hold(depth + 1, i + 1, next, level, c, sums);
+                hold(depth + 1, i + 1, previous, level, c, sums);
                 picked[depth] = d;
-                hold(depth + 1, i + 2, second_next.data(), level, d, second_sums);
+                hold(depth + 1, i + 2, previous, level, d, second_sums);
                 ++i;
                 continue;
             }
+            float* next = stack.data() + depth * count;
+            for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
             float* deeper = reach.data() + (depth + 1) * count * 16;
             const std::size_t first = i + 1 < n ? first_block(candidates[i + 1]) : BLOCKS;
             for (std::size_t p = 0; p < count; ++p)

@@ -267,6 +267,9 @@ struct KnownSums {
     // The fixed colours searched before over the cell, with sets of the same size, every other
     // colour of them a candidate: the sum of every set that holds one of them is in by_mask.
     ColorMask done = 0;
+    // The fixed colours to be searched after: only the sums of sets that hold one of them are read
+    // back, so only those are kept.
+    ColorMask later = 0;
 };
 
 // search_shared_colors over a cell's costs and their matrix; with `known`, the sums of sets found
@@ -394,7 +397,10 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     auto remember = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
         if (!known) return;
         const ColorMask set = above(depth);
-        for (std::size_t i = start; i < n; ++i) known->by_mask[set | bit(candidates[i])] = summed[candidates[i]];
+        for (std::size_t i = start; i < n; ++i) {
+            const ColorMask with = set | bit(candidates[i]);
+            if (with & known->later) known->by_mask[with] = summed[candidates[i]];
+        }
     };
     auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
                         std::optional<std::uint8_t> with) {
@@ -607,6 +613,9 @@ std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCo
         const std::span<const float> cell = costs_of(c, scratch);
         const PairMatrix pairs(cell);
         for (std::size_t t = 0; t < tried.size(); ++t) {
+            known.later = 0;
+            for (std::size_t u = t + 1; u < tried.size(); ++u)
+                known.later = static_cast<ColorMask>(known.later | bit(candidates[u]));
             const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left,
                                                  shares ? &known : nullptr);
             known.done = static_cast<ColorMask>(known.done | bit(candidates[t]));

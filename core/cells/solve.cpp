@@ -98,16 +98,20 @@ constexpr std::size_t BLOCKS = 16 / LANES;
 class PairMatrix {
 public:
     explicit PairMatrix(std::span<const float> costs) : count_(costs.size() / PAIRS), values_(count_ * 256) {
+        // Where each entry of the matrix lies in the pair table, so that a pixel's matrix is one
+        // pass of copies with no calls.
+        static constexpr std::array<std::uint8_t, 256> at = [] {
+            std::array<std::uint8_t, 256> out{};
+            for (std::size_t a = 0; a < 16; ++a)
+                for (std::size_t b = 0; b < 16; ++b)
+                    out[a * 16 + b] = static_cast<std::uint8_t>(
+                        ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)));
+            return out;
+        }();
         for (std::size_t p = 0; p < count_; ++p) {
             const float* row = costs.data() + p * PAIRS;
             float* to = values_.data() + p * 256;
-            // The table holds a's pairs with a and the colours above it as one run.
-            for (std::size_t a = 0; a < 16; ++a) {
-                const float* run = row + ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a));
-                std::copy(run, run + (16 - a), to + a * 16 + a);
-            }
-            for (std::size_t a = 1; a < 16; ++a)
-                for (std::size_t b = 0; b < a; ++b) to[a * 16 + b] = to[b * 16 + a];
+            for (std::size_t k = 0; k < 256; ++k) to[k] = row[at[k]];
         }
     }
     std::size_t count() const { return count_; }

@@ -253,6 +253,45 @@ void completion_pair_sums(const float* previous, const float* level, const PairM
     }
 }
 
+// Lane blocks [first, 16 / N) of the level below the one where colour c is picked: each colour's
+// cost at each pixel lowered by its pair with c, as std::min lowers it.
+template <class V, std::size_t M>
+[[gnu::always_inline]] inline void lower_level_block(const float* level, const PairMatrix& pairs, std::uint8_t c,
+                                                     std::size_t first, float* deeper) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    for (std::size_t p = 0; p < pairs.count(); ++p)
+        for (std::size_t k = 0; k < M; ++k) {
+            const std::size_t at = p * 16 + (first + k) * N;
+            V own, pair;
+            std::memcpy(&own, level + at, sizeof own);
+            std::memcpy(&pair, pairs.with(p, c) + (first + k) * N, sizeof pair);
+            const V lowered = pair < own ? pair : own;
+            std::memcpy(deeper + at, &lowered, sizeof lowered);
+        }
+}
+
+template <std::size_t M>
+__attribute__((target("avx2"))) void lower_level_block_avx2(const float* level, const PairMatrix& pairs,
+                                                            std::uint8_t c, std::size_t first, float* deeper) {
+    lower_level_block<Lanes8, M>(level, pairs, c, first, deeper);
+}
+
+// lower_level_block from the lanes of `first` on (in blocks of four), eight lanes a block where the
+// processor has AVX2.
+void lower_level(const float* level, const PairMatrix& pairs, std::uint8_t c, std::size_t first, float* deeper) {
+    if (has_avx2()) {
+        if (first * LANES >= 8) lower_level_block_avx2<1>(level, pairs, c, 1, deeper);
+        else lower_level_block_avx2<2>(level, pairs, c, 0, deeper);
+        return;
+    }
+    switch (BLOCKS - first) {
+        case 1: lower_level_block<Lanes, 1>(level, pairs, c, first, deeper); break;
+        case 2: lower_level_block<Lanes, 2>(level, pairs, c, first, deeper); break;
+        case 3: lower_level_block<Lanes, 3>(level, pairs, c, first, deeper); break;
+        default: lower_level_block<Lanes, 4>(level, pairs, c, 0, deeper); break;
+    }
+}
+
 // Sorts trials by total error, stably, in the IEEE total order.
 template <class Trial>
 void sort_trials(std::vector<Trial>& trials) {
@@ -457,14 +496,8 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             }
             float* next = stack.data() + depth * count;
             for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
-            float* deeper = reach.data() + (depth + 1) * count * 16;
-            const std::size_t first = i + 1 < n ? first_block(candidates[i + 1]) : BLOCKS;
-            for (std::size_t p = 0; p < count; ++p)
-                for (std::size_t b = first; b < BLOCKS; ++b) {
-                    const std::size_t at = p * 16 + b * LANES;
-                    lanes::store(deeper + at,
-                                lanes::min(lanes::load(level + at), lanes::load(pairs.with(p, c) + b * LANES)));
-                }
+            // Two colours at least come after c here.
+            lower_level(level, pairs, c, first_block(candidates[i + 1]), reach.data() + (depth + 1) * count * 16);
             self(self, depth + 1, i + 1, next);
         }
     };

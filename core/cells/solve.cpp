@@ -97,7 +97,8 @@ constexpr std::size_t BLOCKS = 16 / LANES;
 // candidates. Built once a cell and read by every search over it.
 class PairMatrix {
 public:
-    explicit PairMatrix(std::span<const float> costs) : count_(costs.size() / PAIRS), values_(count_ * 256) {
+    explicit PairMatrix(std::span<const float> costs)
+        : count_(costs.size() / PAIRS), values_(count_ * 256), alone_(count_ * 16) {
         // Where each entry of the matrix lies in the pair table, so that a pixel's matrix is one
         // pass of copies with no calls.
         static constexpr std::array<std::uint8_t, 256> at = [] {
@@ -112,15 +113,19 @@ public:
             const float* row = costs.data() + p * PAIRS;
             float* to = values_.data() + p * 256;
             for (std::size_t k = 0; k < 256; ++k) to[k] = row[at[k]];
+            for (std::size_t a = 0; a < 16; ++a) alone_[p * 16 + a] = to[a * 16 + a];
         }
     }
     std::size_t count() const { return count_; }
     // The costs of colour a with colours 0-15 at pixel p.
     const float* with(std::size_t p, std::uint8_t a) const { return values_.data() + p * 256 + a * 16; }
+    // The cost of each colour 0-15 with itself at pixel p.
+    const float* alone(std::size_t p) const { return alone_.data() + p * 16; }
 
 private:
     std::size_t count_;
     std::vector<float> values_;
+    std::vector<float> alone_;
 };
 
 // Lane blocks [first, 16 / N) of the last colour's sums, N lanes a block of V: for each colour,
@@ -373,13 +378,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     std::vector<float> reach(depth_total * count * 16, INF);
     for (std::size_t p = 0; p < count; ++p) {
         for (std::size_t b = 0; b < BLOCKS; ++b) {
-            Lanes m = lanes::broadcast(INF);
-            Lanes self{};
-            for (std::size_t k = 0; k < LANES; ++k) {
-                const auto c = static_cast<std::uint8_t>(b * LANES + k);
-                self[k] = pairs.with(p, c)[c];
-            }
-            m = lanes::min(m, self);
+            Lanes m = lanes::min(lanes::broadcast(INF), lanes::load(pairs.alone(p) + b * LANES));
             for (std::uint8_t f : fixed) m = lanes::min(m, lanes::load(pairs.with(p, f) + b * LANES));
             if (extra_colors) m = lanes::min(m, lanes::load(pairs.with(p, extra_colors[p]) + b * LANES));
             lanes::store(reach.data() + p * 16 + b * LANES, m);

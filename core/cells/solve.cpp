@@ -99,20 +99,18 @@ class PairMatrix {
 public:
     explicit PairMatrix(std::span<const float> costs)
         : count_(costs.size() / PAIRS), values_(count_ * 256), alone_(count_ * 16) {
-        // Where each entry of the matrix lies in the pair table, so that a pixel's matrix is one
-        // pass of copies with no calls.
-        static constexpr std::array<std::uint8_t, 256> at = [] {
-            std::array<std::uint8_t, 256> out{};
-            for (std::size_t a = 0; a < 16; ++a)
-                for (std::size_t b = 0; b < 16; ++b)
-                    out[a * 16 + b] = static_cast<std::uint8_t>(
-                        ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)));
-            return out;
-        }();
         for (std::size_t p = 0; p < count_; ++p) {
             const float* row = costs.data() + p * PAIRS;
             float* to = values_.data() + p * 256;
-            for (std::size_t k = 0; k < 256; ++k) to[k] = row[at[k]];
+            // The table holds a's pairs with a and the colours above it as one run: read from a
+            // places before it, lane b is colour b's pair from b = a on. The lanes below a (the end
+            // of the run before) are then set from the rows above.
+            for (std::size_t a = 0; a < 16; ++a) {
+                const auto c = static_cast<std::uint8_t>(a);
+                std::memcpy(to + a * 16, row + ColorPairTable::index(c, c) - a, 16 * sizeof(float));
+            }
+            for (std::size_t a = 1; a < 16; ++a)
+                for (std::size_t b = 0; b < a; ++b) to[a * 16 + b] = to[b * 16 + a];
             for (std::size_t a = 0; a < 16; ++a) alone_[p * 16 + a] = to[a * 16 + a];
         }
     }

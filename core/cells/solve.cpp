@@ -74,10 +74,16 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
         const bool last = k + 1 == fixed.size() + picked.size();
         bool lowers = last && last_lowers;
+        const std::uint8_t x = set[k];
         for (std::size_t p = 0; p < count && !lowers && !last; ++p) {
             const float* row = costs.data() + p * PAIRS;
             const std::uint8_t* e = extra ? extra + p : nullptr;
-            lowers = set_cost(row, std::span(set.data(), size), e) < set_cost(row, std::span(rest.data(), size - 1), e);
+            // The set's cheapest pair is below the rest's exactly where x's cheapest pair is, as
+            // neither minimum ever takes a NaN cost.
+            float own = INF;
+            for (std::size_t j = 0; j < size; ++j) own = std::min(own, row[ColorPairTable::index(x, set[j])]);
+            if (e) own = std::min(own, row[ColorPairTable::index(*e, x)]);
+            lowers = own < set_cost(row, std::span(rest.data(), size - 1), e);
         }
         if (lowers) continue;
         set = rest;

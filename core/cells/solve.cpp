@@ -103,8 +103,13 @@ constexpr std::size_t BLOCKS = 16 / LANES;
 // candidates. Built once a cell and read by every search over it.
 class PairMatrix {
 public:
-    explicit PairMatrix(std::span<const float> costs)
-        : count_(costs.size() / PAIRS), values_(count_ * 256), alone_(count_ * 16) {
+    PairMatrix() = default;
+    explicit PairMatrix(std::span<const float> costs) { assign(costs); }
+    // The matrix of these costs, in the storage of the one before.
+    void assign(std::span<const float> costs) {
+        count_ = costs.size() / PAIRS;
+        values_.resize(count_ * 256);
+        alone_.resize(count_ * 16);
         for (std::size_t p = 0; p < count_; ++p) {
             const float* row = costs.data() + p * PAIRS;
             float* to = values_.data() + p * 256;
@@ -127,7 +132,7 @@ public:
     const float* alone(std::size_t p) const { return alone_.data() + p * 16; }
 
 private:
-    std::size_t count_;
+    std::size_t count_ = 0;
     std::vector<float> values_;
     std::vector<float> alone_;
 };
@@ -324,6 +329,19 @@ struct KnownSums {
     ColorMask later = 0;
 };
 
+// One of the best sets a search holds, with its colours in the order they were picked.
+struct Held {
+    float error;
+    std::array<std::uint8_t, 16> picked;
+    bool last_lowers;  // whether the last colour picked lowers some pixel's cost
+};
+
+// A worker's buffers for its searches, kept for its next ones: a search writes all it reads.
+struct SearchBuffers {
+    std::vector<float> base, reach, stack;
+    std::vector<Held> held;
+};
+
 // search_shared_colors over a cell's costs and their matrix; with `known`, the sums of sets found
 // under other fixed colours are read back and those it works out are kept there.
 std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatrix& pairs,
@@ -347,8 +365,10 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
         for (std::uint8_t e : *extra) check_color(e);
     ensure(!known || !extra, "search_shared_colors: sums kept across searches with extra colours");
 
+    thread_local SearchBuffers buffers;
     // The cheapest pair of the fixed colours (and each pixel's extra colour) for every pixel.
-    std::vector<float> base(count, INF);
+    std::vector<float>& base = buffers.base;
+    base.resize(count);
     for (std::size_t p = 0; p < count; ++p) {
         const float* row = costs.data() + p * PAIRS;
         float m = INF;
@@ -378,8 +398,10 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     // For every depth, each colour's cheapest pair per pixel with itself, the fixed colours, the
     // pixel's extra colour and the colours picked above: planes of 16 lanes a pixel, one lane a
     // colour (those that are no candidate are worked and never read). Minima of the same values in
-    // another order are the same (NaN costs never win, as before).
-    std::vector<float> reach(depth_total * count * 16, INF);
+    // another order are the same (NaN costs never win, as before). A level below the first is
+    // written from the lanes of the colours after the one picked above it, and only those are read.
+    std::vector<float>& reach = buffers.reach;
+    reach.resize(depth_total * count * 16);
     for (std::size_t p = 0; p < count; ++p) {
         for (std::size_t b = 0; b < BLOCKS; ++b) {
             Lanes m = lanes::min(lanes::broadcast(INF), lanes::load(pairs.alone(p) + b * LANES));
@@ -390,16 +412,12 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     }
 
     // One array of per-pixel minima for every depth but the last two, reused by every completion.
-    std::vector<float> stack((depth_total > 2 ? depth_total - 2 : 0) * count);
+    std::vector<float>& stack = buffers.stack;
+    stack.resize((depth_total > 2 ? depth_total - 2 : 0) * count);
     std::array<float, 16> sums{};
     std::array<std::uint8_t, 16> picked{};
-    // The best sets as picked, each with its colours in the order they were picked.
-    struct Held {
-        float error;
-        std::array<std::uint8_t, 16> picked;
-        bool last_lowers;  // whether the last colour picked lowers some pixel's cost
-    };
-    std::vector<Held> held;
+    std::vector<Held>& held = buffers.held;
+    held.clear();
     held.reserve(keep + 1);
 
     // The last colour, after the candidates up to `start`: every set's whole sum is compared with
@@ -649,9 +667,11 @@ std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCo
             table.resize(std::size_t{1} << 16);
             known.by_mask = table;
         }
-        std::vector<float> scratch;
+        // A worker's cell costs and matrix, kept for its next cells: each is written whole.
+        thread_local std::vector<float> scratch;
+        thread_local PairMatrix pairs;
         const std::span<const float> cell = costs_of(c, scratch);
-        const PairMatrix pairs(cell);
+        pairs.assign(cell);
         for (std::size_t t = 0; t < tried.size(); ++t) {
             known.later = 0;
             for (std::size_t u = t + 1; u < tried.size(); ++u)
@@ -723,9 +743,11 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines_of(std::size_t
     std::vector<std::vector<std::vector<ColorMask>>> lists(candidates.size(), std::vector<std::vector<ColorMask>>(cells));
     std::vector<std::vector<float>> errors(candidates.size(), std::vector<float>(cells, 0.0f));
     parallel_for(cells, [&](std::size_t c) {
-        std::vector<float> scratch;
+        // A worker's cell costs and matrix, kept for its next cells: each is written whole.
+        thread_local std::vector<float> scratch;
+        thread_local PairMatrix pairs;
         const std::span<const float> cell = costs_of(c, scratch);
-        const PairMatrix pairs(cell);
+        pairs.assign(cell);
         const std::size_t r = c / cells_across;
         std::vector<std::uint8_t> extra(cell.size() / PAIRS);
         for (std::size_t t = 0; t < candidates.size(); ++t) {

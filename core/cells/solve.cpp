@@ -268,12 +268,15 @@ void completion_pair_sums(const float* previous, const float* level, const PairM
 }
 
 // Lane blocks [first, 16 / N) of the level below the one where colour c is picked: each colour's
-// cost at each pixel lowered by its pair with c, as std::min lowers it.
+// cost at each pixel lowered by its pair with c, as std::min lowers it; and each pixel's cost so far
+// lowered by c's own, into `next`.
 template <class V, std::size_t M>
-[[gnu::always_inline]] inline void lower_level_block(const float* level, const PairMatrix& pairs, std::uint8_t c,
-                                                     std::size_t first, float* deeper) {
+[[gnu::always_inline]] inline void lower_level_block(const float* previous, const float* level,
+                                                     const PairMatrix& pairs, std::uint8_t c, std::size_t first,
+                                                     float* next, float* deeper) {
     constexpr std::size_t N = sizeof(V) / sizeof(float);
-    for (std::size_t p = 0; p < pairs.count(); ++p)
+    for (std::size_t p = 0; p < pairs.count(); ++p) {
+        next[p] = std::min(previous[p], level[p * 16 + c]);
         for (std::size_t k = 0; k < M; ++k) {
             const std::size_t at = p * 16 + (first + k) * N;
             V own, pair;
@@ -282,27 +285,33 @@ template <class V, std::size_t M>
             const V lowered = pair < own ? pair : own;
             std::memcpy(deeper + at, &lowered, sizeof lowered);
         }
+    }
 }
 
 template <std::size_t M>
-__attribute__((target("avx2"))) void lower_level_block_avx2(const float* level, const PairMatrix& pairs,
-                                                            std::uint8_t c, std::size_t first, float* deeper) {
-    lower_level_block<Lanes8, M>(level, pairs, c, first, deeper);
+__attribute__((target("avx2"))) void lower_level_block_avx2(const float* previous, const float* level,
+                                                            const PairMatrix& pairs, std::uint8_t c,
+                                                            std::size_t first, float* next, float* deeper) {
+    lower_level_block<Lanes8, M>(previous, level, pairs, c, first, next, deeper);
 }
 
 // lower_level_block from the lanes of `first` on (in blocks of four), eight lanes a block where the
 // processor has AVX2.
-void lower_level(const float* level, const PairMatrix& pairs, std::uint8_t c, std::size_t first, float* deeper) {
+void lower_level(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t c,
+                 std::size_t first, float* next, float* deeper) {
+    const auto block = [&]<std::size_t M>(std::size_t from) {
+        lower_level_block<Lanes, M>(previous, level, pairs, c, from, next, deeper);
+    };
     if (has_avx2()) {
-        if (first * LANES >= 8) lower_level_block_avx2<1>(level, pairs, c, 1, deeper);
-        else lower_level_block_avx2<2>(level, pairs, c, 0, deeper);
+        if (first * LANES >= 8) lower_level_block_avx2<1>(previous, level, pairs, c, 1, next, deeper);
+        else lower_level_block_avx2<2>(previous, level, pairs, c, 0, next, deeper);
         return;
     }
     switch (BLOCKS - first) {
-        case 1: lower_level_block<Lanes, 1>(level, pairs, c, first, deeper); break;
-        case 2: lower_level_block<Lanes, 2>(level, pairs, c, first, deeper); break;
-        case 3: lower_level_block<Lanes, 3>(level, pairs, c, first, deeper); break;
-        default: lower_level_block<Lanes, 4>(level, pairs, c, 0, deeper); break;
+        case 1: block.template operator()<1>(first); break;
+        case 2: block.template operator()<2>(first); break;
+        case 3: block.template operator()<3>(first); break;
+        default: block.template operator()<4>(0); break;
     }
 }
 
@@ -516,9 +525,9 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
                 continue;
             }
             float* next = stack.data() + depth * count;
-            for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
             // Two colours at least come after c here.
-            lower_level(level, pairs, c, first_block(candidates[i + 1]), reach.data() + (depth + 1) * count * 16);
+            lower_level(previous, level, pairs, c, first_block(candidates[i + 1]), next,
+                        reach.data() + (depth + 1) * count * 16);
             self(self, depth + 1, i + 1, next);
         }
     };

@@ -267,6 +267,40 @@ void completion_pair_sums(const float* previous, const float* level, const PairM
     }
 }
 
+// The first level, N lanes a block of V: each colour's cost alone at each pixel, lowered by its
+// pairs with the fixed colours and then with the pixel's extra colour, as std::min lowers it.
+template <class V>
+[[gnu::always_inline]] inline void first_level_blocks(const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
+                                                      const std::uint8_t* extra, float* level) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    V none;
+    for (std::size_t j = 0; j < N; ++j) none[j] = INF;
+    const auto lower = [](V& m, const float* from) {
+        V q;
+        std::memcpy(&q, from, sizeof q);
+        m = q < m ? q : m;
+    };
+    for (std::size_t p = 0; p < pairs.count(); ++p)
+        for (std::size_t k = 0; k < 16; k += N) {
+            V m = none;
+            lower(m, pairs.alone(p) + k);
+            for (std::uint8_t f : fixed) lower(m, pairs.with(p, f) + k);
+            if (extra) lower(m, pairs.with(p, extra[p]) + k);
+            std::memcpy(level + p * 16 + k, &m, sizeof m);
+        }
+}
+
+__attribute__((target("avx2"))) void first_level_avx2(const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
+                                                       const std::uint8_t* extra, float* level) {
+    first_level_blocks<Lanes8>(pairs, fixed, extra, level);
+}
+
+void first_level(const PairMatrix& pairs, std::span<const std::uint8_t> fixed, const std::uint8_t* extra,
+                 float* level) {
+    if (has_avx2()) first_level_avx2(pairs, fixed, extra, level);
+    else first_level_blocks<Lanes>(pairs, fixed, extra, level);
+}
+
 // Lane blocks [first, 16 / N) of the level below the one where colour c is picked: each colour's
 // cost at each pixel lowered by its pair with c, as std::min lowers it; and each pixel's cost so far
 // lowered by c's own, into `next`.
@@ -411,14 +445,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     // written from the lanes of the colours after the one picked above it, and only those are read.
     std::vector<float>& reach = buffers.reach;
     reach.resize(depth_total * count * 16);
-    for (std::size_t p = 0; p < count; ++p) {
-        for (std::size_t b = 0; b < BLOCKS; ++b) {
-            Lanes m = lanes::min(lanes::broadcast(INF), lanes::load(pairs.alone(p) + b * LANES));
-            for (std::uint8_t f : fixed) m = lanes::min(m, lanes::load(pairs.with(p, f) + b * LANES));
-            if (extra_colors) m = lanes::min(m, lanes::load(pairs.with(p, extra_colors[p]) + b * LANES));
-            lanes::store(reach.data() + p * 16 + b * LANES, m);
-        }
-    }
+    first_level(pairs, fixed, extra_colors, reach.data());
 
     // One array of per-pixel minima for every depth but the last two, reused by every completion.
     std::vector<float>& stack = buffers.stack;

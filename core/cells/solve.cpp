@@ -58,10 +58,9 @@ float set_cost(const float* row, std::span<const std::uint8_t> colors, const std
 // The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
 // would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
 // cell (the lowest-numbered one, as combinations run in ascending order), which the dither then
-// uses. The fixed colours always stay. Whether the last colour lowers a cost the search has found
-// already (`last_lowers`); for the others, the first pixel that needs a colour ends its scan.
+// uses. The fixed colours always stay; the first pixel that needs a colour ends its scan.
 ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::span<const std::uint8_t> fixed,
-                        std::span<const std::uint8_t> picked, const std::uint8_t* extra, bool last_lowers) {
+                        std::span<const std::uint8_t> picked, const std::uint8_t* extra) {
     std::array<std::uint8_t, 32> set{};
     ensure(fixed.size() + picked.size() <= set.size(), "search_shared_colors: too many colours in a set");
     std::copy(fixed.begin(), fixed.end(), set.begin());
@@ -72,10 +71,9 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
         std::copy_n(set.begin(), k, rest.begin());
         std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
-        const bool last = k + 1 == fixed.size() + picked.size();
-        bool lowers = last && last_lowers;
+        bool lowers = false;
         const std::uint8_t x = set[k];
-        for (std::size_t p = 0; p < count && !lowers && !last; ++p) {
+        for (std::size_t p = 0; p < count && !lowers; ++p) {
             const float* row = costs.data() + p * PAIRS;
             const std::uint8_t* e = extra ? extra + p : nullptr;
             // The set's cheapest pair is below the rest's exactly where x's cheapest pair is, as
@@ -376,7 +374,6 @@ struct KnownSums {
 struct Held {
     float error;
     std::array<std::uint8_t, 16> picked;
-    bool last_lowers;  // whether the last colour picked lowers some pixel's cost
 };
 
 // A worker's buffers for its searches, kept for its next ones: a search writes all it reads.
@@ -458,25 +455,17 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
 
     // The last colour, after the candidates up to `start`: every set's whole sum is compared with
     // the threshold. With costs that are never negative a partial sum that reaches the threshold
-    // ends at or above it, so this holds the sets a search that stops early would. `previous` is
-    // each pixel's cost before the colour picked last (`with`), as the completions take it.
-    auto hold = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
-                    std::optional<std::uint8_t> with, const std::array<float, 16>& summed) {
+    // ends at or above it, so this holds the sets a search that stops early would.
+    auto hold = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
         for (std::size_t i = start; i < n; ++i) {
             const std::uint8_t c = candidates[i];
             const float sum = summed[c];
             const float threshold = held.size() < keep ? INF : held.back().error;
             if (!(sum < threshold)) continue;
-            // The minimum is below the previous one exactly where the colour's own cost is.
-            bool lowers = false;
-            for (std::size_t p = 0; p < count && !lowers; ++p) {
-                const float own = with ? std::min(level[p * 16 + c], pairs.with(p, *with)[c]) : level[p * 16 + c];
-                lowers = own < (with ? std::min(previous[p], level[p * 16 + *with]) : previous[p]);
-            }
             picked[depth] = c;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
                                              [](float value, const Held& r) { return value < r.error; });
-            held.insert(at, Held{sum, picked, lowers});
+            held.insert(at, Held{sum, picked});
             if (held.size() > keep) held.pop_back();
         }
     };
@@ -511,7 +500,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
             remember(depth, start, sums);
         }
-        hold(depth, start, previous, level, with, sums);
+        hold(depth, start, sums);
     };
     // The sums of the second of two last-but-one colours summed together.
     std::array<float, 16> second_sums{};
@@ -545,9 +534,9 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
                 if (!d_known) remember(depth + 1, i + 2, second_sums);
                 picked[depth] = c;
                 if (!c_known) remember(depth + 1, i + 1, sums);
-                hold(depth + 1, i + 1, previous, level, c, sums);
+                hold(depth + 1, i + 1, sums);
                 picked[depth] = d;
-                hold(depth + 1, i + 2, previous, level, d, second_sums);
+                hold(depth + 1, i + 2, second_sums);
                 ++i;
                 continue;
             }
@@ -567,8 +556,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     found.reserve(held.size());
     for (const Held& h : held) {
         const ColorMask mask = static_cast<ColorMask>(
-            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors,
-                                       h.last_lowers));
+            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors));
         if (std::none_of(found.begin(), found.end(), [&](const ScoredMask& r) { return r.mask == mask; }))
             found.push_back(ScoredMask{h.error, mask});
     }

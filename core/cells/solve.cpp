@@ -380,6 +380,7 @@ struct Held {
 struct SearchBuffers {
     std::vector<float> base, reach, stack;
     std::vector<Held> held;
+    std::vector<ColorMask> from;
 };
 
 // search_shared_colors over a cell's costs and their matrix; with `known`, the sums of sets found
@@ -469,6 +470,10 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             if (held.size() > keep) held.pop_back();
         }
     };
+    // The candidates from each position on.
+    std::vector<ColorMask>& from = buffers.from;
+    from.assign(n + 1, 0);
+    for (std::size_t i = n; i-- > 0;) from[i] = static_cast<ColorMask>(from[i + 1] | bit(candidates[i]));
     // The colours fixed and picked above `depth`.
     auto above = [&](std::size_t depth) {
         ColorMask mask = fixed_mask;
@@ -480,15 +485,22 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     auto recall = [&](std::size_t depth, std::size_t start, std::array<float, 16>& summed) {
         const ColorMask set = above(depth);
         if (!known || !(set & known->done)) return false;
-        for (std::size_t i = start; i < n; ++i) summed[candidates[i]] = known->by_mask[set | bit(candidates[i])];
+        for (ColorMask colors = from[start]; colors != 0; colors &= static_cast<ColorMask>(colors - 1)) {
+            const auto c = static_cast<std::uint8_t>(std::countr_zero(colors));
+            summed[c] = known->by_mask[set | bit(c)];
+        }
         return true;
     };
     auto remember = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
         if (!known) return;
         const ColorMask set = above(depth);
-        for (std::size_t i = start; i < n; ++i) {
-            const ColorMask with = set | bit(candidates[i]);
-            if (with & known->later) known->by_mask[with] = summed[candidates[i]];
+        // Beside colours that hold no later fixed colour, only the candidates that are one make a
+        // set read back.
+        ColorMask colors = from[start];
+        if (!(set & known->later)) colors &= known->later;
+        for (; colors != 0; colors &= static_cast<ColorMask>(colors - 1)) {
+            const auto c = static_cast<std::uint8_t>(std::countr_zero(colors));
+            known->by_mask[set | bit(c)] = summed[c];
         }
     };
     auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,

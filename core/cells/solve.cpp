@@ -42,18 +42,32 @@ std::span<const float> slice_at(std::span<const float> costs, std::size_t slice,
 
 void check_color(std::uint8_t c) { ensure(c < 16, "cell solving: a colour number above 15"); }
 
-// The cost of one pixel under a set of colours: its cheapest pair of them, each colour with itself
-// included, and of each with the pixel's extra colour when there is one.
-float set_cost(const float* row, std::span<const std::uint8_t> colors, const std::uint8_t* extra) {
-    float m = INF;
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        for (std::size_t j = i; j < colors.size(); ++j) m = std::min(m, row[ColorPairTable::index(colors[i], colors[j])]);
-    if (extra) {
-        m = std::min(m, row[ColorPairTable::index(*extra, *extra)]);
-        for (std::uint8_t c : colors) m = std::min(m, row[ColorPairTable::index(*extra, c)]);
+// The places in the pair table of every pair of a set's colours, each colour with itself included:
+// found once for a set, not at every pixel.
+class SetPairs {
+public:
+    explicit SetPairs(std::span<const std::uint8_t> colors) : colors_(colors) {
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            for (std::size_t j = i; j < colors.size(); ++j)
+                at_[count_++] = static_cast<std::uint8_t>(ColorPairTable::index(colors[i], colors[j]));
     }
-    return m;
-}
+    // The cost of one pixel under the set: its cheapest pair, and of each colour with the pixel's
+    // extra colour when there is one.
+    float cost(const float* row, const std::uint8_t* extra) const {
+        float m = INF;
+        for (std::size_t k = 0; k < count_; ++k) m = std::min(m, row[at_[k]]);
+        if (extra) {
+            m = std::min(m, row[ColorPairTable::index(*extra, *extra)]);
+            for (std::uint8_t c : colors_) m = std::min(m, row[ColorPairTable::index(*extra, c)]);
+        }
+        return m;
+    }
+
+private:
+    std::span<const std::uint8_t> colors_;
+    std::array<std::uint8_t, 32 * 33 / 2> at_;  // the first count_ are set
+    std::size_t count_ = 0;
+};
 
 // The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
 // would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
@@ -71,17 +85,21 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
         std::copy_n(set.begin(), k, rest.begin());
         std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
-        bool lowers = false;
         const std::uint8_t x = set[k];
+        // x's pairs with the set's colours, itself included.
+        std::array<std::uint8_t, 32> own_at{};
+        for (std::size_t j = 0; j < size; ++j) own_at[j] = static_cast<std::uint8_t>(ColorPairTable::index(x, set[j]));
+        const SetPairs others(std::span(rest.data(), size - 1));
+        bool lowers = false;
         for (std::size_t p = 0; p < count && !lowers; ++p) {
             const float* row = costs.data() + p * PAIRS;
             const std::uint8_t* e = extra ? extra + p : nullptr;
             // The set's cheapest pair is below the rest's exactly where x's cheapest pair is, as
             // neither minimum ever takes a NaN cost.
             float own = INF;
-            for (std::size_t j = 0; j < size; ++j) own = std::min(own, row[ColorPairTable::index(x, set[j])]);
+            for (std::size_t j = 0; j < size; ++j) own = std::min(own, row[own_at[j]]);
             if (e) own = std::min(own, row[ColorPairTable::index(*e, x)]);
-            lowers = own < set_cost(row, std::span(rest.data(), size - 1), e);
+            lowers = own < others.cost(row, e);
         }
         if (lowers) continue;
         set = rest;

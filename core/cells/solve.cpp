@@ -186,43 +186,35 @@ template <class V, std::size_t M, bool WITH_PAIR>
     for (std::size_t k = 0; k < M; ++k) std::memcpy(sums + (first + k) * N, &s[k], sizeof s[k]);
 }
 
-// Two completions with a pair at once, for two colours picked last (`with` a and b) beside the same
-// ones picked before: each the sums completion_block gives, their chains of additions side by side.
-template <class V, std::size_t M>
-[[gnu::always_inline]] inline void completion_pair_block(const float* previous, const float* level,
-                                                         const PairMatrix& pairs, std::uint8_t with_a,
-                                                         std::uint8_t with_b, std::size_t first, float* sums_a,
-                                                         float* sums_b) {
+// G completions with a pair at once, for G colours picked last (`with`) beside the same ones
+// picked before: each the sums completion_block gives, their chains of additions side by side (one
+// chain a block waits on each addition before it, so more chains keep the adder busy).
+template <class V, std::size_t M, std::size_t G>
+[[gnu::always_inline]] inline void completion_group_block(const float* previous, const float* level,
+                                                          const PairMatrix& pairs,
+                                                          const std::array<std::uint8_t, G>& with,
+                                                          std::size_t first, const std::array<float*, G>& sums) {
     constexpr std::size_t N = sizeof(V) / sizeof(float);
-    std::array<V, M> sa{}, sb{};
+    std::array<std::array<V, M>, G> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const float xa = std::min(previous[p], level[p * 16 + with_a]);
-        const float xb = std::min(previous[p], level[p * 16 + with_b]);
-        V before_a, before_b;
-        if constexpr (N == 8) {
-            before_a = V{xa, xa, xa, xa, xa, xa, xa, xa};
-            before_b = V{xb, xb, xb, xb, xb, xb, xb, xb};
-        } else {
-            before_a = V{xa, xa, xa, xa};
-            before_b = V{xb, xb, xb, xb};
-        }
-        const float* own = level + p * 16 + first * N;
-        const float* pair_a = pairs.with(p, with_a) + first * N;
-        const float* pair_b = pairs.with(p, with_b) + first * N;
-        for (std::size_t k = 0; k < M; ++k) {
-            V o, qa, qb;
-            std::memcpy(&o, own + k * N, sizeof o);
-            std::memcpy(&qa, pair_a + k * N, sizeof qa);
-            std::memcpy(&qb, pair_b + k * N, sizeof qb);
-            const V oa = qa < o ? qa : o, ob = qb < o ? qb : o;
-            sa[k] += oa < before_a ? oa : before_a;
-            sb[k] += ob < before_b ? ob : before_b;
+        V own[M];
+        for (std::size_t k = 0; k < M; ++k) std::memcpy(&own[k], level + p * 16 + (first + k) * N, sizeof own[k]);
+        for (std::size_t g = 0; g < G; ++g) {
+            const float x = std::min(previous[p], level[p * 16 + with[g]]);
+            V before;
+            if constexpr (N == 8) before = V{x, x, x, x, x, x, x, x};
+            else before = V{x, x, x, x};
+            const float* pair = pairs.with(p, with[g]) + first * N;
+            for (std::size_t k = 0; k < M; ++k) {
+                V q;
+                std::memcpy(&q, pair + k * N, sizeof q);
+                const V o = q < own[k] ? q : own[k];
+                s[g][k] += o < before ? o : before;
+            }
         }
     }
-    for (std::size_t k = 0; k < M; ++k) {
-        std::memcpy(sums_a + (first + k) * N, &sa[k], sizeof sa[k]);
-        std::memcpy(sums_b + (first + k) * N, &sb[k], sizeof sb[k]);
-    }
+    for (std::size_t g = 0; g < G; ++g)
+        for (std::size_t k = 0; k < M; ++k) std::memcpy(sums[g] + (first + k) * N, &s[g][k], sizeof s[g][k]);
 }
 
 using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
@@ -234,12 +226,12 @@ __attribute__((target("avx2"))) void completion_block_avx2(const float* previous
     completion_block<Lanes8, M, WITH_PAIR>(previous, level, pairs, with, first, sums);
 }
 
-template <std::size_t M>
-__attribute__((target("avx2"))) void completion_pair_block_avx2(const float* previous, const float* level,
-                                                                const PairMatrix& pairs, std::uint8_t with_a,
-                                                                std::uint8_t with_b, std::size_t first, float* sums_a,
-                                                                float* sums_b) {
-    completion_pair_block<Lanes8, M>(previous, level, pairs, with_a, with_b, first, sums_a, sums_b);
+template <std::size_t M, std::size_t G>
+__attribute__((target("avx2"))) void completion_group_block_avx2(const float* previous, const float* level,
+                                                                 const PairMatrix& pairs,
+                                                                 const std::array<std::uint8_t, G>& with,
+                                                                 std::size_t first, const std::array<float*, G>& sums) {
+    completion_group_block<Lanes8, M, G>(previous, level, pairs, with, first, sums);
 }
 
 bool has_avx2() {
@@ -264,15 +256,17 @@ void completion_sums(const float* previous, const float* level, const PairMatrix
     }
 }
 
-// completion_sums with a pair for two colours picked last, from the lanes of `first` on for both.
-void completion_pair_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with_a,
-                          std::uint8_t with_b, std::size_t first, float* sums_a, float* sums_b) {
+// completion_sums with a pair for G colours picked last, from the lanes of `first` on for all.
+template <std::size_t G>
+void completion_group_sums(const float* previous, const float* level, const PairMatrix& pairs,
+                           const std::array<std::uint8_t, G>& with, std::size_t first,
+                           const std::array<float*, G>& sums) {
     const auto block = [&]<std::size_t M>(std::size_t from) {
-        completion_pair_block<Lanes, M>(previous, level, pairs, with_a, with_b, from, sums_a, sums_b);
+        completion_group_block<Lanes, M, G>(previous, level, pairs, with, from, sums);
     };
     if (has_avx2()) {
-        if (first * LANES >= 8) completion_pair_block_avx2<1>(previous, level, pairs, with_a, with_b, 1, sums_a, sums_b);
-        else completion_pair_block_avx2<2>(previous, level, pairs, with_a, with_b, 0, sums_a, sums_b);
+        if (first * LANES >= 8) completion_group_block_avx2<1, G>(previous, level, pairs, with, 1, sums);
+        else completion_group_block_avx2<2, G>(previous, level, pairs, with, 0, sums);
         return;
     }
     switch (BLOCKS - first) {
@@ -532,8 +526,26 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
         }
         hold(depth, start, sums);
     };
-    // The sums of the second of two last-but-one colours summed together.
-    std::array<float, 16> second_sums{};
+    // The sums of up to four last-but-one colours summed together.
+    std::array<std::array<float, 16>, 4> group_sums{};
+    // Those of the colours at `at` in candidates[i, i + g) that no search found before, four, two
+    // or one at a time, from the lanes of `first` on.
+    auto sum_group = [&](const float* previous, const float* level, std::size_t i, std::span<const std::size_t> at,
+                         std::size_t first) {
+        std::size_t k = 0;
+        for (; k + 4 <= at.size(); k += 4)
+            completion_group_sums<4>(previous, level, pairs,
+                                     {candidates[i + at[k]], candidates[i + at[k + 1]], candidates[i + at[k + 2]],
+                                      candidates[i + at[k + 3]]},
+                                     first,
+                                     {group_sums[at[k]].data(), group_sums[at[k + 1]].data(),
+                                      group_sums[at[k + 2]].data(), group_sums[at[k + 3]].data()});
+        for (; k + 2 <= at.size(); k += 2)
+            completion_group_sums<2>(previous, level, pairs, {candidates[i + at[k]], candidates[i + at[k + 1]]},
+                                     first, {group_sums[at[k]].data(), group_sums[at[k + 1]].data()});
+        if (k < at.size())
+            completion_sums<true>(previous, level, pairs, candidates[i + at[k]], first, group_sums[at[k]].data());
+    };
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
         const float* level = reach.data() + depth * count * 16;
@@ -541,33 +553,27 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             const std::uint8_t c = candidates[i];
             picked[depth] = c;
             // The level after the last but one is never stored: its sums lower each pixel's cost
-            // by c and each colour by its pair with c as they go. Two such colours are summed side
-            // by side where there are two left, their sets then held in the order one at a time
-            // would hold them.
+            // by c and each colour by its pair with c as they go. Up to four such colours, each
+            // with a colour after it, are summed side by side, their sets then held in the order
+            // one at a time would hold them.
             if (depth + 2 == depth_total) {
-                if (i + 1 + (depth_total - depth) > n) {
-                    complete(depth + 1, i + 1, previous, level, c);
-                    continue;
+                const std::size_t g = std::min<std::size_t>(4, n - 1 - i);
+                std::array<std::size_t, 4> unknown{};
+                std::size_t unknowns = 0;
+                for (std::size_t j = 0; j < g; ++j) {
+                    picked[depth] = candidates[i + j];
+                    if (!recall(depth + 1, i + j + 1, group_sums[j])) unknown[unknowns++] = j;
                 }
-                const std::uint8_t d = candidates[i + 1];
-                const std::size_t first = first_block(candidates[i + 1]);
-                const bool c_known = recall(depth + 1, i + 1, sums);
-                picked[depth] = d;
-                const bool d_known = recall(depth + 1, i + 2, second_sums);
-                if (!c_known && !d_known) {
-                    completion_pair_sums(previous, level, pairs, c, d, first, sums.data(), second_sums.data());
-                } else if (!c_known) {
-                    completion_sums<true>(previous, level, pairs, c, first, sums.data());
-                } else if (!d_known) {
-                    completion_sums<true>(previous, level, pairs, d, first, second_sums.data());
+                sum_group(previous, level, i, std::span(unknown.data(), unknowns), first_block(candidates[i + 1]));
+                for (std::size_t k = 0; k < unknowns; ++k) {
+                    picked[depth] = candidates[i + unknown[k]];
+                    remember(depth + 1, i + unknown[k] + 1, group_sums[unknown[k]]);
                 }
-                if (!d_known) remember(depth + 1, i + 2, second_sums);
-                picked[depth] = c;
-                if (!c_known) remember(depth + 1, i + 1, sums);
-                hold(depth + 1, i + 1, sums);
-                picked[depth] = d;
-                hold(depth + 1, i + 2, second_sums);
-                ++i;
+                for (std::size_t j = 0; j < g; ++j) {
+                    picked[depth] = candidates[i + j];
+                    hold(depth + 1, i + j + 1, group_sums[j]);
+                }
+                i += g - 1;
                 continue;
             }
             float* next = stack.data() + depth * count;

@@ -239,21 +239,35 @@ bool has_avx2() {
     return yes;
 }
 
-template <bool WITH_PAIR>
-void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
-                     std::size_t first, float* sums) {
+// Runs a routine over the lane blocks from four-lane block `first` on: in eight lanes a block where
+// the processor has AVX2 (avx2<M>(from), from the eight-lane block that holds the first lane asked
+// for), else in four (sse<M>(from)); M blocks from block `from`.
+template <class Sse, class Avx2>
+void by_blocks(std::size_t first, const Sse& sse, const Avx2& avx2) {
     if (has_avx2()) {
-        // Eight lanes a block, from the block that holds the first lane asked for.
-        if (first * LANES >= 8) completion_block_avx2<1, WITH_PAIR>(previous, level, pairs, with, 1, sums);
-        else completion_block_avx2<2, WITH_PAIR>(previous, level, pairs, with, 0, sums);
+        if (first * LANES >= 8) avx2.template operator()<1>(std::size_t{1});
+        else avx2.template operator()<2>(std::size_t{0});
         return;
     }
     switch (BLOCKS - first) {
-        case 1: completion_block<Lanes, 1, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 2: completion_block<Lanes, 2, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 3: completion_block<Lanes, 3, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        default: completion_block<Lanes, 4, WITH_PAIR>(previous, level, pairs, with, 0, sums); break;
+        case 1: sse.template operator()<1>(first); break;
+        case 2: sse.template operator()<2>(first); break;
+        case 3: sse.template operator()<3>(first); break;
+        default: sse.template operator()<4>(std::size_t{0}); break;
     }
+}
+
+template <bool WITH_PAIR>
+void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
+                     std::size_t first, float* sums) {
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            completion_block<Lanes, M, WITH_PAIR>(previous, level, pairs, with, from, sums);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            completion_block_avx2<M, WITH_PAIR>(previous, level, pairs, with, from, sums);
+        });
 }
 
 // completion_sums with a pair for G colours picked last, from the lanes of `first` on for all.
@@ -261,20 +275,14 @@ template <std::size_t G>
 void completion_group_sums(const float* previous, const float* level, const PairMatrix& pairs,
                            const std::array<std::uint8_t, G>& with, std::size_t first,
                            const std::array<float*, G>& sums) {
-    const auto block = [&]<std::size_t M>(std::size_t from) {
-        completion_group_block<Lanes, M, G>(previous, level, pairs, with, from, sums);
-    };
-    if (has_avx2()) {
-        if (first * LANES >= 8) completion_group_block_avx2<1, G>(previous, level, pairs, with, 1, sums);
-        else completion_group_block_avx2<2, G>(previous, level, pairs, with, 0, sums);
-        return;
-    }
-    switch (BLOCKS - first) {
-        case 1: block.template operator()<1>(first); break;
-        case 2: block.template operator()<2>(first); break;
-        case 3: block.template operator()<3>(first); break;
-        default: block.template operator()<4>(0); break;
-    }
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            completion_group_block<Lanes, M, G>(previous, level, pairs, with, from, sums);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            completion_group_block_avx2<M, G>(previous, level, pairs, with, from, sums);
+        });
 }
 
 // The first level, N lanes a block of V: each colour's cost alone at each pixel, lowered by its
@@ -343,20 +351,14 @@ __attribute__((target("avx2"))) void lower_level_block_avx2(const float* previou
 // processor has AVX2.
 void lower_level(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t c,
                  std::size_t first, float* next, float* deeper) {
-    const auto block = [&]<std::size_t M>(std::size_t from) {
-        lower_level_block<Lanes, M>(previous, level, pairs, c, from, next, deeper);
-    };
-    if (has_avx2()) {
-        if (first * LANES >= 8) lower_level_block_avx2<1>(previous, level, pairs, c, 1, next, deeper);
-        else lower_level_block_avx2<2>(previous, level, pairs, c, 0, next, deeper);
-        return;
-    }
-    switch (BLOCKS - first) {
-        case 1: block.template operator()<1>(first); break;
-        case 2: block.template operator()<2>(first); break;
-        case 3: block.template operator()<3>(first); break;
-        default: block.template operator()<4>(0); break;
-    }
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            lower_level_block<Lanes, M>(previous, level, pairs, c, from, next, deeper);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            lower_level_block_avx2<M>(previous, level, pairs, c, from, next, deeper);
+        });
 }
 
 // Sorts trials by total error, stably, in the IEEE total order.

@@ -120,7 +120,6 @@ constexpr std::size_t BLOCKS = 16 / LANES;
 class PairMatrix {
 public:
     PairMatrix() = default;
-    explicit PairMatrix(std::span<const float> costs) { assign(costs); }
     // The matrix of these costs, in the storage of the one before.
     void assign(std::span<const float> costs) {
         count_ = costs.size() / PAIRS;
@@ -607,7 +606,10 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
                                              std::optional<std::span<const std::uint8_t>> extra,
                                              std::span<const std::uint8_t> candidates, std::size_t pick,
                                              std::size_t keep) {
-    return search_cell(costs, PairMatrix(costs), fixed, extra, candidates, pick, keep);
+    // A worker's matrix, kept for its next cells.
+    thread_local PairMatrix pairs;
+    pairs.assign(costs);
+    return search_cell(costs, pairs, fixed, extra, candidates, pick, keep);
 }
 
 namespace {
@@ -643,7 +645,9 @@ SharedTrial shared_trial(std::uint8_t background, std::optional<std::uint8_t> re
 
 ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
                               std::span<const std::uint8_t> candidates, std::size_t pick) {
-    return pick_in_cell(costs, PairMatrix(costs), fixed, candidates, pick);
+    thread_local PairMatrix pairs;
+    pairs.assign(costs);
+    return pick_in_cell(costs, pairs, fixed, candidates, pick);
 }
 
 std::pair<std::vector<ColorMask>, std::vector<float>> solve_cells_with_shared(std::span<const float> costs,

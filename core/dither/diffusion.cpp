@@ -208,10 +208,11 @@ constexpr std::size_t LEAD_ROWS = 12;
     std::vector<WorkColor> lead_work(lead * in.w);
     for (std::size_t r = 0; r < lead; ++r)
         std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
-    // A scanned row's working colour at column x; rows from `lead` on are the picture's.
-    const auto work_at = [&](std::size_t row, std::size_t x) -> WorkColor& {
-        return row < lead ? lead_work[row * in.w + x] : out.work[(row - lead) * in.w + x];
-    };
+    // The working colours of the scanned row and of those its taps reach below it; rows from `lead`
+    // on are the picture's.
+    std::size_t reach = 0;
+    for (const DiffusionTap& tap : in.taps) reach = std::max(reach, static_cast<std::size_t>(std::max(tap.dy, 0)));
+    std::vector<WorkColor*> lines(reach + 1, nullptr);
 
     std::unordered_map<ColorMask, MaskFacts> facts;
     // Neighbours mostly share their mask: the last facts found are kept at hand.
@@ -221,6 +222,8 @@ constexpr std::size_t LEAD_ROWS = 12;
         const bool reversed = in.serpentine && row % 2 == 1;
         const bool kept = row >= lead;
         const std::size_t y = kept ? row - lead : 0;  // the picture's row this one scans
+        for (std::size_t k = 0; k <= reach && row + k < rows; ++k)
+            lines[k] = row + k < lead ? &lead_work[(row + k) * in.w] : &out.work[(row + k - lead) * in.w];
         for (std::size_t step = 0; step < in.w; ++step) {
             const std::size_t x = reversed ? in.w - 1 - step : step;
             const std::size_t i = y * in.w + x;
@@ -238,7 +241,7 @@ constexpr std::size_t LEAD_ROWS = 12;
             }
             const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
             // A wide kernel spreads only the strict error.
-            const DiffusionChoice choice = clamp_color_lab_at(in.palette, work_at(row, x), last_facts->box, m,
+            const DiffusionChoice choice = clamp_color_lab_at(in.palette, lines[0][x], last_facts->box, m,
                                                               in.palette.lab, pick.offset, pick.pair, in.source_l[i],
                                                               !in.wide);
             if (kept) out.indices[i] = choice.index;
@@ -274,7 +277,7 @@ constexpr std::size_t LEAD_ROWS = 12;
                         error = &*bounded;
                     }
                 }
-                WorkColor& into = work_at(ty, static_cast<std::size_t>(tx));
+                WorkColor& into = lines[static_cast<std::size_t>(tap.dy)][tx];
                 for (std::size_t c = 0; c < 3; ++c) into[c] += (*error)[c] * in.strength * tap.weight;
             }
         }

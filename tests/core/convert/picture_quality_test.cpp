@@ -203,7 +203,12 @@ const FastLineCase FAST_LINES[] = {
     // in 161, 84.3 in 162; the pattern's light picks are held back, the source lying too near light
     // grey for the jump to white (its luminance room 0.04, four times that under the jump's 0.43),
     // so they all cross white's midpoint in row 163 together. The scan starting above the picture
-    // leaves it as it was.
+    // leaves it as it was. Measuring that room from the carried colour where it lies beyond the
+    // source (the error a cell has run up lets its light picks through) ends the start (3.96 L* at
+    // row 161) and lowers the photo-like means (fast 5.2234, best 4.9893), but leaves 5.0 L* at row
+    // 182, and grey across here steps 5.05 L* at column 36, over its limit: its dark grey and light
+    // grey cells at columns 32-35 take 1-9 light grey pixels a column. For light picks alone: the
+    // same steps, the means 5.2241 and 4.9890. Not kept.
     {"grey down", "koala", false},
     // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
     // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies

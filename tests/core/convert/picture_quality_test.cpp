@@ -146,7 +146,7 @@ const FastLineCase FAST_LINES[] = {
     // with eight rows above it, 4.5 at column 36, and with ten 4.3: a step this near its limit moves
     // with any change to the first rows).
     {"grey across", "koala", true},
-    // 20.5 L* at column 128 (22.1 before the scan started above the picture): the cells of orange, light red and light grey before it cannot draw the
+    // 20.5 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
     // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
     // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
     // its yellowest, edge, which lies nearest to orange. Those cells come out 8-19 L* darker than the
@@ -178,16 +178,19 @@ const FastLineCase FAST_LINES[] = {
     // pair's cost weighs it as well (so that light grey, not white, is lent for a mean both reach):
     // 8.3 L* at column 64, the blue ramp 21.4 L*, grey across 4.6, the means 5.2228 and 4.9564; a
     // fifth of that weight: 6.5 L* at column 120, blue 6.5, grey across 4.1; a twentieth: 8.7, 6.3
-    // and 4.6.
+    // and 4.6. (22.1 L* at column 128 before the scan started above the picture, when the figures
+    // above were taken.)
     {"skin across", "koala", false},
-    // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light grey cells before it, which in linear light cannot
-    // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the
-    // carried colour by the hull of the cell's colours (see koala's case) draws them 3-7 L* darker
-    // instead, but the white and orange cells after them fall into columns of 49 and 73 L*: 24.3 to
-    // 38.9 L*; bounding only the error a cell keeps to itself: 20.0-26.0 L*.
+    // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
+    // grey cells before it, which in linear light cannot mix the skin's red and green at once, are
+    // drawn 8-14 L* darker than the source. Bounding the carried colour by the hull of the cell's
+    // colours (see koala's case) draws them 3-7 L* darker instead, but the white and orange cells
+    // after them fall into columns of 49 and 73 L*: 24.3 to 38.9 L*; bounding only the error a cell
+    // keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
-    // 5.4 L* at column 124 (5.5 before the scan started above the picture), where the cells of cyan, light blue and light grey begin. Costing a set
-    // by what its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24.
+    // 5.4 L* at column 124 (5.5 before the scan started above the picture), where the cells of cyan,
+    // light blue and light grey begin. Costing a set by what its hull misses of the cell's mean (see
+    // the skin ramp's case): 8.1 L* at column 24.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of

@@ -86,29 +86,8 @@ SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter f
     return taps;
 }
 
-// The weighted sum of values[first + k] over the taps.
-template <class Values>
-float weighted(const SampleTaps& taps, const Values& values) {
-    float sum = 0;
-    for (std::size_t k = 0; k < taps.weights.size(); ++k) sum += taps.weights[k] * values(taps.first + k);
-    return sum;
-}
-
-// The lowest and highest of values over the core taps.
-template <class Values>
-std::pair<float, float> core_range(const SampleTaps& taps, const Values& values) {
-    float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
-    for (std::size_t k = taps.core_start; k < taps.core_end; ++k) {
-        const float v = values(taps.first + k);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return {lo, hi};
-}
-
 // The weighted sums of the three channels of values[first + k] over the taps, each in the taps'
-// order from zero as `weighted` sums one; the three are summed side by side, so that their chains
-// of additions overlap.
+// order from zero; the three are summed side by side, so that their chains of additions overlap.
 template <class Values>
 Channels weighted_channels(const SampleTaps& taps, const Values& values) {
     Channels sum{};
@@ -120,7 +99,7 @@ Channels weighted_channels(const SampleTaps& taps, const Values& values) {
     return sum;
 }
 
-// The lowest and highest of each channel of values over the core taps, as `core_range` finds them.
+// The lowest and highest of each channel of values over the core taps.
 template <class Values>
 std::pair<Channels, Channels> core_ranges(const SampleTaps& taps, const Values& values) {
     Channels lo, hi;
@@ -311,18 +290,16 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
         for (std::size_t x = 0; x < row.size(); ++x)
             values[x] = linear ? Channels{srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)}
                                : channels(row[x]);
+        const auto value = [&](std::size_t i) -> const Channels& { return values[i]; };
         for (std::size_t x = 0; x < w; ++x) {
             const SampleTaps& t = across[x];
             if (t.weights.empty()) continue;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const auto value = [&](std::size_t i) { return values[i][c]; };
-                float sum = weighted(t, value);
-                if (clean) {
-                    const auto [lo, hi] = core_range(t, value);
-                    sum = std::clamp(sum, lo, hi);
-                }
-                buffer[r * w + x][c] = sum;
+            Channels sum = weighted_channels(t, value);
+            if (clean) {
+                const auto [lo, hi] = core_ranges(t, value);
+                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
             }
+            buffer[r * w + x] = sum;
         }
     });
 
@@ -332,16 +309,15 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
         if (t.weights.empty()) return;
         for (std::size_t x = 0; x < w; ++x) {
             if (across[x].weights.empty()) continue;
-            Channels pixel;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const auto value = [&](std::size_t r) { return buffer[(r - row0) * w + x][c]; };
-                float sum = weighted(t, value);
-                if (clean) {
-                    const auto [lo, hi] = core_range(t, value);
-                    sum = std::clamp(sum, lo, hi);
-                }
-                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+            const auto value = [&](std::size_t r) -> const Channels& { return buffer[(r - row0) * w + x]; };
+            Channels sum = weighted_channels(t, value);
+            if (clean) {
+                const auto [lo, hi] = core_ranges(t, value);
+                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
             }
+            Channels pixel;
+            for (std::size_t c = 0; c < 3; ++c)
+                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum[c])) : std::clamp(sum[c], 0.0f, 255.0f);
             out.at(x, y) = to_rgb(pixel);
         }
     });

@@ -43,26 +43,39 @@ std::span<const float> slice_at(std::span<const float> costs, std::size_t slice,
 
 void check_color(std::uint8_t c) { ensure(c < 16, "cell solving: a colour number above 15"); }
 
-// The cost of one pixel under a set of colours: its cheapest pair of them, each colour with itself
-// included, and of each with the pixel's extra colour when there is one.
-float set_cost(const float* row, std::span<const std::uint8_t> colors, const std::uint8_t* extra) {
-    float m = INF;
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        for (std::size_t j = i; j < colors.size(); ++j) m = std::min(m, row[ColorPairTable::index(colors[i], colors[j])]);
-    if (extra) {
-        m = std::min(m, row[ColorPairTable::index(*extra, *extra)]);
-        for (std::uint8_t c : colors) m = std::min(m, row[ColorPairTable::index(*extra, c)]);
+// The places in the pair table of every pair of a set's colours, each colour with itself included:
+// found once for a set, not at every pixel.
+class SetPairs {
+public:
+    explicit SetPairs(std::span<const std::uint8_t> colors) : colors_(colors) {
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            for (std::size_t j = i; j < colors.size(); ++j)
+                at_[count_++] = static_cast<std::uint8_t>(ColorPairTable::index(colors[i], colors[j]));
     }
-    return m;
-}
+    // The cost of one pixel under the set: its cheapest pair, and of each colour with the pixel's
+    // extra colour when there is one.
+    float cost(const float* row, const std::uint8_t* extra) const {
+        float m = INF;
+        for (std::size_t k = 0; k < count_; ++k) m = std::min(m, row[at_[k]]);
+        if (extra) {
+            m = std::min(m, row[ColorPairTable::index(*extra, *extra)]);
+            for (std::uint8_t c : colors_) m = std::min(m, row[ColorPairTable::index(*extra, c)]);
+        }
+        return m;
+    }
+
+private:
+    std::span<const std::uint8_t> colors_;
+    std::array<std::uint8_t, 32 * 33 / 2> at_;  // the first count_ are set
+    std::size_t count_ = 0;
+};
 
 // The picked colours that lower some pixel's cost, latest first to go: a colour that lowers none
 // would only fill a slot, and a slot filled for nothing brings a colour nobody asked for into the
 // cell (the lowest-numbered one, as combinations run in ascending order), which the dither then
-// uses. The fixed colours always stay. Whether the last colour lowers a cost the search has found
-// already (`last_lowers`); for the others, the first pixel that needs a colour ends its scan.
+// uses. The fixed colours always stay; the first pixel that needs a colour ends its scan.
 ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::span<const std::uint8_t> fixed,
-                        std::span<const std::uint8_t> picked, const std::uint8_t* extra, bool last_lowers) {
+                        std::span<const std::uint8_t> picked, const std::uint8_t* extra) {
     std::array<std::uint8_t, 32> set{};
     ensure(fixed.size() + picked.size() <= set.size(), "search_shared_colors: too many colours in a set");
     std::copy(fixed.begin(), fixed.end(), set.begin());
@@ -73,12 +86,21 @@ ColorMask useful_colors(std::span<const float> costs, std::size_t count, std::sp
         std::copy_n(set.begin(), k, rest.begin());
         std::copy(set.begin() + static_cast<std::ptrdiff_t>(k) + 1, set.begin() + static_cast<std::ptrdiff_t>(size),
                   rest.begin() + static_cast<std::ptrdiff_t>(k));
-        const bool last = k + 1 == fixed.size() + picked.size();
-        bool lowers = last && last_lowers;
-        for (std::size_t p = 0; p < count && !lowers && !last; ++p) {
+        const std::uint8_t x = set[k];
+        // x's pairs with the set's colours, itself included.
+        std::array<std::uint8_t, 32> own_at{};
+        for (std::size_t j = 0; j < size; ++j) own_at[j] = static_cast<std::uint8_t>(ColorPairTable::index(x, set[j]));
+        const SetPairs others(std::span(rest.data(), size - 1));
+        bool lowers = false;
+        for (std::size_t p = 0; p < count && !lowers; ++p) {
             const float* row = costs.data() + p * PAIRS;
             const std::uint8_t* e = extra ? extra + p : nullptr;
-            lowers = set_cost(row, std::span(set.data(), size), e) < set_cost(row, std::span(rest.data(), size - 1), e);
+            // The set's cheapest pair is below the rest's exactly where x's cheapest pair is, as
+            // neither minimum ever takes a NaN cost.
+            float own = INF;
+            for (std::size_t j = 0; j < size; ++j) own = std::min(own, row[own_at[j]]);
+            if (e) own = std::min(own, row[ColorPairTable::index(*e, x)]);
+            lowers = own < others.cost(row, e);
         }
         if (lowers) continue;
         set = rest;
@@ -98,32 +120,44 @@ constexpr std::size_t BLOCKS = 16 / LANES;
 // candidates. Built once a cell and read by every search over it.
 class PairMatrix {
 public:
-    explicit PairMatrix(std::span<const float> costs) : count_(costs.size() / PAIRS), values_(count_ * 256) {
+    PairMatrix() = default;
+    // The matrix of these costs, in the storage of the one before.
+    void assign(std::span<const float> costs) {
+        count_ = costs.size() / PAIRS;
+        values_.resize(count_ * 256);
+        alone_.resize(count_ * 16);
         for (std::size_t p = 0; p < count_; ++p) {
             const float* row = costs.data() + p * PAIRS;
             float* to = values_.data() + p * 256;
-            // The table holds a's pairs with a and the colours above it as one run.
+            // The table holds a's pairs with a and the colours above it as one run: read from a
+            // places before it, lane b is colour b's pair from b = a on. The lanes below a (the end
+            // of the run before) are then set from the rows above.
             for (std::size_t a = 0; a < 16; ++a) {
-                const float* run = row + ColorPairTable::index(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a));
-                std::copy(run, run + (16 - a), to + a * 16 + a);
+                const auto c = static_cast<std::uint8_t>(a);
+                std::memcpy(to + a * 16, row + ColorPairTable::index(c, c) - a, 16 * sizeof(float));
             }
             for (std::size_t a = 1; a < 16; ++a)
                 for (std::size_t b = 0; b < a; ++b) to[a * 16 + b] = to[b * 16 + a];
+            for (std::size_t a = 0; a < 16; ++a) alone_[p * 16 + a] = to[a * 16 + a];
         }
     }
     std::size_t count() const { return count_; }
     // The costs of colour a with colours 0-15 at pixel p.
     const float* with(std::size_t p, std::uint8_t a) const { return values_.data() + p * 256 + a * 16; }
+    // The cost of each colour 0-15 with itself at pixel p.
+    const float* alone(std::size_t p) const { return alone_.data() + p * 16; }
 
 private:
-    std::size_t count_;
+    std::size_t count_ = 0;
     std::vector<float> values_;
+    std::vector<float> alone_;
 };
 
 // Lane blocks [first, 16 / N) of the last colour's sums, N lanes a block of V: for each colour,
 // the sum over pixels of the cheaper of the previous cost and the colour's own, added in pixel
-// order; with `pair`, the colour's own is first lowered by its pair with the colour picked last (as
-// a deeper level would be built). The chains of additions of the blocks overlap. Each lane does
+// order; with `pair`, the previous cost is first lowered by the colour picked last (`with`) and the
+// colour's own by its pair with it (as a deeper level would be built), so that the level after the
+// colour picked last is never stored. The chains of additions of the blocks overlap. Each lane does
 // the same operations in the same order whatever the width, so the sums are the same bits.
 template <class V, std::size_t M, bool WITH_PAIR>
 [[gnu::always_inline]] inline void completion_block(const float* previous, const float* level, const PairMatrix& pairs,
@@ -131,7 +165,7 @@ template <class V, std::size_t M, bool WITH_PAIR>
     constexpr std::size_t N = sizeof(V) / sizeof(float);
     std::array<V, M> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const float x = previous[p];
+        const float x = WITH_PAIR ? std::min(previous[p], level[p * 16 + with]) : previous[p];
         V before;
         if constexpr (N == 8) before = V{x, x, x, x, x, x, x, x};
         else before = V{x, x, x, x};
@@ -152,42 +186,35 @@ template <class V, std::size_t M, bool WITH_PAIR>
     for (std::size_t k = 0; k < M; ++k) std::memcpy(sums + (first + k) * N, &s[k], sizeof s[k]);
 }
 
-// Two completions with a pair at once, for two colours picked last (`with` a and b) over their own
-// previous costs: each the sums completion_block gives, their chains of additions side by side.
-template <class V, std::size_t M>
-[[gnu::always_inline]] inline void completion_pair_block(const float* previous_a, const float* previous_b,
-                                                         const float* level, const PairMatrix& pairs,
-                                                         std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
-                                                         float* sums_a, float* sums_b) {
+// G completions with a pair at once, for G colours picked last (`with`) beside the same ones
+// picked before: each the sums completion_block gives, their chains of additions side by side (one
+// chain a block waits on each addition before it, so more chains keep the adder busy).
+template <class V, std::size_t M, std::size_t G>
+[[gnu::always_inline]] inline void completion_group_block(const float* previous, const float* level,
+                                                          const PairMatrix& pairs,
+                                                          const std::array<std::uint8_t, G>& with,
+                                                          std::size_t first, const std::array<float*, G>& sums) {
     constexpr std::size_t N = sizeof(V) / sizeof(float);
-    std::array<V, M> sa{}, sb{};
+    std::array<std::array<V, M>, G> s{};
     for (std::size_t p = 0; p < pairs.count(); ++p) {
-        const float xa = previous_a[p], xb = previous_b[p];
-        V before_a, before_b;
-        if constexpr (N == 8) {
-            before_a = V{xa, xa, xa, xa, xa, xa, xa, xa};
-            before_b = V{xb, xb, xb, xb, xb, xb, xb, xb};
-        } else {
-            before_a = V{xa, xa, xa, xa};
-            before_b = V{xb, xb, xb, xb};
-        }
-        const float* own = level + p * 16 + first * N;
-        const float* pair_a = pairs.with(p, with_a) + first * N;
-        const float* pair_b = pairs.with(p, with_b) + first * N;
-        for (std::size_t k = 0; k < M; ++k) {
-            V o, qa, qb;
-            std::memcpy(&o, own + k * N, sizeof o);
-            std::memcpy(&qa, pair_a + k * N, sizeof qa);
-            std::memcpy(&qb, pair_b + k * N, sizeof qb);
-            const V oa = qa < o ? qa : o, ob = qb < o ? qb : o;
-            sa[k] += oa < before_a ? oa : before_a;
-            sb[k] += ob < before_b ? ob : before_b;
+        V own[M];
+        for (std::size_t k = 0; k < M; ++k) std::memcpy(&own[k], level + p * 16 + (first + k) * N, sizeof own[k]);
+        for (std::size_t g = 0; g < G; ++g) {
+            const float x = std::min(previous[p], level[p * 16 + with[g]]);
+            V before;
+            if constexpr (N == 8) before = V{x, x, x, x, x, x, x, x};
+            else before = V{x, x, x, x};
+            const float* pair = pairs.with(p, with[g]) + first * N;
+            for (std::size_t k = 0; k < M; ++k) {
+                V q;
+                std::memcpy(&q, pair + k * N, sizeof q);
+                const V o = q < own[k] ? q : own[k];
+                s[g][k] += o < before ? o : before;
+            }
         }
     }
-    for (std::size_t k = 0; k < M; ++k) {
-        std::memcpy(sums_a + (first + k) * N, &sa[k], sizeof sa[k]);
-        std::memcpy(sums_b + (first + k) * N, &sb[k], sizeof sb[k]);
-    }
+    for (std::size_t g = 0; g < G; ++g)
+        for (std::size_t k = 0; k < M; ++k) std::memcpy(sums[g] + (first + k) * N, &s[g][k], sizeof s[g][k]);
 }
 
 using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
@@ -199,12 +226,12 @@ __attribute__((target("avx2"))) void completion_block_avx2(const float* previous
     completion_block<Lanes8, M, WITH_PAIR>(previous, level, pairs, with, first, sums);
 }
 
-template <std::size_t M>
-__attribute__((target("avx2"))) void completion_pair_block_avx2(const float* previous_a, const float* previous_b,
-                                                                const float* level, const PairMatrix& pairs,
-                                                                std::uint8_t with_a, std::uint8_t with_b,
-                                                                std::size_t first, float* sums_a, float* sums_b) {
-    completion_pair_block<Lanes8, M>(previous_a, previous_b, level, pairs, with_a, with_b, first, sums_a, sums_b);
+template <std::size_t M, std::size_t G>
+__attribute__((target("avx2"))) void completion_group_block_avx2(const float* previous, const float* level,
+                                                                 const PairMatrix& pairs,
+                                                                 const std::array<std::uint8_t, G>& with,
+                                                                 std::size_t first, const std::array<float*, G>& sums) {
+    completion_group_block<Lanes8, M, G>(previous, level, pairs, with, first, sums);
 }
 
 bool has_avx2() {
@@ -212,43 +239,126 @@ bool has_avx2() {
     return yes;
 }
 
-template <bool WITH_PAIR>
-void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
-                     std::size_t first, float* sums) {
+// Runs a routine over the lane blocks from four-lane block `first` on: in eight lanes a block where
+// the processor has AVX2 (avx2<M>(from), from the eight-lane block that holds the first lane asked
+// for), else in four (sse<M>(from)); M blocks from block `from`.
+template <class Sse, class Avx2>
+void by_blocks(std::size_t first, const Sse& sse, const Avx2& avx2) {
     if (has_avx2()) {
-        // Eight lanes a block, from the block that holds the first lane asked for.
-        if (first * LANES >= 8) completion_block_avx2<1, WITH_PAIR>(previous, level, pairs, with, 1, sums);
-        else completion_block_avx2<2, WITH_PAIR>(previous, level, pairs, with, 0, sums);
+        if (first * LANES >= 8) avx2.template operator()<1>(std::size_t{1});
+        else avx2.template operator()<2>(std::size_t{0});
         return;
     }
     switch (BLOCKS - first) {
-        case 1: completion_block<Lanes, 1, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 2: completion_block<Lanes, 2, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        case 3: completion_block<Lanes, 3, WITH_PAIR>(previous, level, pairs, with, first, sums); break;
-        default: completion_block<Lanes, 4, WITH_PAIR>(previous, level, pairs, with, 0, sums); break;
+        case 1: sse.template operator()<1>(first); break;
+        case 2: sse.template operator()<2>(first); break;
+        case 3: sse.template operator()<3>(first); break;
+        default: sse.template operator()<4>(std::size_t{0}); break;
     }
 }
 
-// completion_sums with a pair for two colours picked last, from the lanes of `first` on for both.
-void completion_pair_sums(const float* previous_a, const float* previous_b, const float* level,
-                          const PairMatrix& pairs, std::uint8_t with_a, std::uint8_t with_b, std::size_t first,
-                          float* sums_a, float* sums_b) {
-    const auto block = [&]<std::size_t M>(std::size_t from) {
-        completion_pair_block<Lanes, M>(previous_a, previous_b, level, pairs, with_a, with_b, from, sums_a, sums_b);
+template <bool WITH_PAIR>
+void completion_sums(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t with,
+                     std::size_t first, float* sums) {
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            completion_block<Lanes, M, WITH_PAIR>(previous, level, pairs, with, from, sums);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            completion_block_avx2<M, WITH_PAIR>(previous, level, pairs, with, from, sums);
+        });
+}
+
+// completion_sums with a pair for G colours picked last, from the lanes of `first` on for all.
+template <std::size_t G>
+void completion_group_sums(const float* previous, const float* level, const PairMatrix& pairs,
+                           const std::array<std::uint8_t, G>& with, std::size_t first,
+                           const std::array<float*, G>& sums) {
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            completion_group_block<Lanes, M, G>(previous, level, pairs, with, from, sums);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            completion_group_block_avx2<M, G>(previous, level, pairs, with, from, sums);
+        });
+}
+
+// The first level, N lanes a block of V: each colour's cost alone at each pixel, lowered by its
+// pairs with the fixed colours and then with the pixel's extra colour, as std::min lowers it.
+template <class V>
+[[gnu::always_inline]] inline void first_level_blocks(const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
+                                                      const std::uint8_t* extra, float* level) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    V none;
+    for (std::size_t j = 0; j < N; ++j) none[j] = INF;
+    const auto lower = [](V& m, const float* from) {
+        V q;
+        std::memcpy(&q, from, sizeof q);
+        m = q < m ? q : m;
     };
-    if (has_avx2()) {
-        if (first * LANES >= 8)
-            completion_pair_block_avx2<1>(previous_a, previous_b, level, pairs, with_a, with_b, 1, sums_a, sums_b);
-        else
-            completion_pair_block_avx2<2>(previous_a, previous_b, level, pairs, with_a, with_b, 0, sums_a, sums_b);
-        return;
+    for (std::size_t p = 0; p < pairs.count(); ++p)
+        for (std::size_t k = 0; k < 16; k += N) {
+            V m = none;
+            lower(m, pairs.alone(p) + k);
+            for (std::uint8_t f : fixed) lower(m, pairs.with(p, f) + k);
+            if (extra) lower(m, pairs.with(p, extra[p]) + k);
+            std::memcpy(level + p * 16 + k, &m, sizeof m);
+        }
+}
+
+__attribute__((target("avx2"))) void first_level_avx2(const PairMatrix& pairs, std::span<const std::uint8_t> fixed,
+                                                       const std::uint8_t* extra, float* level) {
+    first_level_blocks<Lanes8>(pairs, fixed, extra, level);
+}
+
+void first_level(const PairMatrix& pairs, std::span<const std::uint8_t> fixed, const std::uint8_t* extra,
+                 float* level) {
+    if (has_avx2()) first_level_avx2(pairs, fixed, extra, level);
+    else first_level_blocks<Lanes>(pairs, fixed, extra, level);
+}
+
+// Lane blocks [first, 16 / N) of the level below the one where colour c is picked: each colour's
+// cost at each pixel lowered by its pair with c, as std::min lowers it; and each pixel's cost so far
+// lowered by c's own, into `next`.
+template <class V, std::size_t M>
+[[gnu::always_inline]] inline void lower_level_block(const float* previous, const float* level,
+                                                     const PairMatrix& pairs, std::uint8_t c, std::size_t first,
+                                                     float* next, float* deeper) {
+    constexpr std::size_t N = sizeof(V) / sizeof(float);
+    for (std::size_t p = 0; p < pairs.count(); ++p) {
+        next[p] = std::min(previous[p], level[p * 16 + c]);
+        for (std::size_t k = 0; k < M; ++k) {
+            const std::size_t at = p * 16 + (first + k) * N;
+            V own, pair;
+            std::memcpy(&own, level + at, sizeof own);
+            std::memcpy(&pair, pairs.with(p, c) + (first + k) * N, sizeof pair);
+            const V lowered = pair < own ? pair : own;
+            std::memcpy(deeper + at, &lowered, sizeof lowered);
+        }
     }
-    switch (BLOCKS - first) {
-        case 1: block.template operator()<1>(first); break;
-        case 2: block.template operator()<2>(first); break;
-        case 3: block.template operator()<3>(first); break;
-        default: block.template operator()<4>(0); break;
-    }
+}
+
+template <std::size_t M>
+__attribute__((target("avx2"))) void lower_level_block_avx2(const float* previous, const float* level,
+                                                            const PairMatrix& pairs, std::uint8_t c,
+                                                            std::size_t first, float* next, float* deeper) {
+    lower_level_block<Lanes8, M>(previous, level, pairs, c, first, next, deeper);
+}
+
+// lower_level_block from the lanes of `first` on (in blocks of four), eight lanes a block where the
+// processor has AVX2.
+void lower_level(const float* previous, const float* level, const PairMatrix& pairs, std::uint8_t c,
+                 std::size_t first, float* next, float* deeper) {
+    by_blocks(
+        first,
+        [&]<std::size_t M>(std::size_t from) {
+            lower_level_block<Lanes, M>(previous, level, pairs, c, from, next, deeper);
+        },
+        [&]<std::size_t M>(std::size_t from) {
+            lower_level_block_avx2<M>(previous, level, pairs, c, from, next, deeper);
+        });
 }
 
 // Sorts trials by total error, stably, in the IEEE total order.
@@ -269,6 +379,22 @@ struct KnownSums {
     // The fixed colours searched before over the cell, with sets of the same size, every other
     // colour of them a candidate: the sum of every set that holds one of them is in by_mask.
     ColorMask done = 0;
+    // The fixed colours to be searched after: only the sums of sets that hold one of them are read
+    // back, so only those are kept.
+    ColorMask later = 0;
+};
+
+// One of the best sets a search holds, with its colours in the order they were picked.
+struct Held {
+    float error;
+    std::array<std::uint8_t, 16> picked;
+};
+
+// A worker's buffers for its searches, kept for its next ones: a search writes all it reads.
+struct SearchBuffers {
+    std::vector<float> base, reach, stack;
+    std::vector<Held> held;
+    std::vector<ColorMask> from;
 };
 
 // search_shared_colors over a cell's costs and their matrix; with `known`, the sums of sets found
@@ -294,8 +420,10 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
         for (std::uint8_t e : *extra) check_color(e);
     ensure(!known || !extra, "search_shared_colors: sums kept across searches with extra colours");
 
+    thread_local SearchBuffers buffers;
     // The cheapest pair of the fixed colours (and each pixel's extra colour) for every pixel.
-    std::vector<float> base(count, INF);
+    std::vector<float>& base = buffers.base;
+    base.resize(count);
     for (std::size_t p = 0; p < count; ++p) {
         const float* row = costs.data() + p * PAIRS;
         float m = INF;
@@ -325,59 +453,41 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     // For every depth, each colour's cheapest pair per pixel with itself, the fixed colours, the
     // pixel's extra colour and the colours picked above: planes of 16 lanes a pixel, one lane a
     // colour (those that are no candidate are worked and never read). Minima of the same values in
-    // another order are the same (NaN costs never win, as before).
-    std::vector<float> reach(depth_total * count * 16, INF);
-    for (std::size_t p = 0; p < count; ++p) {
-        for (std::size_t b = 0; b < BLOCKS; ++b) {
-            Lanes m = lanes::broadcast(INF);
-            Lanes self{};
-            for (std::size_t k = 0; k < LANES; ++k) {
-                const auto c = static_cast<std::uint8_t>(b * LANES + k);
-                self[k] = pairs.with(p, c)[c];
-            }
-            m = lanes::min(m, self);
-            for (std::uint8_t f : fixed) m = lanes::min(m, lanes::load(pairs.with(p, f) + b * LANES));
-            if (extra_colors) m = lanes::min(m, lanes::load(pairs.with(p, extra_colors[p]) + b * LANES));
-            lanes::store(reach.data() + p * 16 + b * LANES, m);
-        }
-    }
+    // another order are the same (NaN costs never win, as before). A level below the first is
+    // written from the lanes of the colours after the one picked above it, and only those are read.
+    std::vector<float>& reach = buffers.reach;
+    reach.resize(depth_total * count * 16);
+    first_level(pairs, fixed, extra_colors, reach.data());
 
-    // One array of per-pixel minima for every depth but the last, reused by every completion.
-    std::vector<float> stack((depth_total - 1) * count);
+    // One array of per-pixel minima for every depth but the last two, reused by every completion.
+    std::vector<float>& stack = buffers.stack;
+    stack.resize((depth_total > 2 ? depth_total - 2 : 0) * count);
     std::array<float, 16> sums{};
     std::array<std::uint8_t, 16> picked{};
-    // The best sets as picked, each with its colours in the order they were picked.
-    struct Held {
-        float error;
-        std::array<std::uint8_t, 16> picked;
-        bool last_lowers;  // whether the last colour picked lowers some pixel's cost
-    };
-    std::vector<Held> held;
+    std::vector<Held>& held = buffers.held;
+    held.clear();
     held.reserve(keep + 1);
 
     // The last colour, after the candidates up to `start`: every set's whole sum is compared with
     // the threshold. With costs that are never negative a partial sum that reaches the threshold
     // ends at or above it, so this holds the sets a search that stops early would.
-    auto hold = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
-                    std::optional<std::uint8_t> with, const std::array<float, 16>& summed) {
+    auto hold = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
         for (std::size_t i = start; i < n; ++i) {
             const std::uint8_t c = candidates[i];
             const float sum = summed[c];
             const float threshold = held.size() < keep ? INF : held.back().error;
             if (!(sum < threshold)) continue;
-            // The minimum is below the previous one exactly where the colour's own cost is.
-            bool lowers = false;
-            for (std::size_t p = 0; p < count && !lowers; ++p) {
-                const float own = with ? std::min(level[p * 16 + c], pairs.with(p, *with)[c]) : level[p * 16 + c];
-                lowers = own < previous[p];
-            }
             picked[depth] = c;
             const auto at = std::upper_bound(held.begin(), held.end(), sum,
                                              [](float value, const Held& r) { return value < r.error; });
-            held.insert(at, Held{sum, picked, lowers});
+            held.insert(at, Held{sum, picked});
             if (held.size() > keep) held.pop_back();
         }
     };
+    // The candidates from each position on.
+    std::vector<ColorMask>& from = buffers.from;
+    from.assign(n + 1, 0);
+    for (std::size_t i = n; i-- > 0;) from[i] = static_cast<ColorMask>(from[i + 1] | bit(candidates[i]));
     // The colours fixed and picked above `depth`.
     auto above = [&](std::size_t depth) {
         ColorMask mask = fixed_mask;
@@ -389,13 +499,23 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     auto recall = [&](std::size_t depth, std::size_t start, std::array<float, 16>& summed) {
         const ColorMask set = above(depth);
         if (!known || !(set & known->done)) return false;
-        for (std::size_t i = start; i < n; ++i) summed[candidates[i]] = known->by_mask[set | bit(candidates[i])];
+        for (ColorMask colors = from[start]; colors != 0; colors &= static_cast<ColorMask>(colors - 1)) {
+            const auto c = static_cast<std::uint8_t>(std::countr_zero(colors));
+            summed[c] = known->by_mask[set | bit(c)];
+        }
         return true;
     };
     auto remember = [&](std::size_t depth, std::size_t start, const std::array<float, 16>& summed) {
         if (!known) return;
         const ColorMask set = above(depth);
-        for (std::size_t i = start; i < n; ++i) known->by_mask[set | bit(candidates[i])] = summed[candidates[i]];
+        // Beside colours that hold no later fixed colour, only the candidates that are one make a
+        // set read back.
+        ColorMask colors = from[start];
+        if (!(set & known->later)) colors &= known->later;
+        for (; colors != 0; colors &= static_cast<ColorMask>(colors - 1)) {
+            const auto c = static_cast<std::uint8_t>(std::countr_zero(colors));
+            known->by_mask[set | bit(c)] = summed[c];
+        }
     };
     auto complete = [&](std::size_t depth, std::size_t start, const float* previous, const float* level,
                         std::optional<std::uint8_t> with) {
@@ -406,58 +526,62 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
             else completion_sums<false>(previous, level, pairs, 0, first, sums.data());
             remember(depth, start, sums);
         }
-        hold(depth, start, previous, level, with, sums);
+        hold(depth, start, sums);
     };
-    // The second of two last-but-one colours summed together: its costs so far and its sums.
-    std::vector<float> second_next(depth_total >= 2 ? count : 0);
-    std::array<float, 16> second_sums{};
+    // The sums of up to four last-but-one colours summed together.
+    std::array<std::array<float, 16>, 4> group_sums{};
+    // Those of the colours at `at` in candidates[i, i + g) that no search found before, four, two
+    // or one at a time, from the lanes of `first` on.
+    auto sum_group = [&](const float* previous, const float* level, std::size_t i, std::span<const std::size_t> at,
+                         std::size_t first) {
+        std::size_t k = 0;
+        for (; k + 4 <= at.size(); k += 4)
+            completion_group_sums<4>(previous, level, pairs,
+                                     {candidates[i + at[k]], candidates[i + at[k + 1]], candidates[i + at[k + 2]],
+                                      candidates[i + at[k + 3]]},
+                                     first,
+                                     {group_sums[at[k]].data(), group_sums[at[k + 1]].data(),
+                                      group_sums[at[k + 2]].data(), group_sums[at[k + 3]].data()});
+        for (; k + 2 <= at.size(); k += 2)
+            completion_group_sums<2>(previous, level, pairs, {candidates[i + at[k]], candidates[i + at[k + 1]]},
+                                     first, {group_sums[at[k]].data(), group_sums[at[k + 1]].data()});
+        if (k < at.size())
+            completion_sums<true>(previous, level, pairs, candidates[i + at[k]], first, group_sums[at[k]].data());
+    };
 
     auto search = [&](auto&& self, std::size_t depth, std::size_t start, const float* previous) -> void {
         const float* level = reach.data() + depth * count * 16;
         for (std::size_t i = start; i + (depth_total - depth) <= n; ++i) {
             const std::uint8_t c = candidates[i];
-            float* next = stack.data() + depth * count;
-            for (std::size_t p = 0; p < count; ++p) next[p] = std::min(previous[p], level[p * 16 + c]);
             picked[depth] = c;
-            // The level after the last but one is never stored: its sums lower each colour by its
-            // pair with c as they go. Two such colours are summed side by side where there are two
-            // left, their sets then held in the order one at a time would hold them.
+            // The level after the last but one is never stored: its sums lower each pixel's cost
+            // by c and each colour by its pair with c as they go. Up to four such colours, each
+            // with a colour after it, are summed side by side, their sets then held in the order
+            // one at a time would hold them.
             if (depth + 2 == depth_total) {
-                if (i + 1 + (depth_total - depth) > n) {
-                    complete(depth + 1, i + 1, next, level, c);
-                    continue;
+                const std::size_t g = std::min<std::size_t>(4, n - 1 - i);
+                std::array<std::size_t, 4> unknown{};
+                std::size_t unknowns = 0;
+                for (std::size_t j = 0; j < g; ++j) {
+                    picked[depth] = candidates[i + j];
+                    if (!recall(depth + 1, i + j + 1, group_sums[j])) unknown[unknowns++] = j;
                 }
-                const std::uint8_t d = candidates[i + 1];
-                for (std::size_t p = 0; p < count; ++p) second_next[p] = std::min(previous[p], level[p * 16 + d]);
-                const std::size_t first = first_block(candidates[i + 1]);
-                const bool c_known = recall(depth + 1, i + 1, sums);
-                picked[depth] = d;
-                const bool d_known = recall(depth + 1, i + 2, second_sums);
-                if (!c_known && !d_known) {
-                    completion_pair_sums(next, second_next.data(), level, pairs, c, d, first, sums.data(),
-                                         second_sums.data());
-                } else if (!c_known) {
-                    completion_sums<true>(next, level, pairs, c, first, sums.data());
-                } else if (!d_known) {
-                    completion_sums<true>(second_next.data(), level, pairs, d, first, second_sums.data());
+                sum_group(previous, level, i, std::span(unknown.data(), unknowns), first_block(candidates[i + 1]));
+                for (std::size_t k = 0; k < unknowns; ++k) {
+                    picked[depth] = candidates[i + unknown[k]];
+                    remember(depth + 1, i + unknown[k] + 1, group_sums[unknown[k]]);
                 }
-                if (!d_known) remember(depth + 1, i + 2, second_sums);
-                picked[depth] = c;
-                if (!c_known) remember(depth + 1, i + 1, sums);
-                hold(depth + 1, i + 1, next, level, c, sums);
-                picked[depth] = d;
-                hold(depth + 1, i + 2, second_next.data(), level, d, second_sums);
-                ++i;
+                for (std::size_t j = 0; j < g; ++j) {
+                    picked[depth] = candidates[i + j];
+                    hold(depth + 1, i + j + 1, group_sums[j]);
+                }
+                i += g - 1;
                 continue;
             }
-            float* deeper = reach.data() + (depth + 1) * count * 16;
-            const std::size_t first = i + 1 < n ? first_block(candidates[i + 1]) : BLOCKS;
-            for (std::size_t p = 0; p < count; ++p)
-                for (std::size_t b = first; b < BLOCKS; ++b) {
-                    const std::size_t at = p * 16 + b * LANES;
-                    lanes::store(deeper + at,
-                                lanes::min(lanes::load(level + at), lanes::load(pairs.with(p, c) + b * LANES)));
-                }
+            float* next = stack.data() + depth * count;
+            // Two colours at least come after c here.
+            lower_level(previous, level, pairs, c, first_block(candidates[i + 1]), next,
+                        reach.data() + (depth + 1) * count * 16);
             self(self, depth + 1, i + 1, next);
         }
     };
@@ -470,8 +594,7 @@ std::vector<ScoredMask> search_cell(std::span<const float> costs, const PairMatr
     found.reserve(held.size());
     for (const Held& h : held) {
         const ColorMask mask = static_cast<ColorMask>(
-            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors,
-                                       h.last_lowers));
+            fixed_mask | useful_colors(costs, count, fixed, std::span(h.picked.data(), depth_total), extra_colors));
         if (std::none_of(found.begin(), found.end(), [&](const ScoredMask& r) { return r.mask == mask; }))
             found.push_back(ScoredMask{h.error, mask});
     }
@@ -484,7 +607,10 @@ std::vector<ScoredMask> search_shared_colors(std::span<const float> costs, std::
                                              std::optional<std::span<const std::uint8_t>> extra,
                                              std::span<const std::uint8_t> candidates, std::size_t pick,
                                              std::size_t keep) {
-    return search_cell(costs, PairMatrix(costs), fixed, extra, candidates, pick, keep);
+    // A worker's matrix, kept for its next cells.
+    thread_local PairMatrix pairs;
+    pairs.assign(costs);
+    return search_cell(costs, pairs, fixed, extra, candidates, pick, keep);
 }
 
 namespace {
@@ -520,7 +646,9 @@ SharedTrial shared_trial(std::uint8_t background, std::optional<std::uint8_t> re
 
 ScoredMask pick_shared_colors(std::span<const float> costs, std::span<const std::uint8_t> fixed,
                               std::span<const std::uint8_t> candidates, std::size_t pick) {
-    return pick_in_cell(costs, PairMatrix(costs), fixed, candidates, pick);
+    thread_local PairMatrix pairs;
+    pairs.assign(costs);
+    return pick_in_cell(costs, pairs, fixed, candidates, pick);
 }
 
 std::pair<std::vector<ColorMask>, std::vector<float>> solve_cells_with_shared(std::span<const float> costs,
@@ -606,10 +734,15 @@ std::vector<BackgroundTrial> rank_backgrounds_of(std::size_t cells, const CellCo
             table.resize(std::size_t{1} << 16);
             known.by_mask = table;
         }
-        std::vector<float> scratch;
+        // A worker's cell costs and matrix, kept for its next cells: each is written whole.
+        thread_local std::vector<float> scratch;
+        thread_local PairMatrix pairs;
         const std::span<const float> cell = costs_of(c, scratch);
-        const PairMatrix pairs(cell);
+        pairs.assign(cell);
         for (std::size_t t = 0; t < tried.size(); ++t) {
+            known.later = 0;
+            for (std::size_t u = t + 1; u < tried.size(); ++u)
+                known.later = static_cast<ColorMask>(known.later | bit(candidates[u]));
             const ScoredMask best = pick_in_cell(cell, pairs, tried[t].shared, tried[t].candidates, own_left,
                                                  shares ? &known : nullptr);
             known.done = static_cast<ColorMask>(known.done | bit(candidates[t]));
@@ -677,9 +810,11 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines_of(std::size_t
     std::vector<std::vector<std::vector<ColorMask>>> lists(candidates.size(), std::vector<std::vector<ColorMask>>(cells));
     std::vector<std::vector<float>> errors(candidates.size(), std::vector<float>(cells, 0.0f));
     parallel_for(cells, [&](std::size_t c) {
-        std::vector<float> scratch;
+        // A worker's cell costs and matrix, kept for its next cells: each is written whole.
+        thread_local std::vector<float> scratch;
+        thread_local PairMatrix pairs;
         const std::span<const float> cell = costs_of(c, scratch);
-        const PairMatrix pairs(cell);
+        pairs.assign(cell);
         const std::size_t r = c / cells_across;
         std::vector<std::uint8_t> extra(cell.size() / PAIRS);
         for (std::size_t t = 0; t < candidates.size(); ++t) {

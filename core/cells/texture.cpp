@@ -148,31 +148,32 @@ void draw_textured_cells(const RgbImage& picture, const LabPalette& palette, con
         if (!cell || solution.masks[c] != cell->mask) return;
         const std::size_t x0 = c % across * cw, y0 = c / across * ch;
         const float flat_y = luminance(linear[cell->flat]);
-        std::vector<std::pair<float, std::size_t>> side;
+        // Each pixel lies on one side of the flat colour's luminance (a tie and a NaN on the darker):
+        // the lightest first on the lighter side, the darkest on the darker; ties by position.
+        std::array<std::vector<std::pair<float, std::size_t>>, 2> side;
+        std::array<double, 2> beyond{};
+        for (std::size_t y = y0; y < y0 + ch; ++y)
+            for (std::size_t x = x0; x < x0 + cw; ++x) {
+                const std::size_t i = y * w + x;
+                if (edges && (*edges)[i] != 0) continue;
+                const float l = luminance(to_linear(picture.data[i]));
+                const Side s = l > flat_y ? LIGHTER : DARKER;
+                pixels[i] = cell->flat;
+                side[s].emplace_back(s == LIGHTER ? -l : l, i);
+                beyond[s] += l - flat_y;
+            }
         for (const Side s : {LIGHTER, DARKER}) {
             std::uint8_t lent = NONE;
             for (std::uint8_t k = 0; k < 16; ++k)
                 if ((cell->mask >> k & 1) && k != cell->flat && (palette[k].l > palette[cell->flat].l) == (s == LIGHTER))
                     lent = k;
-            side.clear();
-            double beyond = 0;
-            for (std::size_t y = y0; y < y0 + ch; ++y)
-                for (std::size_t x = x0; x < x0 + cw; ++x) {
-                    const std::size_t i = y * w + x;
-                    if (edges && (*edges)[i] != 0) continue;
-                    const float l = luminance(to_linear(picture.data[i]));
-                    if ((l > flat_y) != (s == LIGHTER)) continue;
-                    pixels[i] = cell->flat;
-                    // The lightest first on the lighter side, the darkest on the darker; ties by position.
-                    side.emplace_back(s == LIGHTER ? -l : l, i);
-                    beyond += l - flat_y;
-                }
             if (lent == NONE) continue;
-            const double n = std::round(SHARE * beyond / (luminance(linear[lent]) - flat_y));
+            const double n = std::round(SHARE * beyond[s] / (luminance(linear[lent]) - flat_y));
             // Written so that a NaN count takes none.
-            const std::size_t take = n > 0 ? static_cast<std::size_t>(std::min(n, static_cast<double>(side.size()))) : 0;
-            std::sort(side.begin(), side.end());
-            for (std::size_t k = 0; k < take; ++k) pixels[side[k].second] = lent;
+            const std::size_t take =
+                n > 0 ? static_cast<std::size_t>(std::min(n, static_cast<double>(side[s].size()))) : 0;
+            std::sort(side[s].begin(), side[s].end());
+            for (std::size_t k = 0; k < take; ++k) pixels[side[s][k].second] = lent;
         }
     });
 }

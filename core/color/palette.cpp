@@ -10,31 +10,15 @@
 
 namespace kelvorin::core {
 
-namespace {
-
 float decode_srgb(float value) {
     const float v = value / 255.0f;
     return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 
-}  // namespace
-
-const std::array<float, 256>& srgb_to_linear_table() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> t{};
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = decode_srgb(static_cast<float>(i));
-        return t;
-    }();
-    return table;
-}
-
-float srgb_to_linear(float value) {
-    // Whole numbers, the values of every decoded picture and palette, skip the power function.
-    if (value >= 0.0f && value <= 255.0f) {
-        const auto whole = static_cast<std::size_t>(value);
-        if (static_cast<float>(whole) == value) return srgb_to_linear_table()[whole];
-    }
-    return decode_srgb(value);
+std::array<float, 256> decoded_srgb_bytes() {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = decode_srgb(static_cast<float>(i));
+    return t;
 }
 
 float linear_to_srgb(float linear) {

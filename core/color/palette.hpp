@@ -71,10 +71,27 @@ inline constexpr std::array<std::string_view, 16> C64_COLOR_NAMES{
     "black",  "white", "red",       "cyan",      "purple", "green",       "blue",       "yellow",
     "orange", "brown", "light red", "dark gray", "gray",   "light green", "light blue", "light gray"};
 
-// One sRGB channel (0-255, not clamped) to linear light (0-1 for values inside the range).
-float srgb_to_linear(float value);
+// One sRGB channel (0-255, not clamped) to linear light by the power function.
+float decode_srgb(float value);
+// The linear light of every sRGB byte, 256 values of decode_srgb.
+std::array<float, 256> decoded_srgb_bytes();
+
 // The linear light of every sRGB byte, built once on first use.
-const std::array<float, 256>& srgb_to_linear_table();
+inline const std::array<float, 256>& srgb_to_linear_table() {
+    static const std::array<float, 256> table = decoded_srgb_bytes();
+    return table;
+}
+
+// One sRGB channel (0-255, not clamped) to linear light (0-1 for values inside the range); inline,
+// since the resampling and the error figure take it for every channel of every pixel.
+inline float srgb_to_linear(float value) {
+    // Whole numbers, the values of every decoded picture and palette, skip the power function.
+    if (value >= 0.0f && value <= 255.0f) {
+        const auto whole = static_cast<std::size_t>(value);
+        if (static_cast<float>(whole) == value) return srgb_to_linear_table()[whole];
+    }
+    return decode_srgb(value);
+}
 // Linear light, clamped to 0-1, to an sRGB channel on the 0-255 scale (not rounded).
 float linear_to_srgb(float linear);
 

@@ -7,7 +7,9 @@ namespace kelvorin::core {
 
 std::vector<Lab> to_lab(const RgbImage& picture) {
     std::vector<Lab> lab(picture.data.size());
-    parallel_for_ranges(lab.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    // Slices of a thousand pixels, a tenth of a millisecond each: a canvas of 160 x 200 is some thirty
+    // of them, so that a worker that comes late or is held up leaves the others work to take.
+    parallel_for_ranges(lab.size(), 1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
     });
     return lab;

@@ -257,24 +257,50 @@ struct ArrivingRows {
     std::size_t band_rows;
 };
 
+// Waits until the picture's first `rows` rows (at most its height) are made.
+void wait_for_rows(const ArrivingRows& arriving, std::size_t height, std::size_t rows) {
+    rows = std::min(height, rows);
+    arriving.made.wait_for((rows + arriving.band_rows - 1) / arriving.band_rows);
+}
+
+// Rows scanned above the picture before its first, each a copy of the first row, their colours not
+// kept. A row inside the picture is handed error from the row above as well as from its left; the
+// first row, handed only the left's share, draws a density of its own and hands the next row a debt
+// or a surplus: on a grey ramp in hires, whose first row lies a third of the way from black to dark
+// grey in linear light but above the two's midpoint in Lab, half the first row turned dark grey and
+// the second all black. After these rows the first row starts from the error a row of its own
+// colours hands on, as every later row does; a scan started cold settles within about a dozen rows.
+// An even count, so that the first row keeps its direction.
+constexpr std::size_t LEAD_ROWS = 12;
+
 // The scan itself, each pixel's colour chosen and its error spread over the working colours in
 // `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
 // call's cost would land in full on every pixel.
 [[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out, const ArrivingRows* arriving) {
     float black_l = std::numeric_limits<float>::infinity();
     for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
+    const std::size_t lead = in.h > 0 ? LEAD_ROWS : 0, rows = lead + in.h;
+    // The lead rows copy the first row, and scan with its masks and picks.
+    if (arriving && lead > 0) wait_for_rows(*arriving, in.h, 1);
+    std::vector<WorkColor> lead_work(lead * in.w);
+    for (std::size_t r = 0; r < lead; ++r)
+        std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
+    // The working colours of the scanned row and of those its taps reach below it; rows from `lead`
+    // on are the picture's.
+    const std::size_t reach = in.reach();
+    std::vector<WorkColor*> lines(reach + 1, nullptr);
 
     std::unordered_map<ColorMask, MaskFacts> facts;
     // Neighbours mostly share their mask: the last facts found are kept at hand.
     ColorMask last_mask = 0;
     const MaskFacts* last_facts = nullptr;
-    const std::size_t reach = in.reach();
-    for (std::size_t y = 0; y < in.h; ++y) {
-        if (arriving) {
-            const std::size_t rows = std::min(in.h, y + reach + 1);
-            arriving->made.wait_for((rows + arriving->band_rows - 1) / arriving->band_rows);
-        }
-        const bool reversed = in.serpentine && y % 2 == 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const bool reversed = in.serpentine && row % 2 == 1;
+        const bool kept = row >= lead;
+        const std::size_t y = kept ? row - lead : 0;  // the picture's row this one scans
+        if (arriving) wait_for_rows(*arriving, in.h, std::max(row + reach + 1, lead + 1) - lead);
+        for (std::size_t k = 0; k <= reach && row + k < rows; ++k)
+            lines[k] = row + k < lead ? &lead_work[(row + k) * in.w] : &out.work[(row + k - lead) * in.w];
         for (std::size_t step = 0; step < in.w; ++step) {
             const std::size_t x = reversed ? in.w - 1 - step : step;
             const std::size_t i = y * in.w + x;
@@ -292,10 +318,10 @@ struct ArrivingRows {
             }
             const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
             // A wide kernel spreads only the strict error.
-            const DiffusionChoice choice = clamp_color_lab_at(in.palette, out.work[i], last_facts->box, m,
+            const DiffusionChoice choice = clamp_color_lab_at(in.palette, lines[0][x], last_facts->box, m,
                                                               in.palette.lab, pick.offset, pick.pair, in.source_l[i],
                                                               !in.wide);
-            out.indices[i] = choice.index;
+            if (kept) out.indices[i] = choice.index;
 
             if (in.lists.edge(i)) continue;
             const ColorMask m0 = in.lists.mask(i);
@@ -310,11 +336,11 @@ struct ArrivingRows {
             if (dark) bounded = error_bounded_by_source(in.palette, choice, edge_carry(in.palette, choice, m).lightness,
                                                         in.source_l[i]);
             for (const DiffusionTap& tap : in.taps) {
-                const std::size_t ty = y + static_cast<std::size_t>(tap.dy);
-                if (tap.dy < 0 || ty >= in.h) continue;
+                const std::size_t ty = row + static_cast<std::size_t>(tap.dy);
+                if (tap.dy < 0 || ty >= rows) continue;
                 const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
                 if (tx < 0 || tx >= static_cast<std::int64_t>(in.w)) continue;
-                const std::size_t t = ty * in.w + static_cast<std::size_t>(tx);
+                const std::size_t t = (ty < lead ? 0 : ty - lead) * in.w + static_cast<std::size_t>(tx);
                 if (in.lists.edge(t)) continue;
                 const ColorMask there = in.lists.mask(t);
                 const WorkColor* error = there != m0 || in.wide ? &choice.strict_error : &choice.relaxed_error;
@@ -328,7 +354,8 @@ struct ArrivingRows {
                         error = &*bounded;
                     }
                 }
-                for (std::size_t c = 0; c < 3; ++c) out.work[t][c] += (*error)[c] * in.strength * tap.weight;
+                WorkColor& into = lines[static_cast<std::size_t>(tap.dy)][tx];
+                for (std::size_t c = 0; c < 3; ++c) into[c] += (*error)[c] * in.strength * tap.weight;
             }
         }
     }

@@ -5,8 +5,10 @@
 // rules keep C64 cells clean: the colour quantised is first clamped into the Lab box of the allowed
 // colours, so error never piles up beyond what the cell can show; a pre-pass keeps flat areas that
 // already match a palette colour free of noise; and a kernel with a pattern weight lets a threshold
-// matrix steer the choice between the two nearest colours. The scan is sequential; the working
-// buffer, the pre-pass and all a pixel's choice rests on but its error are found in parallel.
+// matrix steer the choice between the two nearest colours. The scan is sequential, and starts a few
+// rows above the picture, on copies of its first row, so that the first row is handed error from
+// above as every other is; the working buffer, the pre-pass and all a pixel's choice rests on but
+// its error are found in parallel.
 #pragma once
 
 #include "core/dither/linear_light.hpp"

@@ -86,22 +86,31 @@ SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter f
     return taps;
 }
 
-// The weighted sum of values[first + k] over the taps.
+// The weighted sums of the three channels of values[first + k] over the taps, each in the taps'
+// order from zero; the three are summed side by side, so that their chains of additions overlap.
 template <class Values>
-float weighted(const SampleTaps& taps, const Values& values) {
-    float sum = 0;
-    for (std::size_t k = 0; k < taps.weights.size(); ++k) sum += taps.weights[k] * values(taps.first + k);
+Channels weighted_channels(const SampleTaps& taps, const Values& values) {
+    Channels sum{};
+    for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+        const float w = taps.weights[k];
+        const Channels& v = values(taps.first + k);
+        for (std::size_t c = 0; c < 3; ++c) sum[c] += w * v[c];
+    }
     return sum;
 }
 
-// The lowest and highest of values over the core taps.
+// The lowest and highest of each channel of values over the core taps.
 template <class Values>
-std::pair<float, float> core_range(const SampleTaps& taps, const Values& values) {
-    float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+std::pair<Channels, Channels> core_ranges(const SampleTaps& taps, const Values& values) {
+    Channels lo, hi;
+    lo.fill(std::numeric_limits<float>::infinity());
+    hi.fill(-std::numeric_limits<float>::infinity());
     for (std::size_t k = taps.core_start; k < taps.core_end; ++k) {
-        const float v = values(taps.first + k);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+        const Channels& v = values(taps.first + k);
+        for (std::size_t c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], v[c]);
+            hi[c] = std::max(hi[c], v[c]);
+        }
     }
     return {lo, hi};
 }
@@ -220,20 +229,20 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
     parallel_for(row_end - row0, [&](std::size_t r) {
         const auto row = picture.row(row0 + r);
-        std::vector<Channels> linear(row.size());
-        for (std::size_t x = 0; x < row.size(); ++x)
+        std::vector<Channels> linear(row.size()), encoded(row.size());
+        for (std::size_t x = 0; x < row.size(); ++x) {
             linear[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)};
+            encoded[x] = channels(row[x]);
+        }
+        const auto lin = [&](std::size_t i) -> const Channels& { return linear[i]; };
         for (std::size_t x = 0; x < w; ++x) {
             const SampleTaps& t = across[x];
             if (t.weights.empty()) continue;
             Sums& s = buffer[r * w + x];
-            for (std::size_t c = 0; c < 3; ++c) {
-                const auto lin = [&](std::size_t i) { return linear[i][c]; };
-                s.p[c] = weighted(t, lin);
-                const auto [lo, hi] = core_range(t, lin);
-                s.k[c] = std::clamp(s.p[c], lo, hi);
-                s.g[c] = weighted(t, [&](std::size_t i) { return channels(row[i])[c]; });
-            }
+            s.p = weighted_channels(t, lin);
+            const auto [lo, hi] = core_ranges(t, lin);
+            for (std::size_t c = 0; c < 3; ++c) s.k[c] = std::clamp(s.p[c], lo[c], hi[c]);
+            s.g = weighted_channels(t, [&](std::size_t i) -> const Channels& { return encoded[i]; });
         }
     });
 
@@ -244,18 +253,21 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
         for (std::size_t x = 0; x < w; ++x) {
             if (across[x].weights.empty()) continue;
             const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
+            const auto k = [&](std::size_t r) -> const Channels& { return at(r).k; };
+            const Channels linear_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).p; });
+            const Channels held_sum = weighted_channels(t, k);
+            const auto [lo, hi] = core_ranges(t, k);
+            const Channels encoded_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).g; });
             Channels pixel;
             for (std::size_t c = 0; c < 3; ++c) {
-                const float linear = std::max(0.0f, weighted(t, [&](std::size_t r) { return at(r).p[c]; }));
+                const float linear = std::max(0.0f, linear_sum[c]);
                 const float lp = linear_to_srgb(linear);
-                const auto k = [&](std::size_t r) { return at(r).k[c]; };
-                const auto [lo, hi] = core_range(t, k);
-                const float held = std::max(0.0f, std::clamp(weighted(t, k), lo, hi));
+                const float held = std::max(0.0f, std::clamp(held_sum[c], lo[c], hi[c]));
                 // Where the core holds nothing back the sum is the same bits, and so is its encoding.
                 const float kc = std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(linear)
                                      ? lp
                                      : linear_to_srgb(held);
-                const float gc = std::clamp(weighted(t, [&](std::size_t r) { return at(r).g[c]; }), 0.0f, 255.0f);
+                const float gc = std::clamp(encoded_sum[c], 0.0f, 255.0f);
                 pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
             }
             out.at(x, y) = to_rgb(pixel);
@@ -278,18 +290,16 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
         for (std::size_t x = 0; x < row.size(); ++x)
             values[x] = linear ? Channels{srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)}
                                : channels(row[x]);
+        const auto value = [&](std::size_t i) -> const Channels& { return values[i]; };
         for (std::size_t x = 0; x < w; ++x) {
             const SampleTaps& t = across[x];
             if (t.weights.empty()) continue;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const auto value = [&](std::size_t i) { return values[i][c]; };
-                float sum = weighted(t, value);
-                if (clean) {
-                    const auto [lo, hi] = core_range(t, value);
-                    sum = std::clamp(sum, lo, hi);
-                }
-                buffer[r * w + x][c] = sum;
+            Channels sum = weighted_channels(t, value);
+            if (clean) {
+                const auto [lo, hi] = core_ranges(t, value);
+                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
             }
+            buffer[r * w + x] = sum;
         }
     });
 
@@ -299,16 +309,15 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
         if (t.weights.empty()) return;
         for (std::size_t x = 0; x < w; ++x) {
             if (across[x].weights.empty()) continue;
-            Channels pixel;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const auto value = [&](std::size_t r) { return buffer[(r - row0) * w + x][c]; };
-                float sum = weighted(t, value);
-                if (clean) {
-                    const auto [lo, hi] = core_range(t, value);
-                    sum = std::clamp(sum, lo, hi);
-                }
-                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+            const auto value = [&](std::size_t r) -> const Channels& { return buffer[(r - row0) * w + x]; };
+            Channels sum = weighted_channels(t, value);
+            if (clean) {
+                const auto [lo, hi] = core_ranges(t, value);
+                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
             }
+            Channels pixel;
+            for (std::size_t c = 0; c < 3; ++c)
+                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum[c])) : std::clamp(sum[c], 0.0f, 255.0f);
             out.at(x, y) = to_rgb(pixel);
         }
     });

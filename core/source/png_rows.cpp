@@ -9,7 +9,6 @@
 #include "core/source/codecs.hpp"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,49 +43,34 @@ std::vector<std::span<const std::uint8_t>> idat_chunks(std::span<const std::uint
 }
 
 // Inflates the whole stream into `out`, which it must fill exactly. `room` is free memory the
-// stream may be gathered into when it lies in several chunks.
+// stream is gathered into when it lies in several chunks; a stream larger than that is gathered in
+// a buffer of its own, no larger than the file, so that it too is inflated in one call.
 bool inflate_stream(const std::vector<std::span<const std::uint8_t>>& chunks, std::span<std::uint8_t> out,
                     std::span<std::uint8_t> room) {
     std::size_t total = 0;
     for (const auto& c : chunks) total += c.size();
-    std::span<const std::uint8_t> whole;
-    if (chunks.size() == 1) {
-        whole = chunks.front();
-    } else if (total <= room.size()) {
+    std::span<const std::uint8_t> whole = chunks.front();
+    std::unique_ptr<std::uint8_t[]> own;
+    if (chunks.size() > 1) {
+        std::uint8_t* gathered = room.data();
+        if (total > room.size()) {
+            own = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+            gathered = own.get();
+        }
         std::size_t at = 0;
         for (const auto& c : chunks) {
-            if (!c.empty()) std::memcpy(room.data() + at, c.data(), c.size());
+            if (!c.empty()) std::memcpy(gathered + at, c.data(), c.size());
             at += c.size();
         }
-        whole = room.first(total);
+        whole = {gathered, total};
     }
-    if (!whole.empty()) {
-        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        if (!inflater) return false;
-        std::size_t made = 0;
-        return libdeflate_zlib_decompress(inflater.get(), whole.data(), whole.size(), out.data(), out.size(), &made) ==
-                   LIBDEFLATE_SUCCESS &&
-               made == out.size();
-    }
-    // A stream too large to gather next to the picture is inflated chunk by chunk.
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_out = out.data();
-    int status = Z_OK;
-    for (std::size_t i = 0; i < chunks.size() && status == Z_OK; ++i) {
-        z.next_in = const_cast<Bytef*>(chunks[i].data());
-        z.avail_in = static_cast<uInt>(chunks[i].size());
-        while (status == Z_OK && z.avail_in > 0) {
-            // With the picture full, only the checksum may follow: more data stops inflate.
-            const std::size_t left = out.size() - static_cast<std::size_t>(z.next_out - out.data());
-            z.avail_out = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-            status = inflate(&z, Z_NO_FLUSH);
-        }
-    }
-    const bool whole_stream = status == Z_STREAM_END && z.next_out == out.data() + out.size();
-    inflateEnd(&z);
-    return whole_stream;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater) return false;
+    std::size_t made = 0;
+    return libdeflate_zlib_decompress(inflater.get(), whole.data(), whole.size(), out.data(), out.size(), &made) ==
+               LIBDEFLATE_SUCCESS &&
+           made == out.size();
 }
 
 // A row is unfiltered a pixel at a time, each channel in its own lane, since every pixel needs the

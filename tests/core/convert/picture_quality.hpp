@@ -285,6 +285,7 @@ struct Figures {
     double worst_step = 0;        // the largest lightness step between neighbouring lines, across or down
     double step_limit = 0;        // twice the source's own largest step, plus 3 L*
     std::size_t worst_line = 0;   // the later line of the worst step
+    std::vector<double> line_l, source_line_l;  // each line's lightness, drawn and in the source
     std::array<std::size_t, 16> used{};
 };
 
@@ -388,6 +389,8 @@ inline Figures measure(const Converted& converted, bool vertical = false) {
         if (step > f.worst_step) f.worst_step = step, f.worst_line = i;
     }
     f.step_limit = 2 * source_step + 3;
+    f.line_l = shown_l;
+    f.source_line_l = source_l;
     return f;
 }
 

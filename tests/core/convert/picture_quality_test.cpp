@@ -142,8 +142,11 @@ struct FastLineCase {
 };
 
 const FastLineCase FAST_LINES[] = {
-    {"grey across", "koala", true},  // 3.9 L* at column 20, its limit 4.4
-    // 22.1 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
+    // 3.9 L* at column 36, its limit 4.4 (at column 20 before the scan started above the picture;
+    // with eight rows above it, 4.5 at column 36, and with ten 4.3: a step this near its limit moves
+    // with any change to the first rows).
+    {"grey across", "koala", true},
+    // 20.5 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
     // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
     // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
     // its yellowest, edge, which lies nearest to orange. Those cells come out 8-19 L* darker than the
@@ -159,17 +162,39 @@ const FastLineCase FAST_LINES[] = {
     // so: 11.4 L*, the hires ramp 38.9, the means fast 5.302, best 5.061; only where the carried
     // colour leaves the Lab box: 9.0 L*, hires 24.3, the means 5.264 and 5.024; nearness in plain
     // linear light: 11.0 L*, but grey across here 4.6, over its limit.
+    // The cell solver leaves white out of those cells: a set costs each pixel its cheapest pair, no
+    // pair with white beats light red with light grey for any of their pixels, so white lowers no
+    // pixel's cost and its slot stays empty. Costing each set also by how far the cell's mean lies
+    // outside the hull of its colours in linear light (the pixels times the squared Lab distance to
+    // its nearest mix; a colour kept for that only where it draws the mean more than 2 L* nearer;
+    // for the diffusions alone) ends the line at column 128 (those cells take yellow beside white
+    // or light grey), but leaves the step fast draws at column 28 too (8.2 L* now, 8.4 then): the
+    // orange and dark grey cells before it draw 1-3 L* dark, and the white lent them for their mean
+    // is too far for the diffusion to pick more than a pixel of it. The photo-like means then fall
+    // (fast 5.2055, best 4.9334), but the blue ramp here steps 8.1 L* at column 24, its far-hue
+    // pixels 3.7 % to 7.6 % (cyan lent to cells whose green lies outside blue and light blue). The
+    // same for the ordered dithers too: means 5.0578 and 4.7652, but this ramp's bayer4 steps 19.0
+    // L* at column 4 (10.2) with 1.9 % far-hue pixels (none). Weighing the mix's own spread as a
+    // pair's cost weighs it as well (so that light grey, not white, is lent for a mean both reach):
+    // 8.3 L* at column 64, the blue ramp 21.4 L*, grey across 4.6, the means 5.2228 and 4.9564; a
+    // fifth of that weight: 6.5 L* at column 120, blue 6.5, grey across 4.1; a twentieth: 8.7, 6.3
+    // and 4.6. (22.1 L* at column 128 before the scan started above the picture, when the figures
+    // above were taken.)
     {"skin across", "koala", false},
-    // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
-    // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the
-    // carried colour by the hull of the cell's colours (see koala's case) draws them 3-7 L* darker
-    // instead, but the white and orange cells after them fall into columns of 49 and 73 L*: 24.3 to
-    // 38.9 L*; bounding only the error a cell keeps to itself: 20.0-26.0 L*.
+    // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
+    // grey cells before it, which in linear light cannot mix the skin's red and green at once, are
+    // drawn 8-14 L* darker than the source. Bounding the carried colour by the hull of the cell's
+    // colours (see koala's case) draws them 3-7 L* darker instead, but the white and orange cells
+    // after them fall into columns of 49 and 73 L*: 24.3 to 38.9 L*; bounding only the error a cell
+    // keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
-    // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin.
+    // 5.4 L* at column 124 (5.5 before the scan started above the picture), where the cells of cyan,
+    // light blue and light grey begin. Costing a set by what its hull misses of the cell's mean (see
+    // the skin ramp's case): 8.1 L* at column 24.
     {"blue across", "koala", false},
-    // 10.6 L* at column 243: the light blue and light grey cells at columns 240-247 draw light grey in
-    // every other column only (one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where
+    // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
+    // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of
+    // 200 pixels, then 1-2; one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where
     // dark grey and light blue cells begin; from column 278 on, where the source is bluer than light
     // blue in linear light, the cyan and light blue cells are drawn ever darker than it (5 L* at
     // column 300).
@@ -177,19 +202,40 @@ const FastLineCase FAST_LINES[] = {
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
     // the source 75.1-75.9) while the error builds in every pixel alike, and at row 163 a quarter of
-    // them turn white at once.
+    // them turn white at once. Its carried colour is alike in every pixel: 76.3 in row 160, 80.2
+    // in 161, 84.3 in 162; the pattern's light picks are held back, the source lying too near light
+    // grey for the jump to white (its luminance room 0.04, four times that under the jump's 0.43),
+    // so they all cross white's midpoint in row 163 together. The scan starting above the picture
+    // leaves it as it was. Measuring that room from the carried colour where it lies beyond the
+    // source (the error a cell has run up lets its light picks through) ends the start (3.96 L* at
+    // row 161) and lowers the photo-like means (fast 5.2234, best 4.9893), but leaves 5.0 L* at row
+    // 182, and grey across here steps 5.05 L* at column 36, over its limit: its dark grey and light
+    // grey cells at columns 32-35 take 1-9 light grey pixels a column. For light picks alone: the
+    // same steps, the means 5.2241 and 4.9890. Not kept.
     {"grey down", "koala", false},
-    // 21.7 L* at row 2: row 1 is all black between rows of half dark grey. The first row has no error
-    // from above, and the Lab midpoint between black and dark grey (15.7) lies below its source (16.1)
-    // while in linear light that source is less than a third of the way to dark grey: every other
-    // pixel of the row turns dark grey and hands the next row a debt that keeps it black. Weighing the
-    // pick's lightness in linear light, where the error is carried, ends that line, but the hires skin
-    // ramp then steps 23.0 L* and the photo-like means rise (fast 5.272, best 5.026). Below it the
-    // same start as koala's after cells of one colour, and the striped rows that follow it: 8.4 L* at
-    // row 44, 12.6 at row 174 (with either pick).
+    // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
+    // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies
+    // below its source (16.1) while in linear light that source is less than a third of the way to
+    // dark grey, so every other pixel of the row turned dark grey and handed the next row a debt that
+    // kept it black. Weighing the pick's lightness in linear light, where the error is carried, ended
+    // that line, but the hires skin ramp then stepped 23.0 L* and the photo-like means rose (fast
+    // 5.272, best 5.026); picking in linear light in the first row alone drew it a quarter dark grey
+    // and rows 0-7 then alternate by 7.7 L*. The scan now starts twelve rows above the picture on
+    // copies of its first row: rows 0-11 lie within 1.7 L* of their source (the means fast 5.2456,
+    // best 5.0101, from 5.2466 and 5.0109; with eight rows 4.3 L* at row 1, four 4.4 at rows 6-10).
+    // What is left are floyd's striped rows, a third of a row lit and the next not: 8.4 L* at rows
+    // 44-51 (dark grey and grey), 8.3 at rows 99-106 (grey and light grey), 10.4-12.7 at rows
+    // 168-176 (light grey and white).
     {"grey down", "hires", false},
-    // 4.8 L* at column 1: column 0 is drawn 2.6 L* lighter than the source and column 1 2.7 darker,
-    // the dark end's pick at the left edge as at grey down's first row.
+    // 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture): column 0 is
+    // drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker
+    // and 1.3 lighter. A row run right to left hands 8/16 of column 0's error out of the picture and
+    // one run left to right starts there with 6/16 of a pixel's share: the dark end's pick, as at
+    // grey down's first row, at the rows' starts. Measured before the scan started above the
+    // picture: spreading the share a tap loses off the picture over its other taps, 6.7 L* at column
+    // 1 (column 1 then takes column 0's debts); scanning two columns beyond each edge, copies of the
+    // edge's, draws columns 0-6 within 0.5 L* of their source but leaves 4.6 at column 40 and 4.3
+    // at 35, where cells of other colours begin (four columns: 6.5 at 265), so neither is kept.
     {"grey across", "hires", false},
 };
 
@@ -209,6 +255,19 @@ void expect_no_line(const FastLineCase& c) {
 TEST(PictureQuality, FastRampsShowNoLines) {
     for (const FastLineCase& c : FAST_LINES)
         if (c.met) expect_no_line(c);
+}
+
+// The first rows of a vertical grey ramp are drawn as their source, as the rows below them are: the
+// first row, handed no error from above, drew half its pixels dark grey where a third was due, and
+// left the row below it all black (5.6 L* too light, then 16.6 too dark).
+TEST(PictureQuality, FastDrawsAGreyRampsFirstRowsAsTheirSource) {
+    const RampCase& r = ramp_named("grey down");
+    for (const std::string_view format : FORMATS) {
+        SCOPED_TRACE(format);
+        const Figures f = figures_of(quality::ramp(r.from, r.to, r.vertical), format, "fast", "floyd", r.vertical);
+        ASSERT_EQ(f.line_l.size(), 200u);
+        for (std::size_t y = 0; y < 16; ++y) EXPECT_NEAR(f.line_l[y], f.source_line_l[y], 3.0) << "row " << y;
+    }
 }
 
 // The ramps fast still draws lines into (see FAST_LINES), so not run.

@@ -197,6 +197,28 @@ TEST(DiffuseError, ErrorACellCannotSpendIsNotDumpedIntoACellThatWould) {
     }
 }
 
+// A flat dark grey a third of the way from black to dark grey in linear light, but above the two's
+// midpoint in Lab: a first row handed error only from its left turned every other pixel dark grey
+// and left the next row all black. Each row now draws about its share of dark grey, the first ones
+// too.
+TEST(DiffuseError, TheFirstRowsDrawTheirSourceAsTheRowsBelowThem) {
+    const LabPalette& lab = colodore_lab();
+    constexpr std::size_t w = 64, h = 16;
+    const RgbImage picture(w, h, Rgb{40, 40, 40});
+    const std::vector<ColorMask> masks(w * h, 1 << 0 | 1 << 11), prepass(w * h, 0);
+    const float share = luminance_of_lightness(rgb_to_lab(picture.data[0]).l) / luminance_of_lightness(lab[11].l);
+    ASSERT_GT(rgb_to_lab(picture.data[0]).l, (lab[0].l + lab[11].l) / 2);
+    ASSERT_LT(share, 1.0f / 3);
+    const DiffusionOutput out = diffuse_error(picture, lab, masks, std::nullopt,
+                                              build_diffusion_kernel(DitherMethod::floyd, 1, 1), 1.0f, true, true,
+                                              prepass);
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto row = std::span(out.indices).subspan(y * w, w);
+        const auto dark_grey = static_cast<float>(std::ranges::count(row, 11)) / static_cast<float>(w);
+        EXPECT_NEAR(dark_grey, share, 0.1f) << "row " << y;
+    }
+}
+
 // A picture whose masks arrive a band of rows at a time is dithered as it is under the whole masks,
 // whatever the band's height (one row, a part of the picture, all of it and more), the kernel's
 // reach below (one row, two), its pattern, its direction and the number of workers. Every other

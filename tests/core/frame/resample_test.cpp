@@ -1,10 +1,15 @@
 #include "core/frame/resample.hpp"
 
+#include "core/color/palette.hpp"
 #include "core/parallel.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <random>
+#include <utility>
 
 namespace kelvorin::core {
 namespace {
@@ -104,6 +109,66 @@ TEST(ResampleRegion, LanczosRingingIsBounded) {
     }
     EXPECT_GE(linear_low, plain_low);
     EXPECT_LE(linear_high, plain_high);
+}
+
+// A filtered resample worked out a channel and a pixel at a time: each output pixel the column
+// taps' sum of the row taps' sums, every sum in its taps' order from zero, held to its core taps'
+// range for lanczosclean.
+RgbImage filtered_by_hand(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
+                          ResampleFilter filter, bool linear) {
+    const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
+    const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
+    const bool clean = filter == ResampleFilter::lanczosclean;
+    const auto held = [&](const SampleTaps& t, float sum, const auto& value) {
+        if (!clean) return sum;
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (std::size_t k = t.core_start; k < t.core_end; ++k) {
+            lo = std::min(lo, value(t.first + k));
+            hi = std::max(hi, value(t.first + k));
+        }
+        return std::clamp(sum, lo, hi);
+    };
+    RgbImage out(w, h, matte);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            if (down[y].weights.empty() || across[x].weights.empty()) continue;
+            std::array<float, 3> pixel{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                const auto source = [&](std::size_t col, std::size_t row) {
+                    const Rgb& p = picture.at(col, row);
+                    const float v = c == 0 ? p.r : c == 1 ? p.g : p.b;
+                    return linear ? srgb_to_linear(v) : v;
+                };
+                const auto row_sum = [&](std::size_t row) {
+                    float sum = 0;
+                    const SampleTaps& t = across[x];
+                    for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * source(t.first + k, row);
+                    return held(t, sum, [&](std::size_t col) { return source(col, row); });
+                };
+                float sum = 0;
+                const SampleTaps& t = down[y];
+                for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * row_sum(t.first + k);
+                sum = held(t, sum, row_sum);
+                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+            }
+            out.at(x, y) = {pixel[0], pixel[1], pixel[2]};
+        }
+    return out;
+}
+
+TEST(ResampleRegion, FilteredSumsEachChannelInItsTapsOrder) {
+    const RgbImage source = grey_ramp(53, 31);
+    for (ResampleFilter filter : {ResampleFilter::box, ResampleFilter::bilinear, ResampleFilter::lanczosclean,
+                                  ResampleFilter::nearest})
+        for (const bool linear : {false, true})
+            for (const CropRect rect : {CropRect{0, 0, 53, 31}, CropRect{2.5, -3, 49.75, 30}}) {
+                // Shrunk across and stretched down, and the other way round.
+                for (const auto& [w, h] : {std::pair{std::size_t{17}, std::size_t{45}}, std::pair{std::size_t{80}, std::size_t{9}}}) {
+                    const RgbImage got = resample_region_filtered(source, rect, w, h, filter, matte, linear);
+                    EXPECT_EQ(got, filtered_by_hand(source, rect, w, h, filter, linear))
+                        << filter.name() << (linear ? " linear " : " ") << rect.x0 << " " << w << " x " << h;
+                }
+            }
 }
 
 TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {

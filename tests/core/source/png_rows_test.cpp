@@ -23,8 +23,8 @@ struct Layout {
     int filters = PNG_ALL_FILTERS;  // the filters the writer may choose from
     std::size_t chunk = 8192;       // the writer's IDAT chunk size
     bool transparent_colour = false;
-    bool noisy = false;             // noise compresses too badly for the stream to be gathered
-    bool smooth = false;            // a plain gradient compresses well enough to be gathered
+    bool noisy = false;             // noise compresses too badly for the stream to fit the picture's spare room
+    bool smooth = false;            // a plain gradient compresses well enough to fit it
 };
 
 std::string name_of(const Layout& l) {
@@ -133,7 +133,8 @@ std::vector<Layout> layouts() {
                 if (type != PNG_COLOR_TYPE_GRAY_ALPHA && type != PNG_COLOR_TYPE_RGB_ALPHA)
                     all.push_back({type, depth, interlaced, PNG_ALL_FILTERS, 8192, true});
             }
-    // The layouts the direct road reads: every filter alone, one chunk or many, gathered or streamed.
+    // The layouts the direct road reads: every filter alone, one chunk or many, gathered in the
+    // picture's spare room or in a buffer of their own.
     for (const int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA})
         for (const int filter : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH})
             for (const std::size_t chunk : {std::size_t{64}, std::size_t{1} << 20})

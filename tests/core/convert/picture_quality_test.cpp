@@ -196,7 +196,8 @@ const FastLineCase FAST_LINES[] = {
     // best), which that test holds to their own colours: at the light end the ramp is lighter than light blue and far from cyan in hue, and
     // white brings the hull nearer, drawn as dots. Counting only the colours within 40 or 55 dE of
     // the mean brings purple in instead and the means back up (5.2568 and 5.0185; 5.2308 and
-    // 4.9914), so the solver is left as it is.
+    // 4.9914); adding the mix's own spread, a fifth of it, keeps the white (5.2288 and 4.9712), and
+    // all of it brings purple (5.3936 and 5.0407). So the solver is left as it is.
     {"skin across", "koala", false},
     // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
     // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the

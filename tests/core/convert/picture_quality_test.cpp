@@ -142,7 +142,8 @@ struct FastLineCase {
 };
 
 const FastLineCase FAST_LINES[] = {
-    // 3.9 L* at column 20, its limit 4.4 (4.2 at column 36 with the skin ramp's set cost).
+    // 3.9 L* at column 20, its limit 4.4 (4.2 at column 36 with the skin ramp's set cost, with or
+    // without its rules for the hueless colours).
     {"grey across", "koala", true},
     // 22.1 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
     // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
@@ -193,11 +194,23 @@ const FastLineCase FAST_LINES[] = {
     // 0.03 % on gradients (koala floyd fast 2.29 % to 2.32 %, in cells mostly of the same colours as
     // before), and 3-4 % more instructions in koala floyd and sierra3 conversions. But white then
     // enters smooth_ramps_test's blue ramps, across and down (koala floyd and atkinson, fast and
-    // best), which that test holds to their own colours: at the light end the ramp is lighter than light blue and far from cyan in hue, and
-    // white brings the hull nearer, drawn as dots. Counting only the colours within 40 or 55 dE of
-    // the mean brings purple in instead and the means back up (5.2568 and 5.0185; 5.2308 and
-    // 4.9914); adding the mix's own spread, a fifth of it, keeps the white (5.2288 and 4.9712), and
-    // all of it brings purple (5.3936 and 5.0407). So the solver is left as it is.
+    // best), which that test holds to their own colours: at the light end the ramp is lighter than
+    // light blue and far from cyan in hue, and white brings the hull nearer, drawn as dots. Counting
+    // only the colours within 40 or 55 dE of the mean brings purple in instead and the means back up
+    // (5.2568 and 5.0185; 5.2308 and 4.9914); adding the mix's own spread, a fifth of it, keeps the
+    // white (5.2288 and 4.9712), and all of it brings purple (5.3936 and 5.0407). Holding the
+    // hueless colours to a nearness rule too, so that white closes no blue cell's hull: counting
+    // them for a mean of some hue only where its C* is under 25 keeps this ramp's 11.0 L* at column
+    // 128 (the means 5.1868 and 4.9526, best worse in 0 of 56), and only where they lie no farther
+    // from the mean than the nearest hued colour within 60° of it draws 10.3 L* at column 132 (5.1931
+    // and 4.9541); either keeps white out of the blue ramps but lets purple in (1-53 pixels, koala
+    // floyd and atkinson, fast and best, across and down), which the 60° window counts near their
+    // light end. Narrowing the hued colours' window to 30° as well keeps purple out and passes every
+    // running ramp test (9.4 L* at column 88 with the C* rule, 17.5 at column 120 with the other; the
+    // means 5.2275 and 4.9862, 5.2279 and 4.9861), but the landscape's lavender sky then loses the
+    // colours that drew its mean (with the C* rule): koala floyd 5.304 to 5.537 fast and 5.429 best,
+    // its far-hue pixels at best 2.94 % to 3.49 %, atkinson 6.390 to 6.662 fast. So the solver is
+    // left as it is.
     {"skin across", "koala", false},
     // 12.9 L* at column 176: the orange and light grey cells before it, which in linear light cannot
     // mix the skin's red and green at once, are drawn 8-14 L* darker than the source. Bounding the
@@ -208,7 +221,10 @@ const FastLineCase FAST_LINES[] = {
     // 5.5 L* at column 124, where the cells of cyan, light blue and light grey begin. Costing a set
     // by what its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24;
     // with that cost's hue, nearness, background and texture rules: 10.0 L* at column 28, far-hue
-    // pixels 3.67 % to 2.33 %, and white in the ramp.
+    // pixels 3.67 % to 2.33 %, and white in the ramp. With the hueless colours held to a nearness
+    // rule too (see the skin ramp's case): 5.2 L* at column 100, far-hue 3.67 %, purple in the ramp
+    // in place of the white; with the hues' window narrowed to 30° as well: 4.3 L* at column 41,
+    // 3.66 %, only the ramp's own colours.
     {"blue across", "koala", false},
     // 10.6 L* at column 243: the light blue and light grey cells at columns 240-247 draw light grey in
     // every other column only (one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where

@@ -226,7 +226,8 @@ const FastLineCase FAST_LINES[] = {
     // by the mean's C* (60° times 25 over C*, from 30° to 90°; the hueless colours counted only
     // under C* 25) draws 8.7 L* at column 128 and keeps the blue ramps to their colours (the means
     // 5.2021 and 4.9602), but the lavender sky's mean is saturated enough for a narrow window:
-    // koala floyd 5.306 to 5.538 fast and 5.461 best, far-hue at best 2.92 % to 3.56 %. Either
+    // koala floyd 5.306 to 5.538 fast and 5.461 best, far-hue at best 2.92 % to 3.56 % (60° times 40
+    // over C*, at most 60°: the means 5.1984 and 4.9597, the sky 5.542 at both). Either
     // steps grey across here 4.5 L* (see its case), over its limit. Still left as it is.
     {"skin across", "koala", false},
     // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light

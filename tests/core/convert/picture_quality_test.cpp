@@ -145,7 +145,9 @@ const FastLineCase FAST_LINES[] = {
     // 3.9 L* at column 36, its limit 4.4 (at column 20 before the scan started above the picture;
     // with eight rows above it, 4.5 at column 36, and with ten 4.3: a step this near its limit moves
     // with any change to the first rows; before it, 4.2 at column 36 with the skin ramp's set cost,
-    // with or without its rules for the hueless colours).
+    // with or without its rules for the hueless colours; since the scan started above the picture,
+    // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
+    // mean's colours alone).
     {"grey across", "koala", true},
     // 20.5 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
     // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
@@ -214,6 +216,19 @@ const FastLineCase FAST_LINES[] = {
     // colours that drew its mean (with the C* rule): koala floyd 5.304 to 5.537 fast and 5.429 best,
     // its far-hue pixels at best 2.94 % to 3.49 %, atkinson 6.390 to 6.662 fast. So the solver is
     // left as it is.
+    // Taken again once the scan started above the picture (the means 5.2456 and 5.0101 without the
+    // set cost; the landscape's koala floyd 5.306 at both, far-hue 2.92 %), the hued colours at 60°:
+    // counting a hueless colour for a mean of some hue only where the mean, seen from it, lies within
+    // 30° of the grey axis (its a*b* distance at most tan 30° times its L* distance) draws 10.3 L* at
+    // column 100 (the means 5.2211 and 4.9821, best worse in 0 of 56; the landscape's koala floyd
+    // 5.294, far-hue 2.69 %, atkinson fast 6.361 to 6.417), but lets purple into the blue ramps
+    // (18-30 pixels, koala floyd, fast and best, across and down). Setting the hued colours' window
+    // by the mean's C* (60° times 25 over C*, from 30° to 90°; the hueless colours counted only
+    // under C* 25) draws 8.7 L* at column 128 and keeps the blue ramps to their colours (the means
+    // 5.2021 and 4.9602), but the lavender sky's mean is saturated enough for a narrow window:
+    // koala floyd 5.306 to 5.538 fast and 5.461 best, far-hue at best 2.92 % to 3.56 % (60° times 40
+    // over C*, at most 60°: the means 5.1984 and 4.9597, the sky 5.542 at both). Either
+    // steps grey across here 4.5 L* (see its case), over its limit. Still left as it is.
     {"skin across", "koala", false},
     // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
     // grey cells before it, which in linear light cannot mix the skin's red and green at once, are
@@ -229,7 +244,9 @@ const FastLineCase FAST_LINES[] = {
     // 3.67 % to 2.33 %, and white in the ramp. With the hueless colours held to a nearness rule too
     // (see the skin ramp's case): 5.2 L* at column 100, far-hue 3.67 %, purple in the ramp in place
     // of the white; with the hues' window narrowed to 30° as well: 4.3 L* at column 41, 3.66 %,
-    // only the ramp's own colours.
+    // only the ramp's own colours. Once the scan started above the picture: the hueless colours held
+    // to a 30° window of the grey axis, 5.5 L* at column 100, far-hue 3.68 %, purple in the ramp;
+    // the hues' window set by the mean's C*, 4.9 L* at column 124, 3.67 %, its own colours.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of

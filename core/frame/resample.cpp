@@ -115,6 +115,14 @@ std::pair<Channels, Channels> core_ranges(const SampleTaps& taps, const Values& 
     return {lo, hi};
 }
 
+// The sums, each channel held within the range of its values over the core taps.
+template <class Values>
+Channels held_to_core(const SampleTaps& taps, const Values& values, Channels sum) {
+    const auto [lo, hi] = core_ranges(taps, values);
+    for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
+    return sum;
+}
+
 // The source rows any vertical tap reads: [first, end).
 std::pair<std::size_t, std::size_t> rows_read(const std::vector<SampleTaps>& down) {
     std::size_t first = std::numeric_limits<std::size_t>::max(), end = 0;
@@ -240,8 +248,7 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
             if (t.weights.empty()) continue;
             Sums& s = buffer[r * w + x];
             s.p = weighted_channels(t, lin);
-            const auto [lo, hi] = core_ranges(t, lin);
-            for (std::size_t c = 0; c < 3; ++c) s.k[c] = std::clamp(s.p[c], lo[c], hi[c]);
+            s.k = held_to_core(t, lin, s.p);
             s.g = weighted_channels(t, [&](std::size_t i) -> const Channels& { return encoded[i]; });
         }
     });
@@ -255,14 +262,13 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
             const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
             const auto k = [&](std::size_t r) -> const Channels& { return at(r).k; };
             const Channels linear_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).p; });
-            const Channels held_sum = weighted_channels(t, k);
-            const auto [lo, hi] = core_ranges(t, k);
+            const Channels held_sum = held_to_core(t, k, weighted_channels(t, k));
             const Channels encoded_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).g; });
             Channels pixel;
             for (std::size_t c = 0; c < 3; ++c) {
                 const float linear = std::max(0.0f, linear_sum[c]);
                 const float lp = linear_to_srgb(linear);
-                const float held = std::max(0.0f, std::clamp(held_sum[c], lo[c], hi[c]));
+                const float held = std::max(0.0f, held_sum[c]);
                 // Where the core holds nothing back the sum is the same bits, and so is its encoding.
                 const float kc = std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(linear)
                                      ? lp
@@ -295,10 +301,7 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
             const SampleTaps& t = across[x];
             if (t.weights.empty()) continue;
             Channels sum = weighted_channels(t, value);
-            if (clean) {
-                const auto [lo, hi] = core_ranges(t, value);
-                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
-            }
+            if (clean) sum = held_to_core(t, value, sum);
             buffer[r * w + x] = sum;
         }
     });
@@ -311,10 +314,7 @@ RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect,
             if (across[x].weights.empty()) continue;
             const auto value = [&](std::size_t r) -> const Channels& { return buffer[(r - row0) * w + x]; };
             Channels sum = weighted_channels(t, value);
-            if (clean) {
-                const auto [lo, hi] = core_ranges(t, value);
-                for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
-            }
+            if (clean) sum = held_to_core(t, value, sum);
             Channels pixel;
             for (std::size_t c = 0; c < 3; ++c)
                 pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum[c])) : std::clamp(sum[c], 0.0f, 255.0f);

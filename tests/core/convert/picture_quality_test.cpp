@@ -144,7 +144,10 @@ struct FastLineCase {
 const FastLineCase FAST_LINES[] = {
     // 3.9 L* at column 36, its limit 4.4 (at column 20 before the scan started above the picture;
     // with eight rows above it, 4.5 at column 36, and with ten 4.3: a step this near its limit moves
-    // with any change to the first rows).
+    // with any change to the first rows; before it, 4.2 at column 36 with the skin ramp's set cost,
+    // with or without its rules for the hueless colours; since the scan started above the picture,
+    // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
+    // mean's colours alone).
     {"grey across", "koala", true},
     // 20.5 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
     // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
@@ -179,7 +182,53 @@ const FastLineCase FAST_LINES[] = {
     // 8.3 L* at column 64, the blue ramp 21.4 L*, grey across 4.6, the means 5.2228 and 4.9564; a
     // fifth of that weight: 6.5 L* at column 120, blue 6.5, grey across 4.1; a twentieth: 8.7, 6.3
     // and 4.6. (22.1 L* at column 128 before the scan started above the picture, when the figures
-    // above were taken.)
+    // above and below were taken.)
+    // That term in the background's ranking too is what brings the far hues in: summed over every
+    // cell it takes the background that closes the most hulls, purple beside cyan for the
+    // landscape's lavender sky (its far-hue pixels 2.94 % to 6.48 %). Ranking the background by the
+    // pairs alone and costing only each cell's sets under it; counting in the hull only the colours
+    // within 60° in hue of a mean of C* 6 or more, or of no hue (C* under 6), unless the set has
+    // none; nearness weighed by Lab's own derivative at the mean (plain linear light takes black
+    // for a deep blue's nearest mix, and the blue ramp's cells then draw 4-9 L* dark); a cell's set
+    // picked again only where it misses its mean by more than 2 dE, and then only by putting a
+    // colour near the mean in place of one of its own or in a free slot (a whole new search over
+    // the 853 of 1000 such cells of the benchmark's photo made koala floyd 30-50 % slower); no term
+    // where the source is textured (Lab deviation above 4: without that, texture koala atkinson
+    // drew 49 cells flat, its limit 38): 11.0 L* at column 128, the means fast 5.1765 and best
+    // 4.9440, best worse in 0 of 56, no far-hue pixels added on the other photo-like fixtures and
+    // 0.03 % on gradients (koala floyd fast 2.29 % to 2.32 %, in cells mostly of the same colours as
+    // before), and 3-4 % more instructions in koala floyd and sierra3 conversions. But white then
+    // enters smooth_ramps_test's blue ramps, across and down (koala floyd and atkinson, fast and
+    // best), which that test holds to their own colours: at the light end the ramp is lighter than
+    // light blue and far from cyan in hue, and white brings the hull nearer, drawn as dots. Counting
+    // only the colours within 40 or 55 dE of the mean brings purple in instead and the means back up
+    // (5.2568 and 5.0185; 5.2308 and 4.9914); adding the mix's own spread, a fifth of it, keeps the
+    // white (5.2288 and 4.9712), and all of it brings purple (5.3936 and 5.0407). Holding the
+    // hueless colours to a nearness rule too, so that white closes no blue cell's hull: counting
+    // them for a mean of some hue only where its C* is under 25 keeps this ramp's 11.0 L* at column
+    // 128 (the means 5.1868 and 4.9526, best worse in 0 of 56), and only where they lie no farther
+    // from the mean than the nearest hued colour within 60° of it draws 10.3 L* at column 132 (5.1931
+    // and 4.9541); either keeps white out of the blue ramps but lets purple in (1-53 pixels, koala
+    // floyd and atkinson, fast and best, across and down), which the 60° window counts near their
+    // light end. Narrowing the hued colours' window to 30° as well keeps purple out and passes every
+    // running ramp test (9.4 L* at column 88 with the C* rule, 17.5 at column 120 with the other; the
+    // means 5.2275 and 4.9862, 5.2279 and 4.9861), but the landscape's lavender sky then loses the
+    // colours that drew its mean (with the C* rule): koala floyd 5.304 to 5.537 fast and 5.429 best,
+    // its far-hue pixels at best 2.94 % to 3.49 %, atkinson 6.390 to 6.662 fast. So the solver is
+    // left as it is.
+    // Taken again once the scan started above the picture (the means 5.2456 and 5.0101 without the
+    // set cost; the landscape's koala floyd 5.306 at both, far-hue 2.92 %), the hued colours at 60°:
+    // counting a hueless colour for a mean of some hue only where the mean, seen from it, lies within
+    // 30° of the grey axis (its a*b* distance at most tan 30° times its L* distance) draws 10.3 L* at
+    // column 100 (the means 5.2211 and 4.9821, best worse in 0 of 56; the landscape's koala floyd
+    // 5.294, far-hue 2.69 %, atkinson fast 6.361 to 6.417), but lets purple into the blue ramps
+    // (18-30 pixels, koala floyd, fast and best, across and down). Setting the hued colours' window
+    // by the mean's C* (60° times 25 over C*, from 30° to 90°; the hueless colours counted only
+    // under C* 25) draws 8.7 L* at column 128 and keeps the blue ramps to their colours (the means
+    // 5.2021 and 4.9602), but the lavender sky's mean is saturated enough for a narrow window:
+    // koala floyd 5.306 to 5.538 fast and 5.461 best, far-hue at best 2.92 % to 3.56 % (60° times 40
+    // over C*, at most 60°: the means 5.1984 and 4.9597, the sky 5.542 at both). Either
+    // steps grey across here 4.5 L* (see its case), over its limit. Still left as it is.
     {"skin across", "koala", false},
     // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
     // grey cells before it, which in linear light cannot mix the skin's red and green at once, are
@@ -188,9 +237,16 @@ const FastLineCase FAST_LINES[] = {
     // after them fall into columns of 49 and 73 L*: 24.3 to 38.9 L*; bounding only the error a cell
     // keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
-    // 5.4 L* at column 124 (5.5 before the scan started above the picture), where the cells of cyan,
-    // light blue and light grey begin. Costing a set by what its hull misses of the cell's mean (see
-    // the skin ramp's case): 8.1 L* at column 24.
+    // 5.4 L* at column 124 (5.5 before the scan started above the picture, when the figures below
+    // were taken), where the cells of cyan, light blue and light grey begin. Costing a set by what
+    // its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24; with that
+    // cost's hue, nearness, background and texture rules: 10.0 L* at column 28, far-hue pixels
+    // 3.67 % to 2.33 %, and white in the ramp. With the hueless colours held to a nearness rule too
+    // (see the skin ramp's case): 5.2 L* at column 100, far-hue 3.67 %, purple in the ramp in place
+    // of the white; with the hues' window narrowed to 30° as well: 4.3 L* at column 41, 3.66 %,
+    // only the ramp's own colours. Once the scan started above the picture: the hueless colours held
+    // to a 30° window of the grey axis, 5.5 L* at column 100, far-hue 3.68 %, purple in the ramp;
+    // the hues' window set by the mean's C*, 4.9 L* at column 124, 3.67 %, its own colours.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of

@@ -56,6 +56,35 @@ TEST(MakeBandsWhile, TheReaderFindsEveryBandMadeOnceAfterWaitingForIt) {
         }
 }
 
+// Bands are made one after another in order, each begun once the one before has ended, whether the
+// reader waits for every band (and so makes some itself) or for none: a band may read what the one
+// before it wrote.
+TEST(MakeBandsWhile, EachBandBeginsOnceTheOneBeforeHasEnded) {
+    for (const auto workers : worker_caps)
+        for (const bool reads : {true, false})
+            with_workers(workers, [&] {
+                constexpr std::size_t count = 8;
+                std::atomic<int> busy{0};
+                std::vector<std::size_t> order;
+                std::vector<std::size_t> written(count, 0);
+                make_bands_while(
+                    count,
+                    [&](std::size_t band) {
+                        EXPECT_EQ(busy.fetch_add(1), 0) << "band " << band << " began beside another";
+                        if (band % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        written[band] = band == 0 ? 1 : written[band - 1] + 1;
+                        order.push_back(band);
+                        busy.fetch_sub(1);
+                    },
+                    [&](const BandsMade& bands) {
+                        if (!reads) return;
+                        for (std::size_t band = 0; band < count; ++band) bands.wait_for(band + 1);
+                    });
+                EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+                for (std::size_t band = 0; band < count; ++band) EXPECT_EQ(written[band], band + 1);
+            });
+}
+
 // With one worker the calling thread makes every band itself, as the reader reaches it: nothing
 // waits for a worker that never comes. A reader that reads nothing still finds every band made.
 TEST(MakeBandsWhile, WithOneWorkerTheReaderMakesTheBandsItReaches) {

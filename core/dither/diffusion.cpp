@@ -522,13 +522,18 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
     make_bands_while(
         bands,
         [&](std::size_t band) {
-            const std::size_t begin = band * band_rows * w, end = std::min(h, (band + 1) * band_rows) * w;
+            const std::size_t first = band * band_rows, rows = std::min(h, first + band_rows) - first;
+            const std::size_t begin = first * w, end = begin + rows * w;
             fill_band(band, std::span<ColorMask>(masks).subspan(begin, end - begin));
-            find_working_colors(picture, linear, begin, end, source);
-            std::copy(source.begin() + static_cast<std::ptrdiff_t>(begin),
-                      source.begin() + static_cast<std::ptrdiff_t>(end),
-                      out.work.begin() + static_cast<std::ptrdiff_t>(begin));
-            plan.find_pixels(begin, end);
+            // A row at a time: a band holds fewer pixels than one of the whole picture's slices.
+            parallel_for(rows, [&](std::size_t row) {
+                const std::size_t from = begin + row * w, to = from + w;
+                find_working_colors(picture, linear, from, to, source);
+                std::copy(source.begin() + static_cast<std::ptrdiff_t>(from),
+                          source.begin() + static_cast<std::ptrdiff_t>(to),
+                          out.work.begin() + static_cast<std::ptrdiff_t>(from));
+                plan.find_pixels(from, to);
+            });
         },
         [&](const BandsMade& made) {
             const ArrivingRows arriving{made, band_rows};

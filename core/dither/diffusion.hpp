@@ -106,13 +106,14 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
 
 // A band's masks, written into `masks` (its rows of the picture, one entry a pixel) on whichever
-// thread makes it.
+// thread makes it, once the band before it is written.
 using MasksOfBand = std::function<void(std::size_t band, std::span<ColorMask> masks)>;
 
 // diffuse_error with the masks found a band of `band_rows` rows at a time (the last may hold fewer)
 // on the pool's workers while the scan draws the rows above: the scan reads no mask before its band
 // is written, and gives what diffuse_error gives under the same masks. The pre-pass is given for
-// masks not known yet.
+// masks not known yet. A Lab given may be found band by band as well, in `fill_band`: the scan reads
+// a pixel's Lab only once its band is written.
 DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette& palette, std::size_t band_rows,
                                        const MasksOfBand& fill_band, OptionalEdges edges,
                                        const DiffusionKernel& kernel, float strength, bool serpentine, bool linear,

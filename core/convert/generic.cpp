@@ -70,14 +70,13 @@ void lend_texture(const ConvertContext& context, const FormatInfo& info, std::sp
     lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
 }
 
-// The target, the dither's input and, for a format with cells, the input's Lab.
-std::shared_ptr<const FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info,
-                                                  bool with_cells) {
+// The target, the dither's input and, `with_lab`, the input's Lab.
+std::shared_ptr<FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info, bool with_lab) {
     const Settings& eff = context.settings;
     auto framed = std::make_shared<FramedTarget>();
     framed->target = build_target_picture(context, eff.w, eff.h);
     framed->input = dither_input(context, framed->target, info.px.w, info.px.h);
-    if (with_cells) framed->lab = to_lab(framed->input.picture);
+    if (with_lab) framed->lab = to_lab(framed->input.picture);
     return framed;
 }
 
@@ -90,15 +89,18 @@ bool solves_while_dithering(const FormatInfo& info, const Dither& dither) {
 
 // The free cells solved, lent their texture and dithered at once: each band of cell rows on the
 // workers while the diffusion's scan draws the rows above. The picture is the one render_candidate
-// draws under the whole solution.
+// draws under the whole solution. With `lab_to_find`, the input's Lab is not found yet: it is found
+// there a band at a time as well, a cell row ahead of the cells, as a cell's plan may look at the
+// cell rows beside its own.
 std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, const FormatInfo& info,
-                                                const FramedTarget& framed, DitherMethod kind, std::size_t keep,
-                                                CellSolution& solution) {
+                                                const FramedTarget& framed, std::vector<Lab>* lab_to_find,
+                                                DitherMethod kind, std::size_t keep, CellSolution& solution) {
     const Settings& eff = context.settings;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h, cw = info.cells.cw,
                       ch = info.cells.ch;
-    const std::span<const Lab> lab = framed.lab;
     const RgbImage& picture = framed.input.picture;
+    if (lab_to_find) lab_to_find->resize(picture.data.size());
+    const std::span<const Lab> lab = lab_to_find ? std::span<const Lab>(*lab_to_find) : framed.lab;
     const FreeCells cells(lab, w, h, context.lab, info.cells, CellOptions::of(eff), context.allowed, kind, pw, ph,
                           keep);
     const std::size_t across = w / cw, cells_total = across * (h / ch);
@@ -108,6 +110,10 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
     solution.candidates.resize(cells_total);
     std::vector<std::optional<TexturedCell>> textured(cells_total);
     const MasksOfBand fill_band = [&](std::size_t row, std::span<ColorMask> masks) {
+        // The bands come in order: the rows above were found with the band before.
+        if (lab_to_find)
+            find_lab(picture, (row == 0 ? 0 : std::min(h, (row + 1) * ch)) * w, std::min(h, (row + 2) * ch) * w,
+                     *lab_to_find);
         CellSolution band = cells.solve_rows(row, row + 1);
         lend_texture(context, info, lab.subspan(row * ch * w), band);
         const std::size_t first = row * across;
@@ -119,7 +125,8 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
         const std::vector<ColorMask> pixels = expand_cell_masks(band.masks, w, ch, cw, ch);
         std::copy(pixels.begin(), pixels.end(), masks.begin());
     };
-    // A free cell holds a pair, or a flat colour and the one it is lent: never three colours.
+    // A free cell holds a pair, or a flat colour and the one it is lent: never three colours, and
+    // the pre-pass reads no Lab.
     const std::vector<ColorMask> prepass = diffusion_prepass_for(picture, context.lab, 2, lab);
     const Dither& dither = eff.dither;
     std::vector<std::uint8_t> out =
@@ -145,11 +152,15 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     auto steps = std::make_shared<GenericSteps>();
     if (context.memo) steps->framed = context.memo->find_framed(eff);
-    if (!steps->framed) steps->framed = framed_target(context, info, !kinds.empty());
+    const bool banded = kinds.size() == 1 && solves_while_dithering(info, eff.dither);
+    // Solved while dithering, the cells find the Lab they read a band at a time.
+    std::shared_ptr<FramedTarget> fresh;
+    if (!steps->framed) steps->framed = fresh = framed_target(context, info, !kinds.empty() && !banded);
     const std::vector<Lab>& lab = steps->framed->lab;
-    if (kinds.size() == 1 && solves_while_dithering(info, eff.dither)) {
+    if (banded) {
         CellSolution s;
-        rendering = solve_while_dithering(context, info, *steps->framed, kinds.front(), keep, s);
+        rendering = solve_while_dithering(context, info, *steps->framed, fresh ? &fresh->lab : nullptr, kinds.front(),
+                                          keep, s);
         steps->solutions.push_back(std::move(s));
     } else {
         const CellOptions options = CellOptions::of(eff);

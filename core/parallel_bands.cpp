@@ -6,6 +6,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <vector>
@@ -23,14 +24,12 @@ struct BandsMade::Pipeline {
     std::vector<std::exception_ptr> failures;  // each written by its band's maker before the band is made
     std::size_t waited = 0;                    // the reader's own: bands [0, waited) are made
 
-    // Claims the next band and makes it once the band before it is made; false when every band is
-    // claimed. A band's parallel loops are isolated: a thread waiting in one could otherwise take up
-    // another band, and the band it holds would wait for that one.
+    // Claims the next band and makes it; false when every band is claimed. A band's parallel loops
+    // are isolated: a thread waiting in one could otherwise take up another band, and the band it
+    // holds would wait for that one.
     bool make_next() {
         const std::size_t band = next.fetch_add(1, std::memory_order_relaxed);
         if (band >= count) return false;
-        // Claimed before this one, the band before is being made or made: it ends.
-        if (band > 0) made[band - 1].wait(false, std::memory_order_acquire);
         try {
             tbb::this_task_arena::isolate([&] { make(band); });
         } catch (...) {
@@ -62,14 +61,17 @@ void BandsMade::wait_for(std::size_t end) const {
 }
 
 void make_bands_while(std::size_t count, const std::function<void(std::size_t band)>& make,
-                      const std::function<void(const BandsMade& made)>& read) {
+                      const std::function<void(const BandsMade& made)>& read, std::size_t leading) {
     BandsMade::Pipeline pipeline(count, make);
     const BandsMade made(pipeline);
-    // One worker makes the bands, its parallel loops spread over the workers the reader leaves: the
-    // band the reader waits for is made as soon as the pool can make it (a band a worker kept the
-    // first band on one thread while the reader slept). The calling thread is one of the workers.
+    // The bands the reader starts on, each with the whole pool: started a band a worker, the first
+    // would keep to one thread while the reader slept.
+    for (std::size_t band = 0; band < leading && pipeline.make_next(); ++band) {
+    }
+    // The calling thread is one of the workers.
+    const std::size_t helpers = std::min(count - std::min(count, leading), worker_count() - 1);
     tbb::task_group workers;
-    if (count > 0 && worker_count() > 1)
+    for (std::size_t k = 0; k < helpers; ++k)
         workers.run([&pipeline] {
             while (pipeline.make_next()) {
             }

@@ -17,19 +17,18 @@ public:
 private:
     struct Pipeline;
     friend void make_bands_while(std::size_t, const std::function<void(std::size_t)>&,
-                                 const std::function<void(const BandsMade&)>&);
+                                 const std::function<void(const BandsMade&)>&, std::size_t);
     explicit BandsMade(Pipeline& pipeline) : pipeline_(pipeline) {}
     Pipeline& pipeline_;
 };
 
-// Calls make(b) once for every band b in [0, count), one after another in order, while `read` runs
-// on the calling thread and waits for each band it reads: a band begins once the one before it is
-// made, and may read what that one made. The bands are made on one of the pool's workers, their
-// parallel loops on the others, and by the reader itself when it reaches a band nobody has begun.
-// Returns once `read` has returned and every band is made; a failure of `read` or of a band is thrown
-// once every band begun has ended. The threads that wait sleep. A band's own parallel loops keep to
-// its work: a thread waiting in one never takes up another band.
+// Calls make(b) once for every band b in [0, count), on the pool's workers in order, while `read`
+// runs on the calling thread and waits for each band it reads. The first `leading` bands, those the
+// reader starts on, are made one at a time with the whole pool before `read` begins; the others a
+// band a worker. Returns once `read` has returned and every band is made; a failure of `read` or of a
+// band is thrown once every band begun has ended. The threads that wait sleep. A band's own parallel
+// loops keep to its work: a thread waiting in one never takes up another band.
 void make_bands_while(std::size_t count, const std::function<void(std::size_t band)>& make,
-                      const std::function<void(const BandsMade& made)>& read);
+                      const std::function<void(const BandsMade& made)>& read, std::size_t leading = 0);
 
 }  // namespace kelvorin::core

@@ -519,6 +519,8 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
     ScanPlan plan(picture, palette, std::span<const ColorMask>(masks), edges, kernel, strength, serpentine, linear,
                   prepass, source, known_lab, own_lab, "diffuse_error_in_bands");
     const std::size_t bands = (h + band_rows - 1) / band_rows;
+    // The scan starts on the first band and those its last row's error reaches.
+    const std::size_t leading = (band_rows - 1 + plan.reach()) / band_rows + 1;
     make_bands_while(
         bands,
         [&](std::size_t band) {
@@ -538,7 +540,8 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
         [&](const BandsMade& made) {
             const ArrivingRows arriving{made, band_rows};
             scan_pixels(plan, out, &arriving);
-        });
+        },
+        leading);
     return out;
 }
 

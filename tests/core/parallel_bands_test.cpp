@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -56,32 +57,36 @@ TEST(MakeBandsWhile, TheReaderFindsEveryBandMadeOnceAfterWaitingForIt) {
         }
 }
 
-// Bands are made one after another in order, each begun once the one before has ended, whether the
-// reader waits for every band (and so makes some itself) or for none: a band may read what the one
-// before it wrote.
-TEST(MakeBandsWhile, EachBandBeginsOnceTheOneBeforeHasEnded) {
+// The leading bands, those the reader starts on, are made one at a time and in order before the
+// reader begins and before any other band begins; as many leading bands as there are bands or more
+// make them all so. With none the reader may begin at once.
+TEST(MakeBandsWhile, TheLeadingBandsAreMadeBeforeTheReaderAndTheOtherBandsBegin) {
     for (const auto workers : worker_caps)
-        for (const bool reads : {true, false})
+        for (const std::size_t leading : {0u, 1u, 2u, 7u, 8u, 10u})
             with_workers(workers, [&] {
                 constexpr std::size_t count = 8;
+                const std::size_t led = std::min(leading, count);
+                std::atomic<std::size_t> leading_made{0};
                 std::atomic<int> busy{0};
-                std::vector<std::size_t> order;
-                std::vector<std::size_t> written(count, 0);
                 make_bands_while(
                     count,
                     [&](std::size_t band) {
-                        EXPECT_EQ(busy.fetch_add(1), 0) << "band " << band << " began beside another";
-                        if (band % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        written[band] = band == 0 ? 1 : written[band - 1] + 1;
-                        order.push_back(band);
-                        busy.fetch_sub(1);
+                        if (band < led) {
+                            EXPECT_EQ(busy.fetch_add(1), 0) << "leading band " << band << " began beside another";
+                            EXPECT_EQ(leading_made.load(), band) << "leading band " << band << " out of order";
+                            std::this_thread::sleep_for(std::chrono::microseconds(300));
+                            ++leading_made;
+                            busy.fetch_sub(1);
+                        } else {
+                            EXPECT_EQ(leading_made.load(), led) << "band " << band << " began before the leading ones";
+                        }
                     },
                     [&](const BandsMade& bands) {
-                        if (!reads) return;
-                        for (std::size_t band = 0; band < count; ++band) bands.wait_for(band + 1);
-                    });
-                EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-                for (std::size_t band = 0; band < count; ++band) EXPECT_EQ(written[band], band + 1);
+                        EXPECT_EQ(leading_made.load(), led) << leading << " leading bands";
+                        bands.wait_for(count);
+                    },
+                    leading);
+                EXPECT_EQ(leading_made.load(), led);
             });
 }
 

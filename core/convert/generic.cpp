@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 
@@ -90,8 +91,8 @@ bool solves_while_dithering(const FormatInfo& info, const Dither& dither) {
 // The free cells solved, lent their texture and dithered at once: each band of cell rows on the
 // workers while the diffusion's scan draws the rows above. The picture is the one render_candidate
 // draws under the whole solution. With `lab_to_find`, the input's Lab is not found yet: it is found
-// there a band at a time as well, a cell row ahead of the cells, as a cell's plan may look at the
-// cell rows beside its own.
+// there a band at a time as well, each band's rows once, by the first band that reads them (a cell's
+// plan may look at the cell rows beside its own).
 std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, const FormatInfo& info,
                                                 const FramedTarget& framed, std::vector<Lab>* lab_to_find,
                                                 DitherMethod kind, std::size_t keep, CellSolution& solution) {
@@ -100,6 +101,8 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
                       ch = info.cells.ch;
     const RgbImage& picture = framed.input.picture;
     if (lab_to_find) lab_to_find->resize(picture.data.size());
+    const std::size_t bands = (h + ch - 1) / ch;
+    const std::unique_ptr<std::once_flag[]> lab_found(lab_to_find ? new std::once_flag[bands] : nullptr);
     const std::span<const Lab> lab = lab_to_find ? std::span<const Lab>(*lab_to_find) : framed.lab;
     const FreeCells cells(lab, w, h, context.lab, info.cells, CellOptions::of(eff), context.allowed, kind, pw, ph,
                           keep);
@@ -110,10 +113,10 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
     solution.candidates.resize(cells_total);
     std::vector<std::optional<TexturedCell>> textured(cells_total);
     const MasksOfBand fill_band = [&](std::size_t row, std::span<ColorMask> masks) {
-        // The bands come in order: the rows above were found with the band before.
         if (lab_to_find)
-            find_lab(picture, (row == 0 ? 0 : std::min(h, (row + 1) * ch)) * w, std::min(h, (row + 2) * ch) * w,
-                     *lab_to_find);
+            for (std::size_t b = row > 0 ? row - 1 : 0; b < std::min(bands, row + 2); ++b)
+                std::call_once(lab_found[b],
+                               [&] { find_lab(picture, b * ch * w, std::min(h, (b + 1) * ch) * w, *lab_to_find); });
         CellSolution band = cells.solve_rows(row, row + 1);
         lend_texture(context, info, lab.subspan(row * ch * w), band);
         const std::size_t first = row * across;

@@ -113,10 +113,14 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
     solution.candidates.resize(cells_total);
     std::vector<std::optional<TexturedCell>> textured(cells_total);
     const MasksOfBand fill_band = [&](std::size_t row, std::span<ColorMask> masks) {
+        // Its own rows first: bands made side by side then find their own at once, and seldom wait
+        // on another's. The first band's row - 1 wraps past the last band, and is left out.
         if (lab_to_find)
-            for (std::size_t b = row > 0 ? row - 1 : 0; b < std::min(bands, row + 2); ++b)
-                std::call_once(lab_found[b],
-                               [&] { find_lab(picture, b * ch * w, std::min(h, (b + 1) * ch) * w, *lab_to_find); });
+            for (const std::size_t b : {row, row - 1, row + 1})
+                if (b < bands)
+                    std::call_once(lab_found[b], [&] {
+                        find_lab(picture, b * ch * w, std::min(h, (b + 1) * ch) * w, *lab_to_find);
+                    });
         CellSolution band = cells.solve_rows(row, row + 1);
         lend_texture(context, info, lab.subspan(row * ch * w), band);
         const std::size_t first = row * across;

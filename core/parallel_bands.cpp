@@ -68,8 +68,13 @@ void make_bands_while(std::size_t count, const std::function<void(std::size_t ba
     // would keep to one thread while the reader slept.
     for (std::size_t band = 0; band < leading && pipeline.make_next(); ++band) {
     }
-    // The calling thread is one of the workers.
-    const std::size_t helpers = std::min(count - std::min(count, leading), worker_count() - 1);
+    // The others are made a few at a time, each by a worker that the idle ones help in its loops:
+    // made a band a worker, the bands the reader reaches first each keep to one thread and come late;
+    // made one at a time, every band waits on the slowest worker of its loops. The calling thread is
+    // one of the workers.
+    const std::size_t others = worker_count() - 1;
+    const std::size_t at_once = others > 0 ? std::max<std::size_t>(1, others / 3) : 0;
+    const std::size_t helpers = std::min(count - std::min(count, leading), at_once);
     tbb::task_group workers;
     for (std::size_t k = 0; k < helpers; ++k)
         workers.run([&pipeline] {

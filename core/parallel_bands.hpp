@@ -24,8 +24,8 @@ private:
 
 // Calls make(b) once for every band b in [0, count), on the pool's workers in order, while `read`
 // runs on the calling thread and waits for each band it reads. The first `leading` bands, those the
-// reader starts on, are made one at a time with the whole pool before `read` begins; the others a
-// band a worker. Returns once `read` has returned and every band is made; a failure of `read` or of a
+// reader starts on, are made one at a time with the whole pool before `read` begins; the others a few
+// at a time, each with some of the pool. Returns once `read` has returned and every band is made; a failure of `read` or of a
 // band is thrown once every band begun has ended. The threads that wait sleep. A band's own parallel
 // loops keep to its work: a thread waiting in one never takes up another band.
 void make_bands_while(std::size_t count, const std::function<void(std::size_t band)>& make,

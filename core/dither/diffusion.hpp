@@ -106,7 +106,7 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
 
 // A band's masks, written into `masks` (its rows of the picture, one entry a pixel) on whichever
-// thread makes it, once the band before it is written.
+// thread makes it; bands may be made side by side.
 using MasksOfBand = std::function<void(std::size_t band, std::span<ColorMask> masks)>;
 
 // diffuse_error with the masks found a band of `band_rows` rows at a time (the last may hold fewer)

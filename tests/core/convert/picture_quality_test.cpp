@@ -247,18 +247,24 @@ const FastLineCase FAST_LINES[] = {
     // only the ramp's own colours. Once the scan started above the picture: the hueless colours held
     // to a 30° window of the grey axis, 5.5 L* at column 100, far-hue 3.68 %, purple in the ramp;
     // the hues' window set by the mean's C*, 4.9 L* at column 124, 3.67 %, its own colours.
-    // What draws it: the first column of those cells takes 39 cyan pixels (18-28 in the columns
-    // after), its carried colour's a* 2 against the source's 21: light blue's a* (35), above the
-    // source's, runs it down through the cells before, and cyan is the first colour to spend it.
-    // Before them the cells of grey and light blue (L* 51.6 and 52.3) draw 52 whatever the source
-    // (49.4-53.3 at columns 100-115), and the pattern's pair there, the source's two nearest
-    // colours, is light blue and grey, so its picks draw no lightness. The pick rules move the step
-    // only by chance: 3.1-5.4 L* with the pattern weight anywhere in 0.2-0.8, 3.4-5.4 with the
-    // room factor in 1-7. A factor of 2: 3.83, but texture koala atkinson draws 42 cells flat (its
-    // limit 38) and the fast mean is 5.2465; 5: 3.36, but grey across 4.43; a weight of 0.4: 3.05,
-    // but texture 70-106 flat and the means 5.2462 and 5.0126. The carried colour's room (see grey
-    // down's case): 5.9 L* at column 120, where light grey begins after the grey and light blue
-    // cells. Not kept.
+    // What draws it: the first column of those cells takes 39 cyan pixels (18-28 in the columns after),
+    // its carried colour's a* 2 against the source's 21: light blue's a* (35), above the source's, runs
+    // it down through the cells before, and cyan is the first colour to spend it. Before them the cells
+    // of grey and light blue (L* 51.6 and 52.3) draw 52 whatever the source (49.4-53.3 at columns
+    // 100-115), and in the cells of those and light grey after them the pattern's pair, the source's
+    // two nearest colours, is still light blue and grey, so its picks draw no lightness there. The pick
+    // rules move the step only by chance: 3.1-5.4 L* with the pattern weight anywhere in 0.2-0.8,
+    // 3.4-5.4 with the room factor in 1-7. A factor of 2: 3.83, but texture koala atkinson draws 42
+    // cells flat (its limit 38) and the fast mean is 5.2465; 5: 3.36, but grey across 4.43; a weight of
+    // 0.4: 3.05, but texture 70-106 flat and the means 5.2462 and 5.0126. The carried colour's room
+    // (see grey down's case): 5.9 L* at column 120, where the light blue and light grey cells begin:
+    // their first column takes 48 light grey pixels (27 before), the picks let through, as the source
+    // lies a fifth of the way to light grey in Lab (light grey's lesser chroma nearer its a*b*) but 8 %
+    // of it in luminance. Taking the pair's second colour from the source's other side in lightness as
+    // well (of a hue within 60° of the source's, or of none): 4.8 L* at column 120, the means 5.2312
+    // and 5.0000, but far-hue pixels up on the portrait (koala floyd best 0.41 % to 0.51 %) and the
+    // wood; that pair alone: 5.1 L* at column 124, the means 5.2325 and 5.0014, the portrait 0.52 % to
+    // 0.56 %. Not kept.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of

@@ -247,6 +247,24 @@ const FastLineCase FAST_LINES[] = {
     // only the ramp's own colours. Once the scan started above the picture: the hueless colours held
     // to a 30° window of the grey axis, 5.5 L* at column 100, far-hue 3.68 %, purple in the ramp;
     // the hues' window set by the mean's C*, 4.9 L* at column 124, 3.67 %, its own colours.
+    // What draws it: the first column of those cells takes 39 cyan pixels (18-28 in the columns after),
+    // its carried colour's a* 2 against the source's 21: light blue's a* (35), above the source's, runs
+    // it down through the cells before, and cyan is the first colour to spend it. Before them the cells
+    // of grey and light blue (L* 51.6 and 52.3) draw 52 whatever the source (49.4-53.3 at columns
+    // 100-115), and in the cells of those and light grey after them the pattern's pair, the source's
+    // two nearest colours, is still light blue and grey, so its picks draw no lightness there. The pick
+    // rules move the step only by chance: 3.1-5.4 L* with the pattern weight anywhere in 0.2-0.8,
+    // 3.4-5.4 with the room factor in 1-7. A factor of 2: 3.83, but texture koala atkinson draws 42
+    // cells flat (its limit 38) and the fast mean is 5.2465; 5: 3.36, but grey across 4.43; a weight of
+    // 0.4: 3.05, but texture 70-106 flat and the means 5.2462 and 5.0126. The carried colour's room
+    // (see grey down's case): 5.9 L* at column 120, where the light blue and light grey cells begin:
+    // their first column takes 48 light grey pixels (27 before), the picks let through, as the source
+    // lies a fifth of the way to light grey in Lab (light grey's lesser chroma nearer its a*b*) but 8 %
+    // of it in luminance. Taking the pair's second colour from the source's other side in lightness as
+    // well (of a hue within 60° of the source's, or of none): 4.8 L* at column 120, the means 5.2312
+    // and 5.0000, but far-hue pixels up on the portrait (koala floyd best 0.41 % to 0.51 %) and the
+    // wood; that pair alone: 5.1 L* at column 124, the means 5.2325 and 5.0014, the portrait 0.52 % to
+    // 0.56 %. Not kept.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of
@@ -268,6 +286,15 @@ const FastLineCase FAST_LINES[] = {
     // 182, and grey across here steps 5.05 L* at column 36, over its limit: its dark grey and light
     // grey cells at columns 32-35 take 1-9 light grey pixels a column. For light picks alone: the
     // same steps, the means 5.2241 and 4.9890. Not kept.
+    // Of a row's 160 pixels, the pattern picks white for 23 in row 161 and 54 in 162, and each is
+    // held back; from row 174 on none is. Letting a pick that takes the carried colour back towards
+    // its source jump as far as 8 times the room the carried colour leaves (4 times the source's
+    // as before, and dark areas as before): 5.0 L* at row 182, floyd's rows of 64 and 37 white
+    // pixels (main's rows 180-190 step up to 3.6 L* too; row 160 stays light grey and 161 takes 18
+    // white: 3.96); grey across here 3.87 at column 20, met; the means fast 5.2408, best 5.0066;
+    // but blue across 5.9 L* at column 120 and far-hue pixels up on four photo-like fixtures
+    // (gradients koala floyd fast 2.29 % to 2.33 %). With 4 times the carried colour's room: grey
+    // across 5.05, as above; 6 times: 4.66 at column 33. Not kept.
     {"grey down", "koala", false},
     // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
     // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies

@@ -272,6 +272,11 @@ const FastLineCase FAST_LINES[] = {
     // dark grey and light blue cells begin; from column 278 on, where the source is bluer than light
     // blue in linear light, the cyan and light blue cells are drawn ever darker than it (5 L* at
     // column 300).
+    // A blue-noise pattern in the pick, as a wide pixel's, at weights 0.15-0.45: 14.4 L* at columns
+    // 250-254, the lattice moved into the cyan and light blue cells at 248-255 (cyan in every other
+    // column, 100 of 200 pixels, then none), whatever the room rule's factor; 9.1-10.8 at column 160
+    // at 0.6, 14.1-14.4 at 256 at 0.7, and 8.5 at column 160 at 0.8 with the rest of grey down's
+    // case, its far-hue pixels 3.60 % to 3.91 %. Not kept.
     {"blue across", "hires", false},
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
@@ -309,6 +314,16 @@ const FastLineCase FAST_LINES[] = {
     // What is left are floyd's striped rows, a third of a row lit and the next not: 8.4 L* at rows
     // 44-51 (dark grey and grey), 8.3 at rows 99-106 (grey and light grey), 10.4-12.7 at rows
     // 168-176 (light grey and white).
+    // A blue-noise pattern in the pick for square pixels, as for wide ones (weights 0.15-0.6): 7.4-7.8
+    // L* at row 99, each band still starting at once, its source too near the band's darker colour
+    // for the room rule to let a light pick through. Measuring that room from the carried colour where
+    // it lies beyond the source: 4.9 L* at row 24 (0.45); at 0.8, with the table's row and column
+    // means taken out (a column's mean threshold over 200 rows lies up to 0.12 from its neighbour's)
+    // and the rows above the picture given thresholds of their own, 5.9 at row 161, the other hires
+    // ramps lower too (grey across within its limit) and the photo-like means 5.2135 and 4.9952. But
+    // it adds far-hue pixels on every hires photo-like case of floyd and atkinson (wood atkinson fast
+    // 0.69 % to 1.33 %), and held to sources of C* under 6 still 5-15 pixels on three (the means
+    // 5.2455 and 5.0088). Not kept.
     {"grey down", "hires", false},
     // 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture): column 0 is
     // drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker
@@ -319,6 +334,10 @@ const FastLineCase FAST_LINES[] = {
     // 1 (column 1 then takes column 0's debts); scanning two columns beyond each edge, copies of the
     // edge's, draws columns 0-6 within 0.5 L* of their source but leaves 4.6 at column 40 and 4.3
     // at 35, where cells of other colours begin (four columns: 6.5 at 265), so neither is kept.
+    // A blue-noise pattern in the pick for square pixels (see grey down's case): 4.0 L* at column 265
+    // at weight 0.15, 4.8-6.6 at 0.3-0.6, where the table's uneven column means add lines of their
+    // own (taken out, the room as in grey down's case: 4.3 at column 39 at 0.45); at 0.8 with the rest
+    // of grey down's case, 3.9 at column 264, within its limit (3.95), but not kept.
     {"grey across", "hires", false},
 };
 

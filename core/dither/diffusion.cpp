@@ -92,16 +92,6 @@ float clamp_to(float v, float lo, float hi) { return std::min(std::max(v, lo), h
 WorkColor to_work(const Lab& c) { return {c.l, c.a, c.b}; }
 Lab work_lab(const WorkColor& c) { return {c[0], c[1], c[2]}; }
 
-// A picture's pixels in the working space.
-std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
-    std::vector<WorkColor> out(picture.data.size());
-    parallel_for_ranges(out.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
-    });
-    return out;
-}
-
 // The luminance of a box's darkest and lightest L*, which the relaxed clamp and the pattern pick's
 // room read.
 struct BoxLuminance {
@@ -579,26 +569,31 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
     const DiffusionPalette work_palette(palette, linear);
-    const std::vector<WorkColor> source = working_colors(picture, linear);
-    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), source};
+    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
 
     const ThresholdMatrix* pattern = nullptr;
     if (kernel.pattern_weight > 0)
         pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
     std::vector<Lab> own_lab;
     const std::span<const Lab> source_lab =
-        pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
+        pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
     // Everything a pixel's choice rests on but the error it is handed, found in parallel before the
-    // scan: its source's lightness, its mask narrowed by the pre-pass and its pattern pick.
+    // scan: its working colour, its source's lightness, its mask narrowed by the pre-pass and its
+    // pattern pick. A Lab held gives the working colour outside linear light, and its L* is the
+    // lightness source_lightness finds, by the same steps on the same values.
     std::vector<float> source_l(n);
     std::vector<ColorMask> narrowed(n);
     std::vector<PatternPick> picks(pattern ? n : 0);
     parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            source_l[i] = source_lightness(work_palette, source[i]);
+            if (linear)
+                out.work[i] = to_linear(picture.data[i]);
+            else
+                out.work[i] = to_work(source_lab.empty() ? rgb_to_lab(picture.data[i]) : source_lab[i]);
+            source_l[i] = source_lab.empty() ? source_lightness(work_palette, out.work[i]) : source_lab[i].l;
             const ColorMask m0 = lists.mask(i);
             ColorMask m = m0;
             if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);

@@ -109,8 +109,8 @@ struct RelaxedBox {
     static RelaxedBox of(const LabBox& box, const BoxLuminance& ends) {
         const float range = ends.high - ends.low;
         const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
-        return {ends.low - range,        ends.high + range,       box.min_a - half_a,
-                box.max_a + half_a,      box.min_b - half_b,      box.max_b + half_b};
+        return {ends.low - range,   ends.high + range,  box.min_a - half_a,
+                box.max_a + half_a, box.min_b - half_b, box.max_b + half_b};
     }
 };
 
@@ -358,8 +358,8 @@ constexpr std::size_t LEAD_ROWS = 12;
     for (const DiffusionTap& tap : in.taps) reach = std::max(reach, static_cast<std::size_t>(std::max(tap.dy, 0)));
     std::vector<WorkColor*> lines(reach + 1, nullptr);
 
-    // Each mask's facts at a place one more than its entry in `slot`, a table as long as there are
-    // masks (hires cells change mask every eight pixels).
+    // Each mask's facts, found at its first pixel: `slot[mask]` is one more than their place in
+    // `facts`, 0 for a mask not met yet (a table, not a map: hires cells change mask every eight pixels).
     std::vector<MaskFacts> facts;
     std::vector<std::uint16_t> slot(std::size_t{1} << 16, 0);
     // Neighbours mostly share their mask: the last facts found are kept at hand.
@@ -400,8 +400,10 @@ constexpr std::size_t LEAD_ROWS = 12;
             std::optional<float> carried_l;
             const auto bounded_part = [&] {
                 if (!carried_l) carried_l = carried_lightness(in.palette, choice);
-                if (!bounded)
-                    bounded = times(error_bounded_by_source(in.palette, choice, *carried_l, in.source_l[i]), in.strength);
+                if (!bounded) {
+                    const WorkColor error = error_bounded_by_source(in.palette, choice, *carried_l, in.source_l[i]);
+                    bounded = times(error, in.strength);
+                }
                 return &*bounded;
             };
             // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness

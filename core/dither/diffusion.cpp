@@ -340,32 +340,52 @@ struct ScanPlan {
 // An even count, so that the first row keeps its direction.
 constexpr std::size_t LEAD_ROWS = 12;
 
-// The scan itself, each pixel's colour chosen and its error spread over the working colours in
-// `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
-// call's cost would land in full on every pixel.
-[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out) {
-    float black_l = std::numeric_limits<float>::infinity();
-    for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
-    std::array<float, 16> colour_y{};
-    for (std::size_t c = 0; c < 16; ++c) colour_y[c] = luminance_of_lightness(in.palette.lab[c].l);
-    const std::size_t lead = in.h > 0 ? LEAD_ROWS : 0, rows = lead + in.h;
-    std::vector<WorkColor> lead_work(lead * in.w);
-    for (std::size_t r = 0; r < lead; ++r)
-        std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
-    // The working colours of the scanned row and of those its taps reach below it; rows from `lead`
-    // on are the picture's.
+// The rows below a scanned row that its taps hand error to.
+std::size_t tap_reach(std::span<const DiffusionTap> taps) {
     std::size_t reach = 0;
-    for (const DiffusionTap& tap : in.taps) reach = std::max(reach, static_cast<std::size_t>(std::max(tap.dy, 0)));
-    std::vector<WorkColor*> lines(reach + 1, nullptr);
+    for (const DiffusionTap& tap : taps) reach = std::max(reach, static_cast<std::size_t>(std::max(tap.dy, 0)));
+    return reach;
+}
 
+// The scan itself, each pixel's colour chosen and its error spread over the working colours in
+// `out`, the lead rows first and then the picture's (rows from `lead` on). Every pixel waits on the
+// error of the one before, so the calls in it are all inlined: a call's cost would land in full on
+// every pixel.
+struct ErrorScan {
+    // The lead rows read the plan's first row and hand error to the picture's rows up to the taps'
+    // reach: those must be ready; the rest only before `rows` scans the picture's.
+    ErrorScan(const ScanPlan& in, DiffusionOutput& out)
+        : in(in), out(out), lead(in.h > 0 ? LEAD_ROWS : 0), all_rows(lead + in.h), lead_work(lead * in.w),
+          lines(tap_reach(in.taps) + 1, nullptr), slot(std::size_t{1} << 16, 0) {
+        for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
+        for (std::size_t c = 0; c < 16; ++c) colour_y[c] = luminance_of_lightness(in.palette.lab[c].l);
+        for (std::size_t r = 0; r < lead; ++r)
+            std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
+    }
+
+    // Scans rows [first_row, end_row) of the lead's and the picture's, in order.
+    [[gnu::flatten]] void scan(std::size_t first_row, std::size_t end_row);
+
+    const ScanPlan& in;
+    DiffusionOutput& out;
+    const std::size_t lead, all_rows;  // the lead rows, and those with the picture's
+    float black_l = std::numeric_limits<float>::infinity();
+    std::array<float, 16> colour_y{};
+    std::vector<WorkColor> lead_work;
+    // The working colours of the scanned row and of those its taps reach below it.
+    std::vector<WorkColor*> lines;
     // Each mask's facts, found at its first pixel: `slot[mask]` is one more than their place in
     // `facts`, 0 for a mask not met yet (a table, not a map: hires cells change mask every eight pixels).
     std::vector<MaskFacts> facts;
-    std::vector<std::uint16_t> slot(std::size_t{1} << 16, 0);
+    std::vector<std::uint16_t> slot;
     // Neighbours mostly share their mask: the last facts found are kept at hand.
     ColorMask last_mask = 0;
     MaskFacts* last_facts = nullptr;
-    for (std::size_t row = 0; row < rows; ++row) {
+};
+
+void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
+    const std::size_t reach = lines.size() - 1, rows = all_rows;
+    for (std::size_t row = first_row; row < end_row; ++row) {
         const bool reversed = in.serpentine && row % 2 == 1;
         const bool kept = row >= lead;
         const std::size_t y = kept ? row - lead : 0;  // the picture's row this one scans
@@ -582,14 +602,14 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     const std::span<const DiffusionTap> taps =
         kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
 
-    // Everything a pixel's choice rests on but the error it is handed, found in parallel before the
-    // scan: its working colour, its source's lightness, its mask narrowed by the pre-pass and its
-    // pattern pick. A Lab held gives the working colour outside linear light, and its L* is the
-    // lightness source_lightness finds, by the same steps on the same values.
+    // Everything a pixel's choice rests on but the error it is handed, found in parallel before its
+    // row is scanned: its working colour, its source's lightness, its mask narrowed by the pre-pass
+    // and its pattern pick. A Lab held gives the working colour outside linear light, and its L* is
+    // the lightness source_lightness finds, by the same steps on the same values.
     std::vector<float> source_l(n);
     std::vector<ColorMask> narrowed(n);
     std::vector<PatternPick> picks(pattern ? n : 0);
-    parallel_for_ranges(n, 4096, [&](std::size_t begin, std::size_t end) {
+    const auto prepare = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (linear)
                 out.work[i] = to_linear(picture.data[i]);
@@ -610,9 +630,21 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
             if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
             picks[i] = {offset, pair, luminance_of_lightness(source_l[i])};
         }
-    });
+    };
 
-    scan_pixels({lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks}, out);
+    // The rows the lead rows read and hand error to are prepared first, the others while the lead
+    // rows are scanned.
+    const std::size_t ready = std::min(n, (tap_reach(taps) + 1) * w);
+    prepare(0, ready);
+    const ScanPlan plan{lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks};
+    ErrorScan scan(plan, out);
+    parallel_invoke([&] { scan.scan(0, scan.lead); },
+                    [&] {
+                        parallel_for_ranges(n - ready, 4096, [&](std::size_t begin, std::size_t end) {
+                            prepare(ready + begin, ready + end);
+                        });
+                    });
+    scan.scan(scan.lead, scan.all_rows);
     return out;
 }
 

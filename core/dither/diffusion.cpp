@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 
 namespace kelvorin::core {
 

@@ -609,15 +609,25 @@ DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette
     std::vector<ColorMask> narrowed(n);
     std::vector<PatternPick> picks(pattern ? n : 0);
     const auto prepare = [&](std::size_t begin, std::size_t end) {
+        WorkColor* const work = out.work.data();
+        if (linear) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_linear(picture.data[i]);
+        } else if (source_lab.empty()) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(rgb_to_lab(picture.data[i]));
+        } else {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(source_lab[i]);
+        }
+        if (source_lab.empty()) {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(work_palette, work[i]);
+        } else {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lab[i].l;
+        }
         for (std::size_t i = begin; i < end; ++i) {
-            if (linear)
-                out.work[i] = to_linear(picture.data[i]);
-            else
-                out.work[i] = to_work(source_lab.empty() ? rgb_to_lab(picture.data[i]) : source_lab[i]);
-            source_l[i] = source_lab.empty() ? source_lightness(work_palette, out.work[i]) : source_lab[i].l;
             const ColorMask m0 = lists.mask(i);
             ColorMask m = m0;
-            if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
+            // Three colours or more (a popcount would be a library call on this target).
+            const auto rest = static_cast<unsigned>(m0 & (m0 - 1));
+            if ((rest & (rest - 1)) != 0 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
             narrowed[i] = m;
             if (!pattern || m == 0) continue;
             const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * kernel.pattern_weight;

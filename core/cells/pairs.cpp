@@ -547,6 +547,10 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
     const MixPlan& local = plan_.for_window(pixels_, width_, column * cw_, row * ch_, cw_, ch_);
     // The segments of a plan not drawn in linear light are found once for every cell.
     const bool own_segments = local.kind() == MixPlan::Kind::segment && !local.drawn();
+    // A pixel of the very bits of the one costed before it (a flat area's) has its costs: they
+    // depend on nothing else.
+    const Lab* before = nullptr;
+    const float* before_costs = nullptr;
     for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
         for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x, out += PAIRS) {
             if (counted_ && (*counted_)[y * width_ + x] == 0) {
@@ -554,10 +558,14 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
                 continue;
             }
             const Lab& p = pixels_[y * width_ + x];
-            if (own_segments)
+            if (before && std::memcmp(&p, before, sizeof p) == 0)
+                std::copy_n(before_costs, PAIRS, out);
+            else if (own_segments)
                 for (std::size_t k = 0; k < PAIRS; ++k) out[k] = segments_[k].cost(p, w_);
             else
                 local.costs(p, palette_, w_, out);
+            before = &p;
+            before_costs = out;
         }
 }
 

@@ -219,13 +219,14 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
     }
 }
 
+// As in AVX2, the shares and steps of every pair first.
 void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const {
     using lanes::Lanes;
     static_assert(PAIRS % lanes::LANES == 0);
     const Columns& c = *columns_;
-    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
     const Lanes x0 = lanes::broadcast(linear[0]), x1 = lanes::broadcast(linear[1]), x2 = lanes::broadcast(linear[2]);
-    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    alignas(16) std::array<float, PAIRS> shares, fractions;
+    alignas(16) std::array<std::uint32_t, PAIRS> steps;
     for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
         // As `cost`: the share the mix draws, between two of the drawn steps.
         Lanes t = (x0 - lanes::load(&c.from[0][k])) * lanes::load(&c.along[0][k]) +
@@ -236,15 +237,24 @@ void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, fl
         // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
         lanes::Counts s = reinterpret_cast<lanes::Counts>(__builtin_convertvector(at, lanes::Ints));
         s = s < lanes::Counts{} + (STEPS - 1) ? s : lanes::Counts{} + (STEPS - 1);
-        const Lanes f = at - __builtin_convertvector(s, Lanes);
+        lanes::store(&shares[k], t);
+        lanes::store(&fractions[k], at - __builtin_convertvector(s, Lanes));
+        const lanes::Counts first{0, STEPS + 1, 2 * (STEPS + 1), 3 * (STEPS + 1)};
+        const lanes::Counts step = first + static_cast<std::uint32_t>(k * (STEPS + 1)) + s;
+        std::memcpy(&steps[k], &step, sizeof step);
+    }
+
+    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
+    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
         Lanes q0l, q0a, q0b, q1l, q1a, q1b;
         for (std::size_t j = 0; j < lanes::LANES; ++j) {
-            const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
-            const auto& q0 = c.drawn[at_step];
-            const auto& q1 = c.drawn[at_step + 1];
+            const auto& q0 = c.drawn[steps[k + j]];
+            const auto& q1 = c.drawn[steps[k + j] + 1];
             q0l[j] = q0[0], q0a[j] = q0[1], q0b[j] = q0[2];
             q1l[j] = q1[0], q1a[j] = q1[1], q1b[j] = q1[2];
         }
+        const Lanes t = lanes::load(&shares[k]), f = lanes::load(&fractions[k]);
         const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
         const Lanes length = lanes::load(&c.length[k]);
         const Lanes el = pl - ql, ea = pa - qa, eb = pb - qb;

@@ -127,25 +127,26 @@ void DrawnPairs::costs(const Lab& p, const LinearRgb& linear, float w, float* ou
 
 namespace {
 
-// std::clamp(v, 0, 1) in eight lanes: 0 below, 1 above, v otherwise (a NaN too).
+// std::clamp(v, 0, 1) in eight lanes: 0 below, 1 above, v otherwise (a NaN too). minps and maxps
+// give their second operand unless the first is less (greater), which is std::clamp's own rule.
 __attribute__((target("avx2"))) __m256 clamp01_avx2(__m256 v) {
-    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
-    const __m256 high = _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OQ));
-    return _mm256_blendv_ps(high, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    return _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), v));
 }
 
 }  // namespace
 
-// Eight pairs a step; each intrinsic is the IEEE operation the scalar code does, in its order.
+// Eight pairs a step; each intrinsic is the IEEE operation the scalar code does, in its order. The
+// shares come first for every pair, so that the steps' loads, which wait on them, no longer hold up
+// the rest of each pair's work.
 __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, const LinearRgb& linear, float w,
                                                              float* out) const {
     static_assert(PAIRS % 8 == 0);
     const Columns& c = *columns_;
-    const __m256 pl = _mm256_set1_ps(p.l), pa = _mm256_set1_ps(p.a), pb = _mm256_set1_ps(p.b);
     const __m256 x0 = _mm256_set1_ps(linear[0]), x1 = _mm256_set1_ps(linear[1]), x2 = _mm256_set1_ps(linear[2]);
-    const __m256 wide = _mm256_set1_ps(w), one = _mm256_set1_ps(1.0f);
     const __m256i last = _mm256_set1_epi32(STEPS - 1);
     const __m256i runs = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(STEPS + 1));
+    alignas(32) std::array<float, PAIRS> shares, fractions;
+    alignas(32) std::array<std::uint32_t, PAIRS> offsets;  // of each pair's step, in bytes
     for (std::size_t k = 0; k < PAIRS; k += 8) {
         const __m256 d0 = _mm256_sub_ps(x0, _mm256_loadu_ps(&c.from[0][k]));
         const __m256 d1 = _mm256_sub_ps(x1, _mm256_loadu_ps(&c.from[1][k]));
@@ -157,14 +158,22 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
         const __m256 at = _mm256_mul_ps(t, _mm256_set1_ps(static_cast<float>(STEPS)));
         // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
         const __m256i s = _mm256_min_epu32(_mm256_cvttps_epi32(at), last);
-        const __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(s));
-        const __m256i at_step = _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        _mm256_store_ps(&shares[k], t);
+        _mm256_store_ps(&fractions[k], _mm256_sub_ps(at, _mm256_cvtepi32_ps(s)));
+        const __m256i step =
+            _mm256_add_epi32(_mm256_add_epi32(runs, _mm256_set1_epi32(static_cast<int>(k * (STEPS + 1)))), s);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&offsets[k]), _mm256_slli_epi32(step, 4));
+    }
+
+    const __m256 pl = _mm256_set1_ps(p.l), pa = _mm256_set1_ps(p.a), pb = _mm256_set1_ps(p.b);
+    const __m256 wide = _mm256_set1_ps(w), one = _mm256_set1_ps(1.0f);
+    const auto* steps = reinterpret_cast<const char*>(c.drawn.data());
+    for (std::size_t k = 0; k < PAIRS; k += 8) {
         // Each lane's step and the next in one load, turned into a vector a quantity: loads and
         // shuffles cost less than gathering each quantity.
-        alignas(32) std::array<std::int32_t, 8> step{};
-        _mm256_store_si256(reinterpret_cast<__m256i*>(step.data()), at_step);
         __m256 r[8];
-        for (std::size_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(c.drawn[static_cast<std::size_t>(step[j])].data());
+        for (std::size_t j = 0; j < 8; ++j)
+            r[j] = _mm256_loadu_ps(reinterpret_cast<const float*>(steps + offsets[k + j]));
         __m256 columns[8];
         for (std::size_t j = 0; j < 8; j += 4) {
             const __m256 t0 = _mm256_unpacklo_ps(r[j], r[j + 1]), t1 = _mm256_unpackhi_ps(r[j], r[j + 1]);
@@ -174,6 +183,7 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
             columns[j + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
             columns[j + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
         }
+        const __m256 t = _mm256_load_ps(&shares[k]), f = _mm256_load_ps(&fractions[k]);
         __m256 q[3];
         for (std::size_t j = 0; j < 3; ++j) {
             const __m256 q0 = _mm256_permute2f128_ps(columns[j], columns[j + 4], 0x20);
@@ -205,17 +215,18 @@ __attribute__((target("avx2"))) void DrawnPairs::costs_in_avx2(const Lab& p, con
         const __m256 same = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.same[k])));
         const __m256 segment = _mm256_blendv_ps(mixed, alone, same);
         // std::max(segment, drawn): drawn only where segment is below it.
-        _mm256_storeu_ps(out + k, _mm256_blendv_ps(segment, drawn, _mm256_cmp_ps(segment, drawn, _CMP_LT_OQ)));
+        _mm256_storeu_ps(out + k, _mm256_max_ps(drawn, segment));
     }
 }
 
+// As in AVX2, the shares and steps of every pair first.
 void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, float* out) const {
     using lanes::Lanes;
     static_assert(PAIRS % lanes::LANES == 0);
     const Columns& c = *columns_;
-    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
     const Lanes x0 = lanes::broadcast(linear[0]), x1 = lanes::broadcast(linear[1]), x2 = lanes::broadcast(linear[2]);
-    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    alignas(16) std::array<float, PAIRS> shares, fractions;
+    alignas(16) std::array<std::uint32_t, PAIRS> steps;
     for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
         // As `cost`: the share the mix draws, between two of the drawn steps.
         Lanes t = (x0 - lanes::load(&c.from[0][k])) * lanes::load(&c.along[0][k]) +
@@ -226,15 +237,24 @@ void DrawnPairs::costs_in_sse(const Lab& p, const LinearRgb& linear, float w, fl
         // Unsigned, so a share that is not a number takes the last step, as the scalar cast does.
         lanes::Counts s = reinterpret_cast<lanes::Counts>(__builtin_convertvector(at, lanes::Ints));
         s = s < lanes::Counts{} + (STEPS - 1) ? s : lanes::Counts{} + (STEPS - 1);
-        const Lanes f = at - __builtin_convertvector(s, Lanes);
+        lanes::store(&shares[k], t);
+        lanes::store(&fractions[k], at - __builtin_convertvector(s, Lanes));
+        const lanes::Counts first{0, STEPS + 1, 2 * (STEPS + 1), 3 * (STEPS + 1)};
+        const lanes::Counts step = first + static_cast<std::uint32_t>(k * (STEPS + 1)) + s;
+        std::memcpy(&steps[k], &step, sizeof step);
+    }
+
+    const Lanes pl = lanes::broadcast(p.l), pa = lanes::broadcast(p.a), pb = lanes::broadcast(p.b);
+    const Lanes wide = lanes::broadcast(w), one = lanes::broadcast(1.0f);
+    for (std::size_t k = 0; k < PAIRS; k += lanes::LANES) {
         Lanes q0l, q0a, q0b, q1l, q1a, q1b;
         for (std::size_t j = 0; j < lanes::LANES; ++j) {
-            const std::size_t at_step = (k + j) * (STEPS + 1) + s[j];
-            const auto& q0 = c.drawn[at_step];
-            const auto& q1 = c.drawn[at_step + 1];
+            const auto& q0 = c.drawn[steps[k + j]];
+            const auto& q1 = c.drawn[steps[k + j] + 1];
             q0l[j] = q0[0], q0a[j] = q0[1], q0b[j] = q0[2];
             q1l[j] = q1[0], q1a[j] = q1[1], q1b[j] = q1[2];
         }
+        const Lanes t = lanes::load(&shares[k]), f = lanes::load(&fractions[k]);
         const Lanes ql = q0l + f * (q1l - q0l), qa = q0a + f * (q1a - q0a), qb = q0b + f * (q1b - q0b);
         const Lanes length = lanes::load(&c.length[k]);
         const Lanes el = pl - ql, ea = pa - qa, eb = pb - qb;
@@ -537,6 +557,10 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
     const MixPlan& local = plan_.for_window(pixels_, width_, column * cw_, row * ch_, cw_, ch_);
     // The segments of a plan not drawn in linear light are found once for every cell.
     const bool own_segments = local.kind() == MixPlan::Kind::segment && !local.drawn();
+    // A pixel of the very bits of the one costed before it (a flat area's) has its costs: they
+    // depend on nothing else.
+    const Lab* before = nullptr;
+    const float* before_costs = nullptr;
     for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
         for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x, out += PAIRS) {
             if (counted_ && (*counted_)[y * width_ + x] == 0) {
@@ -544,10 +568,14 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
                 continue;
             }
             const Lab& p = pixels_[y * width_ + x];
-            if (own_segments)
+            if (before && std::memcmp(&p, before, sizeof p) == 0)
+                std::copy_n(before_costs, PAIRS, out);
+            else if (own_segments)
                 for (std::size_t k = 0; k < PAIRS; ++k) out[k] = segments_[k].cost(p, w_);
             else
                 local.costs(p, palette_, w_, out);
+            before = &p;
+            before_costs = out;
         }
 }
 

@@ -3,25 +3,7 @@
 #include "core/error.hpp"
 #include "core/parallel.hpp"
 
-#include <bit>
-#include <limits>
-
 namespace kelvorin::core {
-
-std::uint8_t nearest_allowed_color(const Lab& lab, ColorMask mask, const LabPalette& palette) {
-    std::uint8_t best = 0;
-    float best_distance = std::numeric_limits<float>::infinity();
-    // The allowed colours only, in ascending order as a full sweep would meet them.
-    for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-        const auto i = static_cast<std::uint8_t>(std::countr_zero(rest));
-        const float d = squared_distance(lab, palette[i]);
-        if (d < best_distance) {
-            best = i;
-            best_distance = d;
-        }
-    }
-    return best;
-}
 
 std::vector<std::uint8_t> quantize_nearest(const RgbImage& picture, const LabPalette& palette,
                                            std::optional<std::span<const ColorMask>> masks) {

@@ -6,7 +6,9 @@
 #include "core/color/palette.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -18,8 +20,22 @@ namespace kelvorin::core {
 using ColorMask = std::uint16_t;
 inline constexpr ColorMask ALL_COLORS = 0xFFFF;
 
-// The allowed colour nearest in Lab; ties keep the lower number, an empty mask gives colour 0.
-std::uint8_t nearest_allowed_color(const Lab& lab, ColorMask mask, const LabPalette& palette);
+// The allowed colour nearest in Lab; ties keep the lower number, an empty mask gives colour 0. Inline
+// for the diffusion's scan, whose every pixel waits on the one before.
+inline std::uint8_t nearest_allowed_color(const Lab& lab, ColorMask mask, const LabPalette& palette) {
+    std::uint8_t best = 0;
+    float best_distance = std::numeric_limits<float>::infinity();
+    // The allowed colours only, in ascending order as a full sweep would meet them.
+    for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+        const auto i = static_cast<std::uint8_t>(std::countr_zero(rest));
+        const float d = squared_distance(lab, palette[i]);
+        if (d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
 
 // Every pixel's nearest allowed colour; `masks`, when given, holds one mask a pixel.
 std::vector<std::uint8_t> quantize_nearest(const RgbImage& picture, const LabPalette& palette,

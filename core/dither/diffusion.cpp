@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 
 namespace kelvorin::core {
 
@@ -94,18 +93,119 @@ float clamp_to(float v, float lo, float hi) { return std::min(std::max(v, lo), h
 WorkColor to_work(const Lab& c) { return {c.l, c.a, c.b}; }
 Lab work_lab(const WorkColor& c) { return {c[0], c[1], c[2]}; }
 
-// A picture's pixels [begin, end) in the working space, into the same places of `out`.
-void find_working_colors(const RgbImage& picture, bool linear, std::size_t begin, std::size_t end,
-                         std::span<WorkColor> out) {
-    parallel_for_ranges(end - begin, 4096, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = begin + from; i < begin + to; ++i)
-            out[i] = linear ? to_linear(picture.data[i]) : to_work(rgb_to_lab(picture.data[i]));
-    });
+// The luminance of a box's darkest and lightest L*, which the relaxed clamp and the pattern pick's
+// room read.
+struct BoxLuminance {
+    float low, high;
+
+    static BoxLuminance of(const LabBox& box) {
+        return {luminance_of_lightness(box.min_l), luminance_of_lightness(box.max_l)};
+    }
+};
+
+// The relaxed clamp's bounds: the box widened by its luminance range, and by half its a* and b* widths.
+struct RelaxedBox {
+    float min_y, max_y, min_a, max_a, min_b, max_b;
+
+    static RelaxedBox of(const LabBox& box, const BoxLuminance& ends) {
+        const float range = ends.high - ends.low;
+        const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
+        return {ends.low - range,   ends.high + range,  box.min_a - half_a,
+                box.max_a + half_a, box.min_b - half_b, box.max_b + half_b};
+    }
+};
+
+// The luminances the clamp reads, worked out where they are read: for a single pixel's clamp.
+struct LuminancesAtCall {
+    const LabBox& box;
+    const LabPalette& choose;
+    float source_l;
+
+    float low() const { return luminance_of_lightness(box.min_l); }
+    float high() const { return luminance_of_lightness(box.max_l); }
+    RelaxedBox relaxed() const { return RelaxedBox::of(box, {low(), high()}); }
+    float source() const { return luminance_of_lightness(source_l); }
+    float colour(std::uint8_t k) const { return luminance_of_lightness(choose[k].l); }
+};
+
+// A pixel's colour with its relaxed clamp kept as a colour, so that the scan turns it into error
+// only where a tap spends it.
+struct ClampedColor {
+    std::uint8_t index = 0;
+    WorkColor strict_error{};
+    Lab relaxed{};
+    bool relaxed_clamped = false;  // else the relaxed colour is the strict one, and so is its error
+};
+
+template <class Luminances>
+ClampedColor clamp_in_box(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
+                          ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
+                          float source_l, bool with_relaxed, const Luminances& luminances) {
+    const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
+    const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
+                     clamp_to(c.b, box.min_b, box.max_b)};
+    ClampedColor out;
+    out.relaxed = strict;
+    if (with_relaxed && box.min_l <= source_l && source_l <= box.max_l) {
+        const RelaxedBox& bounds = luminances.relaxed();
+        out.relaxed = {lightness_of_luminance(clamp_to(luminance_of_lightness(c.l), bounds.min_y, bounds.max_y)),
+                       clamp_to(c.a, bounds.min_a, bounds.max_a), clamp_to(c.b, bounds.min_b, bounds.max_b)};
+        out.relaxed_clamped = true;
+    }
+
+    std::uint8_t index = 0;
+    if (pattern_offset == 0) {
+        index = nearest_allowed_color(strict, allowed, choose);
+    } else {
+        constexpr std::uint8_t none = 16;
+        std::uint8_t best = none, second = none;
+        float best_d = std::numeric_limits<float>::infinity(), second_d = best_d;
+        for (unsigned rest = allowed; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::uint8_t>(std::countr_zero(rest));
+            const float d = squared_distance(strict, choose[k]);
+            if (best == none || d < best_d) {
+                second = best;
+                second_d = best_d;
+                best = k;
+                best_d = d;
+            } else if (second == none || d < second_d) {
+                second = k;
+                second_d = d;
+            }
+        }
+        index = best == none ? 0 : best;
+        if (second != none && (pair >> second & 1)) {
+            const bool best_dark = choose[best].l < choose[second].l || (choose[best].l == choose[second].l && best < second);
+            const std::uint8_t dark = best_dark ? best : second, light = best_dark ? second : best;
+            const Lab& d = choose[dark];
+            const Lab& l = choose[light];
+            const float sl = l.l - d.l, sa = l.a - d.a, sb = l.b - d.b;
+            const float t = ((strict.l - d.l) * sl + (strict.a - d.a) * sa + (strict.b - d.b) * sb) /
+                            std::max(sl * sl + sa * sa + sb * sb, 1e-6f);
+            const std::uint8_t pick = t > pattern_offset + 0.5f ? light : dark;
+            index = pick;
+            if (pick != best) {
+                const float jump = luminance_of_lightness(strict.l) - luminances.colour(pick);
+                const float room = jump < 0 ? luminances.source() - luminances.low()
+                                            : luminances.high() - luminances.source();
+                // A pattern pick may not jump further in lightness than the source leaves room for.
+                if (std::abs(jump) > 4.0f * std::max(room, 0.0f)) index = best;
+            }
+        }
+    }
+
+    const WorkColor strict_work = palette.linear ? lab_to_linear(strict) : to_work(strict);
+    out.index = index;
+    for (std::size_t k = 0; k < 3; ++k) out.strict_error[k] = strict_work[k] - palette.work[index][k];
+    return out;
 }
 
-std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
-    std::vector<WorkColor> out(picture.data.size());
-    find_working_colors(picture, linear, 0, out.size(), out);
+// The error of a clamped colour's relaxed colour.
+WorkColor relaxed_error(const DiffusionPalette& palette, const ClampedColor& clamped) {
+    if (!clamped.relaxed_clamped) return clamped.strict_error;
+    const WorkColor relaxed_work = palette.linear ? lab_to_linear(clamped.relaxed) : to_work(clamped.relaxed);
+    WorkColor out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = relaxed_work[k] - palette.work[clamped.index][k];
     return out;
 }
 
@@ -115,25 +215,26 @@ std::vector<WorkColor> working_colors(const RgbImage& picture, bool linear) {
 // next one in that direction would spend it all in its first column, a line far lighter or
 // darker than the picture. Towards such a cell the carried colour keeps within twice the pixel's
 // own lightness error of its source.
-struct EdgeCarry {
-    float lightness = 0;     // of the strict-clamped colour the error is measured from
-    ColorMask spenders = 0;  // the colours that make a receiving cell such a neighbour
-};
-
-EdgeCarry edge_carry(const DiffusionPalette& palette, const DiffusionChoice& choice, ColorMask allowed) {
+//
+// The lightness of the strict-clamped colour a choice's error is measured from.
+float carried_lightness(const DiffusionPalette& palette, const ClampedColor& choice) {
     const WorkColor& e = choice.strict_error;
     const WorkColor& own = palette.work[choice.index];
-    EdgeCarry out;
-    out.lightness = source_lightness(palette, WorkColor{e[0] + own[0], e[1] + own[1], e[2] + own[2]});
-    const float chosen = palette.lab[choice.index].l;
-    const bool up = out.lightness > chosen;
+    return source_lightness(palette, WorkColor{e[0] + own[0], e[1] + own[1], e[2] + own[2]});
+}
+
+// The colours that make a receiving cell such a neighbour of a pixel that took `chosen_index` under
+// `allowed`, its carried colour lighter (`up`) or not than the colour taken.
+ColorMask carry_spenders(const DiffusionPalette& palette, std::uint8_t chosen_index, bool up, ColorMask allowed) {
+    const float chosen = palette.lab[chosen_index].l;
     const auto beyond = [&](float l, float limit) { return up ? l > chosen && l < limit : l < chosen && l > limit; };
     float next = up ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     for (std::size_t c = 0; c < 16; ++c)
         if ((allowed >> c & 1) && beyond(palette.lab[c].l, next)) next = palette.lab[c].l;
+    ColorMask spenders = 0;
     for (std::size_t c = 0; c < 16; ++c)
-        if (beyond(palette.lab[c].l, next)) out.spenders = static_cast<ColorMask>(out.spenders | 1u << c);
-    return out;
+        if (beyond(palette.lab[c].l, next)) spenders = static_cast<ColorMask>(spenders | 1u << c);
+    return spenders;
 }
 
 // The lightness below which a source lies nearer its mask's darkest colour than the next one up;
@@ -156,7 +257,25 @@ float dark_area_limit(const LabPalette& palette, ColorMask mask) {
 // What the scan needs of a pixel's narrowed mask, found once a mask.
 struct MaskFacts {
     LabBox box;
+    BoxLuminance ends;
+    RelaxedBox relaxed;
     float dark_limit;  // dark_area_limit
+    // carry_spenders by chosen colour, up at odd places, each found when first asked for.
+    std::array<ColorMask, 32> spenders{};
+    std::uint32_t spenders_found = 0;
+
+    MaskFacts(ColorMask mask, const LabPalette& palette)
+        : box(LabBox::of_mask(mask, palette)), ends(BoxLuminance::of(box)), relaxed(RelaxedBox::of(box, ends)),
+          dark_limit(dark_area_limit(palette, mask)) {}
+
+    ColorMask spenders_of(const DiffusionPalette& palette, std::uint8_t chosen, bool up, ColorMask mask) {
+        const std::size_t at = 2u * chosen + (up ? 1u : 0u);
+        if (!(spenders_found >> at & 1)) {
+            spenders[at] = carry_spenders(palette, chosen, up, mask);
+            spenders_found |= 1u << at;
+        }
+        return spenders[at];
+    }
 };
 
 // The pattern's offset of a pixel and the two allowed colours nearest its source that it may
@@ -164,9 +283,26 @@ struct MaskFacts {
 struct PatternPick {
     float offset = 0;
     ColorMask pair = 0;
+    float source_y = 0;  // the luminance of the source's lightness, which the pick's room is measured from
 };
 
-WorkColor error_bounded_by_source(const DiffusionPalette& palette, const DiffusionChoice& choice, float carried_l,
+// The luminances the clamp reads, found before the scan: the box's ends once a mask, the source's
+// with its pattern pick, the palette's once.
+struct KnownLuminances {
+    const MaskFacts& facts;
+    float source_y;
+    const std::array<float, 16>& colours;
+
+    float low() const { return facts.ends.low; }
+    float high() const { return facts.ends.high; }
+    const RelaxedBox& relaxed() const { return facts.relaxed; }
+    float source() const { return source_y; }
+    float colour(std::uint8_t k) const { return colours[k]; }
+};
+
+WorkColor times(const WorkColor& e, float factor) { return {e[0] * factor, e[1] * factor, e[2] * factor}; }
+
+WorkColor error_bounded_by_source(const DiffusionPalette& palette, const ClampedColor& choice, float carried_l,
                                   float source_l) {
     const float reach = 2 * std::abs(source_l - palette.lab[choice.index].l);
     if (std::abs(carried_l - source_l) <= reach) return choice.strict_error;
@@ -181,10 +317,11 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Diffusi
     return out;
 }
 
-// What the scan reads besides the working colours, all found before the scan reaches it: everything
-// a pixel's choice rests on but the error it is handed (its source's lightness, its mask narrowed by
-// the pre-pass and its pattern pick), found in parallel.
+// What the scan reads besides the working colours: everything a pixel's choice rests on but the
+// error it is handed (its source's lightness, its mask narrowed by the pre-pass and its pattern
+// pick), found with its working colour by `prepare` before its row is scanned.
 struct ScanPlan {
+    const RgbImage& picture;
     PixelLists lists;
     std::size_t w, h;
     DiffusionPalette palette;
@@ -195,73 +332,68 @@ struct ScanPlan {
     std::span<const ColorMask> prepass;
     const ThresholdMatrix* pattern;  // null without one
     float pattern_weight;
-    std::span<const WorkColor> source;
-    std::span<const Lab> source_lab;  // empty without a pattern
+    std::span<const Lab> source_lab;  // empty without a pattern or a Lab held
     std::vector<float> source_l;
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
 
-    ScanPlan(const RgbImage& picture, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
+    ScanPlan(const RgbImage& picture_, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
              const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
-             std::span<const ColorMask> prepass_, std::span<const WorkColor> source_, std::span<const Lab> known_lab,
-             std::vector<Lab>& own_lab, const char* who)
-        : lists(picture, masks, edges, who), w(picture.w), h(picture.h), palette(lab_palette, linear),
+             std::span<const ColorMask> prepass_, std::span<const Lab> known_lab, std::vector<Lab>& own_lab,
+             const char* who)
+        : picture(picture_), lists(picture, masks, edges, who), w(picture.w), h(picture.h),
+          palette(lab_palette, linear),
           taps(kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>()),
           wide(kernel.wide), strength(strength_), serpentine(serpentine_), prepass(prepass_),
           pattern(kernel.pattern_weight <= 0 ? nullptr
                   : kernel.matrix           ? kernel.matrix.get()
                   : kernel.wide             ? &blue_noise_wide_table()
                                             : &blue_noise_square_table()),
-          pattern_weight(kernel.pattern_weight), source(source_),
-          source_lab(pattern ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
-          source_l(source.size()), narrowed(source.size()), picks(pattern ? source.size() : 0) {
-        if (prepass.size() < source.size())
+          pattern_weight(kernel.pattern_weight),
+          source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
+          source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0) {
+        if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
     }
 
-    // The rows below its own a pixel's error reaches.
-    std::size_t reach() const {
-        std::size_t below = 0;
-        for (const DiffusionTap& tap : taps) below = std::max(below, static_cast<std::size_t>(std::max(tap.dy, 0)));
-        return below;
-    }
-
-    // The entries of pixels [begin, end), whose masks are known.
-    void find_pixels(std::size_t begin, std::size_t end) {
-        parallel_for_ranges(end - begin, 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = begin + from; i < begin + to; ++i) {
-                source_l[i] = source_lightness(palette, source[i]);
-                const ColorMask m0 = lists.mask(i);
-                ColorMask m = m0;
-                if (std::popcount(m0) >= 3 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
-                narrowed[i] = m;
-                if (!pattern || m == 0) continue;
-                const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * pattern_weight;
-                if (offset == 0) continue;  // a NaN offset is kept, as any other
-                const Lab& lab = source_lab[i];
-                const std::uint8_t first = nearest_allowed_color(lab, m, palette.lab);
-                auto pair = static_cast<ColorMask>(1u << first);
-                const auto others = static_cast<ColorMask>(m & ~(1u << first));
-                if (others != 0)
-                    pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette.lab));
-                picks[i] = {offset, pair};
-            }
-        });
+    // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
+    // gives the working colour outside linear light, and its L* is the lightness source_lightness
+    // finds, by the same steps on the same values.
+    void prepare(std::size_t begin, std::size_t end, std::span<WorkColor> work_colors) {
+        WorkColor* const work = work_colors.data();
+        const std::span<const Lab> lab_of = source_lab;
+        if (palette.linear) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_linear(picture.data[i]);
+        } else if (lab_of.empty()) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(rgb_to_lab(picture.data[i]));
+        } else {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(lab_of[i]);
+        }
+        if (lab_of.empty()) {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(palette, work[i]);
+        } else {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = lab_of[i].l;
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            const ColorMask m0 = lists.mask(i);
+            ColorMask m = m0;
+            // Three colours or more (a popcount would be a library call on this target).
+            const auto rest = static_cast<unsigned>(m0 & (m0 - 1));
+            if ((rest & (rest - 1)) != 0 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
+            narrowed[i] = m;
+            if (!pattern || m == 0) continue;
+            const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * pattern_weight;
+            if (offset == 0) continue;  // a NaN offset is kept, as any other
+            const Lab& lab = lab_of[i];
+            const std::uint8_t first = nearest_allowed_color(lab, m, palette.lab);
+            auto pair = static_cast<ColorMask>(1u << first);
+            const auto others = static_cast<ColorMask>(m & ~(1u << first));
+            if (others != 0)
+                pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette.lab));
+            picks[i] = {offset, pair, luminance_of_lightness(source_l[i])};
+        }
     }
 };
-
-// The rows the scan may read, when its masks arrive in bands of `band_rows` rows: before a row it
-// waits for every band that holds it or a row its error reaches.
-struct ArrivingRows {
-    const BandsMade& made;
-    std::size_t band_rows;
-};
-
-// Waits until the picture's first `rows` rows (at most its height) are made.
-void wait_for_rows(const ArrivingRows& arriving, std::size_t height, std::size_t rows) {
-    rows = std::min(height, rows);
-    arriving.made.wait_for((rows + arriving.band_rows - 1) / arriving.band_rows);
-}
 
 // Rows scanned above the picture before its first, each a copy of the first row, their colours not
 // kept. A row inside the picture is handed error from the row above as well as from its left; the
@@ -273,32 +405,55 @@ void wait_for_rows(const ArrivingRows& arriving, std::size_t height, std::size_t
 // An even count, so that the first row keeps its direction.
 constexpr std::size_t LEAD_ROWS = 12;
 
-// The scan itself, each pixel's colour chosen and its error spread over the working colours in
-// `out`. Every pixel waits on the error of the one before, so the calls in it are all inlined: a
-// call's cost would land in full on every pixel.
-[[gnu::flatten]] void scan_pixels(const ScanPlan& in, DiffusionOutput& out, const ArrivingRows* arriving) {
-    float black_l = std::numeric_limits<float>::infinity();
-    for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
-    const std::size_t lead = in.h > 0 ? LEAD_ROWS : 0, rows = lead + in.h;
-    // The lead rows copy the first row, and scan with its masks and picks.
-    if (arriving && lead > 0) wait_for_rows(*arriving, in.h, 1);
-    std::vector<WorkColor> lead_work(lead * in.w);
-    for (std::size_t r = 0; r < lead; ++r)
-        std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
-    // The working colours of the scanned row and of those its taps reach below it; rows from `lead`
-    // on are the picture's.
-    const std::size_t reach = in.reach();
-    std::vector<WorkColor*> lines(reach + 1, nullptr);
+// The rows below a scanned row that its taps hand error to.
+std::size_t tap_reach(std::span<const DiffusionTap> taps) {
+    std::size_t reach = 0;
+    for (const DiffusionTap& tap : taps) reach = std::max(reach, static_cast<std::size_t>(std::max(tap.dy, 0)));
+    return reach;
+}
 
-    std::unordered_map<ColorMask, MaskFacts> facts;
+// The scan itself, each pixel's colour chosen and its error spread over the working colours in
+// `out`, the lead rows first and then the picture's (rows from `lead` on). Every pixel waits on the
+// error of the one before, so the calls in it are all inlined: a call's cost would land in full on
+// every pixel.
+struct ErrorScan {
+    // The lead rows read the plan's first row and hand error to the picture's rows up to the taps'
+    // reach: those must be ready; the rest only before `rows` scans the picture's.
+    ErrorScan(const ScanPlan& in, DiffusionOutput& out)
+        : in(in), out(out), lead(in.h > 0 ? LEAD_ROWS : 0), all_rows(lead + in.h), lead_work(lead * in.w),
+          lines(tap_reach(in.taps) + 1, nullptr), slot(std::size_t{1} << 16, 0) {
+        for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
+        for (std::size_t c = 0; c < 16; ++c) colour_y[c] = luminance_of_lightness(in.palette.lab[c].l);
+        for (std::size_t r = 0; r < lead; ++r)
+            std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
+    }
+
+    // Scans rows [first_row, end_row) of the lead's and the picture's, in order.
+    [[gnu::flatten]] void scan(std::size_t first_row, std::size_t end_row);
+
+    const ScanPlan& in;
+    DiffusionOutput& out;
+    const std::size_t lead, all_rows;  // the lead rows, and those with the picture's
+    float black_l = std::numeric_limits<float>::infinity();
+    std::array<float, 16> colour_y{};
+    std::vector<WorkColor> lead_work;
+    // The working colours of the scanned row and of those its taps reach below it.
+    std::vector<WorkColor*> lines;
+    // Each mask's facts, found at its first pixel: `slot[mask]` is one more than their place in
+    // `facts`, 0 for a mask not met yet (a table, not a map: hires cells change mask every eight pixels).
+    std::vector<MaskFacts> facts;
+    std::vector<std::uint16_t> slot;
     // Neighbours mostly share their mask: the last facts found are kept at hand.
     ColorMask last_mask = 0;
-    const MaskFacts* last_facts = nullptr;
-    for (std::size_t row = 0; row < rows; ++row) {
+    MaskFacts* last_facts = nullptr;
+};
+
+void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
+    const std::size_t reach = lines.size() - 1, rows = all_rows;
+    for (std::size_t row = first_row; row < end_row; ++row) {
         const bool reversed = in.serpentine && row % 2 == 1;
         const bool kept = row >= lead;
         const std::size_t y = kept ? row - lead : 0;  // the picture's row this one scans
-        if (arriving) wait_for_rows(*arriving, in.h, std::max(row + reach + 1, lead + 1) - lead);
         for (std::size_t k = 0; k <= reach && row + k < rows; ++k)
             lines[k] = row + k < lead ? &lead_work[(row + k) * in.w] : &out.work[(row + k - lead) * in.w];
         for (std::size_t step = 0; step < in.w; ++step) {
@@ -308,33 +463,40 @@ constexpr std::size_t LEAD_ROWS = 12;
             // A pixel with no colour to take gets colour 0 and passes no error on.
             if (m == 0) continue;
             if (!last_facts || m != last_mask) {
-                auto found = facts.find(m);
-                if (found == facts.end()) {
-                    const MaskFacts made{LabBox::of_mask(m, in.palette.lab), dark_area_limit(in.palette.lab, m)};
-                    found = facts.emplace(m, made).first;
+                if (slot[m] == 0) {
+                    facts.emplace_back(m, in.palette.lab);
+                    slot[m] = static_cast<std::uint16_t>(facts.size());
                 }
                 last_mask = m;
-                last_facts = &found->second;
+                last_facts = &facts[slot[m] - 1u];
             }
+            MaskFacts& mask_facts = *last_facts;
             const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
             // A wide kernel spreads only the strict error.
-            const DiffusionChoice choice = clamp_color_lab_at(in.palette, lines[0][x], last_facts->box, m,
-                                                              in.palette.lab, pick.offset, pick.pair, in.source_l[i],
-                                                              !in.wide);
+            const ClampedColor choice =
+                clamp_in_box(in.palette, lines[0][x], mask_facts.box, m, in.palette.lab, pick.offset, pick.pair,
+                             in.source_l[i], !in.wide, KnownLuminances{mask_facts, pick.source_y, colour_y});
             if (kept) out.indices[i] = choice.index;
 
             if (in.lists.edge(i)) continue;
             const ColorMask m0 = in.lists.mask(i);
-            std::optional<EdgeCarry> carry;
-            std::optional<WorkColor> bounded;
+            // Each error a tap may hand on, times the strength, found when a tap first takes it.
+            std::optional<WorkColor> strict, relaxed, bounded;
+            std::optional<float> carried_l;
+            const auto bounded_part = [&] {
+                if (!carried_l) carried_l = carried_lightness(in.palette, choice);
+                if (!bounded) {
+                    const WorkColor error = error_bounded_by_source(in.palette, choice, *carried_l, in.source_l[i]);
+                    bounded = times(error, in.strength);
+                }
+                return &*bounded;
+            };
             // A pixel in a dark area (drawn in the palette's black, its source nearer in lightness
             // to black than to its mask's next colour) carries on no more than twice its own
             // lightness error, so a near-black field stays black unless the error there is worth a
             // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
             // for twenty pixels of error.
-            const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < last_facts->dark_limit;
-            if (dark) bounded = error_bounded_by_source(in.palette, choice, edge_carry(in.palette, choice, m).lightness,
-                                                        in.source_l[i]);
+            const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < mask_facts.dark_limit;
             for (const DiffusionTap& tap : in.taps) {
                 const std::size_t ty = row + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= rows) continue;
@@ -343,19 +505,23 @@ constexpr std::size_t LEAD_ROWS = 12;
                 const std::size_t t = (ty < lead ? 0 : ty - lead) * in.w + static_cast<std::size_t>(tx);
                 if (in.lists.edge(t)) continue;
                 const ColorMask there = in.lists.mask(t);
-                const WorkColor* error = there != m0 || in.wide ? &choice.strict_error : &choice.relaxed_error;
+                const WorkColor* part = nullptr;
                 if (dark) {
-                    error = &*bounded;
+                    part = bounded_part();
                 } else if (there != m0) {
-                    if (!carry) carry = edge_carry(in.palette, choice, m);
-                    if ((there & carry->spenders) != 0) {
-                        if (!bounded)
-                            bounded = error_bounded_by_source(in.palette, choice, carry->lightness, in.source_l[i]);
-                        error = &*bounded;
-                    }
+                    if (!carried_l) carried_l = carried_lightness(in.palette, choice);
+                    const bool up = *carried_l > in.palette.lab[choice.index].l;
+                    if ((there & mask_facts.spenders_of(in.palette, choice.index, up, m)) != 0) part = bounded_part();
+                } else if (!in.wide) {
+                    if (!relaxed) relaxed = times(relaxed_error(in.palette, choice), in.strength);
+                    part = &*relaxed;
+                }
+                if (!part) {
+                    if (!strict) strict = times(choice.strict_error, in.strength);
+                    part = &*strict;
                 }
                 WorkColor& into = lines[static_cast<std::size_t>(tap.dy)][tx];
-                for (std::size_t c = 0; c < 3; ++c) into[c] += (*error)[c] * in.strength * tap.weight;
+                for (std::size_t c = 0; c < 3; ++c) into[c] += (*part)[c] * tap.weight;
             }
         }
     }
@@ -494,13 +660,23 @@ DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
-    const std::vector<WorkColor> source = working_colors(picture, linear);
-    DiffusionOutput out{std::vector<std::uint8_t>(source.size(), 0), source};
+    const std::size_t n = picture.data.size();
+    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
     std::vector<Lab> own_lab;
-    ScanPlan plan(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass, source, known_lab,
-                  own_lab, "diffuse_error");
-    plan.find_pixels(0, source.size());
-    scan_pixels(plan, out, nullptr);
+    ScanPlan plan(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass, known_lab, own_lab,
+                  "diffuse_error");
+    // The rows the lead rows read and hand error to are prepared first, the others while the lead
+    // rows are scanned.
+    const std::size_t ready = std::min(n, (tap_reach(plan.taps) + 1) * picture.w);
+    plan.prepare(0, ready, out.work);
+    ErrorScan scan(plan, out);
+    parallel_invoke([&] { scan.scan(0, scan.lead); },
+                    [&] {
+                        parallel_for_ranges(n - ready, 4096, [&](std::size_t begin, std::size_t end) {
+                            plan.prepare(ready + begin, ready + end, out.work);
+                        });
+                    });
+    scan.scan(scan.lead, scan.all_rows);
     return out;
 }
 
@@ -512,15 +688,15 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
     const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
     // A band's working colours are found with its masks: the scan reaches no pixel, nor spreads
     // error into one, before its band is made.
-    std::vector<WorkColor> source(n);
     DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
     std::vector<ColorMask> masks(n);
     std::vector<Lab> own_lab;
     ScanPlan plan(picture, palette, std::span<const ColorMask>(masks), edges, kernel, strength, serpentine, linear,
-                  prepass, source, known_lab, own_lab, "diffuse_error_in_bands");
+                  prepass, known_lab, own_lab, "diffuse_error_in_bands");
     const std::size_t bands = (h + band_rows - 1) / band_rows;
+    const std::size_t reach = tap_reach(plan.taps);
     // The scan starts on the first band and those its last row's error reaches.
-    const std::size_t leading = (band_rows - 1 + plan.reach()) / band_rows + 1;
+    const std::size_t leading = (band_rows - 1 + reach) / band_rows + 1;
     make_bands_while(
         bands,
         [&](std::size_t band) {
@@ -529,17 +705,27 @@ DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette
             fill_band(band, std::span<ColorMask>(masks).subspan(begin, end - begin));
             // A row at a time: a band holds fewer pixels than one of the whole picture's slices.
             parallel_for(rows, [&](std::size_t row) {
-                const std::size_t from = begin + row * w, to = from + w;
-                find_working_colors(picture, linear, from, to, source);
-                std::copy(source.begin() + static_cast<std::ptrdiff_t>(from),
-                          source.begin() + static_cast<std::ptrdiff_t>(to),
-                          out.work.begin() + static_cast<std::ptrdiff_t>(from));
-                plan.find_pixels(from, to);
+                const std::size_t from = begin + row * w;
+                plan.prepare(from, from + w, out.work);
             });
         },
         [&](const BandsMade& made) {
-            const ArrivingRows arriving{made, band_rows};
-            scan_pixels(plan, out, &arriving);
+            if (bands == 0) return;
+            // The lead rows copy the first row, and scan with its masks and picks.
+            made.wait_for(1);
+            ErrorScan scan(plan, out);
+            // After each band, the rows whose own and reached rows are all made.
+            for (std::size_t band = 1, row = 0; row < scan.all_rows; ++band) {
+                made.wait_for(band);
+                const std::size_t made_rows = std::min(h, band * band_rows);
+                const std::size_t end = made_rows == h                   ? scan.all_rows
+                                        : scan.lead + made_rows > reach ? scan.lead + made_rows - reach
+                                                                        : 0;
+                if (end > row) {
+                    scan.scan(row, end);
+                    row = end;
+                }
+            }
         },
         leading);
     return out;
@@ -560,70 +746,9 @@ DiffusionChoice clamp_color_lab(const DiffusionPalette& palette, const WorkColor
 DiffusionChoice clamp_color_lab_at(const DiffusionPalette& palette, const WorkColor& color, const LabBox& box,
                                    ColorMask allowed, const LabPalette& choose, float pattern_offset, ColorMask pair,
                                    float source_l, bool with_relaxed) {
-    const Lab c = palette.linear ? linear_to_lab(color) : work_lab(color);
-    const Lab strict{clamp_to(c.l, box.min_l, box.max_l), clamp_to(c.a, box.min_a, box.max_a),
-                     clamp_to(c.b, box.min_b, box.max_b)};
-    Lab relaxed = strict;
-    if (with_relaxed && box.min_l <= source_l && source_l <= box.max_l) {
-        const float y_min = luminance_of_lightness(box.min_l), y_max = luminance_of_lightness(box.max_l);
-        const float range = y_max - y_min;
-        const float half_a = (box.max_a - box.min_a) / 2, half_b = (box.max_b - box.min_b) / 2;
-        relaxed = {lightness_of_luminance(clamp_to(luminance_of_lightness(c.l), y_min - range, y_max + range)),
-                   clamp_to(c.a, box.min_a - half_a, box.max_a + half_a),
-                   clamp_to(c.b, box.min_b - half_b, box.max_b + half_b)};
-    }
-
-    std::uint8_t index = 0;
-    if (pattern_offset == 0) {
-        index = nearest_allowed_color(strict, allowed, choose);
-    } else {
-        constexpr std::uint8_t none = 16;
-        std::uint8_t best = none, second = none;
-        float best_d = std::numeric_limits<float>::infinity(), second_d = best_d;
-        for (unsigned rest = allowed; rest != 0; rest &= rest - 1) {
-            const auto k = static_cast<std::uint8_t>(std::countr_zero(rest));
-            const float d = squared_distance(strict, choose[k]);
-            if (best == none || d < best_d) {
-                second = best;
-                second_d = best_d;
-                best = k;
-                best_d = d;
-            } else if (second == none || d < second_d) {
-                second = k;
-                second_d = d;
-            }
-        }
-        index = best == none ? 0 : best;
-        if (second != none && (pair >> second & 1)) {
-            const bool best_dark = choose[best].l < choose[second].l || (choose[best].l == choose[second].l && best < second);
-            const std::uint8_t dark = best_dark ? best : second, light = best_dark ? second : best;
-            const Lab& d = choose[dark];
-            const Lab& l = choose[light];
-            const float sl = l.l - d.l, sa = l.a - d.a, sb = l.b - d.b;
-            const float t = ((strict.l - d.l) * sl + (strict.a - d.a) * sa + (strict.b - d.b) * sb) /
-                            std::max(sl * sl + sa * sa + sb * sb, 1e-6f);
-            const std::uint8_t pick = t > pattern_offset + 0.5f ? light : dark;
-            index = pick;
-            if (pick != best) {
-                const float jump = luminance_of_lightness(strict.l) - luminance_of_lightness(choose[pick].l);
-                const float room = jump < 0 ? luminance_of_lightness(source_l) - luminance_of_lightness(box.min_l)
-                                            : luminance_of_lightness(box.max_l) - luminance_of_lightness(source_l);
-                // A pattern pick may not jump further in lightness than the source leaves room for.
-                if (std::abs(jump) > 4.0f * std::max(room, 0.0f)) index = best;
-            }
-        }
-    }
-
-    const WorkColor strict_work = palette.linear ? lab_to_linear(strict) : to_work(strict);
-    DiffusionChoice choice{index, {}, {}};
-    for (std::size_t k = 0; k < 3; ++k) choice.strict_error[k] = strict_work[k] - palette.work[index][k];
-    if (!with_relaxed) {
-        choice.relaxed_error = choice.strict_error;
-        return choice;
-    }
-    const WorkColor relaxed_work = palette.linear ? lab_to_linear(relaxed) : to_work(relaxed);
-    for (std::size_t k = 0; k < 3; ++k) choice.relaxed_error[k] = relaxed_work[k] - palette.work[index][k];
-    return choice;
+    const ClampedColor clamped = clamp_in_box(palette, color, box, allowed, choose, pattern_offset, pair, source_l,
+                                              with_relaxed, LuminancesAtCall{box, choose, source_l});
+    return {clamped.index, clamped.strict_error, relaxed_error(palette, clamped)};
 }
 
 }  // namespace kelvorin::core

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <random>
 #include <utility>
 #include <vector>
@@ -137,6 +139,43 @@ TEST(PairCosts, LayoutsOfBothBulkRoutines) {
     EXPECT_FLOAT_EQ(cells[(32 + 2 * 4 + 1) * 136 + k], plan.pair_cost(lab[2 * 10 + 5], palette(), k, 4, 11, 0.15f));
 }
 
+
+// A flat area's pixels repeat, and a cell's costs of a pixel of the very bits of the one costed
+// before it are that one's; each pixel still has its own: one that differs only in L*, a* or b*, a
+// repeat after a pixel that doesn't count (whose costs are 0), and a run across the cell's rows.
+TEST(PairCosts, ACellsRepeatedPixelsCostWhatEachPixelCosts) {
+    const Lab grey{50, 0, 0}, blue{35, 20, -60};
+    const std::vector<Lab> cell{
+        grey, grey, grey, Lab{50.0001f, 0, 0},
+        grey, Lab{50, 0.0001f, 0}, Lab{50, 0, 0.0001f}, grey,
+        blue, blue, grey, blue,
+        blue, blue, blue, blue,
+        grey, grey, grey, grey,
+        grey, blue, blue, blue,
+        blue, blue, blue, blue,
+        blue, grey, grey, grey};
+    std::vector<std::uint8_t> counted(cell.size(), 1);
+    counted[10] = 0;
+    counted[17] = 0;
+    const PairMixTable table = build_pair_mix_table(palette(), 4, 0.3f);
+    const MixPlan plans[] = {MixPlan::none(), MixPlan::segment(), MixPlan::segment().drawn_in_linear_light(palette()),
+                             MixPlan::pair(table), MixPlan::hand(table, 6.0f)};
+    for (const MixPlan& plan : plans)
+        for (const bool with_counted : {false, true}) {
+            const std::optional<std::span<const std::uint8_t>> which =
+                with_counted ? std::optional<std::span<const std::uint8_t>>(counted) : std::nullopt;
+            const std::vector<float> costs = compute_cell_pair_costs(cell, 4, 8, palette(), 4, 8, plan, 0.15f, which);
+            for (std::size_t i = 0; i < cell.size(); ++i) {
+                std::array<float, ColorPairTable::count> own{};
+                if (!with_counted || counted[i] != 0) plan.costs(cell[i], palette(), 0.15f, own.data());
+                for (std::size_t k = 0; k < own.size(); ++k)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(costs[i * ColorPairTable::count + k]),
+                              std::bit_cast<std::uint32_t>(own[k]))
+                        << "plan " << static_cast<int>(plan.kind()) << " pixel " << i << " pair " << k
+                        << (with_counted ? " counted" : "");
+            }
+        }
+}
 
 // The dithers of the generic road mix a pair in linear light: the colour drawn for a share t of
 // the second colour lies on a curve in Lab, and a pair costs the worse of that and its straight

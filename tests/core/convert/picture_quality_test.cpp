@@ -247,6 +247,24 @@ const FastLineCase FAST_LINES[] = {
     // only the ramp's own colours. Once the scan started above the picture: the hueless colours held
     // to a 30° window of the grey axis, 5.5 L* at column 100, far-hue 3.68 %, purple in the ramp;
     // the hues' window set by the mean's C*, 4.9 L* at column 124, 3.67 %, its own colours.
+    // What draws it: the first column of those cells takes 39 cyan pixels (18-28 in the columns after),
+    // its carried colour's a* 2 against the source's 21: light blue's a* (35), above the source's, runs
+    // it down through the cells before, and cyan is the first colour to spend it. Before them the cells
+    // of grey and light blue (L* 51.6 and 52.3) draw 52 whatever the source (49.4-53.3 at columns
+    // 100-115), and in the cells of those and light grey after them the pattern's pair, the source's
+    // two nearest colours, is still light blue and grey, so its picks draw no lightness there. The pick
+    // rules move the step only by chance: 3.1-5.4 L* with the pattern weight anywhere in 0.2-0.8,
+    // 3.4-5.4 with the room factor in 1-7. A factor of 2: 3.83, but texture koala atkinson draws 42
+    // cells flat (its limit 38) and the fast mean is 5.2465; 5: 3.36, but grey across 4.43; a weight of
+    // 0.4: 3.05, but texture 70-106 flat and the means 5.2462 and 5.0126. The carried colour's room
+    // (see grey down's case): 5.9 L* at column 120, where the light blue and light grey cells begin:
+    // their first column takes 48 light grey pixels (27 before), the picks let through, as the source
+    // lies a fifth of the way to light grey in Lab (light grey's lesser chroma nearer its a*b*) but 8 %
+    // of it in luminance. Taking the pair's second colour from the source's other side in lightness as
+    // well (of a hue within 60° of the source's, or of none): 4.8 L* at column 120, the means 5.2312
+    // and 5.0000, but far-hue pixels up on the portrait (koala floyd best 0.41 % to 0.51 %) and the
+    // wood; that pair alone: 5.1 L* at column 124, the means 5.2325 and 5.0014, the portrait 0.52 % to
+    // 0.56 %. Not kept.
     {"blue across", "koala", false},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of
@@ -254,6 +272,11 @@ const FastLineCase FAST_LINES[] = {
     // dark grey and light blue cells begin; from column 278 on, where the source is bluer than light
     // blue in linear light, the cyan and light blue cells are drawn ever darker than it (5 L* at
     // column 300).
+    // A blue-noise pattern in the pick, as a wide pixel's, at weights 0.15-0.45: 14.4 L* at columns
+    // 250-254, the lattice moved into the cyan and light blue cells at 248-255 (cyan in every other
+    // column, 100 of 200 pixels, then none), whatever the room rule's factor; 9.1-10.8 at column 160
+    // at 0.6, 14.1-14.4 at 256 at 0.7, and 8.5 at column 160 at 0.8 with the rest of grey down's
+    // case, its far-hue pixels 3.60 % to 3.91 %. Not kept.
     {"blue across", "hires", false},
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
@@ -268,6 +291,15 @@ const FastLineCase FAST_LINES[] = {
     // 182, and grey across here steps 5.05 L* at column 36, over its limit: its dark grey and light
     // grey cells at columns 32-35 take 1-9 light grey pixels a column. For light picks alone: the
     // same steps, the means 5.2241 and 4.9890. Not kept.
+    // Of a row's 160 pixels, the pattern picks white for 23 in row 161 and 54 in 162, and each is
+    // held back; from row 174 on none is. Letting a pick that takes the carried colour back towards
+    // its source jump as far as 8 times the room the carried colour leaves (4 times the source's
+    // as before, and dark areas as before): 5.0 L* at row 182, floyd's rows of 64 and 37 white
+    // pixels (main's rows 180-190 step up to 3.6 L* too; row 160 stays light grey and 161 takes 18
+    // white: 3.96); grey across here 3.87 at column 20, met; the means fast 5.2408, best 5.0066;
+    // but blue across 5.9 L* at column 120 and far-hue pixels up on four photo-like fixtures
+    // (gradients koala floyd fast 2.29 % to 2.33 %). With 4 times the carried colour's room: grey
+    // across 5.05, as above; 6 times: 4.66 at column 33. Not kept.
     {"grey down", "koala", false},
     // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
     // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies
@@ -282,6 +314,16 @@ const FastLineCase FAST_LINES[] = {
     // What is left are floyd's striped rows, a third of a row lit and the next not: 8.4 L* at rows
     // 44-51 (dark grey and grey), 8.3 at rows 99-106 (grey and light grey), 10.4-12.7 at rows
     // 168-176 (light grey and white).
+    // A blue-noise pattern in the pick for square pixels, as for wide ones (weights 0.15-0.6): 7.4-7.8
+    // L* at row 99, each band still starting at once, its source too near the band's darker colour
+    // for the room rule to let a light pick through. Measuring that room from the carried colour where
+    // it lies beyond the source: 4.9 L* at row 24 (0.45); at 0.8, with the table's row and column
+    // means taken out (a column's mean threshold over 200 rows lies up to 0.12 from its neighbour's)
+    // and the rows above the picture given thresholds of their own, 5.9 at row 161, the other hires
+    // ramps lower too (grey across within its limit) and the photo-like means 5.2135 and 4.9952. But
+    // it adds far-hue pixels on every hires photo-like case of floyd and atkinson (wood atkinson fast
+    // 0.69 % to 1.33 %), and held to sources of C* under 6 still 5-15 pixels on three (the means
+    // 5.2455 and 5.0088). Not kept.
     {"grey down", "hires", false},
     // 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture): column 0 is
     // drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker
@@ -292,6 +334,10 @@ const FastLineCase FAST_LINES[] = {
     // 1 (column 1 then takes column 0's debts); scanning two columns beyond each edge, copies of the
     // edge's, draws columns 0-6 within 0.5 L* of their source but leaves 4.6 at column 40 and 4.3
     // at 35, where cells of other colours begin (four columns: 6.5 at 265), so neither is kept.
+    // A blue-noise pattern in the pick for square pixels (see grey down's case): 4.0 L* at column 265
+    // at weight 0.15, 4.8-6.6 at 0.3-0.6, where the table's uneven column means add lines of their
+    // own (taken out, the room as in grey down's case: 4.3 at column 39 at 0.45); at 0.8 with the rest
+    // of grey down's case, 3.9 at column 264, within its limit (3.95), but not kept.
     {"grey across", "hires", false},
 };
 

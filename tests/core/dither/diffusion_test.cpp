@@ -1,13 +1,18 @@
 #include "core/dither/diffusion.hpp"
 
+#include "core/color/to_lab.hpp"
+#include "core/dither/edges.hpp"
 #include "core/error.hpp"
 #include "core/parallel.hpp"
+#include "tests/core/cells/photo.hpp"
 #include "tests/core/dither/colodore.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -346,6 +351,47 @@ TEST(DitherErrorDiffusion, FlatAreasComeOutNoiseFree) {
         EXPECT_EQ(light_left, 0u) << linear;
         EXPECT_GT(light_right, 0u) << linear;
     }
+}
+
+// The same bits, sign of zero included.
+bool same_bits(const DiffusionOutput& a, const DiffusionOutput& b) {
+    return a.indices == b.indices && a.work.size() == b.work.size() &&
+           std::memcmp(a.work.data(), b.work.data(), a.work.size() * sizeof(WorkColor)) == 0;
+}
+
+TEST(DitherErrorDiffusion, TheLabHeldDrawsWhatTheLabFoundDraws) {
+    // A photo's fractional channels, and cells of one to six colours (three or more narrowed by the
+    // pre-pass in its flat parts), some pixels on edges: the scan reads the working colour and the
+    // source's lightness from the Lab held where it can, and must come to every bit it would without.
+    const RgbImage picture = photo_like(48, 24, 3);
+    std::mt19937 random(9);
+    std::vector<ColorMask> masks(picture.data.size());
+    for (std::size_t cell = 0; cell < 12 * 3; ++cell) {
+        ColorMask m = 0;
+        const auto colours = static_cast<int>(1 + random() % 6);
+        while (std::popcount(m) < colours) m = static_cast<ColorMask>(m | 1u << random() % 16);
+        for (std::size_t y = cell / 12 * 8; y < cell / 12 * 8 + 8; ++y)
+            for (std::size_t x = cell % 12 * 4; x < cell % 12 * 4 + 4; ++x) masks[y * 48 + x] = m;
+    }
+    const auto edges = build_edge_mask(picture, 0.6f, 0);
+    ASSERT_TRUE(edges && std::ranges::count(*edges, 1) > 0);
+    const std::vector<Lab> lab = to_lab(picture);
+    const Dither sierra_bayer = with_method(DitherMethod::sierra, DitherPattern::bayer4);
+    const struct {
+        const char* name;
+        DiffusionKernel kernel;
+    } kernels[] = {{"floyd", build_diffusion_kernel(DitherMethod::floyd, 1, 1)},
+                   {"stucki on wide pixels", build_diffusion_kernel(DitherMethod::stucki, 2, 1)},
+                   {"sierra with bayer4", get_diffusion_kernel(sierra_bayer, 1, 1)}};
+    for (const auto& [name, kernel] : kernels)
+        for (bool linear : {false, true})
+            for (const OptionalEdges edge : {OptionalEdges(), edges_of(edges)}) {
+                const auto held =
+                    dither_error_diffusion(picture, colodore_lab(), masks, edge, kernel, 0.9f, true, linear, lab);
+                const auto found =
+                    dither_error_diffusion(picture, colodore_lab(), masks, edge, kernel, 0.9f, true, linear);
+                EXPECT_TRUE(same_bits(held, found)) << name << (linear ? " linear" : "") << (edge ? " edges" : "");
+            }
 }
 
 TEST(DitherErrorDiffusion, WideKernelsFollowBlueNoiseWithoutAPattern) {

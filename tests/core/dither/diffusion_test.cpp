@@ -226,9 +226,10 @@ TEST(DiffuseError, TheFirstRowsDrawTheirSourceAsTheRowsBelowThem) {
 
 // A picture whose masks arrive a band of rows at a time is dithered as it is under the whole masks,
 // whatever the band's height (one row, a part of the picture, all of it and more), the kernel's
-// reach below (one row, two), its pattern, its direction and the number of workers. Every other
-// band's masks come late, so that the scan catches up with them; a mask read before its band
-// arrived would be no colour at all.
+// reach below (one row, two), its pattern, its direction, the number of workers, linear light or
+// not, and with its Lab found band by band with the masks or not given. Every other band's masks
+// come late, so that the scan catches up with them; a mask read before its band arrived would be
+// no colour at all, and a Lab read before it a black pixel.
 TEST(DiffuseErrorInBands, GivesTheWholeMasksPicture) {
     constexpr std::size_t w = 24, h = 13;
     std::mt19937 random(5);
@@ -253,33 +254,41 @@ TEST(DiffuseErrorInBands, GivesTheWholeMasksPicture) {
         {"wide atkinson with a pattern", get_diffusion_kernel(with_method(DitherMethod::atkinson, DitherPattern::bayer2), 2, 1)},
     };
     for (const Kernel& k : kernels)
-        for (const bool serpentine : {false, true}) {
-            const DiffusionOutput whole = diffuse_error(picture, colodore_lab(), masks, edges, k.kernel, 0.9f, serpentine,
-                                                        true, prepass);
-            for (const std::optional<std::size_t> workers : {std::optional<std::size_t>(1), std::optional<std::size_t>(2),
-                                                             std::optional<std::size_t>()})
-                for (const std::size_t band_rows : {1u, 3u, 4u, 13u, 20u}) {
-                    std::optional<ThreadCap> cap;
-                    if (workers) cap.emplace(*workers);
-                    std::vector<int> filled(h, 0);
-                    const MasksOfBand fill = [&](std::size_t band, std::span<ColorMask> out) {
-                        if (band % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
-                        const std::size_t first = band * band_rows * w;
-                        ASSERT_EQ(out.size(), (std::min(h, (band + 1) * band_rows) - band * band_rows) * w);
-                        std::copy_n(masks.begin() + static_cast<std::ptrdiff_t>(first), out.size(), out.begin());
-                        ++filled[band];
-                    };
-                    const DiffusionOutput banded = diffuse_error_in_bands(picture, colodore_lab(), band_rows, fill, edges,
-                                                                          k.kernel, 0.9f, serpentine, true, prepass);
-                    const std::string trace = std::string(k.name) + (serpentine ? " serpentine" : "") + ", " +
-                                              std::to_string(workers.value_or(0)) + " workers, bands of " +
-                                              std::to_string(band_rows);
-                    EXPECT_EQ(banded.indices, whole.indices) << trace;
-                    EXPECT_EQ(banded.work, whole.work) << trace;
-                    const std::size_t bands = (h + band_rows - 1) / band_rows;
-                    for (std::size_t b = 0; b < h; ++b) EXPECT_EQ(filled[b], b < bands ? 1 : 0) << trace << ", band " << b;
-                }
-        }
+        for (const bool serpentine : {false, true})
+            for (const bool linear : {true, false}) {
+                const DiffusionOutput whole = diffuse_error(picture, colodore_lab(), masks, edges, k.kernel, 0.9f,
+                                                            serpentine, linear, prepass);
+                for (const std::optional<std::size_t> workers :
+                     {std::optional<std::size_t>(1), std::optional<std::size_t>(2), std::optional<std::size_t>()})
+                    for (const std::size_t band_rows : {1u, 3u, 4u, 13u, 20u})
+                        for (const bool lab_held : {false, true}) {
+                            std::optional<ThreadCap> cap;
+                            if (workers) cap.emplace(*workers);
+                            std::vector<int> filled(h, 0);
+                            std::vector<Lab> lab(lab_held ? w * h : 0, Lab{0, 0, 0});
+                            const MasksOfBand fill = [&](std::size_t band, std::span<ColorMask> out) {
+                                if (band % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                                const std::size_t first = band * band_rows * w;
+                                ASSERT_EQ(out.size(), (std::min(h, (band + 1) * band_rows) - band * band_rows) * w);
+                                std::copy_n(masks.begin() + static_cast<std::ptrdiff_t>(first), out.size(),
+                                            out.begin());
+                                if (lab_held) find_lab(picture, first, first + out.size(), lab);
+                                ++filled[band];
+                            };
+                            const DiffusionOutput banded =
+                                diffuse_error_in_bands(picture, colodore_lab(), band_rows, fill, edges, k.kernel, 0.9f,
+                                                       serpentine, linear, prepass, lab);
+                            const std::string trace = std::string(k.name) + (serpentine ? " serpentine" : "") +
+                                                      (linear ? " linear" : "") + (lab_held ? " Lab held" : "") +
+                                                      ", " + std::to_string(workers.value_or(0)) +
+                                                      " workers, bands of " + std::to_string(band_rows);
+                            EXPECT_EQ(banded.indices, whole.indices) << trace;
+                            EXPECT_EQ(banded.work, whole.work) << trace;
+                            const std::size_t bands = (h + band_rows - 1) / band_rows;
+                            for (std::size_t b = 0; b < h; ++b)
+                                EXPECT_EQ(filled[b], b < bands ? 1 : 0) << trace << ", band " << b;
+                        }
+            }
 }
 
 // A band whose masks fail fails the whole picture; a band of no rows is a broken invariant.

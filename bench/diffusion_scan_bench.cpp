@@ -2,7 +2,8 @@
 // over a koala picture (160 x 200 pixels of 2 x 1, cells of 4 x 8 holding a background and three
 // colours of their own, the wide kernel and its blue-noise pattern) and over a hires one (320 x 200,
 // cells of 8 x 8 holding two colours), with one worker and with all of them. The cells hold the
-// colours nearest their mean, as solved cells mostly do.
+// colours nearest their mean, as solved cells mostly do. The hires scan also with its masks arriving
+// a cell row at a time.
 #include "core/color/to_lab.hpp"
 #include "core/dither/diffusion.hpp"
 #include "core/parallel.hpp"
@@ -93,9 +94,28 @@ void scan_bench(benchmark::State& state, const Scan& scan) {
 void koala_scan_bench(benchmark::State& state) { scan_bench(state, koala()); }
 void hires_scan_bench(benchmark::State& state) { scan_bench(state, hires()); }
 
+// The hires scan with its masks arriving a cell row at a time, as the workers hand them over while
+// they solve the cells: what waiting for the bands costs the scan when they come at once.
+void hires_scan_in_bands_bench(benchmark::State& state) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    const Dither dither = floyd();
+    const Scan& scan = hires();
+    const std::size_t rows = 8, w = scan.picture.w;
+    const MasksOfBand fill = [&](std::size_t band, std::span<ColorMask> masks) {
+        std::copy_n(scan.masks.begin() + static_cast<std::ptrdiff_t>(band * rows * w), masks.size(), masks.begin());
+    };
+    for (auto _ : state) {
+        const DiffusionOutput out = diffuse_error_in_bands(scan.picture, test_palette_lab(), rows, fill, std::nullopt,
+                                                           scan.kernel, dither.strength, dither.serpentine, true,
+                                                           scan.prepass);
+        benchmark::DoNotOptimize(out.indices.data());
+    }
+}
+
 const auto all_threads = static_cast<std::int64_t>(worker_count());
 
 }  // namespace
 
 BENCHMARK(koala_scan_bench)->ArgNames({"threads"})->Arg(1)->Arg(all_threads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hires_scan_bench)->ArgNames({"threads"})->Arg(1)->Arg(all_threads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(hires_scan_in_bands_bench)->ArgNames({"threads"})->Arg(1)->Arg(all_threads)->UseRealTime()->Unit(benchmark::kMillisecond);

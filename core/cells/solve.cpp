@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace kelvorin::core {
 namespace {
@@ -901,38 +902,51 @@ void rank_pairs_of_cell(std::span<const float> after_row, std::size_t ch, std::s
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n) {
+    ensure(ch > 0, "rank_cell_pairs: a cell of no pixels");
+    return rank_cell_pairs_in_rows(pixels, width, height, palette, allowed, plan, w, cw, ch, n, 0, height / ch);
+}
+
+std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab> pixels, std::size_t width,
+                                                            std::size_t height, const LabPalette& palette,
+                                                            ColorMask allowed, const MixPlan& plan, float w,
+                                                            std::size_t cw, std::size_t ch, std::size_t n,
+                                                            std::size_t first_row, std::size_t end_row) {
     ensure(cw > 0 && ch > 0, "rank_cell_pairs: a cell of no pixels");
     ensure(pixels.size() >= width * height, "rank_cell_pairs: the picture is not width x height");
+    ensure(first_row <= end_row && end_row <= height / ch, "rank_cell_pairs: cell rows outside the picture");
     n = std::max<std::size_t>(n, 1);
     std::vector<PairChoice> allowed_pairs;
     const auto& table = ColorPairTable::pairs();
     for (std::size_t k = 0; k < table.size(); ++k)
         if ((allowed >> table[k][0] & 1) && (allowed >> table[k][1] & 1)) allowed_pairs.push_back({k, table[k][0], table[k][1]});
 
-    const std::size_t across = width / cw, down = height / ch;
+    const std::size_t across = width / cw;
     // A drawn segment plan is checked against the palette once, not at every pixel.
     if (const DrawnPairs* drawn = plan.kind() == MixPlan::Kind::segment ? plan.drawn() : nullptr)
         for (const PairChoice& pair : allowed_pairs)
             ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
                    "rank_cell_pairs: the plan was drawn for another palette");
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
-    std::vector<std::vector<ColorPair>> result(across * down);
-    parallel_for_ranges(across * down, 1, [&](std::size_t begin, std::size_t end) {
-        std::vector<float> costs(cell_costs.values_per_cell());
+    const std::size_t first_cell = first_row * across;
+    std::vector<std::vector<ColorPair>> result((end_row - first_row) * across);
+    parallel_for_ranges(result.size(), 1, [&](std::size_t begin, std::size_t end) {
+        // Both left unset: a cell's costs are all written by its fill, and each row's sums before
+        // they are read (clearing them cost as much as a tenth of the ranking).
+        const auto costs = std::make_unique_for_overwrite<float[]>(cell_costs.values_per_cell());
         // Every pair's sum over the cell's rows so far, after each row: the pixels' costs come
         // several pairs at a time, and each pair's sum adds them in the order its pixels lie.
-        std::vector<float> after_row(ch * PAIRS);
+        const auto after_row = std::make_unique_for_overwrite<float[]>(ch * PAIRS);
         for (std::size_t c = begin; c < end; ++c) {
-            cell_costs.fill(c, costs.data());
+            cell_costs.fill(first_cell + c, costs.get());
             std::array<float, PAIRS> sums{};
             for (std::size_t y = 0; y < ch; ++y) {
                 for (std::size_t x = 0; x < cw; ++x) {
-                    const float* pixel = costs.data() + (y * cw + x) * PAIRS;
+                    const float* pixel = costs.get() + (y * cw + x) * PAIRS;
                     for (std::size_t k = 0; k < PAIRS; ++k) sums[k] += pixel[k];
                 }
-                std::copy(sums.begin(), sums.end(), after_row.begin() + static_cast<std::ptrdiff_t>(y * PAIRS));
+                std::copy(sums.begin(), sums.end(), after_row.get() + y * PAIRS);
             }
-            rank_pairs_of_cell(after_row, ch, allowed_pairs, n, result[c]);
+            rank_pairs_of_cell(std::span<const float>(after_row.get(), ch * PAIRS), ch, allowed_pairs, n, result[c]);
         }
     });
     return result;
@@ -996,6 +1010,30 @@ MixPlan cell_mix_plan(const LabPalette& palette, const Dither& dither, DitherMet
     return drawn_mix_plan(palette, dither, kind, pixel_width, pixel_height);
 }
 
+FreeCells::FreeCells(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+                     const CellRule& cells, const CellOptions& options, ColorMask allowed, DitherMethod kind,
+                     std::size_t pixel_width, std::size_t pixel_height, std::size_t keep)
+    : pixels_(pixels), width_(width), height_(height), palette_(palette), cw_(cells.cw), ch_(cells.ch),
+      allowed_(allowed), plan_(cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height)),
+      spread_(options.dither.spread), keep_(keep) {
+    ensure(cells.kind == CellRule::Kind::free && cw_ > 0 && ch_ > 0, "FreeCells: not cells of their own colours");
+}
+
+CellSolution FreeCells::solve_rows(std::size_t first_row, std::size_t end_row) const {
+    CellSolution solution;
+    solution.cell_w = cw_;
+    solution.cell_h = ch_;
+    const auto pairs = rank_cell_pairs_in_rows(pixels_, width_, height_, palette_, allowed_, plan_, spread_, cw_, ch_,
+                                               keep_, first_row, end_row);
+    for (const auto& list : pairs) {
+        std::vector<ColorMask> masks;
+        for (const ColorPair& p : list) masks.push_back(static_cast<ColorMask>(bit(p[0]) | bit(p[1])));
+        solution.masks.push_back(masks.front());
+        solution.candidates.push_back(std::move(masks));
+    }
+    return solution;
+}
+
 std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                         const LabPalette& palette, const CellRule& cells, const CellOptions& options,
                                         ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
@@ -1003,23 +1041,15 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     if (cells.kind == CellRule::Kind::none || cells.kind == CellRule::Kind::special) return std::nullopt;
     ensure(cells.cw > 0 && cells.ch > 0, "solve_cells: a cell of no pixels");
     const std::size_t cw = cells.cw, ch = cells.ch;
+    if (cells.kind == CellRule::Kind::free)
+        return FreeCells(pixels, width, height, palette, cells, options, allowed, kind, pixel_width, pixel_height, keep)
+            .solve_rows(0, height / ch);
+
     const MixPlan plan = cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height);
     const float w = options.dither.spread;
-
     CellSolution solution;
     solution.cell_w = cw;
     solution.cell_h = ch;
-
-    if (cells.kind == CellRule::Kind::free) {
-        const auto pairs = rank_cell_pairs(pixels, width, height, palette, allowed, plan, w, cw, ch, keep);
-        for (const auto& list : pairs) {
-            std::vector<ColorMask> masks;
-            for (const ColorPair& p : list) masks.push_back(static_cast<ColorMask>(bit(p[0]) | bit(p[1])));
-            solution.masks.push_back(masks.front());
-            solution.candidates.push_back(std::move(masks));
-        }
-        return solution;
-    }
 
     const std::size_t own = cells.colors;
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);

@@ -150,6 +150,13 @@ std::vector<BackgroundTrialWithLines> rank_backgrounds_with_lines(std::span<cons
 std::vector<std::vector<ColorPair>> rank_cell_pairs(std::span<const Lab> pixels, std::size_t width, std::size_t height,
                                                     const LabPalette& palette, ColorMask allowed, const MixPlan& plan,
                                                     float w, std::size_t cw, std::size_t ch, std::size_t n);
+// As rank_cell_pairs, for the cells of cell rows [first_row, end_row) only, in cell order; a picture
+// solved a band of cell rows at a time ranks each cell as it would whole.
+std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab> pixels, std::size_t width,
+                                                            std::size_t height, const LabPalette& palette,
+                                                            ColorMask allowed, const MixPlan& plan, float w,
+                                                            std::size_t cw, std::size_t ch, std::size_t n,
+                                                            std::size_t first_row, std::size_t end_row);
 
 std::vector<ColorMask> expand_cell_masks(std::span<const ColorMask> cell_masks, std::size_t width, std::size_t height,
                                          std::size_t cw, std::size_t ch);
@@ -164,6 +171,27 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
                                         const LabPalette& palette, const CellRule& cells, const CellOptions& options,
                                         ColorMask allowed, DitherMethod kind, std::size_t pixel_width,
                                         std::size_t pixel_height, std::size_t keep);
+
+// The cells of a format whose cells each hold colours of their own (no choice made for the whole
+// picture), solved a band of cell rows at a time: each band's masks and candidates, in cell order,
+// as solve_cells gives them for the whole picture.
+class FreeCells {
+public:
+    FreeCells(std::span<const Lab> pixels, std::size_t width, std::size_t height, const LabPalette& palette,
+              const CellRule& cells, const CellOptions& options, ColorMask allowed, DitherMethod kind,
+              std::size_t pixel_width, std::size_t pixel_height, std::size_t keep);
+    CellSolution solve_rows(std::size_t first_row, std::size_t end_row) const;
+
+private:
+    std::span<const Lab> pixels_;
+    std::size_t width_, height_;
+    const LabPalette& palette_;
+    std::size_t cw_, ch_;
+    ColorMask allowed_;
+    MixPlan plan_;
+    float spread_;
+    std::size_t keep_;
+};
 
 // The dither kinds a conversion tries: the configured method, then none after an ordered one.
 std::vector<DitherMethod> candidate_dither_kinds(DitherMethod method);

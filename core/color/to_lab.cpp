@@ -7,12 +7,18 @@ namespace kelvorin::core {
 
 std::vector<Lab> to_lab(const RgbImage& picture) {
     std::vector<Lab> lab(picture.data.size());
+    find_lab(picture, 0, lab.size(), lab);
+    return lab;
+}
+
+void find_lab(const RgbImage& picture, std::size_t begin, std::size_t end, std::span<Lab> out) {
+    ensure(begin <= end && end <= picture.data.size() && out.size() == picture.data.size(),
+           "find_lab: pixels outside the picture");
     // Slices of a thousand pixels, a tenth of a millisecond each: a canvas of 160 x 200 is some thirty
     // of them, so that a worker that comes late or is held up leaves the others work to take.
-    parallel_for_ranges(lab.size(), 1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) lab[i] = rgb_to_lab(picture.data[i]);
+    parallel_for_ranges(end - begin, 1024, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = begin + from; i < begin + to; ++i) out[i] = rgb_to_lab(picture.data[i]);
     });
-    return lab;
 }
 
 std::span<const Lab> picture_lab(const RgbImage& picture, std::span<const Lab> known, std::vector<Lab>& own) {

@@ -10,12 +10,14 @@
 #include "core/convert/plain_picture.hpp"
 #include "core/convert/steps.hpp"
 #include "core/convert/target.hpp"
+#include "core/dither/diffusion.hpp"
 #include "core/dither/dispatch.hpp"
 #include "core/optimize/seen_check.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 
@@ -69,35 +71,112 @@ void lend_texture(const ConvertContext& context, const FormatInfo& info, std::sp
     lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
 }
 
-// The target, the dither's input and, for a format with cells, the input's Lab.
-std::shared_ptr<const FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info,
-                                                  bool with_cells) {
+// The target, the dither's input and, `with_lab`, the input's Lab.
+std::shared_ptr<FramedTarget> framed_target(const ConvertContext& context, const FormatInfo& info, bool with_lab) {
     const Settings& eff = context.settings;
     auto framed = std::make_shared<FramedTarget>();
     framed->target = build_target_picture(context, eff.w, eff.h);
     framed->input = dither_input(context, framed->target, info.px.w, info.px.h);
-    if (with_cells) framed->lab = to_lab(framed->input.picture);
+    if (with_lab) framed->lab = to_lab(framed->input.picture);
     return framed;
 }
 
+// Whether the cells can be solved a band of cell rows at a time while the dither draws the rows
+// above: cells of their own colours (no choice made for the whole picture) under a diffusion, the
+// one dither whose scan runs on a single thread.
+bool solves_while_dithering(const FormatInfo& info, const Dither& dither) {
+    return info.cells.kind == CellRule::Kind::free && is_diffusion(dither.method);
+}
+
+// The free cells solved, lent their texture and dithered at once: each band of cell rows on the
+// workers while the diffusion's scan draws the rows above. The picture is the one render_candidate
+// draws under the whole solution. With `lab_to_find`, the input's Lab is not found yet: it is found
+// there a band at a time as well, each band's rows once, by the first band that reads them (a cell's
+// plan may look at the cell rows beside its own).
+std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, const FormatInfo& info,
+                                                const FramedTarget& framed, std::vector<Lab>* lab_to_find,
+                                                DitherMethod kind, std::size_t keep, CellSolution& solution) {
+    const Settings& eff = context.settings;
+    const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h, cw = info.cells.cw,
+                      ch = info.cells.ch;
+    const RgbImage& picture = framed.input.picture;
+    if (lab_to_find) lab_to_find->resize(picture.data.size());
+    const std::size_t bands = (h + ch - 1) / ch;
+    const std::unique_ptr<std::once_flag[]> lab_found(lab_to_find ? new std::once_flag[bands] : nullptr);
+    const std::span<const Lab> lab = lab_to_find ? std::span<const Lab>(*lab_to_find) : framed.lab;
+    const FreeCells cells(lab, w, h, context.lab, info.cells, CellOptions::of(eff), context.allowed, kind, pw, ph,
+                          keep);
+    const std::size_t across = w / cw, cells_total = across * (h / ch);
+    solution.cell_w = cw;
+    solution.cell_h = ch;
+    solution.masks.resize(cells_total);
+    solution.candidates.resize(cells_total);
+    std::vector<std::optional<TexturedCell>> textured(cells_total);
+    const MasksOfBand fill_band = [&](std::size_t row, std::span<ColorMask> masks) {
+        // Its own rows first: bands made side by side then find their own at once, and seldom wait
+        // on another's. The first band's row - 1 wraps past the last band, and is left out.
+        if (lab_to_find)
+            for (const std::size_t b : {row, row - 1, row + 1})
+                if (b < bands)
+                    std::call_once(lab_found[b], [&] {
+                        find_lab(picture, b * ch * w, std::min(h, (b + 1) * ch) * w, *lab_to_find);
+                    });
+        CellSolution band = cells.solve_rows(row, row + 1);
+        lend_texture(context, info, lab.subspan(row * ch * w), band);
+        const std::size_t first = row * across;
+        for (std::size_t c = 0; c < across; ++c) {
+            solution.masks[first + c] = band.masks[c];
+            solution.candidates[first + c] = std::move(band.candidates[c]);
+            if (!band.textured.empty()) textured[first + c] = band.textured[c];
+        }
+        const std::vector<ColorMask> pixels = expand_cell_masks(band.masks, w, ch, cw, ch);
+        std::copy(pixels.begin(), pixels.end(), masks.begin());
+    };
+    // A free cell holds a pair, or a flat colour and the one it is lent: never three colours, and
+    // the pre-pass reads no Lab.
+    const std::vector<ColorMask> prepass = diffusion_prepass_for(picture, context.lab, 2, lab);
+    const Dither& dither = eff.dither;
+    std::vector<std::uint8_t> out =
+        diffuse_error_in_bands(picture, context.lab, ch, fill_band, framed.input.edge_view(),
+                               get_diffusion_kernel(dither, pw, ph), dither.strength, dither.serpentine, true,
+                               prepass, lab)
+            .indices;
+    if (std::any_of(textured.begin(), textured.end(), [](const auto& t) { return t.has_value(); }))
+        solution.textured = std::move(textured);
+    draw_textured_cells(picture, context.lab, solution, framed.input.edge_view(), out);
+    return out;
+}
+
 // The framed target and the cell solutions of each kind in `kinds`, from the memo when it holds
-// them for these settings.
+// them for these settings. Where the cells are solved while the picture is dithered, `rendering`
+// gets the picture.
 std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context, const FormatInfo& info,
-                                                  std::span<const DitherMethod> kinds, std::size_t keep) {
+                                                  std::span<const DitherMethod> kinds, std::size_t keep,
+                                                  std::optional<std::vector<std::uint8_t>>& rendering) {
     const Settings& eff = context.settings;
     if (context.memo)
         if (auto kept = context.memo->find(eff)) return kept;
     const std::size_t w = eff.w, h = eff.h, pw = info.px.w, ph = info.px.h;
     auto steps = std::make_shared<GenericSteps>();
     if (context.memo) steps->framed = context.memo->find_framed(eff);
-    if (!steps->framed) steps->framed = framed_target(context, info, !kinds.empty());
+    const bool banded = kinds.size() == 1 && solves_while_dithering(info, eff.dither);
+    // Solved while dithering, the cells find the Lab they read a band at a time.
+    std::shared_ptr<FramedTarget> fresh;
+    if (!steps->framed) steps->framed = fresh = framed_target(context, info, !kinds.empty() && !banded);
     const std::vector<Lab>& lab = steps->framed->lab;
-    const CellOptions options = CellOptions::of(eff);
-    for (const DitherMethod kind : kinds) {
-        std::optional<CellSolution> s =
-            solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
-        if (s) lend_texture(context, info, lab, *s);
+    if (banded) {
+        CellSolution s;
+        rendering = solve_while_dithering(context, info, *steps->framed, fresh ? &fresh->lab : nullptr, kinds.front(),
+                                          keep, s);
         steps->solutions.push_back(std::move(s));
+    } else {
+        const CellOptions options = CellOptions::of(eff);
+        for (const DitherMethod kind : kinds) {
+            std::optional<CellSolution> s =
+                solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+            if (s) lend_texture(context, info, lab, *s);
+            steps->solutions.push_back(std::move(s));
+        }
     }
     if (context.memo) context.memo->keep(eff, steps);
     return steps;
@@ -112,7 +191,8 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     std::vector<DitherMethod> kinds;
     if (info.cells.kind != CellRule::Kind::none) kinds = candidate_dither_kinds(method);
 
-    const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep);
+    std::optional<std::vector<std::uint8_t>> rendering;
+    const std::shared_ptr<const GenericSteps> steps = generic_steps(context, info, kinds, keep, rendering);
     GenericResult out;
     const FramedTarget& framed = *steps->framed;
     out.target = framed.target;
@@ -125,7 +205,9 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
     for (const std::optional<CellSolution>& s : steps->solutions) {
         if (!s) continue;
         std::vector<std::uint8_t> r =
-            render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s, framed.lab);
+            rendering ? std::move(*rendering)
+                      : render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s,
+                                         framed.lab);
         float e = 0;
         if (kinds.size() == 2)
             e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});

@@ -2,7 +2,9 @@
 // 16-colour formats (hires16, its two full screens, chunky160, chunky80): the target, cells chosen
 // from pair costs where the format has them, the dither, the better of two candidates by the
 // perceptual error, the refinement at quality best, and a last fitting step a format may add (the
-// packed full screens fit their picture to their viewer).
+// packed full screens fit their picture to their viewer). Cells of their own colours under a
+// diffusion are solved a band of cell rows at a time on the workers while the diffusion's scan draws
+// the rows above.
 // With the majority filter: each pixel the nearest colour its cell allows, undithered.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
 #include "core/parallel.hpp"
+#include "core/parallel_bands.hpp"
 #include "core/color/to_lab.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace kelvorin::core {
@@ -315,18 +317,82 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Clamped
     return out;
 }
 
-// What the scan reads besides the working colours, all found before it.
+// What the scan reads besides the working colours: everything a pixel's choice rests on but the
+// error it is handed (its source's lightness, its mask narrowed by the pre-pass and its pattern
+// pick), found with its working colour by `prepare` before its row is scanned.
 struct ScanPlan {
-    const PixelLists& lists;
+    const RgbImage& picture;
+    PixelLists lists;
     std::size_t w, h;
-    const DiffusionPalette& palette;
+    DiffusionPalette palette;
     std::span<const DiffusionTap> taps;
     bool wide;  // spreads only the strict error
     float strength;
     bool serpentine;
-    std::span<const float> source_l;
-    std::span<const ColorMask> narrowed;
-    std::span<const PatternPick> picks;  // empty without a pattern
+    std::span<const ColorMask> prepass;
+    const ThresholdMatrix* pattern;  // null without one
+    float pattern_weight;
+    std::span<const Lab> source_lab;  // empty without a pattern or a Lab held
+    std::vector<float> source_l;
+    std::vector<ColorMask> narrowed;
+    std::vector<PatternPick> picks;  // empty without a pattern
+
+    ScanPlan(const RgbImage& picture_, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
+             const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
+             std::span<const ColorMask> prepass_, std::span<const Lab> known_lab, std::vector<Lab>& own_lab,
+             const char* who)
+        : picture(picture_), lists(picture, masks, edges, who), w(picture.w), h(picture.h),
+          palette(lab_palette, linear),
+          taps(kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>()),
+          wide(kernel.wide), strength(strength_), serpentine(serpentine_), prepass(prepass_),
+          pattern(kernel.pattern_weight <= 0 ? nullptr
+                  : kernel.matrix           ? kernel.matrix.get()
+                  : kernel.wide             ? &blue_noise_wide_table()
+                                            : &blue_noise_square_table()),
+          pattern_weight(kernel.pattern_weight),
+          source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
+          source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0) {
+        if (prepass.size() < picture.data.size())
+            throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
+    }
+
+    // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
+    // gives the working colour outside linear light, and its L* is the lightness source_lightness
+    // finds, by the same steps on the same values.
+    void prepare(std::size_t begin, std::size_t end, std::span<WorkColor> work_colors) {
+        WorkColor* const work = work_colors.data();
+        const std::span<const Lab> lab_of = source_lab;
+        if (palette.linear) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_linear(picture.data[i]);
+        } else if (lab_of.empty()) {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(rgb_to_lab(picture.data[i]));
+        } else {
+            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(lab_of[i]);
+        }
+        if (lab_of.empty()) {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(palette, work[i]);
+        } else {
+            for (std::size_t i = begin; i < end; ++i) source_l[i] = lab_of[i].l;
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            const ColorMask m0 = lists.mask(i);
+            ColorMask m = m0;
+            // Three colours or more (a popcount would be a library call on this target).
+            const auto rest = static_cast<unsigned>(m0 & (m0 - 1));
+            if ((rest & (rest - 1)) != 0 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
+            narrowed[i] = m;
+            if (!pattern || m == 0) continue;
+            const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * pattern_weight;
+            if (offset == 0) continue;  // a NaN offset is kept, as any other
+            const Lab& lab = lab_of[i];
+            const std::uint8_t first = nearest_allowed_color(lab, m, palette.lab);
+            auto pair = static_cast<ColorMask>(1u << first);
+            const auto others = static_cast<ColorMask>(m & ~(1u << first));
+            if (others != 0)
+                pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette.lab));
+            picks[i] = {offset, pair, luminance_of_lightness(source_l[i])};
+        }
+    }
 };
 
 // Rows scanned above the picture before its first, each a copy of the first row, their colours not
@@ -569,10 +635,18 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
 
 std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                          std::span<const Lab> lab) {
-    const bool two_colour_cells =
-        masks && std::ranges::all_of(masks->first(std::min(masks->size(), picture.data.size())),
-                                     [](ColorMask m) { return std::popcount(m) <= 2; });
-    return two_colour_cells ? std::vector<ColorMask>(picture.data.size(), 0)
+    std::size_t most = 16;
+    if (masks) {
+        most = 0;
+        for (const ColorMask m : masks->first(std::min(masks->size(), picture.data.size())))
+            most = std::max(most, static_cast<std::size_t>(std::popcount(m)));
+    }
+    return diffusion_prepass_for(picture, palette, most, lab);
+}
+
+std::vector<ColorMask> diffusion_prepass_for(const RgbImage& picture, const LabPalette& palette,
+                                             std::size_t most_colors, std::span<const Lab> lab) {
+    return most_colors <= 2 ? std::vector<ColorMask>(picture.data.size(), 0)
                             : error_diffusion_color_masks(picture, palette, std::nullopt, lab);
 }
 
@@ -586,74 +660,74 @@ DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
-    const PixelLists lists(picture, masks, edges, "diffuse_error");
-    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
-    ensure(prepass.size() >= n, "diffuse_error: a pre-pass entry is missing for some pixel");
-    const DiffusionPalette work_palette(palette, linear);
+    const std::size_t n = picture.data.size();
     DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
-
-    const ThresholdMatrix* pattern = nullptr;
-    if (kernel.pattern_weight > 0)
-        pattern = kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
     std::vector<Lab> own_lab;
-    const std::span<const Lab> source_lab =
-        pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>();
-    const std::span<const DiffusionTap> taps =
-        kernel.taps ? std::span<const DiffusionTap>(*kernel.taps) : std::span<const DiffusionTap>();
-
-    // Everything a pixel's choice rests on but the error it is handed, found in parallel before its
-    // row is scanned: its working colour, its source's lightness, its mask narrowed by the pre-pass
-    // and its pattern pick. A Lab held gives the working colour outside linear light, and its L* is
-    // the lightness source_lightness finds, by the same steps on the same values.
-    std::vector<float> source_l(n);
-    std::vector<ColorMask> narrowed(n);
-    std::vector<PatternPick> picks(pattern ? n : 0);
-    const auto prepare = [&](std::size_t begin, std::size_t end) {
-        WorkColor* const work = out.work.data();
-        if (linear) {
-            for (std::size_t i = begin; i < end; ++i) work[i] = to_linear(picture.data[i]);
-        } else if (source_lab.empty()) {
-            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(rgb_to_lab(picture.data[i]));
-        } else {
-            for (std::size_t i = begin; i < end; ++i) work[i] = to_work(source_lab[i]);
-        }
-        if (source_lab.empty()) {
-            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lightness(work_palette, work[i]);
-        } else {
-            for (std::size_t i = begin; i < end; ++i) source_l[i] = source_lab[i].l;
-        }
-        for (std::size_t i = begin; i < end; ++i) {
-            const ColorMask m0 = lists.mask(i);
-            ColorMask m = m0;
-            // Three colours or more (a popcount would be a library call on this target).
-            const auto rest = static_cast<unsigned>(m0 & (m0 - 1));
-            if ((rest & (rest - 1)) != 0 && (prepass[i] & m0) != 0) m = static_cast<ColorMask>(m0 & prepass[i]);
-            narrowed[i] = m;
-            if (!pattern || m == 0) continue;
-            const float offset = (pattern->threshold(i % w, i / w) - 0.5f) * kernel.pattern_weight;
-            if (offset == 0) continue;  // a NaN offset is kept, as any other
-            const Lab& lab = source_lab[i];
-            const std::uint8_t first = nearest_allowed_color(lab, m, palette);
-            auto pair = static_cast<ColorMask>(1u << first);
-            const auto others = static_cast<ColorMask>(m & ~(1u << first));
-            if (others != 0) pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette));
-            picks[i] = {offset, pair, luminance_of_lightness(source_l[i])};
-        }
-    };
-
+    ScanPlan plan(picture, palette, masks, edges, kernel, strength, serpentine, linear, prepass, known_lab, own_lab,
+                  "diffuse_error");
     // The rows the lead rows read and hand error to are prepared first, the others while the lead
     // rows are scanned.
-    const std::size_t ready = std::min(n, (tap_reach(taps) + 1) * w);
-    prepare(0, ready);
-    const ScanPlan plan{lists, w, h, work_palette, taps, kernel.wide, strength, serpentine, source_l, narrowed, picks};
+    const std::size_t ready = std::min(n, (tap_reach(plan.taps) + 1) * picture.w);
+    plan.prepare(0, ready, out.work);
     ErrorScan scan(plan, out);
     parallel_invoke([&] { scan.scan(0, scan.lead); },
                     [&] {
                         parallel_for_ranges(n - ready, 4096, [&](std::size_t begin, std::size_t end) {
-                            prepare(ready + begin, ready + end);
+                            plan.prepare(ready + begin, ready + end, out.work);
                         });
                     });
     scan.scan(scan.lead, scan.all_rows);
+    return out;
+}
+
+DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette& palette, std::size_t band_rows,
+                                       const MasksOfBand& fill_band, OptionalEdges edges,
+                                       const DiffusionKernel& kernel, float strength, bool serpentine, bool linear,
+                                       std::span<const ColorMask> prepass, std::span<const Lab> known_lab) {
+    ensure(band_rows > 0, "diffuse_error_in_bands: a band of no rows");
+    const std::size_t w = picture.w, h = picture.h, n = picture.data.size();
+    // A band's working colours are found with its masks: the scan reaches no pixel, nor spreads
+    // error into one, before its band is made.
+    DiffusionOutput out{std::vector<std::uint8_t>(n, 0), std::vector<WorkColor>(n)};
+    std::vector<ColorMask> masks(n);
+    std::vector<Lab> own_lab;
+    ScanPlan plan(picture, palette, std::span<const ColorMask>(masks), edges, kernel, strength, serpentine, linear,
+                  prepass, known_lab, own_lab, "diffuse_error_in_bands");
+    const std::size_t bands = (h + band_rows - 1) / band_rows;
+    const std::size_t reach = tap_reach(plan.taps);
+    // The scan starts on the first band and those its last row's error reaches.
+    const std::size_t leading = (band_rows - 1 + reach) / band_rows + 1;
+    make_bands_while(
+        bands,
+        [&](std::size_t band) {
+            const std::size_t first = band * band_rows, rows = std::min(h, first + band_rows) - first;
+            const std::size_t begin = first * w, end = begin + rows * w;
+            fill_band(band, std::span<ColorMask>(masks).subspan(begin, end - begin));
+            // A row at a time: a band holds fewer pixels than one of the whole picture's slices.
+            parallel_for(rows, [&](std::size_t row) {
+                const std::size_t from = begin + row * w;
+                plan.prepare(from, from + w, out.work);
+            });
+        },
+        [&](const BandsMade& made) {
+            if (bands == 0) return;
+            // The lead rows copy the first row, and scan with its masks and picks.
+            made.wait_for(1);
+            ErrorScan scan(plan, out);
+            // After each band, the rows whose own and reached rows are all made.
+            for (std::size_t band = 1, row = 0; row < scan.all_rows; ++band) {
+                made.wait_for(band);
+                const std::size_t made_rows = std::min(h, band * band_rows);
+                const std::size_t end = made_rows == h                   ? scan.all_rows
+                                        : scan.lead + made_rows > reach ? scan.lead + made_rows - reach
+                                                                        : 0;
+                if (end > row) {
+                    scan.scan(row, end);
+                    row = end;
+                }
+            }
+        },
+        leading);
     return out;
 }
 

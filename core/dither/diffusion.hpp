@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -91,6 +92,9 @@ std::vector<ColorMask> error_diffusion_color_masks(const RgbImage& picture, cons
 // holds two colours or fewer, else error_diffusion_color_masks.
 std::vector<ColorMask> diffusion_prepass(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                          std::span<const Lab> lab = {});
+// The same for masks not known yet that hold at most `most_colors` colours each.
+std::vector<ColorMask> diffusion_prepass_for(const RgbImage& picture, const LabPalette& palette,
+                                             std::size_t most_colors, std::span<const Lab> lab = {});
 
 DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                                        OptionalEdges edges, const DiffusionKernel& kernel, float strength,
@@ -100,6 +104,20 @@ DiffusionOutput dither_error_diffusion(const RgbImage& picture, const LabPalette
 DiffusionOutput diffuse_error(const RgbImage& picture, const LabPalette& palette, OptionalMasks masks,
                               OptionalEdges edges, const DiffusionKernel& kernel, float strength, bool serpentine,
                               bool linear, std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
+
+// A band's masks, written into `masks` (its rows of the picture, one entry a pixel) on whichever
+// thread makes it; bands may be made side by side.
+using MasksOfBand = std::function<void(std::size_t band, std::span<ColorMask> masks)>;
+
+// diffuse_error with the masks found a band of `band_rows` rows at a time (the last may hold fewer)
+// on the pool's workers while the scan draws the rows above: the scan reads no mask before its band
+// is written, and gives what diffuse_error gives under the same masks. The pre-pass is given for
+// masks not known yet. A Lab given may be found band by band as well, in `fill_band`: the scan reads
+// a pixel's Lab only once its band is written.
+DiffusionOutput diffuse_error_in_bands(const RgbImage& picture, const LabPalette& palette, std::size_t band_rows,
+                                       const MasksOfBand& fill_band, OptionalEdges edges,
+                                       const DiffusionKernel& kernel, float strength, bool serpentine, bool linear,
+                                       std::span<const ColorMask> prepass, std::span<const Lab> lab = {});
 
 // The colour of one pixel: the working colour clamped into the box of the allowed colours `allowed`
 // (strictly, and relaxed around the box), then the nearest allowed colour, or with a pattern offset

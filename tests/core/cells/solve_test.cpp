@@ -210,6 +210,34 @@ TEST(RankCellPairs, EqualsExhaustiveEnumerationTiesIncluded) {
     }
 }
 
+// A picture ranked a band of cell rows at a time gives every cell the pairs the whole ranking
+// gives it: bands at the picture's top and bottom, of one row, empty, and in a picture whose
+// height leaves a part cell row below the last whole one.
+TEST(RankCellPairs, ABandOfCellRowsRanksItsCellsAsTheWholePicture) {
+    std::mt19937 random(11);
+    constexpr std::size_t cw = 4, ch = 2, width = 12, height = 9;  // 3 x 4 whole cells, one line over
+    std::vector<Lab> pixels(width * height);
+    for (Lab& p : pixels) p = Lab{float(random() % 100), float(random() % 60) - 30, float(random() % 60) - 30};
+    const MixPlan plan = MixPlan::segment();
+    const auto whole = rank_cell_pairs(pixels, width, height, palette(), 0xFFFF, plan, 0.15f, cw, ch, 5);
+    ASSERT_EQ(whole.size(), 12u);
+    struct Band {
+        std::size_t first, end;
+    };
+    for (const Band band : {Band{0, 4}, Band{0, 1}, Band{1, 3}, Band{3, 4}, Band{2, 2}, Band{4, 4}}) {
+        const auto part = rank_cell_pairs_in_rows(pixels, width, height, palette(), 0xFFFF, plan, 0.15f, cw, ch, 5,
+                                                  band.first, band.end);
+        const auto from = whole.begin() + static_cast<std::ptrdiff_t>(band.first * 3);
+        const auto to = whole.begin() + static_cast<std::ptrdiff_t>(band.end * 3);
+        EXPECT_EQ(part, (std::vector<std::vector<ColorPair>>(from, to))) << band.first << ".." << band.end;
+    }
+    // The part row below the last whole one is no cell row; a band ending before it starts is none.
+    EXPECT_THROW(rank_cell_pairs_in_rows(pixels, width, height, palette(), 0xFFFF, plan, 0.15f, cw, ch, 5, 3, 5),
+                 Panic);
+    EXPECT_THROW(rank_cell_pairs_in_rows(pixels, width, height, palette(), 0xFFFF, plan, 0.15f, cw, ch, 5, 3, 2),
+                 Panic);
+}
+
 TEST(RankCellPairs, OneColourAndFewPairs) {
     std::vector<Lab> pixels(8 * 8, Lab{50, 0, 0});
     const auto single = rank_cell_pairs(pixels, 8, 8, palette(), 1u << 6, MixPlan::segment(), 0.15f, 4, 4, 32);

@@ -217,6 +217,27 @@ TEST(ConvertPicture, TheSameBytesWithOneWorkerAndWithEight) {
     EXPECT_EQ(one->background, eight->background);
 }
 
+// Hires cells are solved a band of cell rows at a time while the diffusion draws the rows above:
+// the picture is the same with one worker, two or eight, fast or refined, under a kernel that
+// reaches one row below and one that reaches two.
+TEST(ConvertPicture, HiresDiffusedTheSameWithOneWorkerTwoOrEight) {
+    for (const DitherMethod method : {DitherMethod::floyd, DitherMethod::stucki})
+        for (const Quality quality : {Quality::fast, Quality::best}) {
+            Settings s = settings_for(Format::hires);
+            s.dither.method = method;
+            s.quality = quality;
+            std::optional<Conversion> one;
+            {
+                const ThreadCap cap(1);
+                one = convert(s);
+            }
+            for (const std::size_t workers : {2u, 8u}) {
+                const ThreadCap cap(workers);
+                EXPECT_EQ(convert(s).pixels, one->pixels) << method.name() << " " << workers << " workers";
+            }
+        }
+}
+
 }  // namespace
 }  // namespace kelvorin::core
 

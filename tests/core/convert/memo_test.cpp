@@ -66,6 +66,14 @@ TEST(ConversionMemo, TheNextConversionGivesTheBytesOfAFreshOne) {
          [](Settings& s) { s.dither.method = DitherMethod::floyd; }},
         {"hires pair2 to floyd", Format::hires, DitherMethod::pair2, Quality::fast,
          [](Settings& s) { s.dither.method = DitherMethod::floyd; }},
+        // Hires cells under a diffusion find the Lab of the target a band at a time as they are
+        // solved: the whole of it is kept for the next method, the next diffusion and best.
+        {"hires floyd to pair2", Format::hires, DitherMethod::floyd, Quality::fast,
+         [](Settings& s) { s.dither.method = DitherMethod::pair2; }},
+        {"hires floyd to sierra3", Format::hires, DitherMethod::floyd, Quality::fast,
+         [](Settings& s) { s.dither.method = DitherMethod::sierra3; }},
+        {"hires floyd to best", Format::hires, DitherMethod::floyd, Quality::fast,
+         [](Settings& s) { s.quality = Quality::best; }},
         {"koala floyd to hand4", Format::koala, DitherMethod::floyd, Quality::fast,
          [](Settings& s) { s.dither.method = DitherMethod::hand4; }},
         {"koala hand4 to floyd", Format::koala, DitherMethod::hand4, Quality::fast,

@@ -2,6 +2,8 @@
 
 #include "core/color/to_lab.hpp"
 #include "core/dither/edges.hpp"
+#include "core/error.hpp"
+#include "core/parallel.hpp"
 #include "tests/core/cells/photo.hpp"
 #include "tests/core/dither/colodore.hpp"
 
@@ -9,9 +11,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace kelvorin::core {
 namespace {
@@ -217,6 +222,88 @@ TEST(DiffuseError, TheFirstRowsDrawTheirSourceAsTheRowsBelowThem) {
         const auto dark_grey = static_cast<float>(std::ranges::count(row, 11)) / static_cast<float>(w);
         EXPECT_NEAR(dark_grey, share, 0.1f) << "row " << y;
     }
+}
+
+// A picture whose masks arrive a band of rows at a time is dithered as it is under the whole masks,
+// whatever the band's height (one row, a part of the picture, all of it and more), the kernel's
+// reach below (one row, two), its pattern, its direction, the number of workers, linear light or
+// not, and with its Lab found band by band with the masks or not given. Every other band's masks
+// come late, so that the scan catches up with them; a mask read before its band arrived would be
+// no colour at all, and a Lab read before it a black pixel.
+TEST(DiffuseErrorInBands, GivesTheWholeMasksPicture) {
+    constexpr std::size_t w = 24, h = 13;
+    std::mt19937 random(5);
+    RgbImage picture(w, h);
+    for (Rgb& p : picture.data)
+        p = Rgb{float(random() % 256), float(random() % 256), float(random() % 256)};
+    std::vector<ColorMask> masks(w * h);
+    std::vector<std::uint8_t> edges(w * h, 0);
+    for (std::size_t i = 0; i < w * h; ++i) {
+        const std::size_t cell = i / w / 4 * 6 + i % w / 4;
+        masks[i] = static_cast<ColorMask>(1u << cell % 16 | 1u << (cell * 7 + 3) % 16 | (cell % 3 == 0 ? 1u << 5 : 0u));
+        edges[i] = i % 29 == 0;
+    }
+    const std::vector<ColorMask> prepass = diffusion_prepass(picture, colodore_lab(), masks);
+    struct Kernel {
+        const char* name;
+        DiffusionKernel kernel;
+    };
+    const Kernel kernels[] = {
+        {"floyd", build_diffusion_kernel(DitherMethod::floyd, 1, 1)},
+        {"stucki", build_diffusion_kernel(DitherMethod::stucki, 1, 1)},
+        {"wide atkinson with a pattern", get_diffusion_kernel(with_method(DitherMethod::atkinson, DitherPattern::bayer2), 2, 1)},
+    };
+    for (const Kernel& k : kernels)
+        for (const bool serpentine : {false, true})
+            for (const bool linear : {true, false}) {
+                const DiffusionOutput whole = diffuse_error(picture, colodore_lab(), masks, edges, k.kernel, 0.9f,
+                                                            serpentine, linear, prepass);
+                for (const std::optional<std::size_t> workers :
+                     {std::optional<std::size_t>(1), std::optional<std::size_t>(2), std::optional<std::size_t>()})
+                    for (const std::size_t band_rows : {1u, 3u, 4u, 13u, 20u})
+                        for (const bool lab_held : {false, true}) {
+                            std::optional<ThreadCap> cap;
+                            if (workers) cap.emplace(*workers);
+                            std::vector<int> filled(h, 0);
+                            std::vector<Lab> lab(lab_held ? w * h : 0, Lab{0, 0, 0});
+                            const MasksOfBand fill = [&](std::size_t band, std::span<ColorMask> out) {
+                                if (band % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                                const std::size_t first = band * band_rows * w;
+                                ASSERT_EQ(out.size(), (std::min(h, (band + 1) * band_rows) - band * band_rows) * w);
+                                std::copy_n(masks.begin() + static_cast<std::ptrdiff_t>(first), out.size(),
+                                            out.begin());
+                                if (lab_held) find_lab(picture, first, first + out.size(), lab);
+                                ++filled[band];
+                            };
+                            const DiffusionOutput banded =
+                                diffuse_error_in_bands(picture, colodore_lab(), band_rows, fill, edges, k.kernel, 0.9f,
+                                                       serpentine, linear, prepass, lab);
+                            const std::string trace = std::string(k.name) + (serpentine ? " serpentine" : "") +
+                                                      (linear ? " linear" : "") + (lab_held ? " Lab held" : "") +
+                                                      ", " + std::to_string(workers.value_or(0)) +
+                                                      " workers, bands of " + std::to_string(band_rows);
+                            EXPECT_EQ(banded.indices, whole.indices) << trace;
+                            EXPECT_EQ(banded.work, whole.work) << trace;
+                            const std::size_t bands = (h + band_rows - 1) / band_rows;
+                            for (std::size_t b = 0; b < h; ++b)
+                                EXPECT_EQ(filled[b], b < bands ? 1 : 0) << trace << ", band " << b;
+                        }
+            }
+}
+
+// A band whose masks fail fails the whole picture; a band of no rows is a broken invariant.
+TEST(DiffuseErrorInBands, ABandsFailureFailsThePicture) {
+    const RgbImage picture(8, 8, Rgb{100, 100, 100});
+    const std::vector<ColorMask> prepass(64, 0);
+    const DiffusionKernel floyd = build_diffusion_kernel(DitherMethod::floyd, 1, 1);
+    const MasksOfBand failing = [](std::size_t band, std::span<ColorMask> out) {
+        if (band == 1) throw Panic("no masks");
+        std::fill(out.begin(), out.end(), ColorMask{3});
+    };
+    EXPECT_THROW(diffuse_error_in_bands(picture, colodore_lab(), 2, failing, std::nullopt, floyd, 1.0f, true, true, prepass),
+                 Panic);
+    EXPECT_THROW(diffuse_error_in_bands(picture, colodore_lab(), 0, failing, std::nullopt, floyd, 1.0f, true, true, prepass),
+                 Panic);
 }
 
 TEST(ClampColorLab, ErrorIsMeasuredFromTheBoxEdge) {

@@ -221,18 +221,22 @@ std::vector<SampleTaps> axis_resample_taps(std::size_t n, double start, double e
     if (m == 0) return taps;
     const double scale = (end - start) / static_cast<double>(m);
     const double stretch = std::max(scale, 1.0);
-    for (std::size_t i = 0; i < m; ++i) {
-        const double c = (static_cast<double>(i) + 0.5) * scale + start;
-        if (!(c >= 0 && c < static_cast<double>(n))) continue;
-        switch (filter) {
-            case ResampleFilter::box:
-            case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
-            case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
-            case ResampleFilter::lanczos:
-            case ResampleFilter::lanczosclean:
-            case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
+    // In slices: a Lanczos sample's weights take a dozen sines or more, a canvas row's a tenth of a
+    // millisecond.
+    parallel_for_ranges(m, 32, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double c = (static_cast<double>(i) + 0.5) * scale + start;
+            if (!(c >= 0 && c < static_cast<double>(n))) continue;
+            switch (filter) {
+                case ResampleFilter::box:
+                case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
+                case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
+                case ResampleFilter::lanczos:
+                case ResampleFilter::lanczosclean:
+                case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
+            }
         }
-    }
+    });
     return taps;
 }
 

@@ -221,8 +221,8 @@ std::vector<SampleTaps> axis_resample_taps(std::size_t n, double start, double e
     if (m == 0) return taps;
     const double scale = (end - start) / static_cast<double>(m);
     const double stretch = std::max(scale, 1.0);
-    // In slices: a Lanczos sample's weights take a dozen sines or more, a canvas row's a tenth of a
-    // millisecond.
+    // In slices: a Lanczos sample's weights take a dozen sines or more, the 320 samples across a
+    // canvas some tenth of a millisecond.
     parallel_for_ranges(m, 32, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const double c = (static_cast<double>(i) + 0.5) * scale + start;

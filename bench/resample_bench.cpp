@@ -26,6 +26,17 @@ void resample_region_bench(benchmark::State& state) {
         benchmark::DoNotOptimize(resample_region(source, {0, 0, 1280, 800}, 320, 200, filter, {0, 0, 0}).data.data());
 }
 
+// Lanczos from a 320 x 200 picture onto a canvas as wide (hires) or half as wide (koala): the framing
+// a format change at the source's own size takes, its work the second pass's.
+void resample_canvas_bench(benchmark::State& state) {
+    const RgbImage source = photo(320, 200);
+    const ThreadCap cap(static_cast<std::size_t>(state.range(1)));
+    const auto w = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            resample_region(source, {0, 0, 320, 200}, w, 200, ResampleFilter::lanczos, {0, 0, 0}).data.data());
+}
+
 void transform_source_bench(benchmark::State& state) {
     const RgbImage source = photo(1280, 800);
     const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
@@ -42,6 +53,11 @@ BENCHMARK(resample_region_bench)
     ->Args({ResampleFilter::lanczos, all})
     ->Args({ResampleFilter::box, 1})
     ->Args({ResampleFilter::box, all})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(resample_canvas_bench)
+    ->ArgNames({"width", "threads"})
+    ->ArgsProduct({{320, 160}, {1, all}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(transform_source_bench)->ArgNames({"threads"})->Arg(1)->Arg(all)->UseRealTime()->Unit(benchmark::kMillisecond);

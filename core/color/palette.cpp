@@ -21,12 +21,6 @@ std::array<float, 256> decoded_srgb_bytes() {
     return t;
 }
 
-float linear_to_srgb(float linear) {
-    const float c = std::clamp(linear, 0.0f, 1.0f);
-    const float encoded = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
-    return encoded * 255.0f;
-}
-
 Lab rgb_to_lab(Rgb c) { return linear_to_lab({srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}); }
 
 Rgb lab_to_rgb(Lab c) {

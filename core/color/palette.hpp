@@ -4,6 +4,7 @@
 // colours are mixed in linear light. Pure arithmetic in 32-bit floats, safe from any thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -92,8 +93,18 @@ inline float srgb_to_linear(float value) {
     }
     return decode_srgb(value);
 }
-// Linear light, clamped to 0-1, to an sRGB channel on the 0-255 scale (not rounded).
-float linear_to_srgb(float linear);
+// The linear light up to which the sRGB encoding is a straight line, past it a power curve.
+inline constexpr float SRGB_LINE_END = 0.0031308f;
+
+// Linear light, clamped to 0-1, to an sRGB channel on the 0-255 scale (not rounded). It never falls
+// as its argument rises, on the line and on the curve alike (every float from 0 to 1 has been
+// checked); the curve starts a hair below the line's end. Inline, since the resampling takes it for
+// every channel of every pixel.
+inline float linear_to_srgb(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    const float encoded = c <= SRGB_LINE_END ? 12.92f * c : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+    return encoded * 255.0f;
+}
 
 // Linear-light red, green and blue, 0-1 inside the gamut.
 using LinearRgb = std::array<float, 3>;

@@ -86,39 +86,54 @@ SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter f
     return taps;
 }
 
-// The weighted sums of the three channels of values[first + k] over the taps, each in the taps'
-// order from zero; the three are summed side by side, so that their chains of additions overlap.
-template <class Values>
-Channels weighted_channels(const SampleTaps& taps, const Values& values) {
-    Channels sum{};
+// The weighted sums of every value of values(first + k) over the taps, each in the taps' order from
+// zero; they are summed side by side, so that their chains of additions overlap.
+template <std::size_t N, class Values>
+std::array<float, N> weighted_sums(const SampleTaps& taps, const Values& values) {
+    std::array<float, N> sum{};
     for (std::size_t k = 0; k < taps.weights.size(); ++k) {
         const float w = taps.weights[k];
-        const Channels& v = values(taps.first + k);
-        for (std::size_t c = 0; c < 3; ++c) sum[c] += w * v[c];
+        const std::array<float, N>& v = values(taps.first + k);
+        for (std::size_t c = 0; c < N; ++c) sum[c] += w * v[c];
     }
     return sum;
 }
 
-// The lowest and highest of each channel of values over the core taps.
 template <class Values>
-std::pair<Channels, Channels> core_ranges(const SampleTaps& taps, const Values& values) {
+Channels weighted_channels(const SampleTaps& taps, const Values& values) {
+    return weighted_sums<3>(taps, values);
+}
+
+// The N values from `from` on, as their own array.
+template <std::size_t N, std::size_t M>
+std::array<float, N> part(const std::array<float, M>& all, std::size_t from) {
+    std::array<float, N> out;
+    std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(from), N, out.begin());
+    return out;
+}
+
+// The lowest and highest of each channel of values over the core taps; the channels are the three
+// from `from` on of what values gives.
+template <class Values>
+std::pair<Channels, Channels> core_ranges(const SampleTaps& taps, const Values& values, std::size_t from) {
     Channels lo, hi;
     lo.fill(std::numeric_limits<float>::infinity());
     hi.fill(-std::numeric_limits<float>::infinity());
     for (std::size_t k = taps.core_start; k < taps.core_end; ++k) {
-        const Channels& v = values(taps.first + k);
+        const auto& v = values(taps.first + k);
         for (std::size_t c = 0; c < 3; ++c) {
-            lo[c] = std::min(lo[c], v[c]);
-            hi[c] = std::max(hi[c], v[c]);
+            lo[c] = std::min(lo[c], v[from + c]);
+            hi[c] = std::max(hi[c], v[from + c]);
         }
     }
     return {lo, hi};
 }
 
-// The sums, each channel held within the range of its values over the core taps.
+// The sums, each channel held within the range of its values over the core taps (the three values
+// from `from` on of what values gives).
 template <class Values>
-Channels held_to_core(const SampleTaps& taps, const Values& values, Channels sum) {
-    const auto [lo, hi] = core_ranges(taps, values);
+Channels held_to_core(const SampleTaps& taps, const Values& values, Channels sum, std::size_t from = 0) {
+    const auto [lo, hi] = core_ranges(taps, values, from);
     for (std::size_t c = 0; c < 3; ++c) sum[c] = std::clamp(sum[c], lo[c], hi[c]);
     return sum;
 }
@@ -206,18 +221,22 @@ std::vector<SampleTaps> axis_resample_taps(std::size_t n, double start, double e
     if (m == 0) return taps;
     const double scale = (end - start) / static_cast<double>(m);
     const double stretch = std::max(scale, 1.0);
-    for (std::size_t i = 0; i < m; ++i) {
-        const double c = (static_cast<double>(i) + 0.5) * scale + start;
-        if (!(c >= 0 && c < static_cast<double>(n))) continue;
-        switch (filter) {
-            case ResampleFilter::box:
-            case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
-            case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
-            case ResampleFilter::lanczos:
-            case ResampleFilter::lanczosclean:
-            case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
+    // In slices: a Lanczos sample's weights take a dozen sines or more, the 320 samples across a
+    // canvas some tenth of a millisecond.
+    parallel_for_ranges(m, 32, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double c = (static_cast<double>(i) + 0.5) * scale + start;
+            if (!(c >= 0 && c < static_cast<double>(n))) continue;
+            switch (filter) {
+                case ResampleFilter::box:
+                case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
+                case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
+                case ResampleFilter::lanczos:
+                case ResampleFilter::lanczosclean:
+                case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
+            }
         }
-    }
+    });
     return taps;
 }
 
@@ -229,27 +248,31 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
     const auto [row0, row_end] = rows_read(down);
 
-    // Per source row read and output column: linear sum, linear sum held to the core, sRGB sum.
-    struct Sums {
-        Channels p, k, g;
-    };
+    // Per source row read and output column: the linear sum, the linear sum held to the core and the sRGB
+    // sum, side by side, so that the second pass sums all nine values of a row in one run over its taps.
+    using Sums = std::array<float, 9>;
+    constexpr std::size_t linear_part = 0, held_part = 3, encoded_part = 6;
     // Left unset here: the workers write every entry that is read, and so touch its memory first.
     const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
-    parallel_for(row_end - row0, [&](std::size_t r) {
-        const auto row = picture.row(row0 + r);
-        std::vector<Channels> linear(row.size()), encoded(row.size());
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            linear[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)};
-            encoded[x] = channels(row[x]);
-        }
-        const auto lin = [&](std::size_t i) -> const Channels& { return linear[i]; };
-        for (std::size_t x = 0; x < w; ++x) {
-            const SampleTaps& t = across[x];
-            if (t.weights.empty()) continue;
-            Sums& s = buffer[r * w + x];
-            s.p = weighted_channels(t, lin);
-            s.k = held_to_core(t, lin, s.p);
-            s.g = weighted_channels(t, [&](std::size_t i) -> const Channels& { return encoded[i]; });
+    parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
+        // A source pixel in linear light and as it is encoded, summed side by side.
+        std::vector<std::array<float, 6>> pixels(picture.w);
+        for (std::size_t r = begin; r < end; ++r) {
+            const auto row = picture.row(row0 + r);
+            for (std::size_t x = 0; x < row.size(); ++x)
+                pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
+                             row[x].r, row[x].g, row[x].b};
+            const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
+            for (std::size_t x = 0; x < w; ++x) {
+                const SampleTaps& t = across[x];
+                if (t.weights.empty()) continue;
+                const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
+                const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
+                Sums& s = buffer[r * w + x];
+                std::copy(p.begin(), p.end(), s.begin() + linear_part);
+                std::copy(k.begin(), k.end(), s.begin() + held_part);
+                std::copy(g.begin(), g.end(), s.begin() + encoded_part);
+            }
         }
     });
 
@@ -260,20 +283,23 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
         for (std::size_t x = 0; x < w; ++x) {
             if (across[x].weights.empty()) continue;
             const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
-            const auto k = [&](std::size_t r) -> const Channels& { return at(r).k; };
-            const Channels linear_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).p; });
-            const Channels held_sum = held_to_core(t, k, weighted_channels(t, k));
-            const Channels encoded_sum = weighted_channels(t, [&](std::size_t r) -> const Channels& { return at(r).g; });
+            const Sums sum = weighted_sums<9>(t, at);
+            const Channels held_sum = held_to_core(t, at, part<3>(sum, held_part), held_part);
             Channels pixel;
             for (std::size_t c = 0; c < 3; ++c) {
-                const float linear = std::max(0.0f, linear_sum[c]);
+                const float linear = std::max(0.0f, sum[linear_part + c]);
                 const float lp = linear_to_srgb(linear);
                 const float held = std::max(0.0f, held_sum[c]);
-                // Where the core holds nothing back the sum is the same bits, and so is its encoding.
-                const float kc = std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(linear)
-                                     ? lp
-                                     : linear_to_srgb(held);
-                const float gc = std::clamp(encoded_sum[c], 0.0f, 255.0f);
+                const float gc = std::clamp(sum[encoded_part + c], 0.0f, 255.0f);
+                // On the line or on the curve, linear_to_srgb never falls as its argument rises, so
+                // there the held sum's encoding lies on the held sum's side of lp: where the sRGB sum
+                // lies on the other side, lp is between the two and stands as it is.
+                const bool one_piece = (held <= SRGB_LINE_END) == (linear <= SRGB_LINE_END);
+                if (one_piece && (held < linear ? gc >= lp : held > linear ? gc <= lp : true)) {
+                    pixel[c] = lp;
+                    continue;
+                }
+                const float kc = linear_to_srgb(held);
                 pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
             }
             out.at(x, y) = to_rgb(pixel);

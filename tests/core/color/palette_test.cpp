@@ -174,6 +174,27 @@ TEST(Colour, IndicesToRgb) {
     EXPECT_THROW(indices_to_rgb(bad, BUILTIN_PALETTES[0].rgb), std::logic_error);
 }
 
+// The resampling leans on this: the encoding never falls as linear light rises, on the line up to
+// SRGB_LINE_END and on the curve past it, every float of the curve checked; where the curve takes
+// over it starts a hair below the line's end.
+TEST(Colour, LinearToSrgbNeverFallsOnTheLineOrTheCurve) {
+    const auto end_bits = std::bit_cast<std::uint32_t>(SRGB_LINE_END), one_bits = std::bit_cast<std::uint32_t>(1.0f);
+    float last = linear_to_srgb(std::bit_cast<float>(end_bits + 1));
+    for (std::uint32_t bits = end_bits + 2; bits <= one_bits; ++bits) {
+        const float encoded = linear_to_srgb(std::bit_cast<float>(bits));
+        ASSERT_GE(encoded, last) << std::hexfloat << std::bit_cast<float>(bits);
+        last = encoded;
+    }
+    last = linear_to_srgb(0.0f);
+    for (std::uint32_t bits = 1; bits <= end_bits; bits += bits < end_bits - 300 ? 257 : 1) {
+        const float encoded = linear_to_srgb(std::bit_cast<float>(bits));
+        ASSERT_GE(encoded, last) << std::hexfloat << std::bit_cast<float>(bits);
+        last = encoded;
+    }
+    EXPECT_LT(linear_to_srgb(std::nextafter(SRGB_LINE_END, 1.0f)), linear_to_srgb(SRGB_LINE_END));
+    EXPECT_EQ(linear_to_srgb(1.0f), linear_to_srgb(std::numeric_limits<float>::max()));
+}
+
 TEST(Colour, LinearLight) {
     EXPECT_EQ(srgb_to_linear(0), 0.0f);
     EXPECT_NEAR(srgb_to_linear(255), 1.0f, 1e-6f);

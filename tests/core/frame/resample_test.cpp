@@ -111,49 +111,69 @@ TEST(ResampleRegion, LanczosRingingIsBounded) {
     EXPECT_LE(linear_high, plain_high);
 }
 
-// A filtered resample worked out a channel and a pixel at a time: each output pixel the column
-// taps' sum of the row taps' sums, every sum in its taps' order from zero, held to its core taps'
-// range for lanczosclean.
-RgbImage filtered_by_hand(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
-                          ResampleFilter filter, bool linear) {
+// One channel summed over the taps in their order from zero, and a sum held to the range of the
+// values under the core taps: the steps of the resamples worked out by hand below.
+template <class Value>
+float tap_sum(const SampleTaps& t, const Value& value) {
+    float sum = 0;
+    for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * value(t.first + k);
+    return sum;
+}
+
+template <class Value>
+float held_to_core_by_hand(const SampleTaps& t, float sum, const Value& value) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (std::size_t k = t.core_start; k < t.core_end; ++k) {
+        lo = std::min(lo, value(t.first + k));
+        hi = std::max(hi, value(t.first + k));
+    }
+    return std::clamp(sum, lo, hi);
+}
+
+// A resample worked out a channel and a pixel at a time: each channel of a pixel inside the source
+// is channel(across, down, encoded), given the pixel's taps and encoded(col, row), that channel of
+// the source.
+template <class Channel>
+RgbImage by_hand(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h, ResampleFilter filter,
+                 const Channel& channel) {
     const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
     const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
-    const bool clean = filter == ResampleFilter::lanczosclean;
-    const auto held = [&](const SampleTaps& t, float sum, const auto& value) {
-        if (!clean) return sum;
-        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-        for (std::size_t k = t.core_start; k < t.core_end; ++k) {
-            lo = std::min(lo, value(t.first + k));
-            hi = std::max(hi, value(t.first + k));
-        }
-        return std::clamp(sum, lo, hi);
-    };
     RgbImage out(w, h, matte);
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x) {
             if (down[y].weights.empty() || across[x].weights.empty()) continue;
             std::array<float, 3> pixel{};
             for (std::size_t c = 0; c < 3; ++c) {
-                const auto source = [&](std::size_t col, std::size_t row) {
+                const auto encoded = [&](std::size_t col, std::size_t row) {
                     const Rgb& p = picture.at(col, row);
-                    const float v = c == 0 ? p.r : c == 1 ? p.g : p.b;
-                    return linear ? srgb_to_linear(v) : v;
+                    return c == 0 ? p.r : c == 1 ? p.g : p.b;
                 };
-                const auto row_sum = [&](std::size_t row) {
-                    float sum = 0;
-                    const SampleTaps& t = across[x];
-                    for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * source(t.first + k, row);
-                    return held(t, sum, [&](std::size_t col) { return source(col, row); });
-                };
-                float sum = 0;
-                const SampleTaps& t = down[y];
-                for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * row_sum(t.first + k);
-                sum = held(t, sum, row_sum);
-                pixel[c] = linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+                pixel[c] = channel(across[x], down[y], encoded);
             }
             out.at(x, y) = {pixel[0], pixel[1], pixel[2]};
         }
     return out;
+}
+
+// A filtered resample by hand: each output pixel the column taps' sum of the row taps' sums, every
+// sum in its taps' order from zero, held to its core taps' range for lanczosclean.
+RgbImage filtered_by_hand(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
+                          ResampleFilter filter, bool linear) {
+    const bool clean = filter == ResampleFilter::lanczosclean;
+    const auto held = [&](const SampleTaps& t, float sum, const auto& value) {
+        return clean ? held_to_core_by_hand(t, sum, value) : sum;
+    };
+    return by_hand(picture, rect, w, h, filter, [&](const SampleTaps& across, const SampleTaps& down, const auto& encoded) {
+        const auto source = [&](std::size_t col, std::size_t row) {
+            return linear ? srgb_to_linear(encoded(col, row)) : encoded(col, row);
+        };
+        const auto row_sum = [&](std::size_t row) {
+            const auto in_row = [&](std::size_t col) { return source(col, row); };
+            return held(across, tap_sum(across, in_row), in_row);
+        };
+        const float sum = held(down, tap_sum(down, row_sum), row_sum);
+        return linear ? linear_to_srgb(std::max(0.0f, sum)) : std::clamp(sum, 0.0f, 255.0f);
+    });
 }
 
 TEST(ResampleRegion, FilteredSumsEachChannelInItsTapsOrder) {
@@ -168,6 +188,50 @@ TEST(ResampleRegion, FilteredSumsEachChannelInItsTapsOrder) {
                     EXPECT_EQ(got, filtered_by_hand(source, rect, w, h, filter, linear))
                         << filter.name() << (linear ? " linear " : " ") << rect.x0 << " " << w << " x " << h;
                 }
+            }
+}
+
+// The Lanczos resample in linear light by hand: the row taps' linear sum, that sum held to its core
+// taps' range and the sRGB sum of every source row; the column taps' sums of the three, the held one
+// held again to its core; and the pixel the linear sum's encoding held between the sRGB sum and the
+// held sum's encoding, which is found for every pixel.
+RgbImage lanczos_by_hand(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h) {
+    return by_hand(picture, rect, w, h, ResampleFilter::lanczos,
+                   [&](const SampleTaps& across, const SampleTaps& down, const auto& encoded) {
+        const auto row_linear = [&](std::size_t row) {
+            return tap_sum(across, [&](std::size_t col) { return srgb_to_linear(encoded(col, row)); });
+        };
+        const auto row_held = [&](std::size_t row) {
+            return held_to_core_by_hand(across, row_linear(row),
+                                        [&](std::size_t col) { return srgb_to_linear(encoded(col, row)); });
+        };
+        const auto row_encoded = [&](std::size_t row) {
+            return tap_sum(across, [&](std::size_t col) { return encoded(col, row); });
+        };
+        const float lp = linear_to_srgb(std::max(0.0f, tap_sum(down, row_linear)));
+        const float kc = linear_to_srgb(std::max(0.0f, held_to_core_by_hand(down, tap_sum(down, row_held), row_held)));
+        const float gc = std::clamp(tap_sum(down, row_encoded), 0.0f, 255.0f);
+        return std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
+    });
+}
+
+TEST(ResampleRegion, LanczosHoldsEachChannelAsWorkedOutByHand) {
+    // A ramp of whole values, and one of fractions in the dark where the encoding turns from its
+    // line to its curve (linear light 0.0031308, some 14 on the sRGB scale).
+    RgbImage dark(41, 23);
+    for (std::size_t y = 0; y < dark.h; ++y)
+        for (std::size_t x = 0; x < dark.w; ++x) {
+            const float v = static_cast<float>((x * 7 + y * 5) % 29) * 0.75f;
+            dark.at(x, y) = {v, 21.5f - v, (x + y) % 2 == 0 ? 9.25f : 19.0f};
+        }
+    for (const RgbImage& source : {grey_ramp(53, 31), dark})
+        for (const CropRect rect : {CropRect{0, 0, static_cast<double>(source.w), static_cast<double>(source.h)},
+                                    CropRect{2.5, -3, 39.75, 25}})
+            // Shrunk across and stretched down, the other way round, and at the source's own size.
+            for (const auto& [w, h] : {std::pair{std::size_t{17}, std::size_t{45}}, std::pair{std::size_t{80}, std::size_t{9}},
+                                       std::pair{source.w, source.h}}) {
+                const RgbImage got = resample_region(source, rect, w, h, ResampleFilter::lanczos, matte);
+                EXPECT_EQ(got, lanczos_by_hand(source, rect, w, h)) << source.w << " " << rect.x0 << " " << w << " x " << h;
             }
 }
 

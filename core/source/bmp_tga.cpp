@@ -69,8 +69,9 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le1
 
 // The fewest bytes a w x h picture can take in this file, as far as its header says. stb_image
 // reads only uncompressed BMPs (any other compression it refuses, and one it can't name it reads
-// as none), so their rows are exact; a TGA's run-length packet holds at most 128 pixels and takes a
-// header byte and at least one pixel's bytes. A header cut short needs more than the file holds.
+// as none), so their rows are exact, and it reads four bytes a pixel for any count of bits above
+// 32; a TGA's run-length packet holds at most 128 pixels and takes a header byte and at least one
+// pixel's bytes. A header cut short needs more than the file holds.
 std::uint64_t least_bytes(std::span<const std::uint8_t> bytes, bool bmp, std::uint64_t w, std::uint64_t h) {
     constexpr std::uint64_t TGA_HEADER = 18, BMP_FILE_HEADER = 14;
     if (bmp) {
@@ -79,8 +80,8 @@ std::uint64_t least_bytes(std::span<const std::uint8_t> bytes, bool bmp, std::ui
         const std::uint64_t bits_at = header == 12 ? 24 : 28;
         if (header != 12 && header < 40) return 0;  // stb_image refuses it
         if (bytes.size() < bits_at + 2) return bits_at + 2;
-        const std::uint32_t bits = le16(bytes, bits_at);
-        if (bits == 0 || bits > 32) return 0;
+        const std::uint32_t bits = std::min<std::uint32_t>(le16(bytes, bits_at), 32);
+        if (bits == 0) return 0;
         return BMP_FILE_HEADER + header + (w * bits + 31) / 32 * 4 * h;
     }
     if (bytes.size() < TGA_HEADER) return TGA_HEADER;

@@ -230,6 +230,14 @@ std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
     for (std::size_t i = 0; rle.size() < 63; ++i) rle.push_back(i % 5 == 0 ? 0xff : 0x40);  // 128-pixel runs
     Bytes bmp{'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 1, 0, 32, 0};
     bmp.resize(58, 0);
+    // More than 32 bits a pixel, in a V5 header with its own masks and a compression stb_image
+    // reads as none: it reads four bytes a pixel for it. The data offset is where stb_image stands
+    // once the header has run past the end (the file's bytes and one zero).
+    Bytes deep_bmp{'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 67, 0, 0, 0, 124, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 1, 0, 64, 0,
+                   0, 0, 0, 0x80};
+    deep_bmp.resize(54, 0);
+    for (const std::uint32_t mask : {0xff0000u, 0xff00u, 0xffu})
+        for (std::size_t k = 0; k < 4; ++k) deep_bmp.push_back(static_cast<std::uint8_t>(mask >> (8 * k)));
     Bytes png = png_header(16384, 8192);
     put_be32(png, 24);
     const std::size_t type_at = png.size();
@@ -244,7 +252,7 @@ std::vector<std::pair<const char*, Bytes>> tiny_files_of_huge_pictures() {
     // A whole, valid 2 x 2 frame on that screen: the rest of it would be transparent.
     Bytes gif_screen{'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
                      ',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 8, 6, 0x00, 0x01, 0x08, 0x04, 0x10, 0x10, 0, ';'};
-    return {{"tga", tga},  {"rle tga", rle}, {"bmp", bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga},
+    return {{"tga", tga},  {"rle tga", rle}, {"bmp", bmp}, {"bmp of 64 bits a pixel", deep_bmp}, {"png", png}, {"gif", gif}, {"tga cut in its header", cut_tga},
             {"gif screen", gif_screen}};
 }
 

@@ -102,7 +102,7 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
     const RgbImage& picture = framed.input.picture;
     if (lab_to_find) lab_to_find->resize(picture.data.size());
     const std::size_t bands = (h + ch - 1) / ch;
-    const std::unique_ptr<std::once_flag[]> lab_found(lab_to_find ? new std::once_flag[bands] : nullptr);
+    const auto lab_found = lab_to_find ? std::make_unique<std::once_flag[]>(bands) : nullptr;
     const std::span<const Lab> lab = lab_to_find ? std::span<const Lab>(*lab_to_find) : framed.lab;
     const FreeCells cells(lab, w, h, context.lab, info.cells, CellOptions::of(eff), context.allowed, kind, pw, ph,
                           keep);

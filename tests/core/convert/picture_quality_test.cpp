@@ -300,6 +300,15 @@ const FastLineCase FAST_LINES[] = {
     // but blue across 5.9 L* at column 120 and far-hue pixels up on four photo-like fixtures
     // (gradients koala floyd fast 2.29 % to 2.33 %). With 4 times the carried colour's room: grey
     // across 5.05, as above; 6 times: 4.66 at column 33. Not kept.
+    // The wide pattern's table alternates its rows' mean thresholds (0.42 to 0.55 from one row to the
+    // next), and floyd's swings in the steady rows follow them (rows 181/182, 18/19, 109/110). Each
+    // row's mean taken out, and no room rule, for a pixel whose mask and source are hueless (the pair
+    // without black): 8.8 -> 5.45 L* at row 24, where cells of dark grey and light grey alone draw
+    // flat a source below dark grey; the next 4.7 at row 194; grey across here 4.15; the means 5.2455
+    // and 5.0102 (best a hair above main's), no far-hue pixel added. With black's pairs too: the means
+    // 5.2314 and 4.9963, but the night field lit (koala floyd 10.8 %). The mean out for every pixel:
+    // blue across 3.67, met, but far-hue up on ten photo-like cases. A one-colour cell's error
+    // handed on to the cells below it: 12.1 L* at row 163. Not kept.
     {"grey down", "koala", false},
     // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
     // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies
@@ -324,6 +333,15 @@ const FastLineCase FAST_LINES[] = {
     // it adds far-hue pixels on every hires photo-like case of floyd and atkinson (wood atkinson fast
     // 0.69 % to 1.33 %), and held to sources of C* under 6 still 5-15 pixels on three (the means
     // 5.2455 and 5.0088). Not kept.
+    // That pattern only for a hueless mask and source, no pair with black, the room rule lifted
+    // there: 12.7 -> 5.8-6.8 L* at weights 0.2-0.5. Set as the square kernel's weight it also enters
+    // best's block model, for every pixel (best's mean 5.0148 at 0.5, the portrait's floyd best
+    // far-hue 0.30 % to 0.41 %, as with the pattern above); taken by the scan alone, with koala's rule
+    // (see its case), 5.8 L* at row 24, the cells' own line as in koala, every running ramp test
+    // passes, the means 5.2455 and 5.0102, but landscape floyd fast far-hue 3.68 % to 3.72 % (sources
+    // held to C* under 3 or 1.5: 3.69-3.71 %, and gradients atkinson up). A hueless mask handing on
+    // its strict error, not the relaxed one: 10.1 at row 168, far-hue up as well; its pick by
+    // luminance: 12.7. Not kept.
     {"grey down", "hires", false},
     // 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture): column 0 is
     // drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker

@@ -1079,10 +1079,14 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
     const std::size_t cells_total = cell_costs.cells(), per_cell = cell_costs.values_per_cell();
     // The first ranking works each cell's costs out as it goes; they are kept for every cell only
-    // when a second ranking reads them again.
-    std::vector<float> costs(keep > 1 ? cells_total * per_cell : 0);
+    // when a second ranking reads them again. Left unset: the first ranking fills every cell before
+    // any is read again, and its workers then touch the pages first, side by side (clearing them
+    // beforehand was a stretch on one thread as long as a fifth of the solve).
+    const std::size_t kept = keep > 1 ? cells_total * per_cell : 0;
+    const auto kept_costs = std::make_unique_for_overwrite<float[]>(kept);
+    const std::span<const float> costs(kept_costs.get(), kept);
     const CellCostsOf costs_of = [&](std::size_t c, std::vector<float>& scratch) -> std::span<const float> {
-        float* out = costs.empty() ? (scratch.resize(per_cell), scratch.data()) : costs.data() + c * per_cell;
+        float* out = kept == 0 ? (scratch.resize(per_cell), scratch.data()) : kept_costs.get() + c * per_cell;
         cell_costs.fill(c, out);
         return {out, per_cell};
     };

@@ -212,6 +212,14 @@ void BM_Phase_KoalaDrawnPairCosts(benchmark::State& state) {
     }
 }
 
+// The koala cell solve alone, from the picture's Lab to each cell's colours: fast (one set a cell,
+// four backgrounds) or best (32 kept, every background), with one worker or eight.
+void BM_Phase_KoalaSolve(benchmark::State& state) {
+    const ThreadCap cap(static_cast<std::size_t>(state.range(0)));
+    const std::size_t keep = static_cast<std::size_t>(state.range(1));
+    for (auto _ : state) benchmark::DoNotOptimize(solve(koala(), keep).masks.data());
+}
+
 // Lending the flat textured cells their texture's colours and drawing them, on the fast cells; it
 // runs on every fast conversion, so its cost beside BM_*Fast/1 is what it adds.
 void BM_Phase_LendAndDrawTexture(benchmark::State& state) {
@@ -234,6 +242,8 @@ BENCHMARK(BM_Phase_KoalaDrawnPairCosts)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_Phase_KoalaFourBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaSixteenBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaKeep32)->Unit(benchmark::kMillisecond);
+// Workers, then keep.
+BENCHMARK(BM_Phase_KoalaSolve)->Args({1, 1})->Args({8, 1})->Args({1, 32})->Args({8, 32})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_HiresRankPairs)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_Model)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase_KoalaRefine)->Unit(benchmark::kMillisecond);

@@ -687,12 +687,19 @@ std::vector<std::vector<ColorMask>> rank_cells_with_shared(std::span<const float
 std::vector<std::uint8_t> list_background_candidates(std::span<const Lab> pixels, const LabPalette& palette,
                                                      ColorMask allowed, std::size_t n) {
     if (allowed == 0) return {};
-    std::vector<std::uint8_t> nearest(pixels.size());
-    parallel_for_ranges(pixels.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) nearest[i] = nearest_allowed_color(pixels[i], allowed, palette);
+    // Each slice counts its own pixels; the counts are whole numbers, so their sum is the same in
+    // any order.
+    constexpr std::size_t SLICE = 1024;
+    std::vector<std::array<std::size_t, 16>> slice_counts(slice_count(pixels.size(), SLICE));
+    parallel_for(slice_counts.size(), [&](std::size_t s) {
+        std::array<std::size_t, 16>& counted = slice_counts[s];
+        counted.fill(0);
+        for (std::size_t i = s * SLICE; i < std::min(pixels.size(), (s + 1) * SLICE); ++i)
+            ++counted[nearest_allowed_color(pixels[i], allowed, palette)];
     });
     std::array<std::size_t, 16> counts{};
-    for (std::uint8_t c : nearest) ++counts[c];
+    for (const auto& counted : slice_counts)
+        for (std::size_t c = 0; c < 16; ++c) counts[c] += counted[c];
     std::vector<std::uint8_t> colors = colors_of(allowed);
     std::stable_sort(colors.begin(), colors.end(),
                      [&](std::uint8_t x, std::uint8_t y) { return counts[x] > counts[y]; });
@@ -1045,7 +1052,24 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
         return FreeCells(pixels, width, height, palette, cells, options, allowed, kind, pixel_width, pixel_height, keep)
             .solve_rows(0, height / ch);
 
-    const MixPlan plan = cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height);
+    // The plan is built on one worker while the others find the backgrounds to try.
+    std::optional<MixPlan> built;
+    const auto build_plan = [&] {
+        built.emplace(cell_mix_plan(palette, options.dither, kind, pixel_width, pixel_height));
+    };
+    std::vector<std::uint8_t> candidates;
+    if (options.background) {
+        candidates = {static_cast<std::uint8_t>(*options.background & 15)};
+        build_plan();
+    } else {
+        // Refining tries every allowed colour. Backgrounds that cost the same (a colour every cell
+        // can do without is such a tie) are ranked by how many pixels each is nearest to, as the
+        // four tried at fast are, rather than by colour number.
+        parallel_invoke(build_plan, [&] {
+            candidates = list_background_candidates(pixels, palette, allowed, keep > 1 ? 16 : FAST_BACKGROUNDS);
+        });
+    }
+    const MixPlan& plan = *built;
     const float w = options.dither.spread;
     CellSolution solution;
     solution.cell_w = cw;
@@ -1055,21 +1079,18 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
     const std::size_t cells_total = cell_costs.cells(), per_cell = cell_costs.values_per_cell();
     // The first ranking works each cell's costs out as it goes; they are kept for every cell only
-    // when a second ranking reads them again.
-    std::vector<float> costs(keep > 1 ? cells_total * per_cell : 0);
+    // when a second ranking reads them again. Left unset: the first ranking fills every cell before
+    // any is read again, and its workers then touch the pages first, side by side (clearing them
+    // beforehand was a stretch on one thread as long as a fifth of the solve).
+    const std::size_t kept = keep > 1 ? cells_total * per_cell : 0;
+    const auto kept_costs = std::make_unique_for_overwrite<float[]>(kept);
+    const std::span<const float> costs(kept_costs.get(), kept);
     const CellCostsOf costs_of = [&](std::size_t c, std::vector<float>& scratch) -> std::span<const float> {
-        float* out = costs.empty() ? (scratch.resize(per_cell), scratch.data()) : costs.data() + c * per_cell;
+        float* out = kept == 0 ? (scratch.resize(per_cell), scratch.data()) : kept_costs.get() + c * per_cell;
         cell_costs.fill(c, out);
         return {out, per_cell};
     };
     const std::optional<std::uint8_t> reserve = options.reserve;
-
-    std::vector<std::uint8_t> candidates;
-    if (options.background) candidates = {static_cast<std::uint8_t>(*options.background & 15)};
-    // Refining tries every allowed colour. Backgrounds that cost the same (a colour every cell can
-    // do without is such a tie) are ranked by how many pixels each is nearest to, as the four tried
-    // at fast are, rather than by colour number.
-    else candidates = list_background_candidates(pixels, palette, allowed, keep > 1 ? 16 : FAST_BACKGROUNDS);
 
     const auto& line_bg = options.line_bg;
     const bool per_line = std::any_of(line_bg.begin(), line_bg.end(), [](auto c) { return c.has_value(); });

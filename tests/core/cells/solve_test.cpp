@@ -274,6 +274,25 @@ TEST(BackgroundCandidates, MostCommonNearestFirstThenAscending) {
     EXPECT_THROW(rank_backgrounds(std::vector<float>(PAIRS), 1, 3, std::nullopt, 0xFFFF, {}), Panic);
 }
 
+// Pixels are counted a slice of 1024 at a time: one colour more than another by a single pixel
+// still comes first however the picture's pixels fall across the slices' edges. Were any of its
+// pixels missed, or one of the other's counted twice, the tie would put the lower colour first.
+TEST(BackgroundCandidates, EveryPixelCountedOnceAcrossSlices) {
+    struct Case {
+        std::size_t pixels;
+        bool more_first;  // the colour with one pixel more fills the picture's start, else its end
+    };
+    for (const Case c : {Case{1023, true}, Case{1023, false}, Case{1025, true}, Case{1025, false},
+                         Case{2047, true}, Case{2047, false}, Case{2049, true}, Case{2049, false}}) {
+        const std::size_t more = c.pixels / 2 + 1;
+        std::vector<Lab> pixels(c.pixels, palette()[2]);
+        const std::size_t from = c.more_first ? 0 : c.pixels - more;
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), more, palette()[9]);
+        EXPECT_EQ(list_background_candidates(pixels, palette(), 0xFFFF, 3), (std::vector<std::uint8_t>{9, 2, 0}))
+            << c.pixels << " pixels, the one with more " << (c.more_first ? "first" : "last");
+    }
+}
+
 TEST(RankBackgrounds, LinesAllOfOneColourCostWhatThatSharedBackgroundCosts) {
     const RgbImage picture = photo_like(32, 16);
     std::vector<Lab> lab;

@@ -63,6 +63,11 @@ void parallel_invoke(const std::function<void()>& first, const std::function<voi
     tbb::parallel_invoke(first, second);
 }
 
+void start_workers() {
+    // A loop of one item a worker asks the pool for all of them; the items themselves do nothing.
+    parallel_for_ranges(worker_count(), 1, [](std::size_t, std::size_t) {});
+}
+
 std::size_t worker_count() {
     apply_environment_cap();
     const std::size_t arena = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());

@@ -78,6 +78,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -292,6 +293,8 @@ Result<std::string> export_picture_file(const Options& o, const Conversion& conv
 }
 
 Result<std::string> run(const Options& o) {
+    // The pool starts while the source is read and decoded.
+    const std::jthread pool(start_workers);
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
     Result<SourcePicture> source = SourcePicture::load(o.source);

@@ -63,9 +63,12 @@ void parallel_invoke(const std::function<void()>& first, const std::function<voi
     tbb::parallel_invoke(first, second);
 }
 
-void start_workers() {
+void start_workers() noexcept {
     // A loop of one item a worker asks the pool for all of them; the items themselves do nothing.
-    parallel_for_ranges(worker_count(), 1, [](std::size_t, std::size_t) {});
+    try {
+        parallel_for_ranges(worker_count(), 1, [](std::size_t, std::size_t) {});
+    } catch (...) {
+    }
 }
 
 std::size_t worker_count() {

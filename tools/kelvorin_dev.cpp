@@ -59,6 +59,7 @@
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
 #include "platform/file_size_limit.hpp"
+#include "platform/thread_aside.hpp"
 
 #include <fmt/format.h>
 
@@ -78,7 +79,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -294,7 +294,7 @@ Result<std::string> export_picture_file(const Options& o, const Conversion& conv
 
 Result<std::string> run(const Options& o) {
     // The pool starts while the source is read and decoded.
-    const std::jthread pool(start_workers);
+    const kelvorin::platform::ThreadAside pool(start_workers);
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
     Result<SourcePicture> source = SourcePicture::load(o.source);

@@ -53,6 +53,12 @@ ThreadCap::~ThreadCap() = default;
 void parallel_for_ranges(std::size_t count, std::size_t grain,
                          const std::function<void(std::size_t, std::size_t)>& body) {
     if (count == 0) return;
+    // One range is all the pool would make of it: run it here, without waking the pool (or, in a
+    // program's first loop, waiting for it to start).
+    if (count <= grain) {
+        body(0, count);
+        return;
+    }
     apply_environment_cap();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, std::max<std::size_t>(grain, 1)),
                       [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });

@@ -34,10 +34,10 @@ struct Image {
     std::size_t h = 0;
 
     Image() = default;
-    // A picture of tens of megapixels is laid on large pages before it is filled.
+    // A large picture is laid on large pages, and its pages mapped, before it is filled.
     Image(std::size_t width, std::size_t height, T fill = T{}) : w(width), h(height) {
         data.reserve(width * height);
-        platform::prefer_large_pages(data.data(), data.capacity() * sizeof(T));
+        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
         data.assign(width * height, fill);
     }
     Image(std::vector<T> pixels, std::size_t width, std::size_t height)

@@ -37,7 +37,7 @@ bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept
         if (bytes.capacity() < size) {
             bytes = {};
             bytes.reserve(size);
-            platform::prefer_large_pages(bytes.data(), size);
+            platform::prepare_pages(bytes.data(), size);
         }
         bytes.assign(size, 0);
         return true;

@@ -40,6 +40,15 @@ struct Image {
         platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
         data.assign(width * height, fill);
     }
+    // A copy too, before the pixels are copied.
+    Image(const Image& other) : w(other.w), h(other.h) {
+        data.reserve(other.data.size());
+        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
+        data.assign(other.data.begin(), other.data.end());
+    }
+    Image(Image&&) noexcept = default;
+    Image& operator=(const Image&) = default;
+    Image& operator=(Image&&) noexcept = default;
     Image(std::vector<T> pixels, std::size_t width, std::size_t height)
         : data(std::move(pixels)), w(width), h(height) {
         ensure(data.size() == w * h, "Image: pixel count differs from width times height");

@@ -59,6 +59,7 @@
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
 #include "platform/file_size_limit.hpp"
+#include "platform/freed_memory.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/thread_aside.hpp"
 
@@ -538,6 +539,7 @@ int open_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     kelvorin::platform::fail_writes_past_file_size_limit();
+    kelvorin::platform::keep_freed_memory();
     if (argc >= 2 && std::string_view(argv[1]) == "open") return open_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);

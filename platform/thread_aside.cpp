@@ -24,6 +24,11 @@ ThreadAside::ThreadAside(std::function<void()> work) : work_(std::move(work)) {
     }
     started_ = pthread_create(&thread_, &attr, &ThreadAside::start, this) == 0;
     pthread_attr_destroy(&attr);
+    if (!started_ && CPU_COUNT(&allowed_) > 0) {
+        // Cores the system won't give the thread: started as any other then.
+        CPU_ZERO(&allowed_);
+        started_ = pthread_create(&thread_, nullptr, &ThreadAside::start, this) == 0;
+    }
     if (!started_) work_();
 }
 

@@ -34,12 +34,21 @@ struct Image {
     std::size_t h = 0;
 
     Image() = default;
-    // A picture of tens of megapixels is laid on large pages before it is filled.
+    // A large picture is laid on large pages, and its pages mapped, before it is filled.
     Image(std::size_t width, std::size_t height, T fill = T{}) : w(width), h(height) {
         data.reserve(width * height);
-        platform::prefer_large_pages(data.data(), data.capacity() * sizeof(T));
+        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
         data.assign(width * height, fill);
     }
+    // A copy too, before the pixels are copied.
+    Image(const Image& other) : w(other.w), h(other.h) {
+        data.reserve(other.data.size());
+        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
+        data.assign(other.data.begin(), other.data.end());
+    }
+    Image(Image&&) noexcept = default;
+    Image& operator=(const Image&) = default;
+    Image& operator=(Image&&) noexcept = default;
     Image(std::vector<T> pixels, std::size_t width, std::size_t height)
         : data(std::move(pixels)), w(width), h(height) {
         ensure(data.size() == w * h, "Image: pixel count differs from width times height");

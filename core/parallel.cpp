@@ -53,6 +53,12 @@ ThreadCap::~ThreadCap() = default;
 void parallel_for_ranges(std::size_t count, std::size_t grain,
                          const std::function<void(std::size_t, std::size_t)>& body) {
     if (count == 0) return;
+    // One range is all the pool would make of it: run it here, without waking the pool (or, in a
+    // program's first loop, waiting for it to start).
+    if (count <= grain) {
+        body(0, count);
+        return;
+    }
     apply_environment_cap();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, std::max<std::size_t>(grain, 1)),
                       [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
@@ -61,6 +67,14 @@ void parallel_for_ranges(std::size_t count, std::size_t grain,
 void parallel_invoke(const std::function<void()>& first, const std::function<void()>& second) {
     apply_environment_cap();
     tbb::parallel_invoke(first, second);
+}
+
+void start_workers() noexcept {
+    // A loop of one item a worker asks the pool for all of them; the items themselves do nothing.
+    try {
+        parallel_for_ranges(worker_count(), 1, [](std::size_t, std::size_t) {});
+    } catch (...) {
+    }
 }
 
 std::size_t worker_count() {

@@ -31,6 +31,11 @@ void parallel_for(std::size_t count, Body&& body, std::size_t grain = 1) {
 // Runs both functions, perhaps at the same time, and returns when both are done.
 void parallel_invoke(const std::function<void()>& first, const std::function<void()>& second);
 
+// Starts the pool: its library and its workers, which the first parallel loop would otherwise wait
+// for. It takes a millisecond or more, so a program that has other work to do first (reading and
+// decoding a file) calls it on a thread of its own. A failure is left for that first loop to meet.
+void start_workers() noexcept;
+
 // The number of workers a parallel loop may use now (at least 1).
 std::size_t worker_count();
 

@@ -37,7 +37,7 @@ SystemResult<std::string> read_whole_file(const std::string& path, std::uint64_t
     // the chunk.
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
-    prefer_large_pages(bytes.data(), bytes.capacity());
+    prepare_pages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t have = 0;
     char chunk[1 << 16];

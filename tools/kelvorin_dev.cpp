@@ -59,6 +59,9 @@
 #include "core/settings/json.hpp"
 #include "core/source/source.hpp"
 #include "platform/file_size_limit.hpp"
+#include "platform/freed_memory.hpp"
+#include "platform/large_pages.hpp"
+#include "platform/thread_aside.hpp"
 
 #include <fmt/format.h>
 
@@ -219,6 +222,8 @@ SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::
     SourcePicture out;
     out.w = static_cast<std::uint32_t>(w * pw);
     out.h = static_cast<std::uint32_t>(h * ph);
+    out.rgba.reserve(std::size_t{out.w} * out.h * 4);
+    kelvorin::platform::prepare_pages(out.rgba.data(), out.rgba.capacity());
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
     const std::size_t row_bytes = std::size_t{out.w} * 4;
     for (std::size_t y = 0; y < out.h; ++y) {
@@ -292,6 +297,8 @@ Result<std::string> export_picture_file(const Options& o, const Conversion& conv
 }
 
 Result<std::string> run(const Options& o) {
+    // The pool starts while the source is read and decoded.
+    const kelvorin::platform::ThreadAside pool(start_workers);
     Result<Settings> settings = settings_of(o);
     if (!settings) return std::unexpected(settings.error());
     Result<SourcePicture> source = SourcePicture::load(o.source);
@@ -532,6 +539,7 @@ int open_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     kelvorin::platform::fail_writes_past_file_size_limit();
+    kelvorin::platform::keep_freed_memory();
     if (argc >= 2 && std::string_view(argv[1]) == "open") return open_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "trace") return trace_main(argc, argv);
     if (argc >= 2 && std::string_view(argv[1]) == "blue-noise") return blue_noise_main(argc);

@@ -37,7 +37,7 @@ bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept
         if (bytes.capacity() < size) {
             bytes = {};
             bytes.reserve(size);
-            platform::prefer_large_pages(bytes.data(), size);
+            platform::prepare_pages(bytes.data(), size);
         }
         bytes.assign(size, 0);
         return true;
@@ -284,7 +284,9 @@ RgbImage SourcePicture::flatten_on(RgbTriple matte) const {
     const Rgb m = matte_rgb(matte);
     RgbImage out(w, h);
     const bool alpha = has_alpha;
-    parallel_for_ranges(out.data.size(), 1 << 14, [&](std::size_t begin, std::size_t end) {
+    // Slices of 64 Ki pixels: a picture of a screen's size is flattened at once, by this thread,
+    // without waiting for the pool, which a program's first picture may still be starting.
+    parallel_for_ranges(out.data.size(), 1 << 16, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const std::uint8_t* p = &rgba[i * 4];
             const float r = p[0], g = p[1], b = p[2];

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace kelvorin::core {
 namespace {
@@ -105,6 +107,123 @@ TEST(ConvolveSeparable, EveryPixelTheSameBitsAsSummedOnItsOwn) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
                 << c.w << " x " << c.h << " at " << i;
     }
+}
+
+// The metric as its definition reads, a step at a time: the opponent channels, each blurred by its
+// two Gaussians one after the other with convolve_separable and summed in the bank's order, the sums
+// back in Lab, the distances summed from the first pixel in double.
+std::array<Plane, 3> blurred_channel_by_channel(const std::vector<Opponent>& pixels, std::size_t w, std::size_t h,
+                                                PixelShape shape) {
+    std::array<Plane, 3> planes;
+    for (std::size_t c = 0; c < 3; ++c) {
+        Plane channel(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) channel[i] = pixels[i][c];
+        Plane sum(pixels.size(), 0.0f);
+        for (const Gaussian& g : SPATIAL_FILTER_BANK.channels[c]) {
+            const Plane blurred = convolve_separable(channel, w, h, gaussian_kernel(g.sigma, static_cast<float>(shape.w)),
+                                                     gaussian_kernel(g.sigma, static_cast<float>(shape.h)));
+            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += g.weight * blurred[i];
+        }
+        planes[c] = std::move(sum);
+    }
+    return planes;
+}
+
+std::vector<Lab> filtered_step_by_step(const std::vector<Opponent>& pixels, std::size_t w, std::size_t h,
+                                       PixelShape shape) {
+    const std::array<Plane, 3> planes = blurred_channel_by_channel(pixels, w, h, shape);
+    std::vector<Lab> out(pixels.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = opponent_to_lab(planes, i);
+    return out;
+}
+
+std::vector<Opponent> opponent_of_indices(const IndexImage& picture) {
+    std::vector<Rgb> shown(picture.data.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = palette_rgb(colodore(), picture.data[i]);
+    return convert_to_opponent_channels(shown);
+}
+
+float mean_error_step_by_step(const RgbImage& source, const IndexImage& picture, PixelShape shape) {
+    const std::vector<Lab> a = filtered_step_by_step(convert_to_opponent_channels(source.data), source.w, source.h, shape);
+    const std::vector<Lab> b = filtered_step_by_step(opponent_of_indices(picture), picture.w, picture.h, shape);
+    double sum = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) sum += std::sqrt(squared_distance(a[i], b[i]));
+    return static_cast<float>(sum / static_cast<double>(source.data.empty() ? 1 : source.data.size()));
+}
+
+RgbImage noise_rgb(std::size_t w, std::size_t h, unsigned seed) {
+    std::mt19937 random(seed);
+    RgbImage picture(w, h);
+    for (Rgb& p : picture.data)
+        p = {static_cast<float>(random() % 25600) / 100.0f, static_cast<float>(random() % 256),
+             static_cast<float>(random() % 25600) / 100.0f};
+    return picture;
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+void expect_same_lab(const std::vector<Lab>& got, const std::vector<Lab>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(bits(got[i].l), bits(want[i].l)) << what << " at " << i;
+        ASSERT_EQ(bits(got[i].a), bits(want[i].a)) << what << " at " << i;
+        ASSERT_EQ(bits(got[i].b), bits(want[i].b)) << what << " at " << i;
+    }
+}
+
+// Pictures of one pixel, narrower and shorter than the widest kernel (11 taps across wide pixels,
+// 19 down), as wide as it, and of a canvas's width; square and wide pixels; one worker and many.
+TEST(SpatialFilter, EveryPixelTheSameBitsAsBlurredChannelByChannel) {
+    const struct {
+        std::size_t w, h;
+        PixelShape shape;
+    } cases[] = {{1, 1, {1, 1}}, {3, 2, {2, 1}}, {11, 19, {2, 1}}, {12, 20, {1, 1}}, {17, 5, {1, 1}},
+                 {40, 24, {2, 1}}, {160, 50, {2, 1}}, {320, 9, {1, 1}}};
+    for (const std::size_t workers : {std::size_t{1}, worker_count()}) {
+        const ThreadCap cap(workers);
+        for (const auto& c : cases) {
+            const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
+                                     std::to_string(workers) + " workers";
+            const RgbImage a = noise_rgb(c.w, c.h, 5), b = noise_rgb(c.w, c.h, 6);
+            const std::vector<Lab> want_a = filtered_step_by_step(convert_to_opponent_channels(a.data), c.w, c.h, c.shape);
+            const std::vector<Lab> want_b = filtered_step_by_step(convert_to_opponent_channels(b.data), c.w, c.h, c.shape);
+            expect_same_lab(spatial_filter(a, c.shape), want_a, what);
+
+            const std::array<Plane, 3> planes = blur_opponent_channels(convert_to_opponent_channels(a.data), c.w, c.h, c.shape);
+            const std::array<Plane, 3> want_planes = blurred_channel_by_channel(convert_to_opponent_channels(a.data), c.w, c.h, c.shape);
+            for (std::size_t k = 0; k < 3; ++k)
+                for (std::size_t i = 0; i < planes[k].size(); ++i)
+                    ASSERT_EQ(bits(planes[k][i]), bits(want_planes[k][i])) << what << " channel " << k << " at " << i;
+
+            const std::vector<float> errors = filtered_pixel_errors(a, b, c.shape);
+            ASSERT_EQ(errors.size(), want_a.size()) << what;
+            for (std::size_t i = 0; i < errors.size(); ++i)
+                ASSERT_EQ(bits(errors[i]), bits(std::sqrt(squared_distance(want_a[i], want_b[i])))) << what << " at " << i;
+
+            const IndexImage picture = noise_picture(c.w, c.h, 7);
+            EXPECT_EQ(bits(mean_indexed_error(a, picture, colodore(), c.shape)),
+                      bits(mean_error_step_by_step(a, picture, c.shape)))
+                << what;
+        }
+    }
+}
+
+// A source and a rendering of different sizes are each blurred at their own size and compared
+// pixel for pixel up to the shorter, over the source's count.
+TEST(MeanIndexedError, PicturesOfTwoSizesComparedUpToTheShorter) {
+    const RgbImage source = noise_rgb(10, 6, 8);
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{6, 10}, {12, 7}, {4, 4}}) {
+        const IndexImage picture = noise_picture(w, h, 9);
+        EXPECT_EQ(bits(mean_indexed_error(source, picture, colodore(), {2, 1})),
+                  bits(mean_error_step_by_step(source, picture, {2, 1})))
+            << w << " x " << h;
+    }
+}
+
+TEST(MeanIndexedError, AColourIndexAbove15IsABrokenInvariant) {
+    IndexImage picture = noise_picture(8, 4, 10);
+    picture.at(7, 3) = 16;
+    EXPECT_THROW(mean_indexed_error(noise_rgb(8, 4, 11), picture, colodore(), {1, 1}), Panic);
 }
 
 TEST(SpatialFilter, UnblurredChainReproducesLab) {

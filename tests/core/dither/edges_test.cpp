@@ -1,9 +1,14 @@
 #include "core/dither/edges.hpp"
 
+#include "core/color/to_lab.hpp"
+#include "core/parallel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
 
 namespace kelvorin::core {
 namespace {
@@ -52,6 +57,62 @@ TEST(BuildEdgeMask, StepMarkedOnBothSidesOverTheThreshold) {
     EXPECT_EQ(std::ranges::count(*build_edge_mask(vertical_step(34.1f).picture, 0.5f, 0), 1), 6);
     // grow 1 widens the two columns to four.
     EXPECT_EQ(marked_columns(*build_edge_mask(above.picture, 1.0f, 1)), (std::vector<std::uint8_t>{0, 1, 1, 1, 1, 0}));
+}
+
+// The mask as it reads: each of L, a and b in a plane of its own, the three Sobel gradients summed
+// into a plane channel by channel, the marks from that plane, then grown a pass at a time.
+std::vector<std::uint8_t> edge_mask_plane_by_plane(const RgbImage& picture, float protect, std::uint32_t grow) {
+    const std::size_t w = picture.w, h = picture.h, n = w * h;
+    const std::vector<Lab> lab = to_lab(picture);
+    std::vector<float> sum(n, 0.0f), plane(n);
+    for (float Lab::*channel : {&Lab::l, &Lab::a, &Lab::b}) {
+        for (std::size_t i = 0; i < n; ++i) plane[i] = lab[i].*channel;
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t up = y > 0 ? y - 1 : 0, down = std::min(h - 1, y + 1);
+                const std::size_t left = x > 0 ? x - 1 : 0, right = std::min(w - 1, x + 1);
+                const auto p = [&](std::size_t px, std::size_t py) { return plane[py * w + px]; };
+                const float gx = (p(right, up) + 2 * p(right, y) + p(right, down)) -
+                                 (p(left, up) + 2 * p(left, y) + p(left, down));
+                const float gy = (p(left, down) + 2 * p(x, down) + p(right, down)) -
+                                 (p(left, up) + 2 * p(x, up) + p(right, up));
+                sum[y * w + x] += gx * gx + gy * gy;
+            }
+    }
+    const float threshold = (1.0f - protect) * 52.0f + 8.0f;
+    std::vector<std::uint8_t> marks(n);
+    for (std::size_t i = 0; i < n; ++i) marks[i] = std::sqrt(sum[i]) / 4.0f > threshold ? 1 : 0;
+    for (std::uint32_t pass = 0; pass < grow; ++pass) {
+        const std::vector<std::uint8_t> before = marks;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t x = i % w, y = i / w;
+            if (!before[i] && ((x > 0 && before[i - 1]) || (x + 1 < w && before[i + 1]) ||
+                               (y > 0 && before[i - w]) || (y + 1 < h && before[i + w])))
+                marks[i] = 1;
+        }
+    }
+    return marks;
+}
+
+// A noisy picture with blocks, so that many pixels lie near the threshold: every mark the same as
+// found plane by plane, with one worker and many, one row, one column and a picture's size.
+TEST(BuildEdgeMask, TheSameMarksAsFoundPlaneByPlane) {
+    std::mt19937 random(4);
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{160, 100}, {1, 9}, {9, 1}, {37, 23}}) {
+        RgbImage picture(w, h);
+        for (std::size_t i = 0; i < picture.data.size(); ++i) {
+            const float base = (i / 7 + i / (w * 5)) % 2 ? 200.0f : 60.0f;
+            picture.data[i] = {base + static_cast<float>(random() % 40), base, static_cast<float>(random() % 256)};
+        }
+        for (const auto& [protect, grow] : {std::pair<float, std::uint32_t>{0.3f, 0}, {0.8f, 2}, {1.0f, 8}})
+            for (const std::size_t workers : {std::size_t{1}, worker_count()}) {
+                const ThreadCap cap(workers);
+                const auto marks = build_edge_mask(picture, protect, grow);
+                ASSERT_TRUE(marks);
+                EXPECT_EQ(*marks, edge_mask_plane_by_plane(picture, protect, grow))
+                    << w << " x " << h << ", protect " << protect << ", grow " << grow << ", " << workers << " workers";
+            }
+    }
 }
 
 TEST(GrowEdgeMarks, PlusThenDiamond) {

@@ -317,6 +317,7 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     if (filter != ResampleFilter::lanczos) return resample_region_filtered(picture, rect, w, h, filter, matte, true);
 
     const auto [across, down] = resample_taps(picture, rect, w, h, filter);
+    const auto [row0, row_end] = rows_read(down);
     std::size_t span = 0;  // the most source rows an output row reads
     for (const SampleTaps& t : down) span = std::max(span, t.weights.size());
 
@@ -324,81 +325,114 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     // sum, side by side, so that an output pixel sums all nine values of its column in one run over its taps.
     using Sums = std::array<float, 9>;
     constexpr std::size_t linear_part = 0, held_part = 3, encoded_part = 6;
-    // The output's pages are fresh, and filling them takes as long as a good part of the work does on
-    // eight workers: the output is laid out while the workers wake and the bands sum their first rows,
-    // by whichever thread comes to it first.
+    // A source pixel in linear light and as it is encoded, summed side by side; a worker's own.
+    using Pixels = std::vector<std::array<float, 6>>;
+    const auto sum_row = [&](std::size_t source_row, Pixels& pixels, Sums* sums) {
+        const auto row = picture.row(source_row);
+        for (std::size_t x = 0; x < row.size(); ++x)
+            pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
+                         row[x].r, row[x].g, row[x].b};
+        const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
+        for (std::size_t x = 0; x < w; ++x) {
+            const SampleTaps& t = across[x];
+            if (t.weights.empty()) continue;
+            const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
+            const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
+            Sums& s = sums[x];
+            std::copy(p.begin(), p.end(), s.begin() + linear_part);
+            std::copy(k.begin(), k.end(), s.begin() + held_part);
+            std::copy(g.begin(), g.end(), s.begin() + encoded_part);
+        }
+    };
     RgbImage out;
+    // Output row y from the sums of the source rows its taps read, rows[k] those of row first + k.
+    const auto draw_row = [&](std::size_t y, const Sums* const* rows) {
+        const SampleTaps& t = down[y];
+        for (std::size_t x = 0; x < w; ++x) {
+            if (across[x].weights.empty()) continue;
+            const auto at = [&](std::size_t source_row) -> const Sums& { return rows[source_row - t.first][x]; };
+            const Sums sum = weighted_sums<9>(t, at);
+            const Channels held_sum = held_to_core(t, at, part<3>(sum, held_part), held_part);
+            Channels pixel;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float linear = std::max(0.0f, sum[linear_part + c]);
+                const float lp = linear_to_srgb(linear);
+                const float held = std::max(0.0f, held_sum[c]);
+                const float gc = std::clamp(sum[encoded_part + c], 0.0f, 255.0f);
+                // On the line or on the curve, linear_to_srgb never falls as its argument rises, so
+                // there the held sum's encoding lies on the held sum's side of lp: where the sRGB sum
+                // lies on the other side, lp is between the two and stands as it is.
+                const bool one_piece = (held <= SRGB_LINE_END) == (linear <= SRGB_LINE_END);
+                if (one_piece && (held < linear ? gc >= lp : held > linear ? gc <= lp : true)) {
+                    pixel[c] = lp;
+                    continue;
+                }
+                const float kc = linear_to_srgb(held);
+                pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
+            }
+            out.at(x, y) = to_rgb(pixel);
+        }
+    };
+    // The output's pages are fresh, and filling them takes as long as a good part of the work does on
+    // eight workers: the output is laid out while the first rows are summed, by whichever thread
+    // comes to it first.
     std::once_flag laid;
     const auto lay_out = [&] { std::call_once(laid, [&] { out = RgbImage(w, h, matte); }); };
-    // Both passes a band of output rows at a time, each band keeping the row sums its rows read in a
-    // ring of `span` rows, so that the sums never fill a picture's worth of fresh memory and the pool is
-    // woken once. The rows a band shares with the band above are summed by each: few bands, a couple to
-    // a worker, keep that small.
-    const std::size_t bands = span == 0 ? 0 : std::min(h, 2 * worker_count());
-    const auto draw_bands = [&] {
-        parallel_for_ranges(bands, 1, [&](std::size_t band_begin, std::size_t band_end) {
-            // A source pixel in linear light and as it is encoded, summed side by side.
-            std::vector<std::array<float, 6>> pixels(picture.w);
-            const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
-            const auto ring = std::make_unique_for_overwrite<Sums[]>(span * w);
-            // The source row in each of the ring's rows, none at first.
-            std::vector<std::size_t> in_slot(span, std::numeric_limits<std::size_t>::max());
-            const auto sum_row = [&](std::size_t source_row) {
-                const std::size_t slot = source_row % span;
-                if (in_slot[slot] == source_row) return;
-                in_slot[slot] = source_row;
-                const auto row = picture.row(source_row);
-                for (std::size_t x = 0; x < row.size(); ++x)
-                    pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
-                                 row[x].r, row[x].g, row[x].b};
-                for (std::size_t x = 0; x < w; ++x) {
-                    const SampleTaps& t = across[x];
+
+    // Where an output row reads few source rows (a source up to about twice the canvas's height), both
+    // passes run a band of output rows at a time, each band keeping the sums of the rows it reads in a
+    // ring of `span` rows: the sums never fill a picture's worth of fresh memory and the pool is woken
+    // once. A band sums again the few rows it shares with the band above; where rows are many and dear,
+    // that costs more than it saves, and all the rows are summed first, then all the output rows.
+    constexpr std::size_t banded_span = 12;
+    if (span <= banded_span) {
+        const std::size_t bands = span == 0 ? 0 : std::min(h, 2 * worker_count());
+        const auto draw_bands = [&] {
+            parallel_for_ranges(bands, 1, [&](std::size_t band_begin, std::size_t band_end) {
+                Pixels pixels(picture.w);
+                const auto ring = std::make_unique_for_overwrite<Sums[]>(span * w);
+                // The source row in each of the ring's rows, none at first.
+                std::vector<std::size_t> in_slot(span, std::numeric_limits<std::size_t>::max());
+                std::vector<const Sums*> rows(span);
+                for (std::size_t y = band_begin * h / bands; y < band_end * h / bands; ++y) {
+                    const SampleTaps& t = down[y];
                     if (t.weights.empty()) continue;
-                    const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
-                    const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
-                    Sums& s = ring[slot * w + x];
-                    std::copy(p.begin(), p.end(), s.begin() + linear_part);
-                    std::copy(k.begin(), k.end(), s.begin() + held_part);
-                    std::copy(g.begin(), g.end(), s.begin() + encoded_part);
-                }
-            };
-            for (std::size_t y = band_begin * h / bands; y < band_end * h / bands; ++y) {
-                const SampleTaps& t = down[y];
-                if (t.weights.empty()) continue;
-                // The rows of one output row's taps are consecutive, at most `span`: none pushes
-                // another out of the ring.
-                for (std::size_t k = 0; k < t.weights.size(); ++k) sum_row(t.first + k);
-                lay_out();
-                for (std::size_t x = 0; x < w; ++x) {
-                    if (across[x].weights.empty()) continue;
-                    const auto at = [&](std::size_t source_row) -> const Sums& {
-                        return ring[(source_row % span) * w + x];
-                    };
-                    const Sums sum = weighted_sums<9>(t, at);
-                    const Channels held_sum = held_to_core(t, at, part<3>(sum, held_part), held_part);
-                    Channels pixel;
-                    for (std::size_t c = 0; c < 3; ++c) {
-                        const float linear = std::max(0.0f, sum[linear_part + c]);
-                        const float lp = linear_to_srgb(linear);
-                        const float held = std::max(0.0f, held_sum[c]);
-                        const float gc = std::clamp(sum[encoded_part + c], 0.0f, 255.0f);
-                        // On the line or on the curve, linear_to_srgb never falls as its argument rises,
-                        // so there the held sum's encoding lies on the held sum's side of lp: where the
-                        // sRGB sum lies on the other side, lp is between the two and stands as it is.
-                        const bool one_piece = (held <= SRGB_LINE_END) == (linear <= SRGB_LINE_END);
-                        if (one_piece && (held < linear ? gc >= lp : held > linear ? gc <= lp : true)) {
-                            pixel[c] = lp;
-                            continue;
-                        }
-                        const float kc = linear_to_srgb(held);
-                        pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
+                    // The rows of one output row's taps are consecutive, at most `span`: none pushes
+                    // another out of the ring.
+                    for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                        const std::size_t source_row = t.first + k, slot = source_row % span;
+                        rows[k] = &ring[slot * w];
+                        if (in_slot[slot] == source_row) continue;
+                        in_slot[slot] = source_row;
+                        sum_row(source_row, pixels, &ring[slot * w]);
                     }
-                    out.at(x, y) = to_rgb(pixel);
+                    lay_out();
+                    draw_row(y, rows.data());
                 }
-            }
+            });
+        };
+        parallel_invoke(lay_out, draw_bands);
+        return out;
+    }
+
+    // Left unset here: the workers write every entry that is read, and so touch its memory first.
+    const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
+    const auto sum_rows = [&] {
+        parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
+            Pixels pixels(picture.w);
+            for (std::size_t r = begin; r < end; ++r) sum_row(row0 + r, pixels, &buffer[r * w]);
         });
     };
-    parallel_invoke(lay_out, draw_bands);
+    parallel_invoke(sum_rows, lay_out);
+    parallel_for_ranges(h, 1, [&](std::size_t begin, std::size_t end) {
+        std::vector<const Sums*> rows(span);
+        for (std::size_t y = begin; y < end; ++y) {
+            const SampleTaps& t = down[y];
+            if (t.weights.empty()) continue;
+            for (std::size_t k = 0; k < t.weights.size(); ++k) rows[k] = &buffer[(t.first + k - row0) * w];
+            draw_row(y, rows.data());
+        }
+    });
     return out;
 }
 

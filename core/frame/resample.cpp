@@ -401,10 +401,10 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
                     // another out of the ring.
                     for (std::size_t k = 0; k < t.weights.size(); ++k) {
                         const std::size_t source_row = t.first + k, slot = source_row % span;
-                        rows[k] = &ring[slot * w];
+                        rows[k] = ring.get() + slot * w;
                         if (in_slot[slot] == source_row) continue;
                         in_slot[slot] = source_row;
-                        sum_row(source_row, pixels, &ring[slot * w]);
+                        sum_row(source_row, pixels, ring.get() + slot * w);
                     }
                     lay_out();
                     draw_row(y, rows.data());
@@ -420,7 +420,7 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     const auto sum_rows = [&] {
         parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
             Pixels pixels(picture.w);
-            for (std::size_t r = begin; r < end; ++r) sum_row(row0 + r, pixels, &buffer[r * w]);
+            for (std::size_t r = begin; r < end; ++r) sum_row(row0 + r, pixels, buffer.get() + r * w);
         });
     };
     parallel_invoke(sum_rows, lay_out);
@@ -429,7 +429,7 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
         for (std::size_t y = begin; y < end; ++y) {
             const SampleTaps& t = down[y];
             if (t.weights.empty()) continue;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) rows[k] = &buffer[(t.first + k - row0) * w];
+            for (std::size_t k = 0; k < t.weights.size(); ++k) rows[k] = buffer.get() + (t.first + k - row0) * w;
             draw_row(y, rows.data());
         }
     });

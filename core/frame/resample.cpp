@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <span>
 
@@ -374,46 +373,8 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
         }
     };
     // The output's pages are fresh, and filling them takes as long as a good part of the work does on
-    // eight workers: the output is laid out while the first rows are summed, by whichever thread
-    // comes to it first.
-    std::once_flag laid;
-    const auto lay_out = [&] { std::call_once(laid, [&] { out = RgbImage(w, h, matte); }); };
-
-    // Where an output row reads few source rows (a source up to about twice the canvas's height), both
-    // passes run a band of output rows at a time, each band keeping the sums of the rows it reads in a
-    // ring of `span` rows: the sums never fill a picture's worth of fresh memory and the pool is woken
-    // once. A band sums again the few rows it shares with the band above; where rows are many and dear,
-    // that costs more than it saves, and all the rows are summed first, then all the output rows.
-    constexpr std::size_t banded_span = 12;
-    if (span <= banded_span) {
-        const std::size_t bands = span == 0 ? 0 : std::min(h, 2 * worker_count());
-        const auto draw_bands = [&] {
-            parallel_for_ranges(bands, 1, [&](std::size_t band_begin, std::size_t band_end) {
-                Pixels pixels(picture.w);
-                const auto ring = std::make_unique_for_overwrite<Sums[]>(span * w);
-                // The source row in each of the ring's rows, none at first.
-                std::vector<std::size_t> in_slot(span, std::numeric_limits<std::size_t>::max());
-                std::vector<const Sums*> rows(span);
-                for (std::size_t y = band_begin * h / bands; y < band_end * h / bands; ++y) {
-                    const SampleTaps& t = down[y];
-                    if (t.weights.empty()) continue;
-                    // The rows of one output row's taps are consecutive, at most `span`: none pushes
-                    // another out of the ring.
-                    for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                        const std::size_t source_row = t.first + k, slot = source_row % span;
-                        rows[k] = ring.get() + slot * w;
-                        if (in_slot[slot] == source_row) continue;
-                        in_slot[slot] = source_row;
-                        sum_row(source_row, pixels, ring.get() + slot * w);
-                    }
-                    lay_out();
-                    draw_row(y, rows.data());
-                }
-            });
-        };
-        parallel_invoke(lay_out, draw_bands);
-        return out;
-    }
+    // eight workers: the output is laid out while the rows are summed.
+    const auto lay_out = [&] { out = RgbImage(w, h, matte); };
 
     // Left unset here: the workers write every entry that is read, and so touch its memory first.
     const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);

@@ -299,26 +299,17 @@ TEST(ResampleRegion, LanczosHoldsEachChannelAsWorkedOutByHand) {
             }
 }
 
-TEST(ResampleRegion, LanczosAsWorkedOutByHandWhereAnOutputRowReadsTwelveSourceRowsOrThirteen) {
-    // Up to twelve rows an output row, the rows are summed a band of output rows at a time; past
-    // that, all of them first. Both give the same bits, on one worker and on many.
+TEST(ResampleRegion, LanczosAsWorkedOutByHandOnOneWorkerOrMany) {
+    // Shrunk down by a little to by more than half: an output row reads from seven source rows to fifteen.
     const RgbImage source = grey_ramp(29, 97);
-    std::vector<std::size_t> seen;
-    for (std::size_t h = 40; h <= 52; ++h) {
-        std::size_t span = 0;
-        for (const SampleTaps& t : axis_resample_taps(source.h, 0, 97, h, ResampleFilter::lanczos))
-            span = std::max(span, t.weights.size());
-        if (span != 12 && span != 13) continue;
-        seen.push_back(span);
+    for (std::size_t h = 40; h <= 90; h += 5) {
         const RgbImage want = lanczos_by_hand(source, {0, 0, 29, 97}, 11, h);
         for (const std::size_t workers : {std::size_t{1}, worker_count()}) {
             const ThreadCap cap(workers);
             EXPECT_EQ(resample_region(source, {0, 0, 29, 97}, 11, h, ResampleFilter::lanczos, matte), want)
-                << h << " rows, " << span << " a row, " << workers << " workers";
+                << h << " rows, " << workers << " workers";
         }
     }
-    EXPECT_NE(std::ranges::find(seen, 12), seen.end());
-    EXPECT_NE(std::ranges::find(seen, 13), seen.end());
 }
 
 TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {
@@ -330,7 +321,7 @@ TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {
             one = resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte);
         }
         EXPECT_EQ(one, resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte)) << filter.name();
-        // Stretched down, where the rows are summed a band at a time.
+        // Stretched down as well as shrunk across.
         {
             const ThreadCap cap(1);
             one = resample_region(source, {3.5, -2, 170.25, 90}, 64, 130, filter, matte);

@@ -317,39 +317,47 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
 
     const auto [across, down] = resample_taps(picture, rect, w, h, filter);
     const auto [row0, row_end] = rows_read(down);
-    std::size_t span = 0;  // the most source rows an output row reads
-    for (const SampleTaps& t : down) span = std::max(span, t.weights.size());
 
     // Per source row read and output column: the linear sum, the linear sum held to the core and the sRGB
-    // sum, side by side, so that an output pixel sums all nine values of its column in one run over its taps.
+    // sum, side by side, so that the second pass sums all nine values of a row in one run over its taps.
     using Sums = std::array<float, 9>;
     constexpr std::size_t linear_part = 0, held_part = 3, encoded_part = 6;
-    // A source pixel in linear light and as it is encoded, summed side by side; a worker's own.
-    using Pixels = std::vector<std::array<float, 6>>;
-    const auto sum_row = [&](std::size_t source_row, Pixels& pixels, Sums* sums) {
-        const auto row = picture.row(source_row);
-        for (std::size_t x = 0; x < row.size(); ++x)
-            pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
-                         row[x].r, row[x].g, row[x].b};
-        const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
-        for (std::size_t x = 0; x < w; ++x) {
-            const SampleTaps& t = across[x];
-            if (t.weights.empty()) continue;
-            const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
-            const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
-            Sums& s = sums[x];
-            std::copy(p.begin(), p.end(), s.begin() + linear_part);
-            std::copy(k.begin(), k.end(), s.begin() + held_part);
-            std::copy(g.begin(), g.end(), s.begin() + encoded_part);
-        }
-    };
+    // Left unset here: the workers write every entry that is read, and so touch its memory first.
+    const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
+    // The output's pages are fresh, and filling them takes as long as a good part of the first pass
+    // does on eight workers: the output is laid out while the rows are summed.
     RgbImage out;
-    // Output row y from the sums of the source rows its taps read, rows[k] those of row first + k.
-    const auto draw_row = [&](std::size_t y, const Sums* const* rows) {
+    const auto first_pass = [&] {
+        parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
+            // A source pixel in linear light and as it is encoded, summed side by side.
+            std::vector<std::array<float, 6>> pixels(picture.w);
+            for (std::size_t r = begin; r < end; ++r) {
+                const auto row = picture.row(row0 + r);
+                for (std::size_t x = 0; x < row.size(); ++x)
+                    pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
+                                 row[x].r, row[x].g, row[x].b};
+                const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
+                for (std::size_t x = 0; x < w; ++x) {
+                    const SampleTaps& t = across[x];
+                    if (t.weights.empty()) continue;
+                    const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
+                    const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
+                    Sums& s = buffer[r * w + x];
+                    std::copy(p.begin(), p.end(), s.begin() + linear_part);
+                    std::copy(k.begin(), k.end(), s.begin() + held_part);
+                    std::copy(g.begin(), g.end(), s.begin() + encoded_part);
+                }
+            }
+        });
+    };
+    parallel_invoke(first_pass, [&] { out = RgbImage(w, h, matte); });
+
+    parallel_for(h, [&](std::size_t y) {
         const SampleTaps& t = down[y];
+        if (t.weights.empty()) return;
         for (std::size_t x = 0; x < w; ++x) {
             if (across[x].weights.empty()) continue;
-            const auto at = [&](std::size_t source_row) -> const Sums& { return rows[source_row - t.first][x]; };
+            const auto at = [&](std::size_t source_row) -> const Sums& { return buffer[(source_row - row0) * w + x]; };
             const Sums sum = weighted_sums<9>(t, at);
             const Channels held_sum = held_to_core(t, at, part<3>(sum, held_part), held_part);
             Channels pixel;
@@ -370,28 +378,6 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
                 pixel[c] = std::clamp(lp, std::min(gc, kc), std::max(gc, kc));
             }
             out.at(x, y) = to_rgb(pixel);
-        }
-    };
-    // The output's pages are fresh, and filling them takes as long as a good part of the work does on
-    // eight workers: the output is laid out while the rows are summed.
-    const auto lay_out = [&] { out = RgbImage(w, h, matte); };
-
-    // Left unset here: the workers write every entry that is read, and so touch its memory first.
-    const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
-    const auto sum_rows = [&] {
-        parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
-            Pixels pixels(picture.w);
-            for (std::size_t r = begin; r < end; ++r) sum_row(row0 + r, pixels, buffer.get() + r * w);
-        });
-    };
-    parallel_invoke(sum_rows, lay_out);
-    parallel_for_ranges(h, 1, [&](std::size_t begin, std::size_t end) {
-        std::vector<const Sums*> rows(span);
-        for (std::size_t y = begin; y < end; ++y) {
-            const SampleTaps& t = down[y];
-            if (t.weights.empty()) continue;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) rows[k] = buffer.get() + (t.first + k - row0) * w;
-            draw_row(y, rows.data());
         }
     });
     return out;

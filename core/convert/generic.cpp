@@ -13,11 +13,13 @@
 #include "core/dither/diffusion.hpp"
 #include "core/dither/dispatch.hpp"
 #include "core/optimize/seen_check.hpp"
+#include "core/parallel.hpp"
 #include "core/settings/lines.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -76,8 +78,13 @@ std::shared_ptr<FramedTarget> framed_target(const ConvertContext& context, const
     const Settings& eff = context.settings;
     auto framed = std::make_shared<FramedTarget>();
     framed->target = build_target_picture(context, eff.w, eff.h);
-    framed->input = dither_input(context, framed->target, info.px.w, info.px.h);
-    if (with_lab) framed->lab = to_lab(framed->input.picture);
+    // The Lab's memory is fresh, and touching it takes as long as finding the Lab does on eight
+    // workers: it is laid out while the input is made, whose size is the target's.
+    parallel_invoke([&] { framed->input = dither_input(context, framed->target, info.px.w, info.px.h); },
+                    [&] {
+                        if (with_lab) framed->lab.resize(framed->target.data.size());
+                    });
+    if (with_lab) find_lab(framed->input.picture, 0, framed->lab.size(), framed->lab);
     return framed;
 }
 

@@ -4,6 +4,7 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace kelvorin::core {
@@ -14,43 +15,54 @@ PairMixTable build_pair_mix_table(const LabPalette& palette, std::size_t levels,
     PairMixTable table;
     table.levels = levels;
     table.wide_factor = wide_factor;
-    table.mixes.reserve(ColorPairTable::count * (levels + 1));
-    table.distances.reserve(ColorPairTable::count);
-    for (const auto& [a, b] : ColorPairTable::pairs()) {
-        table.distances.push_back(squared_distance(palette[a], palette[b]));
-        for (std::size_t l = 0; l <= levels; ++l) {
-            if (l == 0) {
-                table.mixes.push_back(palette[a]);
-            } else if (l == levels) {
-                table.mixes.push_back(palette[b]);
-            } else {
-                const float t = static_cast<float>(l) / static_cast<float>(levels);
-                float srgb[3];
-                for (std::size_t c = 0; c < 3; ++c) {
-                    const float v = linear[a][c] + (linear[b][c] - linear[a][c]) * t;
-                    srgb[c] = linear_to_srgb(std::clamp(v, 0.0f, 1.0f));
+    table.mixes.resize(ColorPairTable::count * (levels + 1));
+    table.distances.resize(ColorPairTable::count);
+    table.penalties.reserve(levels + 1);
+    for (std::size_t l = 0; l <= levels; ++l)
+        table.penalties.push_back(
+            pair_mix_level_penalty(static_cast<float>(l) / static_cast<float>(levels), wide_factor));
+    // On the workers, a slice of pairs each: the mixes between a pair's ends take a few hundred
+    // encodings and Lab conversions, as long as waking the pool for the dither that reads them.
+    parallel_for_ranges(ColorPairTable::count, 17, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            const auto [a, b] = ColorPairTable::pairs()[p];
+            table.distances[p] = squared_distance(palette[a], palette[b]);
+            Lab* mixes = &table.mixes[p * (levels + 1)];
+            for (std::size_t l = 0; l <= levels; ++l) {
+                if (l == 0) {
+                    mixes[l] = palette[a];
+                } else if (l == levels) {
+                    mixes[l] = palette[b];
+                } else {
+                    const float t = static_cast<float>(l) / static_cast<float>(levels);
+                    float srgb[3];
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        const float v = linear[a][c] + (linear[b][c] - linear[a][c]) * t;
+                        srgb[c] = linear_to_srgb(std::clamp(v, 0.0f, 1.0f));
+                    }
+                    mixes[l] = rgb_to_lab({srgb[0], srgb[1], srgb[2]});
                 }
-                table.mixes.push_back(rgb_to_lab({srgb[0], srgb[1], srgb[2]}));
             }
         }
-    }
+    });
     return table;
 }
 
 PairMixPick pick_pair_mix(const PairMixTable& table, const Lab& target, ColorMask mask, float spread) {
     PairMixPick best{0, 0, 0, std::numeric_limits<float>::infinity()};
     const std::size_t n = table.levels;
-    for (std::uint8_t a = 0; a < 16; ++a) {
-        if (!(mask >> a & 1)) continue;
-        for (std::uint8_t b = a; b < 16; ++b) {
-            if (!(mask >> b & 1)) continue;
+    // The allowed colours only, a then b >= a in ascending order, as a full sweep would meet them.
+    for (unsigned rest_a = mask; rest_a != 0; rest_a &= rest_a - 1) {
+        const auto a = static_cast<std::uint8_t>(std::countr_zero(rest_a));
+        for (unsigned rest_b = rest_a; rest_b != 0; rest_b &= rest_b - 1) {
+            const auto b = static_cast<std::uint8_t>(std::countr_zero(rest_b));
             const std::size_t p = ColorPairTable::index(a, b);
             const float q = table.distances[p] * spread;
             const std::size_t last = a == b ? 0 : n;
+            const Lab* mixes = &table.mixes[p * (n + 1)];
             for (std::size_t l = 0; l <= last; ++l) {
-                const float t = static_cast<float>(l) / static_cast<float>(n);
-                const float d = squared_distance(target, table.mixes[p * (n + 1) + l]);
-                const float error = d + pair_mix_level_penalty(t, table.wide_factor) * q;
+                const float d = squared_distance(target, mixes[l]);
+                const float error = d + table.penalties[l] * q;
                 if (error < best.error) best = {l, a, b, error};
             }
         }

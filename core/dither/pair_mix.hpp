@@ -20,6 +20,7 @@ namespace kelvorin::core {
 struct PairMixTable {
     std::vector<Lab> mixes;       // 136 x (levels + 1): level l of pair p at p * (levels + 1) + l
     std::vector<float> distances;  // 136 squared Lab distances between each pair's colours
+    std::vector<float> penalties;  // levels + 1: pair_mix_level_penalty of each level's share
     std::size_t levels = 0;        // a pair mixes 0/n … n/n of its second colour
     float wide_factor = 0;         // 0.3 on pixels wider than tall: uneven mixes cost more
 

@@ -7,8 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <span>
 
 namespace kelvorin::core {
 namespace {
@@ -60,18 +62,48 @@ SampleTaps area_taps(std::size_t n, double c, double scale) {
     return taps;
 }
 
-SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter filter) {
+// A kernel sample's taps are worked out from the offsets of its taps and the stretch alone: a run of
+// samples keeps the last one's, and a sample whose offsets and stretch are the same to the bit takes
+// its weights and core without a sine. Samples a whole source step apart across a canvas so share.
+struct KernelMemo {
+    std::vector<double> offsets;
+    double stretch = 0;
+    SampleTaps taps;
+};
+
+bool same_bits(std::span<const double> a, std::span<const double> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter filter, KernelMemo& memo) {
     const bool lanczos = filter == ResampleFilter::lanczos || filter == ResampleFilter::lanczosclean;
     const double s = (lanczos ? 3.0 : 1.0) * stretch;
     const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, floor_index(c - s + 0.5));
     const std::ptrdiff_t to = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(n), floor_index(c + s + 0.5));
+    std::array<double, 64> near;
+    std::vector<double> far;
+    std::span<double> offsets;
+    const auto count = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, to - from));
+    if (count <= near.size()) {
+        offsets = std::span(near).first(count);
+    } else {
+        far.resize(count);
+        offsets = far;
+    }
+    for (std::size_t k = 0; k < count; ++k) offsets[k] = static_cast<double>(from + static_cast<std::ptrdiff_t>(k)) + 0.5 - c;
+    if (std::bit_cast<std::uint64_t>(stretch) == std::bit_cast<std::uint64_t>(memo.stretch) &&
+        same_bits(offsets, memo.offsets)) {
+        SampleTaps taps = memo.taps;
+        taps.first = static_cast<std::size_t>(from);
+        return taps;
+    }
     SampleTaps taps;
     taps.first = static_cast<std::size_t>(from);
     std::vector<double> weights;
+    weights.reserve(count);
     double sum = 0;
     std::optional<std::size_t> core_first, core_last;
-    for (std::ptrdiff_t p = from; p < to; ++p) {
-        const double offset = static_cast<double>(p) + 0.5 - c;
+    for (const double offset : offsets) {
         const double w = lanczos ? lanczos3(offset / stretch) : triangle_kernel(offset / stretch);
         if (std::fabs(offset) < stretch) {
             if (!core_first) core_first = weights.size();
@@ -80,9 +112,13 @@ SampleTaps kernel_taps(std::size_t n, double c, double stretch, ResampleFilter f
         weights.push_back(w);
         sum += w;
     }
+    taps.weights.reserve(weights.size());
     for (double w : weights) taps.weights.push_back(static_cast<float>(sum != 0 ? w / sum : w));
     taps.core_start = core_first.value_or(0);
     taps.core_end = core_last ? *core_last + 1 : weights.size();
+    memo.offsets.assign(offsets.begin(), offsets.end());
+    memo.stretch = stretch;
+    memo.taps = taps;
     return taps;
 }
 
@@ -147,6 +183,53 @@ std::pair<std::size_t, std::size_t> rows_read(const std::vector<SampleTaps>& dow
         end = std::max(end, t.first + t.weights.size());
     }
     return first < end ? std::pair{first, end} : std::pair{std::size_t{0}, std::size_t{0}};
+}
+
+// One axis of a resampling: m output samples that cover [start, end) of a source axis n long.
+struct ResampleAxis {
+    std::size_t n;
+    double start, end;
+    std::size_t m;
+};
+
+// The taps of output sample i on an axis.
+SampleTaps sample_taps(const ResampleAxis& axis, std::size_t i, ResampleFilter filter, KernelMemo& memo) {
+    const double scale = (axis.end - axis.start) / static_cast<double>(axis.m);
+    const double c = (static_cast<double>(i) + 0.5) * scale + axis.start;
+    if (!(c >= 0 && c < static_cast<double>(axis.n))) return {};
+    switch (filter) {
+        case ResampleFilter::box:
+        case ResampleFilter::majority: return area_taps(axis.n, c, scale);
+        case ResampleFilter::nearest: return single_tap(static_cast<std::size_t>(floor_index(c)));
+        case ResampleFilter::lanczos:
+        case ResampleFilter::lanczosclean:
+        case ResampleFilter::bilinear: return kernel_taps(axis.n, c, std::max(scale, 1.0), filter, memo);
+    }
+    return {};
+}
+
+// The taps of a resampling's two axes, across and down.
+struct ResampleTaps {
+    std::vector<SampleTaps> across, down;
+};
+
+// Both axes' taps in one run on the workers, so that the pool is woken once for them.
+ResampleTaps resample_taps(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
+                           ResampleFilter filter) {
+    const ResampleAxis across{picture.w, rect.x0, rect.x1, w}, down{picture.h, rect.y0, rect.y1, h};
+    ResampleTaps taps{std::vector<SampleTaps>(w), std::vector<SampleTaps>(h)};
+    // In slices: a Lanczos sample's weights take a dozen sines or more, the 360 samples of a koala
+    // canvas some tenth of a millisecond.
+    parallel_for_ranges(w + h, 32, [&](std::size_t begin, std::size_t end) {
+        KernelMemo memo;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i < w)
+                taps.across[i] = sample_taps(across, i, filter, memo);
+            else
+                taps.down[i - w] = sample_taps(down, i - w, filter, memo);
+        }
+    });
+    return taps;
 }
 
 float cubic(float t) {
@@ -217,25 +300,13 @@ RgbImage transform_source(const RgbImage& picture, double degrees, bool flip_h, 
 
 std::vector<SampleTaps> axis_resample_taps(std::size_t n, double start, double end, std::size_t m,
                                            ResampleFilter filter) {
+    const ResampleAxis axis{n, start, end, m};
     std::vector<SampleTaps> taps(m);
-    if (m == 0) return taps;
-    const double scale = (end - start) / static_cast<double>(m);
-    const double stretch = std::max(scale, 1.0);
     // In slices: a Lanczos sample's weights take a dozen sines or more, the 320 samples across a
     // canvas some tenth of a millisecond.
     parallel_for_ranges(m, 32, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const double c = (static_cast<double>(i) + 0.5) * scale + start;
-            if (!(c >= 0 && c < static_cast<double>(n))) continue;
-            switch (filter) {
-                case ResampleFilter::box:
-                case ResampleFilter::majority: taps[i] = area_taps(n, c, scale); break;
-                case ResampleFilter::nearest: taps[i] = single_tap(static_cast<std::size_t>(floor_index(c))); break;
-                case ResampleFilter::lanczos:
-                case ResampleFilter::lanczosclean:
-                case ResampleFilter::bilinear: taps[i] = kernel_taps(n, c, stretch, filter); break;
-            }
-        }
+        KernelMemo memo;
+        for (std::size_t i = begin; i < end; ++i) taps[i] = sample_taps(axis, i, filter, memo);
     });
     return taps;
 }
@@ -244,8 +315,7 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
                          ResampleFilter filter, Rgb matte) {
     if (filter != ResampleFilter::lanczos) return resample_region_filtered(picture, rect, w, h, filter, matte, true);
 
-    const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
-    const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
+    const auto [across, down] = resample_taps(picture, rect, w, h, filter);
     const auto [row0, row_end] = rows_read(down);
 
     // Per source row read and output column: the linear sum, the linear sum held to the core and the sRGB
@@ -254,29 +324,34 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
     constexpr std::size_t linear_part = 0, held_part = 3, encoded_part = 6;
     // Left unset here: the workers write every entry that is read, and so touch its memory first.
     const auto buffer = std::make_unique_for_overwrite<Sums[]>((row_end - row0) * w);
-    parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
-        // A source pixel in linear light and as it is encoded, summed side by side.
-        std::vector<std::array<float, 6>> pixels(picture.w);
-        for (std::size_t r = begin; r < end; ++r) {
-            const auto row = picture.row(row0 + r);
-            for (std::size_t x = 0; x < row.size(); ++x)
-                pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
-                             row[x].r, row[x].g, row[x].b};
-            const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
-            for (std::size_t x = 0; x < w; ++x) {
-                const SampleTaps& t = across[x];
-                if (t.weights.empty()) continue;
-                const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
-                const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
-                Sums& s = buffer[r * w + x];
-                std::copy(p.begin(), p.end(), s.begin() + linear_part);
-                std::copy(k.begin(), k.end(), s.begin() + held_part);
-                std::copy(g.begin(), g.end(), s.begin() + encoded_part);
+    // The output's pages are fresh, and filling them takes as long as a good part of the first pass
+    // does on eight workers: the output is laid out while the rows are summed.
+    RgbImage out;
+    const auto first_pass = [&] {
+        parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
+            // A source pixel in linear light and as it is encoded, summed side by side.
+            std::vector<std::array<float, 6>> pixels(picture.w);
+            for (std::size_t r = begin; r < end; ++r) {
+                const auto row = picture.row(row0 + r);
+                for (std::size_t x = 0; x < row.size(); ++x)
+                    pixels[x] = {srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b),
+                                 row[x].r, row[x].g, row[x].b};
+                const auto pixel = [&](std::size_t i) -> const std::array<float, 6>& { return pixels[i]; };
+                for (std::size_t x = 0; x < w; ++x) {
+                    const SampleTaps& t = across[x];
+                    if (t.weights.empty()) continue;
+                    const std::array<float, 6> sum = weighted_sums<6>(t, pixel);
+                    const Channels p = part<3>(sum, 0), k = held_to_core(t, pixel, p), g = part<3>(sum, 3);
+                    Sums& s = buffer[r * w + x];
+                    std::copy(p.begin(), p.end(), s.begin() + linear_part);
+                    std::copy(k.begin(), k.end(), s.begin() + held_part);
+                    std::copy(g.begin(), g.end(), s.begin() + encoded_part);
+                }
             }
-        }
-    });
+        });
+    };
+    parallel_invoke(first_pass, [&] { out = RgbImage(w, h, matte); });
 
-    RgbImage out(w, h, matte);
     parallel_for(h, [&](std::size_t y) {
         const SampleTaps& t = down[y];
         if (t.weights.empty()) return;
@@ -310,29 +385,35 @@ RgbImage resample_region(const RgbImage& picture, const CropRect& rect, std::siz
 
 RgbImage resample_region_filtered(const RgbImage& picture, const CropRect& rect, std::size_t w, std::size_t h,
                                   ResampleFilter filter, Rgb matte, bool linear) {
-    const auto across = axis_resample_taps(picture.w, rect.x0, rect.x1, w, filter);
-    const auto down = axis_resample_taps(picture.h, rect.y0, rect.y1, h, filter);
+    const auto [across, down] = resample_taps(picture, rect, w, h, filter);
     const auto [row0, row_end] = rows_read(down);
     const bool clean = filter == ResampleFilter::lanczosclean;
 
     const auto buffer = std::make_unique_for_overwrite<Channels[]>((row_end - row0) * w);
-    parallel_for(row_end - row0, [&](std::size_t r) {
-        const auto row = picture.row(row0 + r);
-        std::vector<Channels> values(row.size());
-        for (std::size_t x = 0; x < row.size(); ++x)
-            values[x] = linear ? Channels{srgb_to_linear(row[x].r), srgb_to_linear(row[x].g), srgb_to_linear(row[x].b)}
-                               : channels(row[x]);
-        const auto value = [&](std::size_t i) -> const Channels& { return values[i]; };
-        for (std::size_t x = 0; x < w; ++x) {
-            const SampleTaps& t = across[x];
-            if (t.weights.empty()) continue;
-            Channels sum = weighted_channels(t, value);
-            if (clean) sum = held_to_core(t, value, sum);
-            buffer[r * w + x] = sum;
-        }
-    });
+    const auto first_pass = [&] {
+        parallel_for_ranges(row_end - row0, 1, [&](std::size_t begin, std::size_t end) {
+            std::vector<Channels> values(picture.w);
+            for (std::size_t r = begin; r < end; ++r) {
+                const auto row = picture.row(row0 + r);
+                for (std::size_t x = 0; x < row.size(); ++x)
+                    values[x] = linear ? Channels{srgb_to_linear(row[x].r), srgb_to_linear(row[x].g),
+                                                  srgb_to_linear(row[x].b)}
+                                       : channels(row[x]);
+                const auto value = [&](std::size_t i) -> const Channels& { return values[i]; };
+                for (std::size_t x = 0; x < w; ++x) {
+                    const SampleTaps& t = across[x];
+                    if (t.weights.empty()) continue;
+                    Channels sum = weighted_channels(t, value);
+                    if (clean) sum = held_to_core(t, value, sum);
+                    buffer[r * w + x] = sum;
+                }
+            }
+        });
+    };
+    // As in the Lanczos passes, the output is laid out while the first pass runs.
+    RgbImage out;
+    parallel_invoke(first_pass, [&] { out = RgbImage(w, h, matte); });
 
-    RgbImage out(w, h, matte);
     parallel_for(h, [&](std::size_t y) {
         const SampleTaps& t = down[y];
         if (t.weights.empty()) return;

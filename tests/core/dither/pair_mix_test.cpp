@@ -1,11 +1,17 @@
 #include "core/dither/pair_mix.hpp"
 
+#include "core/parallel.hpp"
 #include "tests/core/dither/colodore.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
 
 namespace kelvorin::core {
 namespace {
@@ -44,6 +50,77 @@ TEST(PickPairMix, MasksAndExactColours) {
         EXPECT_EQ(exact.error, 0.0f);
         for (float t : {0.03f, 0.5f, 0.97f}) EXPECT_EQ(shows_second(exact, table.levels, t) ? exact.second : exact.first, c);
     }
+}
+
+// Every pair (a, b), a <= b, in the table's order and every level of it, each allowed by the mask; the
+// first of least cost wins.
+PairMixPick swept_pick(const PairMixTable& table, const Lab& target, ColorMask mask, float spread) {
+    PairMixPick best{0, 0, 0, std::numeric_limits<float>::infinity()};
+    const std::size_t n = table.levels;
+    for (const auto& [a, b] : ColorPairTable::pairs()) {
+        if (!(mask >> a & 1) || !(mask >> b & 1)) continue;
+        const std::size_t p = ColorPairTable::index(a, b);
+        for (std::size_t l = 0; l <= (a == b ? 0 : n); ++l) {
+            const float f = static_cast<float>(l) / static_cast<float>(n);
+            const float cost = squared_distance(target, table.mix(p, l)) +
+                               pair_mix_level_penalty(f, table.wide_factor) * (table.distances[p] * spread);
+            if (cost < best.error) best = {l, a, b, cost};
+        }
+    }
+    return best;
+}
+
+TEST(PickPairMix, TheFirstOfLeastCostOverEveryAllowedPairAndLevel) {
+    std::mt19937 random(23);
+    std::vector<Lab> targets;
+    // Palette colours and a pair's own mixes tie exactly with other pairs' ends and mixes.
+    for (const Lab& c : colodore_lab()) targets.push_back(c);
+    const PairMixTable square = build_pair_mix_table(colodore_lab(), 4, 0.0f);
+    for (std::size_t p = 0; p < ColorPairTable::count; p += 7) targets.push_back(square.mix(p, 1));
+    for (int i = 0; i < 200; ++i)
+        targets.push_back({static_cast<float>(random() % 101), static_cast<float>(static_cast<int>(random() % 161) - 80),
+                           static_cast<float>(static_cast<int>(random() % 161) - 80)});
+    std::vector<ColorMask> masks{0, 1, 1 << 15, 1 << 3 | 1 << 9, 0x8001, ALL_COLORS};
+    for (int i = 0; i < 40; ++i) masks.push_back(static_cast<ColorMask>(random()));
+    struct Case {
+        std::size_t levels;
+        float factor, spread;
+    };
+    for (const Case c : {Case{4, 0.0f, 0.15f}, Case{4, 0.3f, 0.15f}, Case{16, 0.3f, 0.5f}, Case{1, 0.0f, 1.0f},
+                         Case{4, 0.3f, 0.0f}}) {
+        const PairMixTable table = build_pair_mix_table(colodore_lab(), c.levels, c.factor);
+        for (const Lab& target : targets)
+            for (const ColorMask mask : masks) {
+                const PairMixPick got = pick_pair_mix(table, target, mask, c.spread);
+                const PairMixPick want = swept_pick(table, target, mask, c.spread);
+                ASSERT_TRUE(got.level == want.level && got.first == want.first && got.second == want.second &&
+                            std::bit_cast<std::uint32_t>(got.error) == std::bit_cast<std::uint32_t>(want.error))
+                    << "levels " << c.levels << " factor " << c.factor << " mask " << mask << ": got "
+                    << got.level << " of " << int(got.first) << "-" << int(got.second) << ", want " << want.level
+                    << " of " << int(want.first) << "-" << int(want.second);
+            }
+    }
+}
+
+TEST(PairMixTable, TheSameBitsWithOneWorkerOrMany) {
+    const auto bits = [](const PairMixTable& t) {
+        std::vector<std::uint32_t> out;
+        for (const Lab& m : t.mixes)
+            for (float v : {m.l, m.a, m.b}) out.push_back(std::bit_cast<std::uint32_t>(v));
+        for (float v : t.distances) out.push_back(std::bit_cast<std::uint32_t>(v));
+        for (float v : t.penalties) out.push_back(std::bit_cast<std::uint32_t>(v));
+        return out;
+    };
+    const PairMixTable many = build_pair_mix_table(colodore_lab(), 16, 0.3f);
+    std::vector<std::uint32_t> one;
+    {
+        const ThreadCap cap(1);
+        one = bits(build_pair_mix_table(colodore_lab(), 16, 0.3f));
+    }
+    EXPECT_EQ(bits(many), one);
+    ASSERT_EQ(many.penalties.size(), 17u);
+    for (std::size_t l = 0; l <= 16; ++l)
+        EXPECT_EQ(many.penalties[l], pair_mix_level_penalty(static_cast<float>(l) / 16.0f, 0.3f)) << l;
 }
 
 TEST(PickPairMix, SpreadChargesFarPairs) {

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace kelvorin::core {
 namespace {
@@ -63,6 +66,67 @@ TEST(AxisResampleTaps, WeightsSumToOneAndSamplesOutsideHaveNone) {
             EXPECT_LE(taps[i].core_end, taps[i].weights.size());
         }
     }
+}
+
+// A kernel sample's taps worked out on their own: each tap's weight the kernel at its offset from the
+// sample's centre over the stretch, divided by the weights' sum in the taps' order; the core the taps
+// less than a stretch from the centre.
+SampleTaps kernel_sample_by_hand(std::size_t n, double start, double end, std::size_t m, std::size_t i,
+                                 bool lanczos) {
+    const double scale = (end - start) / static_cast<double>(m);
+    const double c = (static_cast<double>(i) + 0.5) * scale + start;
+    if (!(c >= 0 && c < static_cast<double>(n))) return {};
+    const double stretch = std::max(scale, 1.0), reach = (lanczos ? 3.0 : 1.0) * stretch;
+    const auto from = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(std::floor(c - reach + 0.5)));
+    const auto to = std::min(static_cast<std::ptrdiff_t>(n), static_cast<std::ptrdiff_t>(std::floor(c + reach + 0.5)));
+    const auto sinc = [](double x) { return x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); };
+    SampleTaps taps{{}, static_cast<std::size_t>(from), 0, 0};
+    std::vector<double> weights;
+    double sum = 0;
+    bool core = false;
+    for (std::ptrdiff_t p = from; p < to; ++p) {
+        const double offset = static_cast<double>(p) + 0.5 - c, x = offset / stretch;
+        const double w = lanczos ? (std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0) : std::max(0.0, 1 - std::fabs(x));
+        if (std::fabs(offset) < stretch) {
+            if (!core) taps.core_start = weights.size();
+            core = true;
+            taps.core_end = weights.size() + 1;
+        }
+        weights.push_back(w);
+        sum += w;
+    }
+    for (double w : weights) taps.weights.push_back(static_cast<float>(sum != 0 ? w / sum : w));
+    if (!core) taps.core_end = weights.size();
+    return taps;
+}
+
+TEST(AxisResampleTaps, KernelTapsAreEachSamplesOwnToTheBit) {
+    struct Case {
+        std::size_t n;
+        double start, end;
+        std::size_t m;
+        ResampleFilter filter;
+    };
+    // Whole source steps between samples (a koala row, a canvas's rows, a quarter) share their taps'
+    // offsets; a fractional framing, a deep zoom and a sample of more taps than most never do.
+    for (const Case c : {Case{320, 0, 320, 160, ResampleFilter::lanczos}, Case{200, 0, 200, 200, ResampleFilter::lanczos},
+                         Case{1280, 0, 1280, 320, ResampleFilter::lanczosclean}, Case{320, 0, 320, 320, ResampleFilter::bilinear},
+                         Case{97, -10.5, 90.7, 160, ResampleFilter::lanczos}, Case{50, 0, 50, 13, ResampleFilter::bilinear},
+                         Case{10, 0, 10, 1000, ResampleFilter::lanczos}, Case{640, 100, 600, 24, ResampleFilter::lanczos},
+                         Case{100, -20, 120, 35, ResampleFilter::lanczosclean}})
+        for (const std::size_t workers : {std::size_t{1}, worker_count()}) {
+            const ThreadCap cap(workers);
+            const bool lanczos = c.filter != ResampleFilter::bilinear;
+            const auto taps = axis_resample_taps(c.n, c.start, c.end, c.m, c.filter);
+            ASSERT_EQ(taps.size(), c.m);
+            for (std::size_t i = 0; i < c.m; ++i) {
+                const SampleTaps want = kernel_sample_by_hand(c.n, c.start, c.end, c.m, i, lanczos);
+                ASSERT_TRUE(taps[i].weights == want.weights && taps[i].first == want.first &&
+                            taps[i].core_start == want.core_start && taps[i].core_end == want.core_end)
+                    << c.filter.name() << " " << c.n << " onto " << c.m << ", sample " << i << ", " << workers
+                    << " workers";
+            }
+        }
 }
 
 TEST(ResampleRegion, FitModeLeavesMatteOutsideTheSource) {
@@ -235,6 +299,19 @@ TEST(ResampleRegion, LanczosHoldsEachChannelAsWorkedOutByHand) {
             }
 }
 
+TEST(ResampleRegion, LanczosAsWorkedOutByHandOnOneWorkerOrMany) {
+    // Shrunk down by a little to by more than half: an output row reads from seven source rows to fifteen.
+    const RgbImage source = grey_ramp(29, 97);
+    for (std::size_t h = 40; h <= 90; h += 5) {
+        const RgbImage want = lanczos_by_hand(source, {0, 0, 29, 97}, 11, h);
+        for (const std::size_t workers : {std::size_t{1}, worker_count()}) {
+            const ThreadCap cap(workers);
+            EXPECT_EQ(resample_region(source, {0, 0, 29, 97}, 11, h, ResampleFilter::lanczos, matte), want)
+                << h << " rows, " << workers << " workers";
+        }
+    }
+}
+
 TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {
     const RgbImage source = transform_source(grey_ramp(181, 97), 0, false, false, matte);
     for (ResampleFilter filter : {ResampleFilter::lanczos, ResampleFilter::box, ResampleFilter::lanczosclean}) {
@@ -244,6 +321,12 @@ TEST(ResampleRegion, SameBytesWithOneWorkerOrMany) {
             one = resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte);
         }
         EXPECT_EQ(one, resample_region(source, {3.5, -2, 170.25, 90}, 64, 40, filter, matte)) << filter.name();
+        // Stretched down as well as shrunk across.
+        {
+            const ThreadCap cap(1);
+            one = resample_region(source, {3.5, -2, 170.25, 90}, 64, 130, filter, matte);
+        }
+        EXPECT_EQ(one, resample_region(source, {3.5, -2, 170.25, 90}, 64, 130, filter, matte)) << filter.name();
     }
     RgbImage turned;
     {

@@ -38,6 +38,35 @@ Lab lab_of_opponent(float o1, float o2, float o3) {
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
+// convolve_separable's pass across a row of w: a tap at a time over the whole row, so that the
+// loop runs over neighbouring pixels; each pixel still sums the taps that fall inside the row in the
+// kernel's order, from zero, and is then scaled by its inside norm.
+void blur_across(const Kernel& kx, const std::vector<float>& nx, const float* in, float* out, std::size_t w) {
+    const std::ptrdiff_t sw = static_cast<std::ptrdiff_t>(w), cx = static_cast<std::ptrdiff_t>(kx.size() / 2);
+    std::fill(out, out + w, 0.0f);
+    for (std::size_t j = 0; j < kx.size(); ++j) {
+        const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(j) - cx;
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, -shift), last = std::min(sw, sw - shift);
+        const float tap = kx[j];
+        for (std::ptrdiff_t x = first; x < last; ++x) out[x] += tap * in[x + shift];
+    }
+    for (std::size_t x = 0; x < w; ++x) out[x] = nx[x] * out[x];
+}
+
+// convolve_separable's pass down the columns of a w x h plane, for its row y.
+void blur_down(const Kernel& ky, const std::vector<float>& ny, const float* plane, std::size_t y, std::size_t w,
+               std::size_t h, float* out) {
+    const std::ptrdiff_t sh = static_cast<std::ptrdiff_t>(h), cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
+    std::fill(out, out + w, 0.0f);
+    for (std::size_t j = 0; j < ky.size(); ++j) {
+        const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(y) - cy + static_cast<std::ptrdiff_t>(j);
+        if (q < 0 || q >= sh) continue;
+        const float weight = ny[y] * ky[j];
+        const float* in = plane + static_cast<std::size_t>(q) * w;
+        for (std::size_t x = 0; x < w; ++x) out[x] += weight * in[x];
+    }
+}
+
 // One of a channel's two Gaussians, as its passes across the rows and down the columns use it.
 struct GaussianPass {
     Kernel kx, ky;
@@ -83,7 +112,7 @@ public:
                 for (std::size_t c = 0; c < 3; ++c) {
                     for (std::size_t x = 0; x < w; ++x) channel[x] = pixels[x][c];
                     for (std::size_t k = c * 2; k < c * 2 + 2; ++k)
-                        across_row(passes_[k], channel.data(), &across[(p * PASSES + k) * plane + y * w]);
+                        blur_across(passes_[k].kx, passes_[k].nx, channel.data(), &across[(p * PASSES + k) * plane + y * w], w);
                 }
             }
         });
@@ -95,7 +124,7 @@ public:
                         float* sum = &sums[(p * 3 + c) * w];
                         std::fill(sum, sum + w, 0.0f);
                         for (std::size_t k = c * 2; k < c * 2 + 2; ++k) {
-                            down_row(passes_[k], &across[(p * PASSES + k) * plane], y, blurred.data());
+                            blur_down(passes_[k].ky, passes_[k].ny, &across[(p * PASSES + k) * plane], y, w, h, blurred.data());
                             const float weight = passes_[k].weight;
                             for (std::size_t x = 0; x < w; ++x) sum[x] += weight * blurred[x];
                         }
@@ -106,32 +135,6 @@ public:
     }
 
 private:
-    // convolve_separable's pass across a row.
-    void across_row(const GaussianPass& pass, const float* in, float* out) const {
-        const std::ptrdiff_t sw = static_cast<std::ptrdiff_t>(w_), cx = static_cast<std::ptrdiff_t>(pass.kx.size() / 2);
-        std::fill(out, out + w_, 0.0f);
-        for (std::size_t j = 0; j < pass.kx.size(); ++j) {
-            const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(j) - cx;
-            const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, -shift), last = std::min(sw, sw - shift);
-            const float tap = pass.kx[j];
-            for (std::ptrdiff_t x = first; x < last; ++x) out[x] += tap * in[x + shift];
-        }
-        for (std::size_t x = 0; x < w_; ++x) out[x] = pass.nx[x] * out[x];
-    }
-
-    // convolve_separable's pass down the columns, for row y of `plane`.
-    void down_row(const GaussianPass& pass, const float* plane, std::size_t y, float* out) const {
-        const std::ptrdiff_t sh = static_cast<std::ptrdiff_t>(h_), cy = static_cast<std::ptrdiff_t>(pass.ky.size() / 2);
-        std::fill(out, out + w_, 0.0f);
-        for (std::size_t j = 0; j < pass.ky.size(); ++j) {
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(y) - cy + static_cast<std::ptrdiff_t>(j);
-            if (q < 0 || q >= sh) continue;
-            const float weight = pass.ny[y] * pass.ky[j];
-            const float* in = plane + static_cast<std::size_t>(q) * w_;
-            for (std::size_t x = 0; x < w_; ++x) out[x] += weight * in[x];
-        }
-    }
-
     std::size_t pictures_, w_, h_;
     std::array<GaussianPass, PASSES> passes_;
 };
@@ -204,35 +207,10 @@ Kernel gaussian_kernel(float sigma, float scale) {
 Plane convolve_separable(const Plane& plane, std::size_t w, std::size_t h, const Kernel& kx, const Kernel& ky) {
     ensure(w >= 1 && plane.size() == w * h, "convolve_separable: the plane is not w x h");
     const std::vector<float> nx = inside_norms(w, kx), ny = inside_norms(h, ky);
-    const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(kx.size() / 2), cy = static_cast<std::ptrdiff_t>(ky.size() / 2);
-    const std::ptrdiff_t sw = static_cast<std::ptrdiff_t>(w), sh = static_cast<std::ptrdiff_t>(h);
-
-    // A tap at a time over the whole row, so that the loop runs over neighbouring pixels; each pixel
-    // still sums the taps that fall inside the row in the kernel's order, from zero.
     Plane across(plane.size());
-    parallel_for(h, [&](std::size_t y) {
-        const float* in = plane.data() + y * w;
-        float* out = across.data() + y * w;
-        for (std::size_t j = 0; j < kx.size(); ++j) {
-            const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(j) - cx;
-            const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, -shift), last = std::min(sw, sw - shift);
-            const float tap = kx[j];
-            for (std::ptrdiff_t x = first; x < last; ++x) out[x] += tap * in[x + shift];
-        }
-        for (std::size_t x = 0; x < w; ++x) out[x] = nx[x] * out[x];
-    });
-
+    parallel_for(h, [&](std::size_t y) { blur_across(kx, nx, plane.data() + y * w, across.data() + y * w, w); });
     Plane out(plane.size());
-    parallel_for(h, [&](std::size_t y) {
-        float* row = out.data() + y * w;
-        for (std::size_t j = 0; j < ky.size(); ++j) {
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(y) - cy + static_cast<std::ptrdiff_t>(j);
-            if (q < 0 || q >= sh) continue;
-            const float weight = ny[y] * ky[j];
-            const float* in = across.data() + static_cast<std::size_t>(q) * w;
-            for (std::size_t x = 0; x < w; ++x) row[x] += weight * in[x];
-        }
-    });
+    parallel_for(h, [&](std::size_t y) { blur_down(ky, ny, across.data(), y, w, h, out.data() + y * w); });
     return out;
 }
 

@@ -36,14 +36,12 @@ struct Image {
     Image() = default;
     // A large picture is laid on large pages, and its pages mapped, before it is filled.
     Image(std::size_t width, std::size_t height, T fill = T{}) : w(width), h(height) {
-        data.reserve(width * height);
-        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
+        platform::reserve_prepared(data, width * height);
         data.assign(width * height, fill);
     }
     // A copy too, before the pixels are copied.
     Image(const Image& other) : w(other.w), h(other.h) {
-        data.reserve(other.data.size());
-        platform::prepare_pages(data.data(), data.capacity() * sizeof(T));
+        platform::reserve_prepared(data, other.data.size());
         data.assign(other.data.begin(), other.data.end());
     }
     Image(Image&&) noexcept = default;

@@ -12,4 +12,12 @@ namespace kelvorin::platform {
 // nothing changes. Pages already mapped stay as they are.
 void prepare_pages(void* data, std::size_t bytes) noexcept;
 
+// Reserves room for `count` elements in an empty vector or string and readies its pages; filling it
+// then writes into mapped memory.
+template <class Buffer>
+void reserve_prepared(Buffer& buffer, std::size_t count) {
+    buffer.reserve(count);
+    prepare_pages(buffer.data(), buffer.capacity() * sizeof(typename Buffer::value_type));
+}
+
 }  // namespace kelvorin::platform

@@ -36,8 +36,7 @@ SystemResult<std::string> read_whole_file(const std::string& path, std::uint64_t
     // Read straight into a string of the file's size; a file that grows on the way goes through
     // the chunk.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    prepare_pages(bytes.data(), bytes.capacity());
+    reserve_prepared(bytes, static_cast<std::size_t>(info.st_size));
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t have = 0;
     char chunk[1 << 16];

@@ -222,8 +222,7 @@ SourcePicture screen_picture(std::size_t w, std::size_t h, std::size_t pw, std::
     SourcePicture out;
     out.w = static_cast<std::uint32_t>(w * pw);
     out.h = static_cast<std::uint32_t>(h * ph);
-    out.rgba.reserve(std::size_t{out.w} * out.h * 4);
-    kelvorin::platform::prepare_pages(out.rgba.data(), out.rgba.capacity());
+    kelvorin::platform::reserve_prepared(out.rgba, std::size_t{out.w} * out.h * 4);
     out.rgba.resize(std::size_t{out.w} * out.h * 4);
     const std::size_t row_bytes = std::size_t{out.w} * 4;
     for (std::size_t y = 0; y < out.h; ++y) {

@@ -36,8 +36,7 @@ bool allocate_bytes(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept
     try {
         if (bytes.capacity() < size) {
             bytes = {};
-            bytes.reserve(size);
-            platform::prepare_pages(bytes.data(), size);
+            platform::reserve_prepared(bytes, size);
         }
         bytes.assign(size, 0);
         return true;

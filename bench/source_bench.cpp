@@ -1,6 +1,8 @@
 // Opening a picture: decoding a 24-megapixel JPEG and PNG, and screenshot recognition on the
 // largest picture it accepts, which walks every step (colour scan, palette, scale 8, emulator
-// frame, cell test).
+// frame, cell test). And writing one: a koala picture's screen as a PNG, drawn in RGB or written
+// as its palette's indices.
+#include "core/source/codecs.hpp"
 #include "core/source/screenshot.hpp"
 #include "core/source/source.hpp"
 
@@ -125,8 +127,58 @@ void detect_largest_screenshot(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * picture.w * picture.h);
 }
 
+// A koala picture's 160 x 200 wide pixels, four colours a cell as the format allows.
+IndexImage koala_pixels() {
+    IndexImage pixels(160, 200);
+    std::uint32_t seed = 7;
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 160; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t cell = (y / 8) * 40 + x / 4;
+            const std::uint8_t colors[4] = {0, static_cast<std::uint8_t>(1 + cell % 15),
+                                            static_cast<std::uint8_t>(1 + (cell + 5) % 15),
+                                            static_cast<std::uint8_t>(1 + (cell + 9) % 15)};
+            pixels.at(x, y) = colors[seed >> 30];
+        }
+    return pixels;
+}
+
+// The screen drawn in RGB, each wide pixel twice, and encoded as flat colours.
+void encode_png_koala_screen_rgb(benchmark::State& state) {
+    const IndexImage pixels = koala_pixels();
+    const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
+    for (auto _ : state) {
+        SourcePicture screen;
+        screen.w = 320;
+        screen.h = 200;
+        screen.rgba.resize(320 * 200 * 4);
+        for (std::size_t i = 0; i < 320 * 200; ++i) {
+            const auto& c = palette[pixels.data[i / 2]];
+            std::copy_n(c.begin(), 3, screen.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+            screen.rgba[i * 4 + 3] = 255;
+        }
+        auto png = screen.encode_png(PngContent::flat_colors);
+        if (!png) state.SkipWithError(png.error().display().c_str());
+        benchmark::DoNotOptimize(png);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 200);
+}
+
+void encode_png_koala_screen_indexed(benchmark::State& state) {
+    const IndexImage pixels = koala_pixels();
+    const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
+    for (auto _ : state) {
+        auto png = codec::encode_png_indexed(pixels.data, 160, 200, PixelShape{2, 1}, palette);
+        if (!png) state.SkipWithError(png.error().display().c_str());
+        benchmark::DoNotOptimize(png);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 200);
+}
+
 }  // namespace
 
 BENCHMARK(decode_jpeg_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decode_png_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(detect_largest_screenshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(encode_png_koala_screen_rgb)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(encode_png_koala_screen_indexed)->Unit(benchmark::kMicrosecond)->UseRealTime();

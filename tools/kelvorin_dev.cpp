@@ -5,7 +5,8 @@
 //                        [--target TARGET.png]
 //
 // Converts a picture as the program would, writes it as the C64 shows it (one PNG pixel a screen
-// pixel, in the conversion's palette) and prints one JSON line: format, w, h, ms, error, note.
+// pixel, an indexed PNG whose palette is the conversion's 16 colours in the C64's order) and prints
+// one JSON line: format, w, h, ms, error, note.
 // --data writes the picture's C64 data, --program its viewer (PRG), --report a JSON object: the
 // format's report and the viewer's processor use as the render reply gives them ("report", "usage")
 // and the viewer's blocks, notes and run-time writes, or why it can't be built ("viewer").
@@ -57,6 +58,7 @@
 #include "core/prg/trace.hpp"
 #include "core/prg/viewer_usage.hpp"
 #include "core/settings/json.hpp"
+#include "core/source/codecs.hpp"
 #include "core/source/source.hpp"
 #include "platform/file_size_limit.hpp"
 #include "platform/freed_memory.hpp"
@@ -260,6 +262,16 @@ Result<void> write_png(const std::string& path, const SourcePicture& png, PngCon
     return write_file(path, *bytes);
 }
 
+// Encodes an indexed picture as a PNG of its palette, each pixel as many screen pixels as it covers,
+// and writes it.
+Result<void> write_indexed_png(const std::string& path, const IndexImage& shown, const PaletteColors& palette,
+                               PixelShape shape) {
+    Result<std::vector<std::uint8_t>> bytes = codec::encode_png_indexed(
+        shown.data, static_cast<std::uint32_t>(shown.w), static_cast<std::uint32_t>(shown.h), shape, palette);
+    if (!bytes) return std::unexpected(bytes.error());
+    return write_file(path, *bytes);
+}
+
 // What the viewer is made of: its blocks, notes and run-time writes; or why it couldn't be built.
 json::Value viewer_json(const Result<Program>& program) {
     if (!program) return json::Value{{"error", program.error().display()}};
@@ -313,12 +325,11 @@ Result<std::string> run(const Options& o) {
     const FormatInfo& info = describe_format(conversion->settings.format);
     const PictureView view = resolve_painted_pixels(*conversion, nullptr);
     if (o.export_command) return export_picture_file(o, *conversion, view.shown);
-    // The error figure is worked out while the picture is drawn, encoded and written.
+    // The error figure is worked out while the picture is encoded and written.
     Result<void> written = Result<void>();
     float error = 0;
     parallel_invoke([&] {
-                        const SourcePicture png = screen_picture(view.shown, conversion->palette, info.px.w, info.px.h);
-                        written = write_png(o.out, png, PngContent::flat_colors);
+                        written = write_indexed_png(o.out, view.shown, conversion->palette, info.px);
                     },
                     [&] {
                         error = mean_indexed_error(conversion->target, conversion->pixels, conversion->palette,

@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "core/source/source.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,12 @@ Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
                                              bool alpha, PngContent content = PngContent::photo);
 // 8-bit RGB rows in, an RGB PNG out.
 Result<std::vector<std::uint8_t>> encode_png_rgb(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h);
+// w x h palette indices in, one byte each, and a PNG of the palette's colours (1 to 256) out, each
+// index a block of shape.w x shape.h pixels: 4 bits a pixel for up to 16 colours, else 8, the rows
+// unfiltered. An index past the palette fails as an Image error.
+Result<std::vector<std::uint8_t>> encode_png_indexed(std::span<const std::uint8_t> indices, std::uint32_t w,
+                                                     std::uint32_t h, PixelShape shape,
+                                                     std::span<const std::array<std::uint8_t, 3>> palette);
 // 8-bit RGB rows in, one GIF frame out, its colour table the picture's own colours (at most 256).
 Result<std::vector<std::uint8_t>> encode_gif(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h);
 

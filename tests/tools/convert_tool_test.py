@@ -119,6 +119,13 @@ def main():
         failures = []
         if outputs[0] != outputs[1]:
             failures.append("the pictures of one and eight workers differ")
+        colodore = [0x000000, 0xffffff, 0x813338, 0x75cec8, 0x8e3c97, 0x56ac4d, 0x2e2c9b, 0xedf171, 0x8e5029,
+                    0x553800, 0xc46c71, 0x4a4a4a, 0x7b7b7b, 0xa9ff9f, 0x706deb, 0xb2b2b2]
+        # The picture's pixels are the C64's colour numbers: its palette holds the 16 colours in their order.
+        shown = Image.open(os.path.join(tmp, "out1.png"))
+        wanted = [v for c in colodore for v in (c >> 16, (c >> 8) & 255, c & 255)]
+        if shown.mode != "P" or shown.size != (320, 200) or shown.getpalette() != wanted:
+            failures.append(f"the picture's mode {shown.mode}, size {shown.size}, palette {shown.getpalette()}")
         settings = os.path.join(tmp, "settings.json")
         with open(settings, "w") as f:
             f.write('{"format": "koalafli", "quality": "slow"}')
@@ -132,8 +139,6 @@ def main():
         if run.returncode != 1 or "unknown variant `zigzag`" not in run.stderr:
             failures.append(f"bad method: exit {run.returncode}, stderr {run.stderr!r}")
         # Every pixel a random colour of the default palette: more than the viewer's room.
-        colodore = [0x000000, 0xffffff, 0x813338, 0x75cec8, 0x8e3c97, 0x56ac4d, 0x2e2c9b, 0xedf171, 0x8e5029,
-                    0x553800, 0xc46c71, 0x4a4a4a, 0x7b7b7b, 0xa9ff9f, 0x706deb, 0xb2b2b2]
         rng = random.Random(5)
         for fmt, rows in (("hires16full", 240), ("hires16pal", 272)):
             noise = Image.new("RGB", (384, rows))
@@ -154,7 +159,7 @@ def main():
         failures += check_failed_writes(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{15 - len(failures)} passed, {len(failures)} failed")
+    print(f"{16 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -464,6 +464,106 @@ TEST(SourceEncode, FlatColoursAreWrittenUnfiltered) {
     EXPECT_EQ(*back, flat);
 }
 
+// A palette whose entries all differ, so a decoded pixel tells which index it came from.
+std::vector<std::array<std::uint8_t, 3>> distinct_palette(std::size_t n) {
+    std::vector<std::array<std::uint8_t, 3>> palette(n);
+    for (std::size_t i = 0; i < n; ++i)
+        palette[i] = {std::uint8_t(i * 13), std::uint8_t(255 - i), std::uint8_t(i * 7 + 1)};
+    return palette;
+}
+
+TEST(SourceEncode, IndexedPicturesInTheirPalettesOwnColoursEachIndexABlock) {
+    struct Case {
+        const char* name;
+        std::uint32_t w, h;
+        PixelShape shape;
+        std::size_t colours;
+        int depth;
+    } cases[] = {
+        {"one colour", 1, 1, {1, 1}, 1, 4},
+        {"sixteen colours, four bits, wide pixels", 5, 3, {2, 1}, 16, 4},
+        {"an odd width, the last byte half used", 3, 2, {1, 1}, 16, 4},
+        {"tall pixels, rows repeated", 4, 3, {1, 2}, 16, 4},
+        {"an odd width of wide pixels", 3, 2, {3, 1}, 16, 4},
+        {"seventeen colours, eight bits", 6, 2, {1, 1}, 17, 8},
+        {"a full palette in blocks", 16, 16, {3, 2}, 256, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto palette = distinct_palette(c.colours);
+        Bytes indices(std::size_t{c.w} * c.h);
+        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t((i * 5 + 1) % c.colours);
+        indices.back() = std::uint8_t(c.colours - 1);  // the last entry is an index in the palette
+        const auto png = codec::encode_png_indexed(indices, c.w, c.h, c.shape, palette);
+        ASSERT_TRUE(png) << png.error().display();
+        ASSERT_GT(png->size(), 41u);
+        EXPECT_EQ((*png)[24], c.depth);
+        EXPECT_EQ((*png)[25], 3);  // IHDR colour type: palette
+        EXPECT_EQ(chunk_types(*png), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+        const std::size_t plte = std::size_t{(*png)[33]} << 24 | (*png)[34] << 16 | (*png)[35] << 8 | (*png)[36];
+        EXPECT_EQ(plte, 3 * c.colours);
+
+        // Our reader (through libpng's rows) and pngcheck, where it is installed, read it alike.
+        for (const auto& decoded : {codec::decode_png(*png), codec::decode_png_by_libpng(*png)}) {
+            ASSERT_TRUE(decoded) << decoded.error().display();
+            ASSERT_EQ(decoded->w, c.w * c.shape.w);
+            ASSERT_EQ(decoded->h, c.h * c.shape.h);
+            for (std::size_t y = 0; y < decoded->h; ++y)
+                for (std::size_t x = 0; x < decoded->w; ++x) {
+                    const auto& rgb = palette[indices[y / c.shape.h * c.w + x / c.shape.w]];
+                    const std::uint8_t* p = decoded->rgba.data() + (y * decoded->w + x) * 4;
+                    ASSERT_EQ((std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]}),
+                              (std::array<std::uint8_t, 4>{rgb[0], rgb[1], rgb[2], 255}))
+                        << x << ", " << y;
+                }
+        }
+        if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
+            const std::string path = testing::TempDir() + "kelvorin_indexed_test.png";
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                        static_cast<std::streamsize>(png->size()));
+            EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);
+            std::remove(path.c_str());
+        }
+    }
+}
+
+TEST(SourceEncode, IndexedPicturesAtAndPastTheirLimits) {
+    struct Case {
+        const char* name;
+        std::uint32_t w, h;
+        PixelShape shape;
+        std::size_t colours;
+        std::uint8_t index;   // every pixel's
+        const char* message;  // the Image error's text; none when it is written
+    } cases[] = {
+        {"the last of sixteen colours", 2, 2, {2, 1}, 16, 15, nullptr},
+        {"one past sixteen colours", 2, 2, {2, 1}, 16, 16,
+         "couldn't write the PNG: index 16 is past the palette's 16 colours"},
+        {"the last of seventeen colours", 2, 2, {1, 1}, 17, 16, nullptr},
+        {"one past seventeen colours", 2, 2, {1, 1}, 17, 17,
+         "couldn't write the PNG: index 17 is past the palette's 17 colours"},
+        {"past a palette of one", 1, 1, {1, 1}, 1, 255,
+         "couldn't write the PNG: index 255 is past the palette's 1 colours"},
+        {"blocks of no width", 2, 2, {0, 1}, 16, 0, "the image has no pixels (0 x 2)"},
+        {"the most pixels allowed", 1, 1, {16384, 8192}, 16, 0, nullptr},
+        {"one row over the most pixels", 1, 1, {16384, 8193}, 16, 0,
+         "the image is too large: 16384 x 8193 pixels would take more than the 512 MiB allowed"},
+        {"a width past 32 bits", 65536, 1, {65536, 1}, 16, 0,
+         "the image is too large: 4294967296 x 1 pixels would take more than the 512 MiB allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes indices(std::size_t{c.w} * c.h, c.index);
+        const auto png = codec::encode_png_indexed(indices, c.w, c.h, c.shape, distinct_palette(c.colours));
+        if (c.message == nullptr) {
+            EXPECT_TRUE(png) << png.error().display();
+            continue;
+        }
+        ASSERT_FALSE(png);
+        EXPECT_EQ(png.error().display(), std::string("couldn't read the picture: ") + c.message);
+    }
+}
+
 TEST(SourceEncode, GifOfOneFrameInThePicturesOwnColours) {
     // 3 colours need a 2-bit table; the decoder gives the same pixels back, opaque.
     const Bytes rgb{1, 2, 3, 200, 100, 0, 1, 2, 3, 9, 9, 9, 200, 100, 0, 1, 2, 3};

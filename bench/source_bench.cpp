@@ -143,27 +143,7 @@ IndexImage koala_pixels() {
     return pixels;
 }
 
-// The screen drawn in RGB, each wide pixel twice, and encoded as flat colours.
-void encode_png_koala_screen_rgb(benchmark::State& state) {
-    const IndexImage pixels = koala_pixels();
-    const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
-    for (auto _ : state) {
-        SourcePicture screen;
-        screen.w = 320;
-        screen.h = 200;
-        screen.rgba.resize(320 * 200 * 4);
-        for (std::size_t i = 0; i < 320 * 200; ++i) {
-            const auto& c = palette[pixels.data[i / 2]];
-            std::copy_n(c.begin(), 3, screen.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
-            screen.rgba[i * 4 + 3] = 255;
-        }
-        auto png = screen.encode_png(PngContent::flat_colors);
-        if (!png) state.SkipWithError(png.error().display().c_str());
-        benchmark::DoNotOptimize(png);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 200);
-}
-
+// The screen written as the tool writes it: a palette PNG straight from its indices.
 void encode_png_koala_screen_indexed(benchmark::State& state) {
     const IndexImage pixels = koala_pixels();
     const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
@@ -180,5 +160,4 @@ void encode_png_koala_screen_indexed(benchmark::State& state) {
 BENCHMARK(decode_jpeg_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decode_png_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(detect_largest_screenshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(encode_png_koala_screen_rgb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(encode_png_koala_screen_indexed)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -256,8 +256,8 @@ SourcePicture screen_picture(const IndexImage& shown, const PaletteColors& palet
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
 
 // Encodes a picture as PNG and writes it.
-Result<void> write_png(const std::string& path, const SourcePicture& png, PngContent content) {
-    Result<std::vector<std::uint8_t>> bytes = png.encode_png(content);
+Result<void> write_png(const std::string& path, const SourcePicture& png) {
+    Result<std::vector<std::uint8_t>> bytes = png.encode_png();
     if (!bytes) return std::unexpected(bytes.error());
     return write_file(path, *bytes);
 }
@@ -342,7 +342,7 @@ Result<std::string> run(const Options& o) {
             const Rgb& c = t.at(x, y);
             return std::array<std::uint8_t, 3>{to_byte(c.r), to_byte(c.g), to_byte(c.b)};
         });
-        if (Result<void> written = write_png(*o.aimed, aimed, PngContent::photo); !written) return std::unexpected(written.error());
+        if (Result<void> written = write_png(*o.aimed, aimed); !written) return std::unexpected(written.error());
     }
     if (o.data) {
         Result<std::vector<std::uint8_t>> data = native_data(*conversion, view.shown);

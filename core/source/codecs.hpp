@@ -45,7 +45,7 @@ Result<Decoded> decode_tga(std::span<const std::uint8_t> bytes);
 
 // 8-bit RGBA rows in; with `alpha` false the alpha bytes are dropped and the PNG is RGB.
 Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
-                                             bool alpha, PngContent content = PngContent::photo);
+                                             bool alpha);
 // 8-bit RGB rows in, an RGB PNG out.
 Result<std::vector<std::uint8_t>> encode_png_rgb(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h);
 // w x h palette indices in, one byte each, and a PNG of the palette's colours (1 to 256) out, each

@@ -114,7 +114,7 @@ void write_fail(png_structp png, png_const_charp text) {
 
 // `channels` is what each input pixel holds: 3 (RGB) or 4 (RGBA); with `alpha` false the PNG is RGB.
 bool write_png(PngWriter& writer, std::span<const std::uint8_t> pixels, std::size_t channels, std::uint32_t w,
-               std::uint32_t h, bool alpha, PngContent content) {
+               std::uint32_t h, bool alpha) {
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, write_fail, ignore_warning);
     if (writer.png == nullptr) return false;
     writer.info = png_create_info_struct(writer.png);
@@ -122,10 +122,6 @@ bool write_png(PngWriter& writer, std::span<const std::uint8_t> pixels, std::siz
     if (setjmp(png_jmpbuf(writer.png))) return false;
 
     png_set_write_fn(writer.png, &writer, write_bytes, flush_nothing);
-    if (content == PngContent::flat_colors) {
-        png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(writer.png, 3);
-    }
     png_set_IHDR(writer.png, writer.info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writer.png, writer.info);
@@ -198,13 +194,13 @@ Result<Decoded> decode_png_by_libpng(std::span<const std::uint8_t> bytes) { retu
 namespace {
 
 Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t> pixels, std::size_t channels, std::uint32_t w,
-                                         std::uint32_t h, bool alpha, PngContent content) {
+                                         std::uint32_t h, bool alpha) {
     if (auto size = check_size(w, h); !size) return std::unexpected(size.error());
     ensure(pixels.size() == std::size_t{w} * h * channels, "encode_png: pixel count differs from the size");
     std::vector<std::uint8_t> out;
     PngWriter writer;
     writer.out = &out;
-    const bool ok = write_png(writer, pixels, channels, w, h, alpha, content);
+    const bool ok = write_png(writer, pixels, channels, w, h, alpha);
     png_destroy_write_struct(&writer.png, &writer.info);
     if (!ok) return std::unexpected(ImageError{std::string("couldn't write the PNG: ") + writer.message});
     return out;
@@ -213,12 +209,12 @@ Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t> pixels, s
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
-                                             bool alpha, PngContent content) {
-    return encode(rgba, 4, w, h, alpha, content);
+                                             bool alpha) {
+    return encode(rgba, 4, w, h, alpha);
 }
 
 Result<std::vector<std::uint8_t>> encode_png_rgb(std::span<const std::uint8_t> rgb, std::uint32_t w, std::uint32_t h) {
-    return encode(rgb, 3, w, h, false, PngContent::photo);
+    return encode(rgb, 3, w, h, false);
 }
 
 }  // namespace kelvorin::core::codec

@@ -258,9 +258,9 @@ Result<SourcePicture> SourcePicture::load(const std::string& path) {
     return decode(bytes, extension);
 }
 
-Result<std::vector<std::uint8_t>> SourcePicture::encode_png(PngContent content) const {
+Result<std::vector<std::uint8_t>> SourcePicture::encode_png() const {
     ensure(rgba.size() == std::size_t{w} * h * 4, "SourcePicture: pixel count differs from its size");
-    return codec::encode_png(rgba, w, h, has_alpha, content);
+    return codec::encode_png(rgba, w, h, has_alpha);
 }
 
 Rgb matte_rgb(RgbTriple matte) {

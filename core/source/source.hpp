@@ -34,11 +34,6 @@ struct SourceSize {
     friend bool operator==(const SourceSize&, const SourceSize&) = default;
 };
 
-// What a PNG's rows hold, for how they are filtered and deflated: a photograph gains from libpng's
-// adaptive filters; a picture of a few flat colours deflates smaller unfiltered, and several
-// times faster at a lower level.
-enum class PngContent : std::uint8_t { photo, flat_colors };
-
 struct SourcePicture {
     std::vector<std::uint8_t> rgba;  // w * h * 4 bytes: red, green, blue, alpha
     std::uint32_t w = 0;
@@ -55,7 +50,7 @@ struct SourcePicture {
     static Result<SourcePicture> load(const std::string& path);
 
     // 8-bit RGBA when has_alpha, else 8-bit RGB; no text chunks.
-    Result<std::vector<std::uint8_t>> encode_png(PngContent content = PngContent::photo) const;
+    Result<std::vector<std::uint8_t>> encode_png() const;
     // Each pixel's alpha byte in all three channels, so the alpha plane can be framed like colours.
     RgbImage alpha_image() const;
     // Every pixel laid over the matte: (1 - a) * matte + a * pixel with a = alpha / 255, not rounded.

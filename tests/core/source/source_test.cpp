@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -442,26 +441,6 @@ TEST(SourceEncode, RgbUnlessAlphaIsUsedAndNoTextChunks) {
             std::remove(path.c_str());
         }
     }
-}
-
-// A picture of flat colours is written with every row unfiltered, and decodes to its own pixels.
-TEST(SourceEncode, FlatColoursAreWrittenUnfiltered) {
-    SourcePicture flat;
-    flat.w = 9;
-    flat.h = 4;
-    for (std::uint32_t i = 0; i < flat.w * flat.h; ++i) flat.rgba.insert(flat.rgba.end(), {std::uint8_t(i % 3 * 80), 40, 200, 255});
-    const auto png = flat.encode_png(PngContent::flat_colors);
-    ASSERT_TRUE(png);
-    ASSERT_EQ(chunk_types(*png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    const std::size_t length = std::size_t{(*png)[33]} << 24 | (*png)[34] << 16 | (*png)[35] << 8 | (*png)[36];
-    Bytes rows(flat.h * (1 + flat.w * 3));
-    uLongf size = rows.size();
-    ASSERT_EQ(uncompress(rows.data(), &size, png->data() + 41, length), Z_OK);
-    ASSERT_EQ(size, rows.size());
-    for (std::size_t y = 0; y < flat.h; ++y) EXPECT_EQ(rows[y * (1 + flat.w * 3)], 0) << "row " << y;
-    const auto back = SourcePicture::decode(*png);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, flat);
 }
 
 // A palette whose entries all differ, so a decoded pixel tells which index it came from.

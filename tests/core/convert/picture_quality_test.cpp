@@ -229,6 +229,20 @@ const FastLineCase FAST_LINES[] = {
     // koala floyd 5.306 to 5.538 fast and 5.461 best, far-hue at best 2.92 % to 3.56 % (60° times 40
     // over C*, at most 60°: the means 5.1984 and 4.9597, the sky 5.542 at both). Either
     // steps grey across here 4.5 L* (see its case), over its limit. Still left as it is.
+    // Column 128 is the worst of 23 column pairs over the limit (hires 50): where the cells' colours
+    // change (28, 88, 108) and inside the white and orange cells, whose columns alternate (93/94: 35
+    // then 53 white pixels of 200, 7.5 L*). At column 120 the box clamps the carried colour to its
+    // lightest but also its yellowest edge (72.6, 14, 33.6; the source 71.1, 11.2, 17.4), nearest in
+    // Lab to orange, and half the column is orange. Where the clamp cuts the carried lightness,
+    // cutting its a*b* offset by the same share: 9.7 L* at column 88, hires 19.3, the means 5.3085
+    // and 5.0895. Above the box, a*b* scaled down with the lightness: 12.1 at column 128, far-hue
+    // pixels up on 22 photo-like cases. Above it, the nearest of the lightest colours: 11.4 at 88,
+    // the means 5.4101 and 5.0756. Above it, the pick's lightness difference counted twice: 4.7 at
+    // column 128 but 10.9 at 88, hires 12.4, blue across 3.8 (met), the means 5.2412 and 5.0064, but
+    // far-hue pixels up on 14 photo-like cases (landscape koala floyd 2.92 % to 3.14 %; 10 with no
+    // colour over 60° from the source's hue won by the weight; counted 1.5, 3 or 5 times: 10.2
+    // to 11.4 L*). No error handed into a pixel of other colours: 10.3 at 128, grey across 6.5. The
+    // wide pattern's column means taken out: 21.4. Not kept.
     {"skin across", "koala", false},
     // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
     // grey cells before it, which in linear light cannot mix the skin's red and green at once, are

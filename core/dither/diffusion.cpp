@@ -317,6 +317,47 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Clamped
     return out;
 }
 
+// Per block of 4 x 4 pixels, 1 where every source pixel of the block and of the eight around it is
+// grey (its channels within 2 of each other): a field a pixel's error stays within, at least four
+// pixels from any colour, so that shuffling the error there moves no colour's hue in a picture of
+// some. The whole picture is read at once: its pixels are known before the scan's bands.
+struct GreyField {
+    static constexpr std::size_t side = 4;
+    std::size_t blocks_across = 0;
+    std::vector<std::uint8_t> grey;
+
+    bool at(std::size_t x, std::size_t y) const { return grey[(y / side) * blocks_across + x / side] != 0; }
+
+    static GreyField of(const RgbImage& picture) {
+        const std::size_t w = picture.w, h = picture.h;
+        const std::size_t bw = (w + side - 1) / side, bh = (h + side - 1) / side;
+        std::vector<std::uint8_t> coloured(bw * bh, 0);
+        parallel_for(bh, [&](std::size_t by) {
+            std::uint8_t* out = &coloured[by * bw];
+            for (std::size_t y = by * side; y < std::min(h, (by + 1) * side); ++y) {
+                const Rgb* row = &picture.data[y * w];
+                for (std::size_t x = 0; x < w; ++x) {
+                    const Rgb& c = row[x];
+                    // Written so that a NaN channel counts as coloured.
+                    const bool grey =
+                        std::abs(c.r - c.g) <= 2.0f && std::abs(c.g - c.b) <= 2.0f && std::abs(c.r - c.b) <= 2.0f;
+                    if (!grey) out[x / side] = 1;
+                }
+            }
+        });
+        GreyField field{bw, std::vector<std::uint8_t>(bw * bh, 0)};
+        for (std::size_t by = 0; by < bh; ++by)
+            for (std::size_t bx = 0; bx < bw; ++bx) {
+                bool any = false;
+                for (std::size_t j = by > 0 ? by - 1 : 0; j <= std::min(bh - 1, by + 1); ++j)
+                    for (std::size_t i = bx > 0 ? bx - 1 : 0; i <= std::min(bw - 1, bx + 1); ++i)
+                        any = any || coloured[j * bw + i] != 0;
+                field.grey[by * bw + bx] = any ? 0 : 1;
+            }
+        return field;
+    }
+};
+
 // What the scan reads besides the working colours: everything a pixel's choice rests on but the
 // error it is handed (its source's lightness, its mask narrowed by the pre-pass and its pattern
 // pick), found with its working colour by `prepare` before its row is scanned.
@@ -336,6 +377,8 @@ struct ScanPlan {
     std::vector<float> source_l;
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
+    float jitter;                    // the kernel's, 0 where it has not four taps
+    GreyField grey;                  // with a jitter: where the pixels lie in a grey field
 
     ScanPlan(const RgbImage& picture_, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
              const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
@@ -351,9 +394,11 @@ struct ScanPlan {
                                             : &blue_noise_square_table()),
           pattern_weight(kernel.pattern_weight),
           source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
-          source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0) {
+          source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0),
+          jitter(taps.size() == 4 ? kernel.jitter : 0.0f) {
         if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
+        if (jitter > 0) grey = GreyField::of(picture);
     }
 
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
@@ -497,7 +542,27 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
             // for twenty pixels of error.
             const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < mask_facts.dark_limit;
-            for (const DiffusionTap& tap : in.taps) {
+            // The taps' weights moved in pairs by a number of the pixel's place, the same at any
+            // worker count; not in the lead rows, which hand the first row what its own colours
+            // hand on, nor in a dark area, whose error is bounded.
+            std::array<float, 4> moved{};
+            if (in.jitter > 0 && kept && !dark && in.grey.at(x, y)) {
+                std::uint32_t v =
+                    static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
+                v ^= v >> 15;
+                v *= 0x2c1b3c6du;
+                v ^= v >> 12;
+                v *= 0x297a2d39u;
+                v ^= v >> 15;
+                const float first = static_cast<float>(v & 0xffffu) / 32768.0f - 1;
+                const float second = static_cast<float>(v >> 16) / 32768.0f - 1;
+                const float a = in.jitter * first * std::min(in.taps[0].weight, in.taps[2].weight);
+                const float b = in.jitter * second * std::min(in.taps[1].weight, in.taps[3].weight);
+                moved = {a, b, -a, -b};
+            }
+            for (std::size_t k = 0; k < in.taps.size(); ++k) {
+                const DiffusionTap& tap = in.taps[k];
+                const float weight = tap.weight + (k < 4 ? moved[k] : 0.0f);
                 const std::size_t ty = row + static_cast<std::size_t>(tap.dy);
                 if (tap.dy < 0 || ty >= rows) continue;
                 const std::int64_t tx = static_cast<std::int64_t>(x) + (reversed ? -tap.dx : tap.dx);
@@ -521,7 +586,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                     part = &*strict;
                 }
                 WorkColor& into = lines[static_cast<std::size_t>(tap.dy)][tx];
-                for (std::size_t c = 0; c < 3; ++c) into[c] += (*part)[c] * tap.weight;
+                for (std::size_t c = 0; c < 3; ++c) into[c] += (*part)[c] * weight;
             }
         }
     }
@@ -533,7 +598,13 @@ std::span<const DiffusionTap> stored_diffusion_taps(std::uint8_t method) { retur
 
 DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_width, std::size_t pixel_height) {
     ensure(pixel_width > 0 && pixel_height > 0, "build_diffusion_kernel: a pixel has no size");
-    if (pixel_width == pixel_height) return {stored_table(method), nullptr, 0.0f, false};
+    // Floyd's four taps settle a grey field of one density into a lattice that repeats every
+    // two or three columns and lines up with the picture's edge, so that a grey ramp's columns
+    // alternate in lightness; weights moved at random between its taps break the lattice up.
+    if (pixel_width == pixel_height) {
+        const std::shared_ptr<const Taps>& taps = stored_table(method);
+        return {taps, nullptr, 0.0f, false, taps == stored_tables()[0] ? 0.7f : 0.0f};
+    }
     FittedCache& cache = fitted_cache();
     const std::lock_guard guard(cache.lock);
     auto& entry = cache.entries[{method, pixel_width, pixel_height}];

@@ -291,6 +291,9 @@ const FastLineCase FAST_LINES[] = {
     // column, 100 of 200 pixels, then none), whatever the room rule's factor; 9.1-10.8 at column 160
     // at 0.6, 14.1-14.4 at 256 at 0.7, and 8.5 at column 160 at 0.8 with the rest of grey down's
     // case, its far-hue pixels 3.60 % to 3.91 %. Not kept.
+    // Floyd's weights moved at random in every cell, not only in a grey field (see grey across
+    // here): the lattice at column 247 ends, but 7.3-10.7 L* at column 160 at 0.25-1.0 of the lesser
+    // taps, and the means and far-hue pixels rise (see there).
     {"blue across", "hires", false},
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
@@ -324,8 +327,13 @@ const FastLineCase FAST_LINES[] = {
     // blue across 3.67, met, but far-hue up on ten photo-like cases. A one-colour cell's error
     // handed on to the cells below it: 12.1 L* at row 163. Not kept.
     {"grey down", "koala", false},
-    // 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at row 2): the
-    // first row had no error from above, and the Lab midpoint between black and dark grey (15.7) lies
+    // 6.0 L* at row 24, where cells of dark grey alone draw flat a source below dark grey (see
+    // koala's case), and 5.8 at row 162, where the white and light grey cells begin below cells of
+    // light grey alone (as in koala). Floyd's weights moved at random in a grey field (see grey
+    // across here) ended the striped rows below, whose lines were floyd's lattice.
+    // Before: 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at
+    // row 2): the first row had no error from above, and the Lab midpoint between black and dark grey
+    // (15.7) lies
     // below its source (16.1) while in linear light that source is less than a third of the way to
     // dark grey, so every other pixel of the row turned dark grey and handed the next row a debt that
     // kept it black. Weighing the pick's lightness in linear light, where the error is carried, ended
@@ -357,8 +365,26 @@ const FastLineCase FAST_LINES[] = {
     // its strict error, not the relaxed one: 10.1 at row 168, far-hue up as well; its pick by
     // luminance: 12.7. Not kept.
     {"grey down", "hires", false},
-    // 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture): column 0 is
-    // drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker
+    // 3.9 L* at column 12, its limit 3.95 (3.8 at column 265, 3.7 at column 1, 3.6 at column 40):
+    // floyd's weights moved at random between its taps in a grey field (by 0.7 of its lesser taps, 5/16
+    // and 1/16) break up the lattice that locked to the picture's side edge. Which columns come nearest
+    // the limit is chance, the numbers' draw: at 0.3-1.0 of those taps 3.9-5.5 L* (0.8: 3.95 at column
+    // 265, at the limit); the numbers drawn from the scan's row, not the picture's, 4.0-5.5, and 3.66
+    // at 0.8 where the lead rows moved theirs too, but those rows then hand a pixel fenced in by fixed
+    // ones more than its own error (the dither piece's fixed-pixel case); a blue-noise table's values
+    // in place of the numbers, 4.3-7.0; moved only within 4, 8 or 16 columns of the sides, 4.1-8.6, at
+    // column 265 mostly. Moved in every cell, hued ones too: 3.9 L* at 0.75, but the means rise (fast
+    // 5.2475, best 5.0140) and far-hue pixels are added (landscape hires floyd fast 3.68 % to 3.72 %);
+    // in cells of hueless colours alone, 5.2457 and 5.0089, far-hue still up (the landscape 3.69-3.72
+    // %, the portrait best 0.30 % to 0.34 %), from error handed on into hued cells, also where each
+    // pixel's source had C* under 3 or 6; hence the field of grey sources at least four pixels from any
+    // colour (blocks of 4 x 4 grey with the eight around them; a 9 x 9 window of grey pixels gave the
+    // same figures), which no photo-like fixture but the black night and stars holds, and none in a dark area
+    // (the night lit 0.01 % of its dark field otherwise). Handing the taps that fall off the picture's
+    // side to the edge column of the row below (the one falling off a row's end to the next pixel of
+    // the serpentine scan): 6.1 L* at column 2.
+    // Before: 4.9 L* at column 5 (4.8 at column 1 before the scan started above the picture):
+    // column 0 is drawn 2.6 L* lighter than the source and column 1 2.5 darker, and columns 4 and 5 3.2 darker
     // and 1.3 lighter. A row run right to left hands 8/16 of column 0's error out of the picture and
     // one run left to right starts there with 6/16 of a pixel's share: the dark end's pick, as at
     // grey down's first row, at the rows' starts. Measured before the scan started above the
@@ -370,7 +396,7 @@ const FastLineCase FAST_LINES[] = {
     // at weight 0.15, 4.8-6.6 at 0.3-0.6, where the table's uneven column means add lines of their
     // own (taken out, the room as in grey down's case: 4.3 at column 39 at 0.45); at 0.8 with the rest
     // of grey down's case, 3.9 at column 264, within its limit (3.95), but not kept.
-    {"grey across", "hires", false},
+    {"grey across", "hires", true},
 };
 
 const RampCase& ramp_named(std::string_view name) {

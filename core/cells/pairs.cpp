@@ -551,6 +551,34 @@ CellPairCosts::CellPairCosts(std::span<const Lab> pixels, std::size_t width, std
                    "compute_cell_pair_costs: the plan was drawn for another palette");
 }
 
+void CellPairCosts::favour_grey_cells() {
+    grey_pairs_.clear();
+    if (plan_.kind() != MixPlan::Kind::segment || !plan_.drawn()) return;
+    const auto& pairs = ColorPairTable::pairs();
+    const auto hueless = [](const Lab& c) { return c.a * c.a + c.b * c.b < 10.0f * 10.0f; };
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+        std::uint8_t a = pairs[k][0], b = pairs[k][1];
+        if (a == b || !hueless(palette_[a]) || !hueless(palette_[b])) continue;
+        if (palette_[a].l > palette_[b].l) std::swap(a, b);
+        grey_pairs_.push_back({k, ColorPairTable::index(a, a), ColorPairTable::index(b, b), palette_[a].l, palette_[b].l});
+    }
+}
+
+// A hueless cell whose mean lies more than 3 L* from the nearer of two hueless colours around it
+// is drawn one colour alone by the spread penalty (a grey ramp's rows of 26-29 L* in dark grey,
+// 31.5, a flat step of up to 5 L*): each of its hueless pixels between those colours costs the
+// pair a tenth less than its nearer colour alone, so the pair is taken and the dither draws the
+// mean. Not where the nearer colour is black: a dark field would be dotted with dark grey.
+void CellPairCosts::favour_grey_pairs(const Lab& mean, const Lab& p, float* out) const {
+    if (p.a * p.a + p.b * p.b >= 6.0f * 6.0f) return;
+    for (const GreyPair& g : grey_pairs_) {
+        if (!(g.dark_l < mean.l && mean.l < g.light_l)) continue;
+        const float below = mean.l - g.dark_l, above = g.light_l - mean.l;
+        if ((below < above && g.dark_l < 5.0f) || std::min(below, above) < 3.0f) continue;
+        out[g.pair] = std::min(out[g.pair], 0.9f * std::min(out[g.dark], out[g.light]));
+    }
+}
+
 void CellPairCosts::fill(std::size_t c, float* out) const {
     ensure(c < cells(), "CellPairCosts: a cell outside the picture");
     const std::size_t column = c % across_, row = c / across_;
@@ -561,6 +589,22 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
     // depend on nothing else.
     const Lab* before = nullptr;
     const float* before_costs = nullptr;
+    // The cell's mean, for a drawn plan's grey pairs.
+    Lab mean{};
+    bool grey = false;
+    if (!grey_pairs_.empty() && &local == &plan_) {
+        float n = 0;
+        for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
+            for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x) {
+                if (counted_ && (*counted_)[y * width_ + x] == 0) continue;
+                const Lab& q = pixels_[y * width_ + x];
+                mean.l += q.l, mean.a += q.a, mean.b += q.b, n += 1;
+            }
+        if (n > 0) {
+            mean.l /= n, mean.a /= n, mean.b /= n;
+            grey = mean.a * mean.a + mean.b * mean.b < 6.0f * 6.0f;
+        }
+    }
     for (std::size_t y = row * ch_; y < (row + 1) * ch_; ++y)
         for (std::size_t x = column * cw_; x < (column + 1) * cw_; ++x, out += PAIRS) {
             if (counted_ && (*counted_)[y * width_ + x] == 0) {
@@ -572,8 +616,10 @@ void CellPairCosts::fill(std::size_t c, float* out) const {
                 std::copy_n(before_costs, PAIRS, out);
             else if (own_segments)
                 for (std::size_t k = 0; k < PAIRS; ++k) out[k] = segments_[k].cost(p, w_);
-            else
+            else {
                 local.costs(p, palette_, w_, out);
+                if (grey) favour_grey_pairs(mean, p, out);
+            }
             before = &p;
             before_costs = out;
         }

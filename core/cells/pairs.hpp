@@ -182,6 +182,10 @@ public:
     std::size_t values_per_cell() const { return cw_ * ch_ * ColorPairTable::count; }
     // Cell c's costs into out[0, values_per_cell()).
     void fill(std::size_t c, float* out) const;
+    // From now on a hueless cell whose mean lies well between two hueless colours costs their pair
+    // less than its nearer colour alone, for the solvers (see `favour_grey_pairs`); the plan's own
+    // costs are left as they are otherwise.
+    void favour_grey_cells();
 
 private:
     std::span<const Lab> pixels_;
@@ -192,6 +196,13 @@ private:
     float w_;
     std::optional<std::span<const std::uint8_t>> counted_;
     std::array<LabSegment, ColorPairTable::count> segments_;
+    // The pairs of two hueless colours (C* under 10), darker first, with their colours' places alone.
+    struct GreyPair {
+        std::size_t pair, dark, light;
+        float dark_l, light_l;
+    };
+    std::vector<GreyPair> grey_pairs_;
+    void favour_grey_pairs(const Lab& mean, const Lab& p, float* out) const;
 };
 
 // 136 costs a pixel of every whole cw x ch cell, cells row-major and each cell's pixels row by row,

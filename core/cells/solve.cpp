@@ -933,7 +933,8 @@ std::vector<std::vector<ColorPair>> rank_cell_pairs_in_rows(std::span<const Lab>
         for (const PairChoice& pair : allowed_pairs)
             ensure(drawn->holds(pair.pair, palette[pair.a], palette[pair.b]),
                    "rank_cell_pairs: the plan was drawn for another palette");
-    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    cell_costs.favour_grey_cells();
     const std::size_t first_cell = first_row * across;
     std::vector<std::vector<ColorPair>> result((end_row - first_row) * across);
     parallel_for_ranges(result.size(), 1, [&](std::size_t begin, std::size_t end) {
@@ -1076,7 +1077,8 @@ std::optional<CellSolution> solve_cells(std::span<const Lab> pixels, std::size_t
     solution.cell_h = ch;
 
     const std::size_t own = cells.colors;
-    const CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    CellPairCosts cell_costs(pixels, width, height, palette, cw, ch, plan, w);
+    cell_costs.favour_grey_cells();
     const std::size_t cells_total = cell_costs.cells(), per_cell = cell_costs.values_per_cell();
     // The first ranking works each cell's costs out as it goes; they are kept for every cell only
     // when a second ranking reads them again. Left unset: the first ranking fills every cell before

@@ -476,6 +476,36 @@ struct ErrorScan {
     // Scans rows [first_row, end_row) of the lead's and the picture's, in order.
     [[gnu::flatten]] void scan(std::size_t first_row, std::size_t end_row);
 
+    // A cell of one colour hands on no error, so the first row of a grey cell of two below it starts
+    // from none in every pixel: the error builds alike in all of them and they cross the pair's
+    // midpoint in the same row, a lit row and then rows lit by turns (hires, a grey ramp: a third of a
+    // row lit, the next not, up to 12.7 L*). Such a pixel is handed the error a settled row holds,
+    // spread by the blue-noise table: the share of the row the source gives the lighter colour
+    // starts beyond the midpoint. Not below black (a night sky's first rows would light). Floyd's
+    // taps average that spread away within a few rows, and the band's pixels then fill up alike
+    // and cross together again (row 45 of the ramp: 66 of 320 pixels, none in the rows before), so
+    // the rest of the cell's rows (`first_row` false) are each handed a spread of their own by the
+    // table, of no mean: 0.3 of the pair's step from 0.15 below to 0.15 above.
+    void seed_first_row(WorkColor& work, std::size_t i, std::size_t x, std::size_t y, ColorMask m, bool first_row) const {
+        const Lab source = in.source_lab.empty() ? rgb_to_lab(in.picture.data[i]) : in.source_lab[i];
+        const LabPalette& lab = in.palette.lab;
+        const std::uint8_t first = nearest_allowed_color(source, m, lab);
+        const std::uint8_t second = nearest_allowed_color(source, static_cast<ColorMask>(m & ~(1u << first)), lab);
+        const auto hueless = [](const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; };
+        if (!hueless(source, 6) || !hueless(lab[first], 10) || !hueless(lab[second], 10)) return;
+        const bool first_dark = lab[first].l < lab[second].l;
+        const std::uint8_t dark = first_dark ? first : second, light = first_dark ? second : first;
+        if (lab[dark].l <= black_l) return;
+        const float low = colour_y[dark], gap = colour_y[light] - low;
+        if (!(gap > 1e-4f)) return;
+        const float source_y = luminance_of_lightness(in.source_l[i]);
+        const float share = std::clamp((source_y - low) / gap, 0.0f, 1.0f);
+        const float midpoint = luminance_of_lightness((lab[dark].l + lab[light].l) / 2);
+        const float t = seeds->threshold(x, y);
+        const float along = first_row ? ((midpoint - source_y) + (share - t) * gap) / gap : 0.3f * (0.5f - t);
+        for (std::size_t c = 0; c < 3; ++c) work[c] += along * (in.palette.work[light][c] - in.palette.work[dark][c]);
+    }
+
     const ScanPlan& in;
     DiffusionOutput& out;
     const std::size_t lead, all_rows;  // the lead rows, and those with the picture's
@@ -491,6 +521,8 @@ struct ErrorScan {
     // Neighbours mostly share their mask: the last facts found are kept at hand.
     ColorMask last_mask = 0;
     MaskFacts* last_facts = nullptr;
+    // The thresholds that spread a first row's error: the pattern's, or the blue-noise table's.
+    const ThresholdMatrix* seeds = in.pattern ? in.pattern : in.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
 };
 
 void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
@@ -516,6 +548,20 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                 last_facts = &facts[slot[m] - 1u];
             }
             MaskFacts& mask_facts = *last_facts;
+            if (kept && y > 0 && (m & (m - 1)) != 0) {
+                const ColorMask above = in.narrowed[i - in.w];
+                if ((above & (above - 1)) == 0) {
+                    seed_first_row(lines[0][x], i, x, y, m, true);
+                } else if (above == m) {
+                    // The mask's first row, within a cell's height, and whether one colour lay above it.
+                    for (std::size_t r = 2; r <= 8 && r <= y; ++r) {
+                        const ColorMask up = in.narrowed[i - r * in.w];
+                        if (up == m) continue;
+                        if ((up & (up - 1)) == 0) seed_first_row(lines[0][x], i, x, y, m, false);
+                        break;
+                    }
+                }
+            }
             const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
             // A wide kernel spreads only the strict error.
             const ClampedColor choice =

@@ -326,11 +326,16 @@ const FastLineCase FAST_LINES[] = {
     // 5.2314 and 4.9963, but the night field lit (koala floyd 10.8 %). The mean out for every pixel:
     // blue across 3.67, met, but far-hue up on ten photo-like cases. A one-colour cell's error
     // handed on to the cells below it: 12.1 L* at row 163. Not kept.
+    // With the hires ramp's rules (see its case): 6.7 L* at row 44, where cells of dark grey and grey
+    // (with the light grey background) begin below cells of dark grey: their rows 40-43 stay dark
+    // grey and a quarter of row 44 turns grey at once, which the first-row rules leave as it was.
+    // Rows 24-31 were drawn with black already.
     {"grey down", "koala", false},
-    // 6.0 L* at row 24, where cells of dark grey alone draw flat a source below dark grey (see
-    // koala's case), and 5.8 at row 162, where the white and light grey cells begin below cells of
-    // light grey alone (as in koala). Floyd's weights moved at random in a grey field (see grey
-    // across here) ended the striped rows below, whose lines were floyd's lattice.
+    // 3.1 L* at row 144, within its limit (3.95). Floyd's weights moved at random in a grey field
+    // (see grey across here) end the striped rows below, whose lines were floyd's lattice; alone
+    // they leave 6.0 L* at row 24, where cells of dark grey alone draw flat a source below dark grey
+    // (see koala's case), and 5.8 at row 162, where the white and light grey cells begin below cells
+    // of light grey alone (as in koala); the grey rules further below end those two.
     // Before: 12.7 L* at row 175. Row 1 was all black between rows of half dark grey (21.7 L* at
     // row 2): the first row had no error from above, and the Lab midpoint between black and dark grey
     // (15.7) lies
@@ -364,8 +369,24 @@ const FastLineCase FAST_LINES[] = {
     // held to C* under 3 or 1.5: 3.69-3.71 %, and gradients atkinson up). A hueless mask handing on
     // its strict error, not the relaxed one: 10.1 at row 168, far-hue up as well; its pick by
     // luminance: 12.7. Not kept.
-    {"grey down", "hires", false},
-    // 3.9 L* at column 12, its limit 3.95 (3.8 at column 265, 3.7 at column 1, 3.6 at column 40):
+    // Without the moved weights, 3.9 L* at row 163 by three rules: a hueless cell whose
+    // mean lies more than 3 L* from the nearer of two hueless colours around it (not black) costs
+    // their pair a tenth less than that colour alone at each hueless pixel between them (rows 24-31,
+    // 26.2-28.9 L*, were dark grey alone, 31.5, for the spread penalty: 5.8 L* at row 24); the
+    // first row of a grey cell of two below a cell of one is handed the error a settled row holds,
+    // spread by the blue-noise table (the step at row 175 and the bands' starts: 12.7 -> 5.8); and
+    // the rest of that cell's rows a spread of no mean by the same table, 0.3 of the pair's step
+    // (5.5 at row 45 without it: the first row's spread averaged away, the band's rows crossing
+    // together again). That spread's size moves the step by chance: 0.2 3.7 L*, 0.25 4.5, 0.35 4.0,
+    // 0.4 5.6; over rows 2-6 of the cell alone 4.5 (at 0.3), rows 2-3 5.6 (at 0.5). The cell rule
+    // without a threshold (or under 1 L*) brings light grey and white into rows 144-159: 12.8 L* at
+    // row 174; per pixel
+    // rather than by the cell's mean: 12.8 as well, or 9.3 where only below the nearer colour.
+    // The first-row error alone with the error's mean kept at none ((1 - t) / (1 - share) of the
+    // way to the midpoint): 7.8 L* at row 160.
+    {"grey down", "hires", true},
+    // 3.5 L* at column 285, its limit 3.95 (with grey down's grey rules; before them 3.9 at column
+    // 12, 3.8 at column 265, 3.7 at column 1, 3.6 at column 40):
     // floyd's weights moved at random between its taps in a grey field (by 0.7 of its lesser taps, 5/16
     // and 1/16) break up the lattice that locked to the picture's side edge. Which columns come nearest
     // the limit is chance, the numbers' draw: at 0.3-1.0 of those taps 3.9-5.5 L* (0.8: 3.95 at column

@@ -89,22 +89,31 @@ void decode_png_24mp(benchmark::State& state) {
     decode_file(state, bytes);
 }
 
+// A koala picture's 160 x 200 wide pixels, four colours a cell as the format allows: black and
+// three of colours 1..`spread` picked by the cell, at offsets 0, `second` and `third`.
+IndexImage koala_pixels(std::uint32_t seed, std::size_t spread, std::size_t second, std::size_t third) {
+    IndexImage pixels(160, 200);
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 160; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t cell = (y / 8) * 40 + x / 4;
+            const std::uint8_t colors[4] = {0, static_cast<std::uint8_t>(1 + cell % spread),
+                                            static_cast<std::uint8_t>(1 + (cell + second) % spread),
+                                            static_cast<std::uint8_t>(1 + (cell + third) % spread)};
+            pixels.at(x, y) = colors[seed >> 30];
+        }
+    return pixels;
+}
+
 // 4032 x 2496: a 504 x 312 emulator frame at scale 8 around a Koala picture.
 SourcePicture largest_screenshot() {
     const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
     constexpr std::size_t k = 8, fw = 504, fh = 312, x0 = 92, y0 = 56;
     std::vector<std::uint8_t> frame(fw * fh, 14);
-    std::uint32_t seed = 5;
+    const IndexImage koala = koala_pixels(5, 13, 3, 7);
     for (std::size_t y = 0; y < 200; ++y)
-        for (std::size_t x = 0; x < 160; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const std::size_t cell = (y / 8) * 40 + x / 4;
-            const std::uint8_t colors[4] = {0, static_cast<std::uint8_t>(1 + cell % 13),
-                                            static_cast<std::uint8_t>(1 + (cell + 3) % 13),
-                                            static_cast<std::uint8_t>(1 + (cell + 7) % 13)};
-            const std::uint8_t v = colors[seed >> 30];
-            frame[(y0 + y) * fw + x0 + 2 * x] = frame[(y0 + y) * fw + x0 + 2 * x + 1] = v;
-        }
+        for (std::size_t x = 0; x < 160; ++x)
+            frame[(y0 + y) * fw + x0 + 2 * x] = frame[(y0 + y) * fw + x0 + 2 * x + 1] = koala.at(x, y);
     SourcePicture p;
     p.w = fw * k;
     p.h = fh * k;
@@ -127,25 +136,9 @@ void detect_largest_screenshot(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * picture.w * picture.h);
 }
 
-// A koala picture's 160 x 200 wide pixels, four colours a cell as the format allows.
-IndexImage koala_pixels() {
-    IndexImage pixels(160, 200);
-    std::uint32_t seed = 7;
-    for (std::size_t y = 0; y < 200; ++y)
-        for (std::size_t x = 0; x < 160; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const std::size_t cell = (y / 8) * 40 + x / 4;
-            const std::uint8_t colors[4] = {0, static_cast<std::uint8_t>(1 + cell % 15),
-                                            static_cast<std::uint8_t>(1 + (cell + 5) % 15),
-                                            static_cast<std::uint8_t>(1 + (cell + 9) % 15)};
-            pixels.at(x, y) = colors[seed >> 30];
-        }
-    return pixels;
-}
-
 // The screen written as the tool writes it: a palette PNG straight from its indices.
 void encode_png_koala_screen_indexed(benchmark::State& state) {
-    const IndexImage pixels = koala_pixels();
+    const IndexImage pixels = koala_pixels(7, 15, 5, 9);
     const PaletteColors& palette = BUILTIN_PALETTES[1].rgb;
     for (auto _ : state) {
         auto png = codec::encode_png_indexed(pixels.data, 160, 200, PixelShape{2, 1}, palette);

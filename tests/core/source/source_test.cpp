@@ -407,6 +407,16 @@ std::vector<std::string> chunk_types(const Bytes& png) {
     return types;
 }
 
+// pngcheck, where it is installed, finds nothing wrong with a PNG.
+void expect_pngcheck_accepts(const Bytes& png) {
+    if (std::system("command -v pngcheck >/dev/null 2>&1") != 0) return;
+    const std::string path = testing::TempDir() + "kelvorin_encode_test.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);
+    std::remove(path.c_str());
+}
+
 SourcePicture gradient(std::uint32_t w, std::uint32_t h) {
     SourcePicture p;
     p.w = w;
@@ -432,14 +442,7 @@ TEST(SourceEncode, RgbUnlessAlphaIsUsedAndNoTextChunks) {
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, *picture);
 
-        // pngcheck, where it is installed, must find nothing wrong.
-        if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
-            const std::string path = testing::TempDir() + "kelvorin_encode_test.png";
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                        static_cast<std::streamsize>(png->size()));
-            EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);
-            std::remove(path.c_str());
-        }
+        expect_pngcheck_accepts(*png);
     }
 }
 
@@ -482,7 +485,7 @@ TEST(SourceEncode, IndexedPicturesInTheirPalettesOwnColoursEachIndexABlock) {
         const std::size_t plte = std::size_t{(*png)[33]} << 24 | (*png)[34] << 16 | (*png)[35] << 8 | (*png)[36];
         EXPECT_EQ(plte, 3 * c.colours);
 
-        // Our reader (through libpng's rows) and pngcheck, where it is installed, read it alike.
+        // Our reader (through libpng's rows) and pngcheck read it alike.
         for (const auto& decoded : {codec::decode_png(*png), codec::decode_png_by_libpng(*png)}) {
             ASSERT_TRUE(decoded) << decoded.error().display();
             ASSERT_EQ(decoded->w, c.w * c.shape.w);
@@ -496,13 +499,7 @@ TEST(SourceEncode, IndexedPicturesInTheirPalettesOwnColoursEachIndexABlock) {
                         << x << ", " << y;
                 }
         }
-        if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
-            const std::string path = testing::TempDir() + "kelvorin_indexed_test.png";
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                        static_cast<std::streamsize>(png->size()));
-            EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);
-            std::remove(path.c_str());
-        }
+        expect_pngcheck_accepts(*png);
     }
 }
 

@@ -26,4 +26,6 @@ const ThresholdMatrix& blue_noise_wide_table() {
     return table;
 }
 
+const ThresholdMatrix& blue_noise_table(bool wide) { return wide ? blue_noise_wide_table() : blue_noise_square_table(); }
+
 }  // namespace kelvorin::core

@@ -390,8 +390,7 @@ struct ScanPlan {
           wide(kernel.wide), strength(strength_), serpentine(serpentine_), prepass(prepass_),
           pattern(kernel.pattern_weight <= 0 ? nullptr
                   : kernel.matrix           ? kernel.matrix.get()
-                  : kernel.wide             ? &blue_noise_wide_table()
-                                            : &blue_noise_square_table()),
+                                            : &blue_noise_table(kernel.wide)),
           pattern_weight(kernel.pattern_weight),
           source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
           source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0),
@@ -522,7 +521,7 @@ struct ErrorScan {
     ColorMask last_mask = 0;
     MaskFacts* last_facts = nullptr;
     // The thresholds that spread a first row's error: the pattern's, or the blue-noise table's.
-    const ThresholdMatrix* seeds = in.pattern ? in.pattern : in.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
+    const ThresholdMatrix* seeds = in.pattern ? in.pattern : &blue_noise_table(in.wide);
 };
 
 void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {

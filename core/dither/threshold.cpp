@@ -149,7 +149,7 @@ ThresholdMatrix build_dither_matrix(std::uint8_t kind, std::size_t pixel_width, 
             if (mode == WidePixels::rows) return rows_matrix(8, 8);
             return bayer_matrix(8);
         case DitherMethod::blue:
-            return is_wide ? blue_noise_wide_table() : blue_noise_square_table();
+            return blue_noise_table(is_wide);
         case DitherMethod::pair2:
             if (mode == WidePixels::diagonal) return diagonal_matrix(8);
             if (mode == WidePixels::rows) return rows_matrix(2, 4);

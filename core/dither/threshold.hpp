@@ -64,6 +64,8 @@ void add_energy(std::span<float> energy, std::span<const EnergyTap> taps, std::s
 
 const ThresholdMatrix& blue_noise_square_table();
 const ThresholdMatrix& blue_noise_wide_table();
+// The table for a wide pixel or a square one.
+const ThresholdMatrix& blue_noise_table(bool wide);
 // 8 x 8 ranks 0-63 for the diagonal patterns of wide pixels.
 const std::vector<std::uint64_t>& diagonal_rank_table();
 

@@ -28,7 +28,7 @@ ColorMask pattern_pair(ColorMask mask, const Lab& target, const LabPalette& pale
 
 const ThresholdMatrix* diffusion_pattern(const DiffusionKernel& kernel) {
     if (!(kernel.pattern_weight > 0)) return nullptr;
-    return kernel.matrix ? kernel.matrix.get() : kernel.wide ? &blue_noise_wide_table() : &blue_noise_square_table();
+    return kernel.matrix ? kernel.matrix.get() : &blue_noise_table(kernel.wide);
 }
 
 std::vector<WorkColor> linear_picture(const RgbImage& picture) {

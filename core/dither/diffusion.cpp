@@ -317,6 +317,17 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Clamped
     return out;
 }
 
+// 32 well-mixed bits of a pixel's place, alike in every run and at every worker count.
+std::uint32_t place_hash(std::size_t x, std::size_t y) {
+    std::uint32_t v = static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
+    v ^= v >> 15;
+    v *= 0x2c1b3c6du;
+    v ^= v >> 12;
+    v *= 0x297a2d39u;
+    v ^= v >> 15;
+    return v;
+}
+
 // Per block of 4 x 4 pixels, 1 where every source pixel of the block and of the eight around it is
 // grey (its channels within 2 of each other): a field a pixel's error stays within, at least four
 // pixels from any colour, so that shuffling the error there moves no colour's hue in a picture of
@@ -592,13 +603,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // hand on, nor in a dark area, whose error is bounded.
             std::array<float, 4> moved{};
             if (in.jitter > 0 && kept && !dark && in.grey.at(x, y)) {
-                std::uint32_t v =
-                    static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
-                v ^= v >> 15;
-                v *= 0x2c1b3c6du;
-                v ^= v >> 12;
-                v *= 0x297a2d39u;
-                v ^= v >> 15;
+                const std::uint32_t v = place_hash(x, y);
                 const float first = static_cast<float>(v & 0xffffu) / 32768.0f - 1;
                 const float second = static_cast<float>(v >> 16) / 32768.0f - 1;
                 const float a = in.jitter * first * std::min(in.taps[0].weight, in.taps[2].weight);

@@ -410,7 +410,9 @@ std::vector<std::string> chunk_types(const Bytes& png) {
 // pngcheck, where it is installed, finds nothing wrong with a PNG.
 void expect_pngcheck_accepts(const Bytes& png) {
     if (std::system("command -v pngcheck >/dev/null 2>&1") != 0) return;
-    const std::string path = testing::TempDir() + "kelvorin_encode_test.png";
+    // A file of the test's own: the tests run side by side.
+    const std::string path =
+        testing::TempDir() + "kelvorin_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                 static_cast<std::streamsize>(png.size()));
     EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);

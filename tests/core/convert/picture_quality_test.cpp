@@ -306,7 +306,15 @@ const FastLineCase FAST_LINES[] = {
     // case, its far-hue pixels 3.60 % to 3.91 %. Not kept.
     // Floyd's weights moved at random in every cell, not only in a grey field (see grey across
     // here): the lattice at column 247 ends, but 7.3-10.7 L* at column 160 at 0.25-1.0 of the lesser
-    // taps, and the means and far-hue pixels rise (see there).
+    // taps, and the means and far-hue pixels rise (see there). Moved in a smooth field as well as a
+    // grey one (see koala's case): the lattice ends (5.6 L* at column 240, 4.2 at 248) and the means
+    // fall (5.2453 and 5.0099), but 9.7 L* at column 160, where column 159 takes 123 blue pixels of
+    // 200 and column 160 only 43 dark grey. With floyd's pick there by lightness (L* weighed 1000
+    // times): 3.79 L* at column 160, at the limit and by chance (weighed 2-500 or 2000-10000 times:
+    // 4.0-10.2 L*), but best's mean 5.0109 (the wood's cup, a smooth field: hires floyd best 5.012
+    // to 5.062) and this ramp's far-hue pixels 3.60 % to 5.60 %; for every square kernel, the means
+    // 5.2462 and 5.0120. Koala's hue rule for square pixels too: 11.1 L* at column 260, and 10.6 at
+    // column 160 with the weights moved. Not kept.
     {"blue across", "hires", false},
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,

@@ -149,8 +149,9 @@ const FastLineCase FAST_LINES[] = {
     // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
     // mean's colours alone).
     {"grey across", "koala", true},
-    // 21.6 L* at column 128 (20.5 before the hue rule of blue across here): the cells of orange, light red and light grey before it cannot draw the
-    // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
+    // 21.6 L* at column 128 (20.5 before the hue rule of blue across here): the cells of orange,
+    // light red and light grey before it cannot draw the skin's red (linear 0.617, the set's most
+    // 0.552), so the colour the scan carries runs up (L* 80-84,
     // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
     // its yellowest, edge, which lies nearest to orange. Those cells come out 8-19 L* darker than the
     // source; the cells of white, orange and light red after them draw it right. Clamping the carried
@@ -253,8 +254,8 @@ const FastLineCase FAST_LINES[] = {
     {"skin across", "hires", false},
     // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
     // above the picture, when the figures below were taken), where the cells of cyan, light blue and
-    // light grey begin. Costing a set by what
-    // its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24; with that
+    // light grey begin. Costing a set by what its hull misses of the cell's mean (see the skin
+    // ramp's case): 8.1 L* at column 24; with that
     // cost's hue, nearness, background and texture rules: 10.0 L* at column 28, far-hue pixels
     // 3.67 % to 2.33 %, and white in the ramp. With the hueless colours held to a nearness rule too
     // (see the skin ramp's case): 5.2 L* at column 100, far-hue 3.67 %, purple in the ramp in place

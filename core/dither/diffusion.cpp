@@ -317,6 +317,25 @@ WorkColor error_bounded_by_source(const DiffusionPalette& palette, const Clamped
     return out;
 }
 
+// The error with the carried colour's a*b* kept within half the pixel's own a*b* error of its
+// source's (see the scan's taps).
+WorkColor error_bounded_in_hue(const DiffusionPalette& palette, const ClampedColor& choice, const Lab& source) {
+    const WorkColor& own = palette.work[choice.index];
+    WorkColor strict{};
+    for (std::size_t k = 0; k < 3; ++k) strict[k] = choice.strict_error[k] + own[k];
+    Lab carried = palette.linear ? linear_to_lab(strict) : work_lab(strict);
+    const Lab& chosen = palette.lab[choice.index];
+    const float reach = 0.5f * std::hypot(source.a - chosen.a, source.b - chosen.b);
+    const float da = carried.a - source.a, db = carried.b - source.b, d = std::hypot(da, db);
+    if (!(d > reach)) return choice.strict_error;
+    carried.a = source.a + da * reach / d;
+    carried.b = source.b + db * reach / d;
+    const WorkColor back = palette.linear ? lab_to_linear(carried) : to_work(carried);
+    WorkColor out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = back[k] - own[k];
+    return out;
+}
+
 // 32 well-mixed bits of a pixel's place, alike in every run and at every worker count.
 std::uint32_t place_hash(std::size_t x, std::size_t y) {
     std::uint32_t v = static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
@@ -328,46 +347,63 @@ std::uint32_t place_hash(std::size_t x, std::size_t y) {
     return v;
 }
 
-// Per block of 4 x 4 pixels, 1 where every source pixel of the block and of the eight around it is
-// grey (its channels within 2 of each other): a field a pixel's error stays within, at least four
-// pixels from any colour, so that shuffling the error there moves no colour's hue in a picture of
-// some. The whole picture is read at once: its pixels are known before the scan's bands.
-struct GreyField {
+// Per block of 4 x 4 pixels, 1 where every source pixel of the block and of the eight around it
+// passes a test (`breaks` says which fail): a field a pixel's error stays within, at least four
+// pixels from any that fails. The whole picture is read at once: its pixels are known before the
+// scan's bands.
+struct BlockField {
     static constexpr std::size_t side = 4;
     std::size_t blocks_across = 0;
-    std::vector<std::uint8_t> grey;
+    std::vector<std::uint8_t> set;
 
-    bool at(std::size_t x, std::size_t y) const { return grey[(y / side) * blocks_across + x / side] != 0; }
+    bool at(std::size_t x, std::size_t y) const { return set[(y / side) * blocks_across + x / side] != 0; }
 
-    static GreyField of(const RgbImage& picture) {
+    template <class Breaks>
+    static BlockField of(const RgbImage& picture, const Breaks& breaks) {
         const std::size_t w = picture.w, h = picture.h;
         const std::size_t bw = (w + side - 1) / side, bh = (h + side - 1) / side;
-        std::vector<std::uint8_t> coloured(bw * bh, 0);
+        std::vector<std::uint8_t> broken(bw * bh, 0);
         parallel_for(bh, [&](std::size_t by) {
-            std::uint8_t* out = &coloured[by * bw];
-            for (std::size_t y = by * side; y < std::min(h, (by + 1) * side); ++y) {
-                const Rgb* row = &picture.data[y * w];
-                for (std::size_t x = 0; x < w; ++x) {
-                    const Rgb& c = row[x];
-                    // Written so that a NaN channel counts as coloured.
-                    const bool grey =
-                        std::abs(c.r - c.g) <= 2.0f && std::abs(c.g - c.b) <= 2.0f && std::abs(c.r - c.b) <= 2.0f;
-                    if (!grey) out[x / side] = 1;
-                }
-            }
+            std::uint8_t* out = &broken[by * bw];
+            for (std::size_t y = by * side; y < std::min(h, (by + 1) * side); ++y)
+                for (std::size_t x = 0; x < w; ++x)
+                    if (breaks(x, y)) out[x / side] = 1;
         });
-        GreyField field{bw, std::vector<std::uint8_t>(bw * bh, 0)};
+        BlockField field{bw, std::vector<std::uint8_t>(bw * bh, 0)};
         for (std::size_t by = 0; by < bh; ++by)
             for (std::size_t bx = 0; bx < bw; ++bx) {
                 bool any = false;
                 for (std::size_t j = by > 0 ? by - 1 : 0; j <= std::min(bh - 1, by + 1); ++j)
                     for (std::size_t i = bx > 0 ? bx - 1 : 0; i <= std::min(bw - 1, bx + 1); ++i)
-                        any = any || coloured[j * bw + i] != 0;
-                field.grey[by * bw + bx] = any ? 0 : 1;
+                        any = any || broken[j * bw + i] != 0;
+                field.set[by * bw + bx] = any ? 0 : 1;
             }
         return field;
     }
 };
+
+// Where the source is grey (its channels within 2 of each other): shuffling the error there moves
+// no colour's hue in a picture of some.
+BlockField grey_field(const RgbImage& picture) {
+    return BlockField::of(picture, [&](std::size_t x, std::size_t y) {
+        const Rgb& c = picture.data[y * picture.w + x];
+        // Written so that a NaN channel counts as coloured.
+        return !(std::abs(c.r - c.g) <= 2.0f && std::abs(c.g - c.b) <= 2.0f && std::abs(c.r - c.b) <= 2.0f);
+    });
+}
+
+// Where the source is smooth (no channel moves by more than 2 to the next pixel across or down).
+BlockField smooth_field(const RgbImage& picture) {
+    const std::size_t w = picture.w, h = picture.h;
+    const auto near = [](const Rgb& p, const Rgb& q) {
+        return std::abs(p.r - q.r) <= 2.0f && std::abs(p.g - q.g) <= 2.0f && std::abs(p.b - q.b) <= 2.0f;
+    };
+    return BlockField::of(picture, [&](std::size_t x, std::size_t y) {
+        const Rgb& c = picture.data[y * w + x];
+        return (x + 1 < w && !near(c, picture.data[y * w + x + 1])) ||
+               (y + 1 < h && !near(c, picture.data[(y + 1) * w + x]));
+    });
+}
 
 // What the scan reads besides the working colours: everything a pixel's choice rests on but the
 // error it is handed (its source's lightness, its mask narrowed by the pre-pass and its pattern
@@ -389,7 +425,8 @@ struct ScanPlan {
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
     float jitter;                    // the kernel's, 0 where it has not four taps
-    GreyField grey;                  // with a jitter: where the pixels lie in a grey field
+    BlockField grey;                 // with a jitter: where the pixels lie in a grey field
+    BlockField smooth;               // for a wide kernel: where the source is smooth
 
     ScanPlan(const RgbImage& picture_, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
              const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
@@ -408,7 +445,8 @@ struct ScanPlan {
           jitter(taps.size() == 4 ? kernel.jitter : 0.0f) {
         if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
-        if (jitter > 0) grey = GreyField::of(picture);
+        if (jitter > 0) grey = grey_field(picture);
+        if (wide) smooth = smooth_field(picture);
     }
 
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
@@ -582,7 +620,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             if (in.lists.edge(i)) continue;
             const ColorMask m0 = in.lists.mask(i);
             // Each error a tap may hand on, times the strength, found when a tap first takes it.
-            std::optional<WorkColor> strict, relaxed, bounded;
+            std::optional<WorkColor> strict, relaxed, bounded, hue_bounded;
             std::optional<float> carried_l;
             const auto bounded_part = [&] {
                 if (!carried_l) carried_l = carried_lightness(in.palette, choice);
@@ -626,7 +664,16 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                 } else if (there != m0) {
                     if (!carried_l) carried_l = carried_lightness(in.palette, choice);
                     const bool up = *carried_l > in.palette.lab[choice.index].l;
-                    if ((there & mask_facts.spenders_of(in.palette, choice.index, up, m)) != 0) part = bounded_part();
+                    if ((there & mask_facts.spenders_of(in.palette, choice.index, up, m)) != 0) {
+                        part = bounded_part();
+                    } else if (in.wide && (there & ~m0) != 0 && in.smooth.at(x, y)) {
+                        if (!hue_bounded) {
+                            const Lab source =
+                                in.source_lab.empty() ? rgb_to_lab(in.picture.data[i]) : in.source_lab[i];
+                            hue_bounded = times(error_bounded_in_hue(in.palette, choice, source), in.strength);
+                        }
+                        part = &*hue_bounded;
+                    }
                 } else if (!in.wide) {
                     if (!relaxed) relaxed = times(relaxed_error(in.palette, choice), in.strength);
                     part = &*relaxed;

@@ -149,8 +149,9 @@ const FastLineCase FAST_LINES[] = {
     // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
     // mean's colours alone).
     {"grey across", "koala", true},
-    // 20.5 L* at column 128: the cells of orange, light red and light grey before it cannot draw the
-    // skin's red (linear 0.617, the set's most 0.552), so the colour the scan carries runs up (L* 80-84,
+    // 21.6 L* at column 128 (20.5 before the hue rule of blue across here): the cells of orange,
+    // light red and light grey before it cannot draw the skin's red (linear 0.617, the set's most
+    // 0.552), so the colour the scan carries runs up (L* 80-84,
     // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
     // its yellowest, edge, which lies nearest to orange. Those cells come out 8-19 L* darker than the
     // source; the cells of white, orange and light red after them draw it right. Clamping the carried
@@ -251,9 +252,10 @@ const FastLineCase FAST_LINES[] = {
     // after them fall into columns of 49 and 73 L*: 24.3 to 38.9 L*; bounding only the error a cell
     // keeps to itself: 20.0-26.0 L*.
     {"skin across", "hires", false},
-    // 5.4 L* at column 124 (5.5 before the scan started above the picture, when the figures below
-    // were taken), where the cells of cyan, light blue and light grey begin. Costing a set by what
-    // its hull misses of the cell's mean (see the skin ramp's case): 8.1 L* at column 24; with that
+    // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
+    // above the picture, when the figures below were taken), where the cells of cyan, light blue and
+    // light grey begin. Costing a set by what its hull misses of the cell's mean (see the skin
+    // ramp's case): 8.1 L* at column 24; with that
     // cost's hue, nearness, background and texture rules: 10.0 L* at column 28, far-hue pixels
     // 3.67 % to 2.33 %, and white in the ramp. With the hueless colours held to a nearness rule too
     // (see the skin ramp's case): 5.2 L* at column 100, far-hue 3.67 %, purple in the ramp in place
@@ -279,7 +281,19 @@ const FastLineCase FAST_LINES[] = {
     // and 5.0000, but far-hue pixels up on the portrait (koala floyd best 0.41 % to 0.51 %) and the
     // wood; that pair alone: 5.1 L* at column 124, the means 5.2325 and 5.0014, the portrait 0.52 % to
     // 0.56 %. Not kept.
-    {"blue across", "koala", false},
+    // Held now: towards a cell holding a colour the pixel's cell lacks, in a smooth field (no channel
+    // moving by more than 2 to the next pixel, in blocks of 4 x 4 with the eight around them, as
+    // floyd's grey field), a wide pixel's carried colour keeps its a*b* within half the pixel's own
+    // a*b* error of its source: the first column of those cells takes 8 cyan pixels where it took
+    // 39. No photo-like figure moves (their grain keeps them out of the field); skin across steps 21.6
+    // L* at column 128 (20.5). The share moves the step by chance: 0.25 3.41 L*, 0.3 3.36, 0.35 4.48
+    // at column 130, 0.4 3.49, 0.45 and 0.5 3.36, 0.55 3.68, 0.6 4.01 at 131, 0.75 3.99, the whole
+    // error (1) 4.43 at 124; the source's a*b* (0) 3.63 at column 96. Outside smooth fields too, and
+    // for square pixels: 3.36, but the means 5.2469 and 5.0113 and far-hue pixels up on 10
+    // photo-like cases (gradients hires floyd fast 3.16 % to 3.20 %, the portrait's hires floyd best
+    // 0.30 % to 0.37 %); in smooth fields for square pixels too: best's mean 5.0101, wood hires
+    // atkinson best 0.60 % to 0.61 %, skin across hires 18.9 L* (13.8).
+    {"blue across", "koala", true},
     // 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the light blue
     // and light grey cells at columns 240-247 draw light grey in every other column only (98-99 of
     // 200 pixels, then 1-2; one pixel in four, floyd's regular lattice); 8.8 L* at column 160 where
@@ -293,7 +307,15 @@ const FastLineCase FAST_LINES[] = {
     // case, its far-hue pixels 3.60 % to 3.91 %. Not kept.
     // Floyd's weights moved at random in every cell, not only in a grey field (see grey across
     // here): the lattice at column 247 ends, but 7.3-10.7 L* at column 160 at 0.25-1.0 of the lesser
-    // taps, and the means and far-hue pixels rise (see there).
+    // taps, and the means and far-hue pixels rise (see there). Moved in a smooth field as well as a
+    // grey one (see koala's case): the lattice ends (5.6 L* at column 240, 4.2 at 248) and the means
+    // fall (5.2453 and 5.0099), but 9.7 L* at column 160, where column 159 takes 123 blue pixels of
+    // 200 and column 160 only 43 dark grey. With floyd's pick there by lightness (L* weighed 1000
+    // times): 3.79 L* at column 160, at the limit and by chance (weighed 2-500 or 2000-10000 times:
+    // 4.0-10.2 L*), but best's mean 5.0109 (the wood's cup, a smooth field: hires floyd best 5.012
+    // to 5.062) and this ramp's far-hue pixels 3.60 % to 5.60 %; for every square kernel, the means
+    // 5.2462 and 5.0120. Koala's hue rule for square pixels too: 11.1 L* at column 260, and 10.6 at
+    // column 160 with the weights moved. Not kept.
     {"blue across", "hires", false},
     // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
     // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,

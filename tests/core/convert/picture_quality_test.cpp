@@ -251,6 +251,14 @@ const FastLineCase FAST_LINES[] = {
     // colours (see koala's case) draws them 3-7 L* darker instead, but the white and orange cells
     // after them fall into columns of 49 and 73 L*: 24.3 to 38.9 L*; bounding only the error a cell
     // keeps to itself: 20.0-26.0 L*.
+    // Those cells take 78 % orange where the source's luminance asks for 48 %: the carried colour,
+    // clamped to the box's lightest and yellowest edge, lies nearest orange by its a*b*. Weighing
+    // the L* of a two-colour mask's pick 4 times, they draw 52-57 L* against the source's 54-59,
+    // but the orange and white cells from column 176 fall into a column lattice (15.1 L* at column
+    // 177; weighed twice, 14.0 there; 9 times, 11.8 at 188); the photo-like means fall (fast 5.2234,
+    // best 4.9993 at 4), but far-hue pixels rise on 10 hires photo-like cases (wood floyd fast 1.05 %
+    // to 1.13 %; 3.55 % at 9), and on 5-6 still where the weight is kept to pairs of colours both
+    // within 60° (or 45°) in hue of the pixel's source. Not kept.
     {"skin across", "hires", false},
     // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
     // above the picture, when the figures below were taken), where the cells of cyan, light blue and

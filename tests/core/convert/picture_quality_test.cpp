@@ -330,6 +330,28 @@ const FastLineCase FAST_LINES[] = {
     // (with the light grey background) begin below cells of dark grey: their rows 40-43 stay dark
     // grey and a quarter of row 44 turns grey at once, which the first-row rules leave as it was.
     // Rows 24-31 were drawn with black already.
+    // The cell above counted as one colour where the pixels of its mask drawn at and above the row
+    // before, within a cell's height and three columns either side, are all alike (its mask holds the
+    // background, which it never draws): row 44 steps -1.55 L* and row 40 takes 8 grey pixels, but
+    // 5.37 L* at row 102, rows 88-97 staying grey alone: their cells' mask (grey and light grey) is
+    // the one below, and the source enters its span from below grey at row 92, a band start within a
+    // mask, which the wide kernel's strict error (0 below the box) leaves as a cell's first row. A
+    // band start seeded where a source enters its mask's span as well: 4.85 L* at row 66, 4.60 at 97
+    // (row 93 seeded, 3 light grey pixels, then none until 28 in row 97: the seed's share below grey
+    // is clamped away and the rest builds alike), 4.0-4.8 at rows 18-20, floyd's steady swings; the
+    // means 5.2455 and 5.0093, but far-hue pixels up on six photo-like cases (landscape hires floyd
+    // fast 3.68 % to 3.71 %). Both held to the grey field (see grey across in hires), the entry to a
+    // source step under 1 L* and to floyd's four taps: the same steps, no far-hue pixel added, but the
+    // fast mean 5.245549 to 5.245552 (the stars' white glows are such ramps). With the pattern's row
+    // means taken out for hueless pairs (black's only above their midpoint): rows 18-20 and 65-66
+    // within the limit, 4.60 at row 97, 4.50 at 102, 4.14 at 169; the means 5.2457 and 5.0098, far-hue
+    // up (landscape koala floyd 2.92 % to 2.94 %); held to the grey field, 5.2455 and 5.0102 (stars
+    // koala floyd best 0.505 to 0.508). On top, the relaxed error handed on in hueless masks of the
+    // grey field: 6.27 at row 181. The later rows' spread at 0.22-0.5 of the pair's step: 4.0-7.5 L*
+    // by chance; the first-row seed raising only (its pixels past the share left as they were):
+    // 4.8-8.0; spread between the darker colour and k of the way to the midpoint: 5.1-6.0 at k
+    // 0.1-0.5, 10.5 at row 39 at k 1; the room measured from the carried colour: 12.3 at row 39. Not
+    // kept.
     {"grey down", "koala", false},
     // 3.1 L* at row 144, within its limit (3.95). Floyd's weights moved at random in a grey field
     // (see grey across here) end the striped rows below, whose lines were floyd's lattice; alone

@@ -425,8 +425,10 @@ struct ScanPlan {
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
     float jitter;                    // the kernel's, 0 where it has not four taps
-    BlockField grey;                 // with a jitter: where the pixels lie in a grey field
+    BlockField grey;                 // where the pixels lie in a grey field
     BlockField smooth;               // for a wide kernel: where the source is smooth
+    std::vector<float> row_means;    // with a pattern: each of its rows' mean threshold over the picture's width
+    float black_l = std::numeric_limits<float>::infinity(), white_l = -black_l;  // the palette's ends
 
     ScanPlan(const RgbImage& picture_, const LabPalette& lab_palette, OptionalMasks masks, OptionalEdges edges,
              const DiffusionKernel& kernel, float strength_, bool serpentine_, bool linear,
@@ -445,8 +447,20 @@ struct ScanPlan {
           jitter(taps.size() == 4 ? kernel.jitter : 0.0f) {
         if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
-        if (jitter > 0) grey = grey_field(picture);
+        grey = grey_field(picture);
         if (wide) smooth = smooth_field(picture);
+        for (const Lab& c : palette.lab) {
+            black_l = std::min(black_l, c.l);
+            white_l = std::max(white_l, c.l);
+        }
+        if (pattern && w > 0) {
+            row_means.resize(pattern->height);
+            for (std::size_t r = 0; r < pattern->height; ++r) {
+                double sum = 0;
+                for (std::size_t x = 0; x < w; ++x) sum += pattern->threshold(x, r);
+                row_means[r] = static_cast<float>(sum / static_cast<double>(w));
+            }
+        }
     }
 
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
@@ -483,7 +497,29 @@ struct ScanPlan {
             const auto others = static_cast<ColorMask>(m & ~(1u << first));
             if (others != 0)
                 pair = static_cast<ColorMask>(pair | 1u << nearest_allowed_color(lab, others, palette.lab));
-            picks[i] = {offset, pair, luminance_of_lightness(source_l[i])};
+            // Between two hueless colours in a grey field whose rows are flat (the source within 0.25
+            // L* of its neighbours in the row and 1 L* of those above and below it: not a star's glow,
+            // nor a ramp across, whose columns would step) the table's rows are read about their own
+            // means: their mean thresholds differ from row to row, and floyd's rows there follow them
+            // (koala, a grey ramp down: 4.8 L* between rows 18 and 19). Not for a pair with black below
+            // its midpoint (a night sky would light), nor for one with white (its rows with light grey
+            // then step 4.3).
+            float own_offset = offset;
+            if (others != 0) {
+                const Lab& one = palette.lab[first];
+                const Lab& two = palette.lab[std::countr_zero(static_cast<unsigned>(pair & ~(1u << first)))];
+                const auto hueless = [](const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; };
+                const bool dark_pair = std::min(one.l, two.l) <= black_l && source_l[i] <= (one.l + two.l) / 2;
+                const bool white_pair = std::max(one.l, two.l) >= white_l;
+                const std::size_t x = i % w, y = i / w;
+                const auto near = [&](std::size_t j, float most) { return std::abs(lab_of[j].l - lab.l) < most; };
+                const bool flat = (x == 0 || near(i - 1, 0.25f)) && (x + 1 == w || near(i + 1, 0.25f)) &&
+                                  (y == 0 || near(i - w, 1.0f)) && (y + 1 == h || near(i + w, 1.0f));
+                if (hueless(lab, 6) && hueless(one, 10) && hueless(two, 10) && !dark_pair && !white_pair &&
+                    grey.at(x, y) && flat)
+                    own_offset = (pattern->threshold(x, y) - row_means[y % pattern->height]) * pattern_weight;
+            }
+            picks[i] = {own_offset, pair, luminance_of_lightness(source_l[i])};
         }
     }
 };
@@ -534,7 +570,8 @@ struct ErrorScan {
     // and cross together again (row 45 of the ramp: 66 of 320 pixels, none in the rows before), so
     // the rest of the cell's rows (`first_row` false) are each handed a spread of their own by the
     // table, of no mean: 0.3 of the pair's step from 0.15 below to 0.15 above.
-    void seed_first_row(WorkColor& work, std::size_t i, std::size_t x, std::size_t y, ColorMask m, bool first_row) const {
+    void seed_first_row(WorkColor& work, std::size_t i, std::size_t x, std::size_t y, ColorMask m, bool first_row,
+                        bool entering = false) const {
         const Lab source = in.source_lab.empty() ? rgb_to_lab(in.picture.data[i]) : in.source_lab[i];
         const LabPalette& lab = in.palette.lab;
         const std::uint8_t first = nearest_allowed_color(source, m, lab);
@@ -550,8 +587,31 @@ struct ErrorScan {
         const float share = std::clamp((source_y - low) / gap, 0.0f, 1.0f);
         const float midpoint = luminance_of_lightness((lab[dark].l + lab[light].l) / 2);
         const float t = seeds->threshold(x, y);
-        const float along = first_row ? ((midpoint - source_y) + (share - t) * gap) / gap : 0.3f * (0.5f - t);
+        float along = first_row ? ((midpoint - source_y) + (share - t) * gap) / gap : 0.3f * (0.5f - t);
+        // A wide kernel hands on only the strict error, so below the darker colour a seed is lost:
+        // where a source enters its mask's span, its first row is spread from the darker colour to
+        // a tenth of the way to the midpoint instead, all of it kept (the seed above: 4.6 L* four
+        // rows on, the rest building alike).
+        if (in.wide && entering && first_row) along = (low + (1 - t) * 0.1f * (midpoint - low) - source_y) / gap;
         for (std::size_t c = 0; c < 3; ++c) work[c] += along * (in.palette.work[light][c] - in.palette.work[dark][c]);
+    }
+
+    // Whether the cell holding (x, y), of mask `m`, drew one colour only: a mask of one, or the
+    // pixels of its mask at and above (x, y) within a cell's height, and beside them, all alike. A
+    // multicolour cell's mask holds the shared background, which a cell drawn in one colour of
+    // its own never takes.
+    bool drew_one_colour(std::size_t x, std::size_t y, ColorMask m) const {
+        if ((m & (m - 1)) == 0) return true;
+        if (!in.grey.at(x, y)) return false;
+        const std::size_t w = in.w;
+        const std::uint8_t drawn = out.indices[y * w + x];
+        for (std::size_t r = 0; r < 8 && r <= y; ++r) {
+            const std::size_t row = (y - r) * w;
+            if (in.narrowed[row + x] != m) break;
+            for (std::size_t c = x > 3 ? x - 3 : 0; c <= std::min(w - 1, x + 3); ++c)
+                if (in.narrowed[row + c] == m && out.indices[row + c] != drawn) return false;
+        }
+        return true;
     }
 
     const ScanPlan& in;
@@ -598,14 +658,35 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             MaskFacts& mask_facts = *last_facts;
             if (kept && y > 0 && (m & (m - 1)) != 0) {
                 const ColorMask above = in.narrowed[i - in.w];
-                if ((above & (above - 1)) == 0) {
+                if (above != m && drew_one_colour(x, y - 1, above)) {
                     seed_first_row(lines[0][x], i, x, y, m, true);
                 } else if (above == m) {
+                    // A source entering its mask's span from beyond it starts a band as a cell's
+                    // first row does: the rows above drew the mask's end colour alone.
+                    const LabBox& span = mask_facts.box;
+                    // Floyd's alone, in a grey field, on a ramp: a source step under 1 L* from a
+                    // row whose two rows above lie further beyond (a star's peak is no ramp).
+                    const auto entered = [&](std::size_t from, std::size_t to) {
+                        const float a = in.source_l[from], b = in.source_l[to];
+                        if (in.taps.size() != 4 || !in.grey.at(x, y) || !(std::abs(b - a) < 1)) return false;
+                        if (!(a <= span.min_l || a >= span.max_l) || !(span.min_l < b && b < span.max_l)) return false;
+                        for (std::size_t k = 0, at = from; k < 2 && at >= in.w; ++k, at -= in.w) {
+                            const float nearer = in.source_l[at], farther = in.source_l[at - in.w];
+                            if (b > a ? farther > nearer : farther < nearer) return false;
+                        }
+                        return true;
+                    };
+                    const bool entering = entered(i - in.w, i);
+                    if (entering) seed_first_row(lines[0][x], i, x, y, m, true, true);
                     // The mask's first row, within a cell's height, and whether one colour lay above it.
-                    for (std::size_t r = 2; r <= 8 && r <= y; ++r) {
+                    for (std::size_t r = 2; r <= 8 && r <= y && !entering; ++r) {
+                        if (entered(i - r * in.w, i - (r - 1) * in.w)) {
+                            seed_first_row(lines[0][x], i, x, y, m, false, true);
+                            break;
+                        }
                         const ColorMask up = in.narrowed[i - r * in.w];
                         if (up == m) continue;
-                        if ((up & (up - 1)) == 0) seed_first_row(lines[0][x], i, x, y, m, false);
+                        if (drew_one_colour(x, y - r, up)) seed_first_row(lines[0][x], i, x, y, m, false);
                         break;
                     }
                 }

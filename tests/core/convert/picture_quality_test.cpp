@@ -325,9 +325,34 @@ const FastLineCase FAST_LINES[] = {
     // 5.2462 and 5.0120. Koala's hue rule for square pixels too: 11.1 L* at column 260, and 10.6 at
     // column 160 with the weights moved. Not kept.
     {"blue across", "hires", false},
-    // 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error on, so the
-    // white and light grey cells below start from none: their first rows stay light grey (L* 72.6,
-    // the source 75.1-75.9) while the error builds in every pixel alike, and at row 163 a quarter of
+    // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
+    // colour where the pixels of its mask drawn at and above the row before, within a cell's height
+    // and three columns either side, are all alike (its mask holds the background, which it never
+    // draws), in a grey field: alone, row 40 takes 8 grey pixels and row 44 steps -1.55 L*, but 5.37
+    // at row 102, rows 88-97 staying grey alone: their cells' mask (grey and light grey) is the one
+    // below, and the source enters its span from below grey at row 92, a band start within a mask.
+    // Such an entry is seeded as a cell's first row (floyd's four taps, a grey field, a source step
+    // under 1 L* from a row whose two rows above lie further beyond), but a wide kernel hands on
+    // only the strict error, so the seed's share below grey is lost: with the first-row seed, row 93
+    // took 3 light grey pixels, then none until 28 in row 97 (4.60 L*); spread from the darker colour
+    // to a tenth of the way to the midpoint instead, all of it kept. And the blue-noise table's rows
+    // read about their own means for hueless pairs in a grey field of flat rows (not with black
+    // below its midpoint, nor with white): rows 18-20 (4.0-4.8 L*) and 65-66 (4.5-4.9) were floyd's
+    // swings following them. The photo-like figures stay as they were, to the last digit.
+    // Trials: the seed's entry without the ramp test fires on the stars' white glows (fast mean
+    // 5.245549 to 5.245552); the rules outside the grey field add far-hue pixels on six photo-like
+    // cases (landscape hires floyd fast 3.68 % to 3.71 %); the row means with white's pairs too, 4.28
+    // L* at row 189 and 4.14 at 169; without a test of the source's neighbours, the stars koala floyd
+    // best 0.5055 to 0.5077 (best's mean 5.0102); with 1 L* to those in the row as well, grey across
+    // here 4.37 L* at column 36 (its limit 4.35), 5.12 with the table's column means taken out too.
+    // The entry's seed at other widths: 0.05 4.9 L* at row 98, 0.15-0.3 4.1 at row 49; every first
+    // row spread so over the whole way to the midpoint, 10.5 at row 39; the first-row seed raising
+    // only, 4.8-8.0; no spread in the entry's later rows, 5.2 at row 98. The later rows' spread at
+    // 0.22-0.5 of the pair's step: 4.0-7.5 L* by chance; the relaxed error handed on in hueless masks
+    // of the grey field: 6.27 at row 181; the room measured from the carried colour: 12.3 at row 39.
+    // Before: 8.8 L* at row 163: the cells of rows 144-159 are light grey alone and pass no error
+    // on, so the white and light grey cells below start from none: their first rows stay light grey
+    // (L* 72.6, the source 75.1-75.9) while the error builds in every pixel alike, and at row 163 a quarter of
     // them turn white at once. Its carried colour is alike in every pixel: 76.3 in row 160, 80.2
     // in 161, 84.3 in 162; the pattern's light picks are held back, the source lying too near light
     // grey for the jump to white (its luminance room 0.04, four times that under the jump's 0.43),
@@ -360,7 +385,7 @@ const FastLineCase FAST_LINES[] = {
     // (with the light grey background) begin below cells of dark grey: their rows 40-43 stay dark
     // grey and a quarter of row 44 turns grey at once, which the first-row rules leave as it was.
     // Rows 24-31 were drawn with black already.
-    {"grey down", "koala", false},
+    {"grey down", "koala", true},
     // 3.1 L* at row 144, within its limit (3.95). Floyd's weights moved at random in a grey field
     // (see grey across here) end the striped rows below, whose lines were floyd's lattice; alone
     // they leave 6.0 L* at row 24, where cells of dark grey alone draw flat a source below dark grey

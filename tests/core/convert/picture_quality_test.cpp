@@ -324,6 +324,11 @@ const FastLineCase FAST_LINES[] = {
     // to 5.062) and this ramp's far-hue pixels 3.60 % to 5.60 %; for every square kernel, the means
     // 5.2462 and 5.0120. Koala's hue rule for square pixels too: 11.1 L* at column 260, and 10.6 at
     // column 160 with the weights moved. Not kept.
+    // There, column 159 (the last of the blue and light blue cells) draws 39.2 L* and column 160
+    // (the first of the dark grey and light blue ones) 48.8, the source 43.9 and 44.1: each cell's
+    // first column spends at once the hue its neighbour could not. With the weights moved, no error
+    // handed across a cell edge in a smooth field (to any other mask, or only to one holding a colour
+    // the pixel's lacks): 7.7 L* at column 241, best's mean 5.0101, skin across hires 17.0. Not kept.
     {"blue across", "hires", false},
     // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
     // colour where the pixels of its mask drawn at and above the row before, within a cell's height

@@ -336,6 +336,9 @@ WorkColor error_bounded_in_hue(const DiffusionPalette& palette, const ClampedCol
     return out;
 }
 
+// Whether a colour's chroma is under `most`.
+bool hueless(const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; }
+
 // 32 well-mixed bits of a pixel's place, alike in every run and at every worker count.
 std::uint32_t place_hash(std::size_t x, std::size_t y) {
     std::uint32_t v = static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
@@ -463,6 +466,9 @@ struct ScanPlan {
         }
     }
 
+    // Pixel i's source in Lab: the one held, or found from its colour.
+    Lab source_at(std::size_t i) const { return source_lab.empty() ? rgb_to_lab(picture.data[i]) : source_lab[i]; }
+
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
     // gives the working colour outside linear light, and its L* is the lightness source_lightness
     // finds, by the same steps on the same values.
@@ -508,7 +514,6 @@ struct ScanPlan {
             if (others != 0) {
                 const Lab& one = palette.lab[first];
                 const Lab& two = palette.lab[std::countr_zero(static_cast<unsigned>(pair & ~(1u << first)))];
-                const auto hueless = [](const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; };
                 const bool dark_pair = std::min(one.l, two.l) <= black_l && source_l[i] <= (one.l + two.l) / 2;
                 const bool white_pair = std::max(one.l, two.l) >= white_l;
                 const std::size_t x = i % w, y = i / w;
@@ -551,7 +556,6 @@ struct ErrorScan {
     ErrorScan(const ScanPlan& in, DiffusionOutput& out)
         : in(in), out(out), lead(in.h > 0 ? LEAD_ROWS : 0), all_rows(lead + in.h), lead_work(lead * in.w),
           lines(tap_reach(in.taps) + 1, nullptr), slot(std::size_t{1} << 16, 0) {
-        for (const Lab& c : in.palette.lab) black_l = std::min(black_l, c.l);
         for (std::size_t c = 0; c < 16; ++c) colour_y[c] = luminance_of_lightness(in.palette.lab[c].l);
         for (std::size_t r = 0; r < lead; ++r)
             std::copy_n(out.work.begin(), in.w, lead_work.begin() + static_cast<std::ptrdiff_t>(r * in.w));
@@ -572,15 +576,14 @@ struct ErrorScan {
     // table, of no mean: 0.3 of the pair's step from 0.15 below to 0.15 above.
     void seed_first_row(WorkColor& work, std::size_t i, std::size_t x, std::size_t y, ColorMask m, bool first_row,
                         bool entering = false) const {
-        const Lab source = in.source_lab.empty() ? rgb_to_lab(in.picture.data[i]) : in.source_lab[i];
+        const Lab source = in.source_at(i);
         const LabPalette& lab = in.palette.lab;
         const std::uint8_t first = nearest_allowed_color(source, m, lab);
         const std::uint8_t second = nearest_allowed_color(source, static_cast<ColorMask>(m & ~(1u << first)), lab);
-        const auto hueless = [](const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; };
         if (!hueless(source, 6) || !hueless(lab[first], 10) || !hueless(lab[second], 10)) return;
         const bool first_dark = lab[first].l < lab[second].l;
         const std::uint8_t dark = first_dark ? first : second, light = first_dark ? second : first;
-        if (lab[dark].l <= black_l) return;
+        if (lab[dark].l <= in.black_l) return;
         const float low = colour_y[dark], gap = colour_y[light] - low;
         if (!(gap > 1e-4f)) return;
         const float source_y = luminance_of_lightness(in.source_l[i]);
@@ -617,7 +620,6 @@ struct ErrorScan {
     const ScanPlan& in;
     DiffusionOutput& out;
     const std::size_t lead, all_rows;  // the lead rows, and those with the picture's
-    float black_l = std::numeric_limits<float>::infinity();
     std::array<float, 16> colour_y{};
     std::vector<WorkColor> lead_work;
     // The working colours of the scanned row and of those its taps reach below it.
@@ -716,7 +718,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // lightness error, so a near-black field stays black unless the error there is worth a
             // pixel's lightness: a sky at L* 4 no longer fills with dark-grey dashes, each standing
             // for twenty pixels of error.
-            const bool dark = in.palette.lab[choice.index].l <= black_l && in.source_l[i] < mask_facts.dark_limit;
+            const bool dark = in.palette.lab[choice.index].l <= in.black_l && in.source_l[i] < mask_facts.dark_limit;
             // The taps' weights moved in pairs by a number of the pixel's place, the same at any
             // worker count; not in the lead rows, which hand the first row what its own colours
             // hand on, nor in a dark area, whose error is bounded.
@@ -749,9 +751,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                         part = bounded_part();
                     } else if (in.wide && (there & ~m0) != 0 && in.smooth.at(x, y)) {
                         if (!hue_bounded) {
-                            const Lab source =
-                                in.source_lab.empty() ? rgb_to_lab(in.picture.data[i]) : in.source_lab[i];
-                            hue_bounded = times(error_bounded_in_hue(in.palette, choice, source), in.strength);
+                            hue_bounded = times(error_bounded_in_hue(in.palette, choice, in.source_at(i)), in.strength);
                         }
                         part = &*hue_bounded;
                     }

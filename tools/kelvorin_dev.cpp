@@ -168,7 +168,13 @@ Result<std::string> read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An ordinary file already at the path is replaced by a new one rather than truncated and written
+// again, as ext4 writes a truncated file's new blocks out when it is closed (half a millisecond or
+// more). Anything else there, a link or a device such as /dev/stdout, is written through as before.
 Result<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

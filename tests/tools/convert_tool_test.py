@@ -94,6 +94,27 @@ def check_failed_writes(tool, tmp, source):
     return failures
 
 
+def check_written_over(tool, tmp, source):
+    """An output that is already there is written over: an ordinary file by the picture, and a link
+    through to the file it names, which stays a link."""
+    failures = []
+    plain, target, link = (os.path.join(tmp, n) for n in ("old.png", "target.png", "link.png"))
+    for path in (plain, target):
+        with open(path, "wb") as f:
+            f.write(b"old bytes")
+    os.symlink(target, link)
+    for path, read in ((plain, plain), (link, target)):
+        run = subprocess.run([tool, "convert", source, "-o", path, "--format", "koala"], capture_output=True,
+                             text=True)
+        with open(read, "rb") as f:
+            head = f.read(8)
+        if run.returncode != 0 or head != b"\x89PNG\r\n\x1a\n":
+            failures.append(f"written over {os.path.basename(path)}: exit {run.returncode}, {head!r}, {run.stderr!r}")
+    if not os.path.islink(link):
+        failures.append("the link written through is no longer a link")
+    return failures
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as tmp:
@@ -157,9 +178,10 @@ def main():
         failures += check_exports(tool, tmp, source)
         failures += check_export_command(tool, tmp, source)
         failures += check_failed_writes(tool, tmp, source)
+        failures += check_written_over(tool, tmp, source)
     for f in failures:
         print(f)
-    print(f"{16 - len(failures)} passed, {len(failures)} failed")
+    print(f"{19 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

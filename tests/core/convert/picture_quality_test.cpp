@@ -329,6 +329,33 @@ const FastLineCase FAST_LINES[] = {
     // first column spends at once the hue its neighbour could not. With the weights moved, no error
     // handed across a cell edge in a smooth field (to any other mask, or only to one holding a colour
     // the pixel's lacks): 7.7 L* at column 241, best's mean 5.0101, skin across hires 17.0. Not kept.
+    // Column 159 takes its blue in the rows run right to left (82 of 100) and column 160 its light
+    // blue in those run left to right (97 of 100): a cell's first pixel in scan order has none of
+    // the offset from its source that its cell's picks settle on. With the weights moved, handing
+    // such a pixel (a mask of two colours below the same mask, in a smooth field) its source plus
+    // the offset the pixel above it carried (the last of its cell in the row above, run the other
+    // way) ends that step (2.8 L* at column 160), but leaves 5.6 at column 247: the grey and light
+    // blue cells at columns 192-239 draw 52.1 whatever their source (48.2-54.2), and the light blue
+    // and light grey cells after them 55.6-61.2 (the source 54.6-55.3), whose picks give up
+    // lightness for the source's lesser chroma, as the cyan and light blue cells from column 248 do.
+    // Best's mean is then 5.0101 (the wood's cup, a blue ramp across: hires floyd best 5.005 with the
+    // weights moved alone, 5.017; 5.016-5.017 where the pixel's source must equal those of the 1 or
+    // 8 pixels above it). Only that offset's part off the cell's two colours' segment in linear light:
+    // 9.6 at column 160; half the offset above and half its own: 8.2; the offset only where the
+    // source also moves from the pixel before: 9.4 (columns 159 and 160 share their source). Handing
+    // across a cell edge only the error's part along the next cell's segment: 9.4 at 160 (half the
+    // rest too: 9.4). With the offset handed on: L* weighed 50 or 1000 times in a smooth field's pick
+    // draws 3.6 L* at column 192 and 3.7 at 81 (8-300 times: 3.9-7.8, by chance), the light end with
+    // cyan as its source asks (far-hue pixels 3.60 % to 5.6 %), but best's mean rises to 5.0112 and
+    // 5.0110 (the wood's cup 5.079 and 5.067) and skin across hires steps 8.4-8.8 L*, its fast
+    // CIEDE2000 6.11 to 7.68 and 7.69; weighed only where each hued colour of the mask lies within
+    // 60° of the source's hue, the cyan cells draw 4-5 L* light: 4.7-7.5 L* at columns 240-248. The
+    // carried colour's a*b* kept within 0.25-1.5 times the pixel's own a*b* error of its source at
+    // every tap in a smooth field: 4.7-6.2 L*, the light blue and light grey cells as light. A pair costing
+    // each pixel of a smooth cell 1, 5 or 20 times the square of how far the cell's mean L* lies
+    // outside its two colours': 5.1 L* at column 247, 6.5 and 6.6 at 232 (at 5 times, columns
+    // 192-199 take dark grey and light blue, and from column 232 light blue and light grey, 5 L*
+    // light). Not kept.
     {"blue across", "hires", false},
     // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
     // colour where the pixels of its mask drawn at and above the row before, within a cell's height

@@ -281,8 +281,17 @@ const FastLineCase FAST_LINES[] = {
     // the source's gradient: 3.1 L* at column 178 and a skin ramp down 1.8 L* (22.2), the means
     // 5.2453 and 5.0105, but the rows of this ramp then band by 8.6 L* (2.5) and the columns of the
     // ramp down by 11.4 (5.6); not turned, 2.2 L* but the ramp down 39.8. In every variant the pick
-    // by luminance raises this ramp's blurred CIEDE2000 from 6.11 to 7.65-7.80 (orange and light
-    // grey mixed at the source's luminance lie farther from its chroma). Not kept.
+    // by luminance raises this ramp's blurred CIEDE2000 from 6.11 to 7.56-7.80 (orange and light
+    // grey mixed at the source's luminance lie farther from its chroma); untilted, with its
+    // threshold at the midpoint, it draws a skin ramp down 20.9-35.8 L* (22.2). Handing a quarter,
+    // half or three quarters of the error across the edge and the rest to the pixel below: 6.8,
+    // 13.9, 10.5 L*; the pick's threshold moved from the midpoint towards the source's own luminance
+    // share (a quarter of the way to all of it), the edges left open: 8.3-28.1 L* (at 0.55 of the
+    // way, the skin ramp down 3.7, but 10.6 here). What the orange and white cells from column 176
+    // leave: one white pixel moves a column's mean by about 0.37 L*, so the limit allows some ten
+    // pixels of 200 between neighbouring columns, and floyd's lattice there swings by 10-25; orange
+    // beside light grey (about 0.14 L* a pixel) would draw those columns finer, but its mix lies
+    // farther from the skin's chroma, and the cell solver takes white. Not kept.
     {"skin across", "hires", false},
     // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
     // above the picture, when the figures below were taken), where the cells of cyan, light blue and

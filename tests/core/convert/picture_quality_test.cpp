@@ -259,6 +259,39 @@ const FastLineCase FAST_LINES[] = {
     // best 4.9993 at 4), but far-hue pixels rise on 10 hires photo-like cases (wood floyd fast 1.05 %
     // to 1.13 %; 3.55 % at 9), and on 5-6 still where the weight is kept to pairs of colours both
     // within 60° (or 45°) in hue of the pixel's source. Not kept.
+    // Picking in a smooth field's two-colour cells (floyd, outside the grey field, its weights moved
+    // there too) by the carried colour's luminance share between the two colours, light past their
+    // luminance midpoint: 17.2 L* at column 176, the means fast 5.2454 and best 5.0110 (the wood's
+    // blue cup: hires floyd best 5.012 to 5.067; best's block model picks by Lab nearness), the blue
+    // ramp here 3.5 L* at column 56 but its far-hue pixels 3.60 % to 5.59 %. For pairs of a hueless
+    // and a hued colour alone: the cells up to column 174 draw within 3.3 L* of the source, best
+    // 5.0102, but 17.2 at 176 still: column 175 takes 152 light grey pixels of 200 and column 176
+    // only 15 white, the orange and white cell's first column handing its neighbour the error it
+    // runs up towards white, which light grey spends at once. With those pairs at least 8 L* apart
+    // and no error handed into another cell there, the taps falling into it spread over the cell's
+    // own: 17.3 at 177 (the cell's first column, fed by no neighbour, takes 22 white pixels, the
+    // second 68); handed to the pixel below instead: 6.5 L* at column 264 and 4.6 at 186, a lattice
+    // locked to the cell edges, best 5.0103 (wood 5.027). On top of that, by chance: the weights
+    // moved by 0.2-1.0 of the lesser taps 6.6-15.8 L*; noise in the pick's threshold (a hash of the
+    // place, or the blue-noise table, 0.2-0.8) 6.8-11.9; a random seed at each cell's first column
+    // (0.3-1.0 of the pair's step) 6.3-7.9, with the edges left open 7.7-11.8. Handing across an
+    // edge only what the receiving cell's luminance span takes (the rest to the pixel below):
+    // 14.7-15.9 L*; bounding the error handed to a cell that would spend it at the pixel's own
+    // error: 11.8. Moving 0.375 of the weight from floyd's right tap to its down tap, turned along
+    // the source's gradient: 3.1 L* at column 178 and a skin ramp down 1.8 L* (22.2), the means
+    // 5.2453 and 5.0105, but the rows of this ramp then band by 8.6 L* (2.5) and the columns of the
+    // ramp down by 11.4 (5.6); not turned, 2.2 L* but the ramp down 39.8. In every variant the pick
+    // by luminance raises this ramp's blurred CIEDE2000 from 6.11 to 7.56-7.80 (orange and light
+    // grey mixed at the source's luminance lie farther from its chroma); untilted, with its
+    // threshold at the midpoint, it draws a skin ramp down 20.9-35.8 L* (22.2). Handing a quarter,
+    // half or three quarters of the error across the edge and the rest to the pixel below: 6.8,
+    // 13.9, 10.5 L*; the pick's threshold moved from the midpoint towards the source's own luminance
+    // share (a quarter of the way to all of it), the edges left open: 8.3-28.1 L* (at 0.55 of the
+    // way, the skin ramp down 3.7, but 10.6 here). What the orange and white cells from column 176
+    // leave: one white pixel moves a column's mean by about 0.37 L*, so the limit allows some ten
+    // pixels of 200 between neighbouring columns, and floyd's lattice there swings by 10-25; orange
+    // beside light grey (about 0.14 L* a pixel) would draw those columns finer, but its mix lies
+    // farther from the skin's chroma, and the cell solver takes white. Not kept.
     {"skin across", "hires", false},
     // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
     // above the picture, when the figures below were taken), where the cells of cyan, light blue and

@@ -1,6 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
 #include "core/dither/block_field.hpp"
+#include "core/optimize/seen_check.hpp"
 #include "core/parallel.hpp"
 #include "core/parallel_bands.hpp"
 #include "core/color/to_lab.hpp"
@@ -412,6 +413,19 @@ struct ScanPlan {
     // Pixel i's source in Lab: the one held, or found from its colour.
     Lab source_at(std::size_t i) const { return source_lab.empty() ? rgb_to_lab(picture.data[i]) : source_lab[i]; }
 
+    // Whether pixel i (at x, y) moves its taps' weights: square pixels in a grey field; wide ones
+    // in a smooth field of some hue, where their mask holds no colour far in hue from the source
+    // (moved there, the error would scatter dots of that colour).
+    bool jitters_at(std::size_t x, std::size_t y, std::size_t i) const {
+        if (!wide) return grey.at(x, y);
+        if (!smooth.at(x, y) || grey.at(x, y)) return false;
+        const Lab source = source_at(i);
+        const ColorMask m = lists.mask(i);
+        for (std::uint8_t k = 0; k < 16; ++k)
+            if ((m >> k & 1) && far_in_hue(source, palette.lab[k])) return false;
+        return true;
+    }
+
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
     // gives the working colour outside linear light, and its L* is the lightness source_lightness
     // finds, by the same steps on the same values.
@@ -666,7 +680,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // worker count; not in the lead rows, which hand the first row what its own colours
             // hand on, nor in a dark area, whose error is bounded.
             std::array<float, 4> moved{};
-            if (in.jitter > 0 && kept && !dark && in.grey.at(x, y)) {
+            if (in.jitter > 0 && kept && !dark && in.jitters_at(x, y, i)) {
                 const std::uint32_t v = place_hash(x, y);
                 const float first = static_cast<float>(v & 0xffffu) / 32768.0f - 1;
                 const float second = static_cast<float>(v >> 16) / 32768.0f - 1;
@@ -730,7 +744,10 @@ DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_wi
     const std::lock_guard guard(cache.lock);
     auto& entry = cache.entries[{method, pixel_width, pixel_height}];
     if (!entry) entry = std::make_shared<const Taps>(fitted_taps(*stored_table(method), pixel_width, pixel_height));
-    return {entry, nullptr, 0.6f, pixel_width > pixel_height};
+    // Wide pixels settle a smooth field of some hue into a column lattice alike (a skin ramp's
+    // orange and light grey cells), and the same moves break it up there.
+    const bool wide = pixel_width > pixel_height;
+    return {entry, nullptr, 0.6f, wide, wide && stored_table(method) == stored_tables()[0] ? 0.5f : 0.0f};
 }
 
 DiffusionKernel get_diffusion_kernel(const Dither& dither, std::size_t pixel_width, std::size_t pixel_height) {

@@ -2,6 +2,7 @@
 // the steps of the generic road.
 #include "core/convert/generic.hpp"
 
+#include "core/cells/borrow.hpp"
 #include "core/cells/solve.hpp"
 #include "core/cells/texture.hpp"
 #include "core/color/metric.hpp"
@@ -71,6 +72,17 @@ void lend_texture(const ConvertContext& context, const FormatInfo& info, std::sp
     // A shared-background cell holds the background beside its own colours.
     const std::size_t slots = info.cells.colors + (info.cells.kind == CellRule::Kind::background ? 1 : 0);
     lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
+}
+
+// A fast solution's shared-background cells of a smooth field borrow the colours beside them
+// that bring their mean within reach, where a diffusion draws them; `picture` is the dither input.
+void borrow_colors(const ConvertContext& context, const FormatInfo& info, const RgbImage& picture, std::size_t keep,
+                   CellSolution& solution) {
+    if (keep > 1 || solution.lines || info.cells.kind != CellRule::Kind::background ||
+        !is_diffusion(context.settings.dither.method))
+        return;
+    // The background beside the cell's own colours.
+    borrow_neighbour_colors(picture, context.lab, info.cells.colors + 1, solution);
 }
 
 // The target, the dither's input and, `with_lab`, the input's Lab.
@@ -181,6 +193,7 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
         for (const DitherMethod kind : kinds) {
             std::optional<CellSolution> s =
                 solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
+            if (s) borrow_colors(context, info, steps->framed->input.picture, keep, *s);
             if (s) lend_texture(context, info, lab, *s);
             steps->solutions.push_back(std::move(s));
         }

@@ -1,5 +1,7 @@
 #include "core/dither/diffusion.hpp"
 
+#include "core/dither/block_field.hpp"
+#include "core/optimize/seen_check.hpp"
 #include "core/parallel.hpp"
 #include "core/parallel_bands.hpp"
 #include "core/color/to_lab.hpp"
@@ -350,64 +352,6 @@ std::uint32_t place_hash(std::size_t x, std::size_t y) {
     return v;
 }
 
-// Per block of 4 x 4 pixels, 1 where every source pixel of the block and of the eight around it
-// passes a test (`breaks` says which fail): a field a pixel's error stays within, at least four
-// pixels from any that fails. The whole picture is read at once: its pixels are known before the
-// scan's bands.
-struct BlockField {
-    static constexpr std::size_t side = 4;
-    std::size_t blocks_across = 0;
-    std::vector<std::uint8_t> set;
-
-    bool at(std::size_t x, std::size_t y) const { return set[(y / side) * blocks_across + x / side] != 0; }
-
-    template <class Breaks>
-    static BlockField of(const RgbImage& picture, const Breaks& breaks) {
-        const std::size_t w = picture.w, h = picture.h;
-        const std::size_t bw = (w + side - 1) / side, bh = (h + side - 1) / side;
-        std::vector<std::uint8_t> broken(bw * bh, 0);
-        parallel_for(bh, [&](std::size_t by) {
-            std::uint8_t* out = &broken[by * bw];
-            for (std::size_t y = by * side; y < std::min(h, (by + 1) * side); ++y)
-                for (std::size_t x = 0; x < w; ++x)
-                    if (breaks(x, y)) out[x / side] = 1;
-        });
-        BlockField field{bw, std::vector<std::uint8_t>(bw * bh, 0)};
-        for (std::size_t by = 0; by < bh; ++by)
-            for (std::size_t bx = 0; bx < bw; ++bx) {
-                bool any = false;
-                for (std::size_t j = by > 0 ? by - 1 : 0; j <= std::min(bh - 1, by + 1); ++j)
-                    for (std::size_t i = bx > 0 ? bx - 1 : 0; i <= std::min(bw - 1, bx + 1); ++i)
-                        any = any || broken[j * bw + i] != 0;
-                field.set[by * bw + bx] = any ? 0 : 1;
-            }
-        return field;
-    }
-};
-
-// Where the source is grey (its channels within 2 of each other): shuffling the error there moves
-// no colour's hue in a picture of some.
-BlockField grey_field(const RgbImage& picture) {
-    return BlockField::of(picture, [&](std::size_t x, std::size_t y) {
-        const Rgb& c = picture.data[y * picture.w + x];
-        // Written so that a NaN channel counts as coloured.
-        return !(std::abs(c.r - c.g) <= 2.0f && std::abs(c.g - c.b) <= 2.0f && std::abs(c.r - c.b) <= 2.0f);
-    });
-}
-
-// Where the source is smooth (no channel moves by more than 2 to the next pixel across or down).
-BlockField smooth_field(const RgbImage& picture) {
-    const std::size_t w = picture.w, h = picture.h;
-    const auto near = [](const Rgb& p, const Rgb& q) {
-        return std::abs(p.r - q.r) <= 2.0f && std::abs(p.g - q.g) <= 2.0f && std::abs(p.b - q.b) <= 2.0f;
-    };
-    return BlockField::of(picture, [&](std::size_t x, std::size_t y) {
-        const Rgb& c = picture.data[y * w + x];
-        return (x + 1 < w && !near(c, picture.data[y * w + x + 1])) ||
-               (y + 1 < h && !near(c, picture.data[(y + 1) * w + x]));
-    });
-}
-
 // What the scan reads besides the working colours: everything a pixel's choice rests on but the
 // error it is handed (its source's lightness, its mask narrowed by the pre-pass and its pattern
 // pick), found with its working colour by `prepare` before its row is scanned.
@@ -468,6 +412,19 @@ struct ScanPlan {
 
     // Pixel i's source in Lab: the one held, or found from its colour.
     Lab source_at(std::size_t i) const { return source_lab.empty() ? rgb_to_lab(picture.data[i]) : source_lab[i]; }
+
+    // Whether pixel i (at x, y) moves its taps' weights: square pixels in a grey field; wide ones
+    // in a smooth field of some hue, where their mask holds no colour far in hue from the source
+    // (moved there, the error would scatter dots of that colour).
+    bool jitters_at(std::size_t x, std::size_t y, std::size_t i) const {
+        if (!wide) return grey.at(x, y);
+        if (!smooth.at(x, y) || grey.at(x, y)) return false;
+        const Lab source = source_at(i);
+        const ColorMask m = lists.mask(i);
+        for (std::uint8_t k = 0; k < 16; ++k)
+            if ((m >> k & 1) && far_in_hue(source, palette.lab[k])) return false;
+        return true;
+    }
 
     // Pixels [begin, end): their working colours into `work_colors`, and their entries. A Lab held
     // gives the working colour outside linear light, and its L* is the lightness source_lightness
@@ -723,7 +680,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // worker count; not in the lead rows, which hand the first row what its own colours
             // hand on, nor in a dark area, whose error is bounded.
             std::array<float, 4> moved{};
-            if (in.jitter > 0 && kept && !dark && in.grey.at(x, y)) {
+            if (in.jitter > 0 && kept && !dark && in.jitters_at(x, y, i)) {
                 const std::uint32_t v = place_hash(x, y);
                 const float first = static_cast<float>(v & 0xffffu) / 32768.0f - 1;
                 const float second = static_cast<float>(v >> 16) / 32768.0f - 1;
@@ -787,7 +744,10 @@ DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_wi
     const std::lock_guard guard(cache.lock);
     auto& entry = cache.entries[{method, pixel_width, pixel_height}];
     if (!entry) entry = std::make_shared<const Taps>(fitted_taps(*stored_table(method), pixel_width, pixel_height));
-    return {entry, nullptr, 0.6f, pixel_width > pixel_height};
+    // Wide pixels settle a smooth field of some hue into a column lattice alike (a skin ramp's
+    // orange and light grey cells), and the same moves break it up there.
+    const bool wide = pixel_width > pixel_height;
+    return {entry, nullptr, 0.6f, wide, wide && stored_table(method) == stored_tables()[0] ? 0.5f : 0.0f};
 }
 
 DiffusionKernel get_diffusion_kernel(const Dither& dither, std::size_t pixel_width, std::size_t pixel_height) {

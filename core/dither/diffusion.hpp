@@ -39,8 +39,9 @@ struct DiffusionKernel {
     std::shared_ptr<const ThresholdMatrix> matrix;
     float pattern_weight = 0;  // 0 none, 0.6 a kernel fitted to a non-square pixel, 1 a pattern set
     bool wide = false;         // the pixel is wider than tall
-    // 0 none; else, in a grey field, the share of its lesser tap that a pixel moves at random
-    // between its first and third taps, and between its second and fourth (four-tap kernels).
+    // 0 none; else the share of its lesser tap that a pixel moves at random between its first and
+    // third taps, and between its second and fourth (four-tap kernels): for square pixels in a grey
+    // field, for wide ones in a smooth field of some hue.
     float jitter = 0;
 };
 

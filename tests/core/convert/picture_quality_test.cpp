@@ -149,7 +149,30 @@ const FastLineCase FAST_LINES[] = {
     // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
     // mean's colours alone).
     {"grey across", "koala", true},
-    // 21.6 L* at column 128 (20.5 before the hue rule of blue across here): the cells of orange,
+    // 3.45 L* at column 74, its limit 3.88, by two rules. After fast's cell solve, a cell of a smooth
+    // field (the diffusion's, not a grey one) whose source's mean lies more than 2 dE from the nearest
+    // mix of its colours (in linear light, nearness weighed on Lab's axes at the mean) fills its free
+    // slots, a round at a time, with the colours of the cells beside it (left, right, above, below) not
+    // far in hue from its mean, the one that draws the nearest mix the nearest; one that draws it no
+    // nearer still fills the slot, as the orange and white cells at columns 88-107 draw 4.6 L* light
+    // until they hold the light grey of the cells before them, which brings their hull no nearer. White
+    // so reaches the cells before column 128 from the white cells after them, cell by cell: 4.67 L* at
+    // column 60, in the column lattice of the orange and light grey cells (columns 58-63 and 75-78
+    // alternate by 2-5 L*). And wide pixels move floyd's weights at random as square ones do in a grey
+    // field (half the lesser tap) in a smooth field of some hue, where the pixel's mask holds no colour
+    // far in hue from its source: 3.45 L* at column 74. No photo-like figure moves (their grain keeps
+    // them out of the field); blue across here 3.52 L* at column 131, its far-hue pixels as they were
+    // (3.62 %); best, which borrows nothing, 12.1 L* at column 88 (10.7). The share moves the step by
+    // chance: 0.6 3.86 L*, 0.7 4.50, 0.8 5.85 at column 60, 0.9 4.06, 1.0 3.33, and blue across over
+    // its limit at 0.6 (4.32), 0.7 (5.47) and 1.0 (3.98); 0.5 is the one share tried that meets both.
+    // Trials: a colour kept only where it draws the mix 2 dE nearer (or 0.25-1.5), 8.4-10.1 L* at
+    // column 88; in place of a colour of the cell's own as well, no better (5.0 at column 78 at 1 dE);
+    // lightness weighed 2-5 times in the nearness, 8.2-9.4 at 88; without the hue rule, the blue ramp's
+    // far-hue pixels 3.62 % to 4.52 %; in the grey field too, grey across here 4.50 L* at column 36
+    // (its limit 4.35). The weights moved in grey fields too for wide pixels: best's mean 5.0101 (stars
+    // koala floyd best 0.505 to 0.509); with far colours in the mask too, the blue ramp's far-hue
+    // pixels 3.62 % to 3.75 %.
+    // Before: 21.6 L* at column 128 (20.5 before the hue rule of blue across here): the cells of orange,
     // light red and light grey before it cannot draw the skin's red (linear 0.617, the set's most
     // 0.552), so the colour the scan carries runs up (L* 80-84,
     // b* 35-57) and the Lab box clamps nearly every pixel of theirs to its lightest, and most of them to
@@ -244,7 +267,7 @@ const FastLineCase FAST_LINES[] = {
     // colour over 60° from the source's hue won by the weight; counted 1.5, 3 or 5 times: 10.2
     // to 11.4 L*). No error handed into a pixel of other colours: 10.3 at 128, grey across 6.5. The
     // wide pattern's column means taken out: 21.4. Not kept.
-    {"skin across", "koala", false},
+    {"skin across", "koala", true},
     // 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange and light
     // grey cells before it, which in linear light cannot mix the skin's red and green at once, are
     // drawn 8-14 L* darker than the source. Bounding the carried colour by the hull of the cell's
@@ -293,7 +316,9 @@ const FastLineCase FAST_LINES[] = {
     // beside light grey (about 0.14 L* a pixel) would draw those columns finer, but its mix lies
     // farther from the skin's chroma, and the cell solver takes white. Not kept.
     {"skin across", "hires", false},
-    // 3.4 L* at column 158, its limit 3.85. Before: 5.4 L* at column 124 (5.5 before the scan started
+    // 3.52 L* at column 131, its limit 3.85, since cells borrow their neighbours' colours and wide
+    // pixels move floyd's weights (see the skin ramp's case); 3.4 at column 158 before, when the
+    // figures below were taken. Before: 5.4 L* at column 124 (5.5 before the scan started
     // above the picture, when the figures below were taken), where the cells of cyan, light blue and
     // light grey begin. Costing a set by what its hull misses of the cell's mean (see the skin
     // ramp's case): 8.1 L* at column 24; with that

@@ -74,11 +74,12 @@ void lend_texture(const ConvertContext& context, const FormatInfo& info, std::sp
     lend_texture_colors(lab, context.settings.w, context.lab, context.allowed, slots, solution);
 }
 
-// A fast solution's shared-background cells of a smooth field borrow the colours beside them
-// that bring their mean within reach, where a diffusion draws them; `picture` is the dither input.
-void borrow_colors(const ConvertContext& context, const FormatInfo& info, const RgbImage& picture, std::size_t keep,
+// The shared-background cells of a smooth field borrow the colours beside them that bring their
+// mean within reach, where a diffusion draws them; `picture` is the dither input. Best's refinement
+// starts from them too: from its own cells it draws the ramp's lines Fast no longer does.
+void borrow_colors(const ConvertContext& context, const FormatInfo& info, const RgbImage& picture,
                    CellSolution& solution) {
-    if (keep > 1 || solution.lines || info.cells.kind != CellRule::Kind::background ||
+    if (solution.lines || info.cells.kind != CellRule::Kind::background ||
         !is_diffusion(context.settings.dither.method))
         return;
     // The background beside the cell's own colours.
@@ -193,7 +194,7 @@ std::shared_ptr<const GenericSteps> generic_steps(const ConvertContext& context,
         for (const DitherMethod kind : kinds) {
             std::optional<CellSolution> s =
                 solve_cells(lab, w, h, context.lab, info.cells, options, context.allowed, kind, pw, ph, keep);
-            if (s) borrow_colors(context, info, steps->framed->input.picture, keep, *s);
+            if (s) borrow_colors(context, info, steps->framed->input.picture, *s);
             if (s) lend_texture(context, info, lab, *s);
             steps->solutions.push_back(std::move(s));
         }

@@ -149,7 +149,7 @@ const FastLineCase FAST_LINES[] = {
     // 4.5 at column 36 with that set cost, whatever its rules for the hues, as they leave a grey
     // mean's colours alone).
     {"grey across", "koala", true},
-    // 3.45 L* at column 74, its limit 3.88, by two rules. After fast's cell solve, a cell of a smooth
+    // 3.45 L* at column 74, its limit 3.88, by two rules. After the cell solve, a cell of a smooth
     // field (the diffusion's, not a grey one) whose source's mean lies more than 2 dE from the nearest
     // mix of its colours (in linear light, nearness weighed on Lab's axes at the mean) fills its free
     // slots, a round at a time, with the colours of the cells beside it (left, right, above, below) not
@@ -162,7 +162,9 @@ const FastLineCase FAST_LINES[] = {
     // field (half the lesser tap) in a smooth field of some hue, where the pixel's mask holds no colour
     // far in hue from its source: 3.45 L* at column 74. No photo-like figure moves (their grain keeps
     // them out of the field); blue across here 3.52 L* at column 131, its far-hue pixels as they were
-    // (3.62 %); best, which borrows nothing, 12.1 L* at column 88 (10.7). The share moves the step by
+    // (3.62 %); best, had it borrowed nothing, 12.1 L* at column 88 (10.7): borrowing too, it draws
+    // fast's picture here (3.45 L*, its CIEDE2000 5.642 to 5.952), and so on blue across (3.171 to
+    // 2.979), no photo-like figure moving. The share moves the step by
     // chance: 0.6 3.86 L*, 0.7 4.50, 0.8 5.85 at column 60, 0.9 4.06, 1.0 3.33, and blue across over
     // its limit at 0.6 (4.32), 0.7 (5.47) and 1.0 (3.98); 0.5 is the one share tried that meets both.
     // Trials: a colour kept only where it draws the mix 2 dE nearer (or 0.25-1.5), 8.4-10.1 L* at

@@ -101,6 +101,10 @@ std::shared_ptr<FramedTarget> framed_target(const ConvertContext& context, const
     return framed;
 }
 
+// Whether a cell solution is drawn by the scan Fast shows: best's refinement starts from, and is
+// judged against, the scan its block walks model.
+bool leads_by_lightness(const Settings& eff) { return eff.quality != Quality::best; }
+
 // Whether the cells can be solved a band of cell rows at a time while the dither draws the rows
 // above: cells of their own colours (no choice made for the whole picture) under a diffusion, the
 // one dither whose scan runs on a single thread.
@@ -156,10 +160,11 @@ std::vector<std::uint8_t> solve_while_dithering(const ConvertContext& context, c
     // the pre-pass reads no Lab.
     const std::vector<ColorMask> prepass = diffusion_prepass_for(picture, context.lab, 2, lab);
     const Dither& dither = eff.dither;
+    DiffusionKernel kernel = get_diffusion_kernel(dither, pw, ph);
+    kernel.lightness_led = leads_by_lightness(eff);
     std::vector<std::uint8_t> out =
-        diffuse_error_in_bands(picture, context.lab, ch, fill_band, framed.input.edge_view(),
-                               get_diffusion_kernel(dither, pw, ph), dither.strength, dither.serpentine, true,
-                               prepass, lab)
+        diffuse_error_in_bands(picture, context.lab, ch, fill_band, framed.input.edge_view(), kernel,
+                               dither.strength, dither.serpentine, true, prepass, lab)
             .indices;
     if (std::any_of(textured.begin(), textured.end(), [](const auto& t) { return t.has_value(); }))
         solution.textured = std::move(textured);
@@ -228,7 +233,7 @@ GenericResult convert_dithered(const ConvertContext& context, const FormatInfo& 
         std::vector<std::uint8_t> r =
             rendering ? std::move(*rendering)
                       : render_candidate(context.allowed, w, h, picture, context.lab, eff.dither, edges, pw, ph, &*s,
-                                         framed.lab);
+                                         framed.lab, leads_by_lightness(eff));
         float e = 0;
         if (kinds.size() == 2)
             e = mean_indexed_error(picture, IndexImage(r, w, h), context.palette, PixelShape{pw, ph});

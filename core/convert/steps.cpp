@@ -40,7 +40,8 @@ std::vector<ColorMask> uniform_pixel_masks(ColorMask mask, std::size_t w, std::s
 std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::size_t h, const RgbImage& picture,
                                            const LabPalette& palette, const Dither& dither, OptionalEdges edges,
                                            std::size_t pixel_width, std::size_t pixel_height,
-                                           const CellSolution* solution, std::span<const Lab> lab) {
+                                           const CellSolution* solution, std::span<const Lab> lab,
+                                           bool lightness_led) {
     std::optional<std::vector<ColorMask>> masks;
     if (solution)
         masks = expand_cell_masks_with_lines(solution->masks, w, h, solution->cell_w, solution->cell_h,
@@ -49,7 +50,8 @@ std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::s
         masks = uniform_pixel_masks(mask, w, h);
     const OptionalMasks view =
         masks ? OptionalMasks(std::span<const ColorMask>(*masks)) : OptionalMasks(std::nullopt);
-    std::vector<std::uint8_t> out = dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height, lab);
+    std::vector<std::uint8_t> out =
+        dither_picture(picture, palette, dither, view, edges, pixel_width, pixel_height, lab, lightness_led);
     if (solution) draw_textured_cells(picture, palette, *solution, edges, out);
     return out;
 }

@@ -42,11 +42,12 @@ DitherInput dither_input(const ConvertContext& context, const RgbImage& target, 
                          std::size_t pixel_height);
 
 // The picture dithered under a cell solution's masks, or under the allowed mask alone without one;
-// `lab` is the picture's Lab when the caller holds it.
+// `lab` is the picture's Lab when the caller holds it, `lightness_led` as dither_picture's.
 std::vector<std::uint8_t> render_candidate(ColorMask mask, std::size_t w, std::size_t h, const RgbImage& picture,
                                            const LabPalette& palette, const Dither& dither, OptionalEdges edges,
                                            std::size_t pixel_width, std::size_t pixel_height,
-                                           const CellSolution* solution, std::span<const Lab> lab = {});
+                                           const CellSolution* solution, std::span<const Lab> lab = {},
+                                           bool lightness_led = false);
 
 std::vector<ColorMask> uniform_pixel_masks(ColorMask mask, std::size_t w, std::size_t h);
 

@@ -372,8 +372,9 @@ struct ScanPlan {
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
     float jitter;                    // the kernel's, 0 where it has not four taps
+    bool lightness_led;              // the kernel's, with a jitter
     BlockField grey;                 // where the pixels lie in a grey field
-    BlockField smooth;               // for a wide kernel: where the source is smooth
+    BlockField smooth;               // for a wide or lightness-led kernel: where the source is smooth
     std::vector<float> row_means;    // with a pattern: each of its rows' mean threshold over the picture's width
     float black_l = std::numeric_limits<float>::infinity(), white_l = -black_l;  // the palette's ends
 
@@ -391,11 +392,11 @@ struct ScanPlan {
           pattern_weight(kernel.pattern_weight),
           source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
           source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0),
-          jitter(taps.size() == 4 ? kernel.jitter : 0.0f) {
+          jitter(taps.size() == 4 ? kernel.jitter : 0.0f), lightness_led(kernel.lightness_led && jitter > 0) {
         if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
         grey = grey_field(picture);
-        if (wide) smooth = smooth_field(picture);
+        if (wide || lightness_led) smooth = smooth_field(picture);
         for (const Lab& c : palette.lab) {
             black_l = std::min(black_l, c.l);
             white_l = std::max(white_l, c.l);
@@ -650,11 +651,54 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                     }
                 }
             }
+            // At most two colours (a popcount would be a library call on this target).
+            const auto rest = static_cast<unsigned>(m & (m - 1));
+            const bool led = in.lightness_led && (rest & (rest - 1)) == 0 && in.smooth.at(x, y);
+            // A cell's first pixel in scan order has none of the offset from its source that its
+            // cell's picks settle on, and spends at once the hue its neighbour could not: on a blue
+            // ramp across, the column after a cell edge 9.6 L* lighter than the one before. Below a
+            // pixel of the same two colours it starts from the offset that pixel carried (the last
+            // of its cell in the row above, scanned the other way).
+            if (led && rest != 0 && kept && y > 0 && in.narrowed[i - in.w] == m) {
+                const bool first_in_cell = reversed ? x + 1 < in.w && in.narrowed[i + 1] != m
+                                                    : x > 0 && in.narrowed[i - 1] != m;
+                if (first_in_cell) {
+                    const auto source_work = [&](std::size_t j) {
+                        return in.palette.linear ? to_linear(in.picture.data[j]) : to_work(in.source_at(j));
+                    };
+                    const WorkColor source = source_work(i), above = source_work(i - in.w);
+                    const WorkColor& carried = out.work[i - in.w];
+                    for (std::size_t c = 0; c < 3; ++c) lines[0][x][c] = source[c] + (carried[c] - above[c]);
+                }
+            }
             const PatternPick pick = in.picks.empty() ? PatternPick{} : in.picks[i];
             // A wide kernel spreads only the strict error.
-            const ClampedColor choice =
+            ClampedColor choice =
                 clamp_in_box(in.palette, lines[0][x], mask_facts.box, m, in.palette.lab, pick.offset, pick.pair,
                              in.source_l[i], !in.wide, KnownLuminances{mask_facts, pick.source_y, colour_y});
+            // Between two colours the nearer in Lab may lie on the far side in lightness, where the
+            // source's lesser chroma draws it (light grey beside light blue for a paler blue): a
+            // ramp's columns then step. There the clamped colour takes the colour nearest in L*
+            // weighed 50 times, and hands on what it leaves.
+            if (led && rest != 0 && pick.offset == 0) {
+                const WorkColor& own = in.palette.work[choice.index];
+                const WorkColor& e = choice.strict_error;
+                const WorkColor clamped{e[0] + own[0], e[1] + own[1], e[2] + own[2]};
+                const Lab q = in.palette.linear ? linear_to_lab(clamped) : work_lab(clamped);
+                const auto weighed = [&](std::uint8_t k) {
+                    const Lab& c = in.palette.lab[k];
+                    return 50.0f * (q.l - c.l) * (q.l - c.l) + (q.a - c.a) * (q.a - c.a) + (q.b - c.b) * (q.b - c.b);
+                };
+                const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
+                const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
+                const float to_low = weighed(low), to_high = weighed(high);
+                const std::uint8_t nearest = to_high < to_low ? high : to_low <= to_high ? low : choice.index;
+                if (nearest != choice.index) {
+                    choice.index = nearest;
+                    const WorkColor& taken = in.palette.work[nearest];
+                    for (std::size_t c = 0; c < 3; ++c) choice.strict_error[c] = clamped[c] - taken[c];
+                }
+            }
             if (kept) out.indices[i] = choice.index;
 
             if (in.lists.edge(i)) continue;
@@ -680,7 +724,7 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // worker count; not in the lead rows, which hand the first row what its own colours
             // hand on, nor in a dark area, whose error is bounded.
             std::array<float, 4> moved{};
-            if (in.jitter > 0 && kept && !dark && in.jitters_at(x, y, i)) {
+            if (in.jitter > 0 && kept && !dark && (in.jitters_at(x, y, i) || led)) {
                 const std::uint32_t v = place_hash(x, y);
                 const float first = static_cast<float>(v & 0xffffu) / 32768.0f - 1;
                 const float second = static_cast<float>(v >> 16) / 32768.0f - 1;

@@ -43,6 +43,11 @@ struct DiffusionKernel {
     // third taps, and between its second and fourth (four-tap kernels): for square pixels in a grey
     // field, for wide ones in a smooth field of some hue.
     float jitter = 0;
+    // Fast's scan alone, for floyd's square pixels: in a smooth field its weights move as in a grey
+    // field, a cell's first pixel in scan order starts from the offset the pixel above it carried,
+    // and a two-colour pick goes by lightness first (see the scan). Best's refinement walks blocks
+    // that know none of this, so it starts from the scan without them.
+    bool lightness_led = false;
 };
 
 // The published taps of a method number: 8-14 atkinson … sierra2, every other number floyd.

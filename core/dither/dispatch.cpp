@@ -27,7 +27,7 @@ std::size_t ordered_mix_length(DitherMethod method) {
 
 std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalette& palette, const Dither& dither,
                                          OptionalMasks masks, OptionalEdges edges, std::size_t pixel_width,
-                                         std::size_t pixel_height, std::span<const Lab> lab) {
+                                         std::size_t pixel_height, std::span<const Lab> lab, bool lightness_led) {
     const DitherMethod method = dither.method;
     if (is_ordered(method)) {
         const ThresholdMatrix matrix = build_dither_matrix(method.index(), pixel_width, pixel_height, dither.wide);
@@ -39,7 +39,8 @@ std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalet
         return dither_pair_mix(picture, palette, masks, edges, matrix, dither.spread, pixel_width, pixel_height, lab);
     }
     if (is_diffusion(method)) {
-        const DiffusionKernel kernel = get_diffusion_kernel(dither, pixel_width, pixel_height);
+        DiffusionKernel kernel = get_diffusion_kernel(dither, pixel_width, pixel_height);
+        kernel.lightness_led = lightness_led;
         return dither_error_diffusion(picture, palette, masks, edges, kernel, dither.strength, dither.serpentine, true,
                                       lab)
             .indices;

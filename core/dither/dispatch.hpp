@@ -23,9 +23,11 @@
 namespace kelvorin::core {
 
 // `lab` is the picture's Lab when the caller holds it (empty: the methods that read it find it).
+// `lightness_led` asks a diffusion for the scan Fast shows (DiffusionKernel::lightness_led).
 std::vector<std::uint8_t> dither_picture(const RgbImage& picture, const LabPalette& palette, const Dither& dither,
                                          OptionalMasks masks, OptionalEdges edges, std::size_t pixel_width,
-                                         std::size_t pixel_height, std::span<const Lab> lab = {});
+                                         std::size_t pixel_height, std::span<const Lab> lab = {},
+                                         bool lightness_led = false);
 
 // Every pixel square: Bayer and blue-noise offsets in sRGB, pair mixes on the straight Lab segment,
 // error diffused in Lab with the stored kernels.

@@ -362,6 +362,11 @@ TEST(DitherErrorDiffusion, FlatAreasComeOutNoiseFree) {
     }
 }
 
+DiffusionKernel lightness_led(DiffusionKernel kernel) {
+    kernel.lightness_led = true;
+    return kernel;
+}
+
 // The same bits, sign of zero included.
 bool same_bits(const DiffusionOutput& a, const DiffusionOutput& b) {
     return a.indices == b.indices && a.work.size() == b.work.size() &&
@@ -391,7 +396,8 @@ TEST(DitherErrorDiffusion, TheLabHeldDrawsWhatTheLabFoundDraws) {
         DiffusionKernel kernel;
     } kernels[] = {{"floyd", build_diffusion_kernel(DitherMethod::floyd, 1, 1)},
                    {"stucki on wide pixels", build_diffusion_kernel(DitherMethod::stucki, 2, 1)},
-                   {"sierra with bayer4", get_diffusion_kernel(sierra_bayer, 1, 1)}};
+                   {"sierra with bayer4", get_diffusion_kernel(sierra_bayer, 1, 1)},
+                   {"floyd led by lightness", lightness_led(build_diffusion_kernel(DitherMethod::floyd, 1, 1))}};
     for (const auto& [name, kernel] : kernels)
         for (bool linear : {false, true})
             for (const OptionalEdges edge : {OptionalEdges(), edges_of(edges)}) {
@@ -401,6 +407,37 @@ TEST(DitherErrorDiffusion, TheLabHeldDrawsWhatTheLabFoundDraws) {
                     dither_error_diffusion(picture, colodore_lab(), masks, edge, kernel, 0.9f, true, linear);
                 EXPECT_TRUE(same_bits(held, found)) << name << (linear ? " linear" : "") << (edge ? " edges" : "");
             }
+}
+
+TEST(DitherErrorDiffusion, OnlyFloydsSquarePixelsAreLedByLightness) {
+    // A smooth blue ramp across cells of light blue and light grey, eight pixels wide: the rules
+    // that lead Fast's scan by lightness there are floyd's on square pixels, and no other kernel's.
+    const std::size_t w = 64, h = 16;
+    RgbImage picture(w, h, Rgb{});
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const auto t = static_cast<float>(x);
+            picture.data[y * w + x] = Rgb{100 + 0.4f * t, 110 + 0.5f * t, 200 + 0.6f * t};
+        }
+    std::vector<ColorMask> masks(w * h, 1 << 14 | 1 << 15);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 8; x < w; x += 16)
+            for (std::size_t k = 0; k < 8; ++k) masks[y * w + x + k] = 1 << 6 | 1 << 14;
+    const Dither floyd_bayer = with_method(DitherMethod::floyd, DitherPattern::bayer4);
+    const struct {
+        const char* name;
+        DiffusionKernel kernel;
+        bool led;
+    } cases[] = {{"floyd", build_diffusion_kernel(DitherMethod::floyd, 1, 1), true},
+                 {"floyd on wide pixels", build_diffusion_kernel(DitherMethod::floyd, 2, 1), false},
+                 {"floyd with bayer4", get_diffusion_kernel(floyd_bayer, 1, 1), false},
+                 {"atkinson", build_diffusion_kernel(DitherMethod::atkinson, 1, 1), false}};
+    for (const auto& [name, kernel, led] : cases) {
+        const auto plain = dither_error_diffusion(picture, colodore_lab(), masks, std::nullopt, kernel, 1.0f, true, true);
+        const auto asked = dither_error_diffusion(picture, colodore_lab(), masks, std::nullopt, lightness_led(kernel),
+                                                  1.0f, true, true);
+        EXPECT_EQ(same_bits(plain, asked), !led) << name;
+    }
 }
 
 TEST(DitherErrorDiffusion, WideKernelsFollowBlueNoiseWithoutAPattern) {

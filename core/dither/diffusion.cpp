@@ -372,7 +372,7 @@ struct ScanPlan {
     std::vector<ColorMask> narrowed;
     std::vector<PatternPick> picks;  // empty without a pattern
     float jitter;                    // the kernel's, 0 where it has not four taps
-    bool lightness_led;              // the kernel's, with a jitter
+    bool lightness_led;              // the kernel's, for square pixels with a jitter
     BlockField grey;                 // where the pixels lie in a grey field
     BlockField smooth;               // for a wide or lightness-led kernel: where the source is smooth
     std::vector<float> row_means;    // with a pattern: each of its rows' mean threshold over the picture's width
@@ -392,7 +392,7 @@ struct ScanPlan {
           pattern_weight(kernel.pattern_weight),
           source_lab(pattern || !known_lab.empty() ? picture_lab(picture, known_lab, own_lab) : std::span<const Lab>()),
           source_l(picture.data.size()), narrowed(picture.data.size()), picks(pattern ? picture.data.size() : 0),
-          jitter(taps.size() == 4 ? kernel.jitter : 0.0f), lightness_led(kernel.lightness_led && jitter > 0) {
+          jitter(taps.size() == 4 ? kernel.jitter : 0.0f), lightness_led(kernel.lightness_led && jitter > 0 && !kernel.wide) {
         if (prepass.size() < picture.data.size())
             throw Panic(std::string(who) + ": a pre-pass entry is missing for some pixel");
         grey = grey_field(picture);

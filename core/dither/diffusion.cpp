@@ -677,10 +677,14 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                 clamp_in_box(in.palette, lines[0][x], mask_facts.box, m, in.palette.lab, pick.offset, pick.pair,
                              in.source_l[i], !in.wide, KnownLuminances{mask_facts, pick.source_y, colour_y});
             // Between two colours the nearer in Lab may lie on the far side in lightness, where the
-            // source's lesser chroma draws it (light grey beside light blue for a paler blue): a
-            // ramp's columns then step. There the clamped colour takes the colour nearest in L*
-            // weighed 50 times, and hands on what it leaves.
-            if (led && rest != 0 && pick.offset == 0) {
+            // source's lesser chroma draws it (light blue beside cyan for a paler blue): a ramp's
+            // columns then step. Where both have a hue the clamped colour takes the colour nearest
+            // in L* weighed 50 times, and hands on what it leaves; beside a grey, picks by lightness
+            // would draw a hued ramp (a skin's) in bands of that grey.
+            const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
+            const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
+            if (led && rest != 0 && pick.offset == 0 && !hueless(in.palette.lab[low], 10) &&
+                !hueless(in.palette.lab[high], 10)) {
                 const WorkColor& own = in.palette.work[choice.index];
                 const WorkColor& e = choice.strict_error;
                 const WorkColor clamped{e[0] + own[0], e[1] + own[1], e[2] + own[2]};
@@ -689,8 +693,6 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                     const Lab& c = in.palette.lab[k];
                     return 50.0f * (q.l - c.l) * (q.l - c.l) + (q.a - c.a) * (q.a - c.a) + (q.b - c.b) * (q.b - c.b);
                 };
-                const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
-                const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
                 const float to_low = weighed(low), to_high = weighed(high);
                 const std::uint8_t nearest = to_high < to_low ? high : to_low <= to_high ? low : choice.index;
                 if (nearest != choice.index) {

@@ -270,8 +270,9 @@ const FastLineCase FAST_LINES[] = {
     // to 11.4 L*). No error handed into a pixel of other colours: 10.3 at 128, grey across 6.5. The
     // wide pattern's column means taken out: 21.4. Not kept.
     {"skin across", "koala", true},
-    // 8.4 L* at column 194 (CIEDE2000 7.68) under the hires blue ramp's rules (see its case).
-    // Before them 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange
+    // 14.4 L* at column 176 (CIEDE2000 6.151) under the hires blue ramp's rules (see its case; with
+    // its pick by lightness for pairs of a hueless colour too, 8.4 L* at column 194 but CIEDE2000
+    // 7.68, the ramp drawn in bands of grey). Before them 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange
     // and light grey cells before it, which in linear light cannot mix the skin's red and green at
     // once, are drawn 8-14 L* darker than the source. Bounding the carried colour by the hull of the
     // cell's colours (see koala's case) draws them 3-7 L* darker instead, but the white and orange
@@ -363,19 +364,22 @@ const FastLineCase FAST_LINES[] = {
     // 0.30 % to 0.37 %); in smooth fields for square pixels too: best's mean 5.0101, wood hires
     // atkinson best 0.60 % to 0.61 %, skin across hires 18.9 L* (13.8).
     {"blue across", "koala", true},
-    // 3.6 L* at column 192, within its limit (3.79), by three rules of the scan Fast shows, for
-    // floyd's square pixels in a smooth field (no channel moving by more than 2 to the next pixel,
-    // as koala's): floyd's weights moved at random there as in a grey field; a cell's first pixel in
+    // 5.1 L* at column 240 (its limit 3.79), by three rules of the scan Fast shows, for floyd's
+    // square pixels in a smooth field (no channel moving by more than 2 to the next pixel, as
+    // koala's): floyd's weights moved at random there as in a grey field; a cell's first pixel in
     // scan order, below a pixel of the same two colours, starting from its source plus the offset
-    // that pixel carried from its own; and a two-colour pick taking the colour nearest in L* weighed
-    // 50 times (1000 times: 3.7 at column 81, the fast mean 5.2453). Best's refinement walks blocks
-    // that know none of them, and started from their picks it ended worse on the wood's cup (see the
-    // trials below: hires floyd best 5.012 to 5.079, best's mean 5.0112), so best starts from, and
-    // is judged against, the scan without them: every best figure stays as it was, to the digit.
-    // Fast's photo-like mean 5.2455 to 5.2452, wood hires floyd fast 5.883 to 5.864 (its far-hue
-    // pixels 1.05 % to 0.73 %), no other photo-like figure moving; this ramp's far-hue pixels 3.60 %
-    // to 5.59 % (its light end drawn with cyan, as its source asks, CIEDE2000 3.457 to 3.225); skin
-    // across here 13.8 L* to 8.4; grey across here 3.5 L* at column 285 to 3.6 at 8, within its limit.
+    // that pixel carried from its own; and, where both of a two-colour pick's colours have a hue
+    // (a*b* 10 or more from grey), the colour nearest in L* weighed 50 times. Best's refinement walks
+    // blocks that know none of them, and started from their picks it ended worse on the wood's cup
+    // (see the trials below: hires floyd best 5.012 to 5.079, best's mean 5.0112), so best starts
+    // from, and is judged against, the scan without them: every best figure stays as it was, to the
+    // digit. Fast's photo-like mean 5.2455 to 5.2452, wood hires floyd fast 5.883 to 5.862 (its
+    // far-hue pixels 1.05 % to 0.72 %), no other photo-like figure moving; this ramp's far-hue pixels
+    // 3.60 % to 5.60 % (its light end drawn with cyan, as its source asks, CIEDE2000 3.457 to 3.254).
+    // The pick by lightness for every pair as well: 3.6 L* at column 192 (1000 times: 3.7 at 81, the
+    // fast mean 5.2453), grey across here 3.6 at column 8, but skin across here 8.4 L* at column 194
+    // with its CIEDE2000 6.11 to 7.68: its orange and dark grey cells at the dark end draw dark grey
+    // alone, its orange and light grey cells mostly grey, bands of no hue in a skin ramp. Not kept.
     // Before: 11.1 L* at column 247 (10.6 at 243 before the scan started above the picture): the
     // light blue and light grey cells at columns 240-247 draw light grey in every other column only
     // (98-99 of 200 pixels, then 1-2; one pixel in four, floyd's regular lattice); 8.8 L* at column
@@ -430,7 +434,7 @@ const FastLineCase FAST_LINES[] = {
     // outside its two colours': 5.1 L* at column 247, 6.5 and 6.6 at 232 (at 5 times, columns
     // 192-199 take dark grey and light blue, and from column 232 light blue and light grey, 5 L*
     // light). Not kept.
-    {"blue across", "hires", true},
+    {"blue across", "hires", false},
     // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
     // colour where the pixels of its mask drawn at and above the row before, within a cell's height
     // and three columns either side, are all alike (its mask holds the background, which it never

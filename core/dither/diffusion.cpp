@@ -341,6 +341,13 @@ WorkColor error_bounded_in_hue(const DiffusionPalette& palette, const ClampedCol
 // Whether a colour's chroma is under `most`.
 bool hueless(const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; }
 
+// Whether every colour of `m` has a hue (a*b* 10 or more from grey).
+bool every_colour_hued(const LabPalette& lab, ColorMask m) {
+    for (std::uint8_t k = 0; k < 16; ++k)
+        if ((m >> k & 1) && hueless(lab[k], 10)) return false;
+    return true;
+}
+
 // 32 well-mixed bits of a pixel's place, alike in every run and at every worker count.
 std::uint32_t place_hash(std::size_t x, std::size_t y) {
     std::uint32_t v = static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca6bu;
@@ -681,10 +688,9 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // columns then step. Where both have a hue the clamped colour takes the colour nearest
             // in L* weighed 50 times, and hands on what it leaves; beside a grey, picks by lightness
             // would draw a hued ramp (a skin's) in bands of that grey.
-            const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
-            const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
-            if (led && rest != 0 && pick.offset == 0 && !hueless(in.palette.lab[low], 10) &&
-                !hueless(in.palette.lab[high], 10)) {
+            if (led && rest != 0 && pick.offset == 0 && every_colour_hued(in.palette.lab, m)) {
+                const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
+                const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
                 const WorkColor& own = in.palette.work[choice.index];
                 const WorkColor& e = choice.strict_error;
                 const WorkColor clamped{e[0] + own[0], e[1] + own[1], e[2] + own[2]};
@@ -782,10 +788,8 @@ DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_wi
     // Floyd's four taps settle a grey field of one density into a lattice that repeats every
     // two or three columns and lines up with the picture's edge, so that a grey ramp's columns
     // alternate in lightness; weights moved at random between its taps break the lattice up.
-    if (pixel_width == pixel_height) {
-        const std::shared_ptr<const Taps>& taps = stored_table(method);
-        return {taps, nullptr, 0.0f, false, taps == stored_tables()[0] ? 0.7f : 0.0f};
-    }
+    const bool floyd = stored_table(method) == stored_tables()[0];
+    if (pixel_width == pixel_height) return {stored_table(method), nullptr, 0.0f, false, floyd ? 0.7f : 0.0f};
     FittedCache& cache = fitted_cache();
     const std::lock_guard guard(cache.lock);
     auto& entry = cache.entries[{method, pixel_width, pixel_height}];
@@ -793,7 +797,7 @@ DiffusionKernel build_diffusion_kernel(std::uint8_t method, std::size_t pixel_wi
     // Wide pixels settle a smooth field of some hue into a column lattice alike (a skin ramp's
     // orange and light grey cells), and the same moves break it up there.
     const bool wide = pixel_width > pixel_height;
-    return {entry, nullptr, 0.6f, wide, wide && stored_table(method) == stored_tables()[0] ? 0.5f : 0.0f};
+    return {entry, nullptr, 0.6f, wide, wide && floyd ? 0.5f : 0.0f};
 }
 
 DiffusionKernel get_diffusion_kernel(const Dither& dither, std::size_t pixel_width, std::size_t pixel_height) {

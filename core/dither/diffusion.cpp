@@ -4,6 +4,7 @@
 #include "core/optimize/seen_check.hpp"
 #include "core/parallel.hpp"
 #include "core/parallel_bands.hpp"
+#include "core/color/delta_e.hpp"
 #include "core/color/to_lab.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -341,11 +343,47 @@ WorkColor error_bounded_in_hue(const DiffusionPalette& palette, const ClampedCol
 // Whether a colour's chroma is under `most`.
 bool hueless(const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * most; }
 
-// Whether every colour of `m` has a hue (a*b* 10 or more from grey).
-bool every_colour_hued(const LabPalette& lab, ColorMask m) {
-    for (std::uint8_t k = 0; k < 16; ++k)
-        if ((m >> k & 1) && hueless(lab[k], 10)) return false;
-    return true;
+// Whether a pick led by lightness between a colour of some hue and a hueless one keeps the source's
+// hue: the source has a hue (C* 6 or more) within 10° of the hued colour's, and the mix the pair
+// draws at the source's luminance looks (CIEDE2000) at most a tenth farther from the source than
+// the pair's mix nearest to it in Lab. Beside a grey the lightness alone may ask for so little of
+// the hued colour that a hued ramp is drawn in bands of that grey (a skin's orange with dark grey),
+// or so much that the mix is far more saturated than its source (the same orange a few columns on);
+// led with a hued colour farther in hue, a blue cup's cells were drawn no nearer their source.
+bool lightness_keeps_hue(const DiffusionPalette& palette, std::uint8_t hued, std::uint8_t grey, const Lab& source) {
+    const Lab& h = palette.lab[hued];
+    if (hueless(source, 6)) return false;
+    float apart = std::abs(std::atan2(source.b, source.a) - std::atan2(h.b, h.a));
+    if (apart > std::numbers::pi_v<float>) apart = 2 * std::numbers::pi_v<float> - apart;
+    if (apart > std::numbers::pi_v<float> / 18) return false;
+    const auto mix = [&](float share) {
+        WorkColor c{};
+        for (std::size_t k = 0; k < 3; ++k) c[k] = share * palette.work[hued][k] + (1 - share) * palette.work[grey][k];
+        return palette.linear ? linear_to_lab(c) : work_lab(c);
+    };
+    const float yh = luminance_of_lightness(h.l), yg = luminance_of_lightness(palette.lab[grey].l);
+    const float share = yh == yg ? 1.0f : std::clamp((luminance_of_lightness(source.l) - yg) / (yh - yg), 0.0f, 1.0f);
+    // The nearest mix by a golden-section search along the pair's segment in the working space.
+    const auto far = [&](float u) { return squared_distance(mix(u), source); };
+    constexpr float golden = 0.618034f;
+    float lo = 0, hi = 1, a = hi - golden, b = golden;
+    float far_a = far(a), far_b = far(b);
+    for (int k = 0; k < 20; ++k) {
+        if (far_a < far_b) {
+            hi = b;
+            b = a;
+            far_b = far_a;
+            a = hi - golden * (hi - lo);
+            far_a = far(a);
+        } else {
+            lo = a;
+            a = b;
+            far_a = far_b;
+            b = lo + golden * (hi - lo);
+            far_b = far(b);
+        }
+    }
+    return ciede2000(source, mix(share)) <= 1.1f * ciede2000(source, mix(0.5f * (lo + hi)));
 }
 
 // 32 well-mixed bits of a pixel's place, alike in every run and at every worker count.
@@ -582,6 +620,34 @@ struct ErrorScan {
         return true;
     }
 
+    // Whether pixel (x, y) of the two-colour mask `m` picks by lightness first: where both its colours
+    // have a hue; where one has, as lightness_keeps_hue finds for the source at the middle of the
+    // row's run of pixels of that mask. Found once for the run, as a cell whose pixels pick by two
+    // rules draws a line where they meet (a blue ramp's column 10.7 L* darker than the one before).
+    bool leads_by_lightness(std::size_t x, std::size_t y, ColorMask m) {
+        const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
+        const auto high = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m & (m - 1))));
+        const LabPalette& lab = in.palette.lab;
+        const bool low_hued = !hueless(lab[low], 10), high_hued = !hueless(lab[high], 10);
+        if (low_hued == high_hued) return low_hued;
+        if (run_row != y) {
+            run_row = y;
+            std::fill(run_keeps.begin(), run_keeps.end(), std::int8_t{-1});
+        }
+        if (run_keeps[x] < 0) {
+            const ColorMask* row = &in.narrowed[y * in.w];
+            std::size_t begin = x, end = x + 1;
+            while (begin > 0 && row[begin - 1] == m) --begin;
+            while (end < in.w && row[end] == m) ++end;
+            const Lab source = in.source_at(y * in.w + (begin + end - 1) / 2);
+            const bool keeps = low_hued ? lightness_keeps_hue(in.palette, low, high, source)
+                                        : lightness_keeps_hue(in.palette, high, low, source);
+            std::fill(run_keeps.begin() + static_cast<std::ptrdiff_t>(begin),
+                      run_keeps.begin() + static_cast<std::ptrdiff_t>(end), std::int8_t{keeps});
+        }
+        return run_keeps[x] != 0;
+    }
+
     const ScanPlan& in;
     DiffusionOutput& out;
     const std::size_t lead, all_rows;  // the lead rows, and those with the picture's
@@ -598,6 +664,10 @@ struct ErrorScan {
     MaskFacts* last_facts = nullptr;
     // The thresholds that spread a first row's error: the pattern's, or the blue-noise table's.
     const ThresholdMatrix* seeds = in.pattern ? in.pattern : &blue_noise_table(in.wide);
+    // For leads_by_lightness: the picture's row whose runs are found, and per pixel of it whether
+    // its run picks by lightness (-1 not found yet).
+    std::size_t run_row = std::numeric_limits<std::size_t>::max();
+    std::vector<std::int8_t> run_keeps = std::vector<std::int8_t>(in.lightness_led ? in.w : 0, -1);
 };
 
 void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
@@ -684,11 +754,11 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
                 clamp_in_box(in.palette, lines[0][x], mask_facts.box, m, in.palette.lab, pick.offset, pick.pair,
                              in.source_l[i], !in.wide, KnownLuminances{mask_facts, pick.source_y, colour_y});
             // Between two colours the nearer in Lab may lie on the far side in lightness, where the
-            // source's lesser chroma draws it (light blue beside cyan for a paler blue): a ramp's
-            // columns then step. Where both have a hue the clamped colour takes the colour nearest
-            // in L* weighed 50 times, and hands on what it leaves; beside a grey, picks by lightness
-            // would draw a hued ramp (a skin's) in bands of that grey.
-            if (led && rest != 0 && pick.offset == 0 && every_colour_hued(in.palette.lab, m)) {
+            // source's lesser chroma draws it (light blue beside cyan for a paler blue, light grey
+            // beside light blue): a ramp's columns then step. Where that keeps the hue (see
+            // leads_by_lightness) the clamped colour takes the colour nearest in L* weighed 50 times,
+            // and hands on what it leaves.
+            if (led && rest != 0 && pick.offset == 0 && leads_by_lightness(x, y, m)) {
                 const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
                 const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
                 const WorkColor& own = in.palette.work[choice.index];

@@ -45,8 +45,9 @@ struct DiffusionKernel {
     float jitter = 0;
     // Fast's scan alone, for floyd's square pixels: in a smooth field its weights move as in a grey
     // field, a cell's first pixel in scan order starts from the offset the pixel above it carried,
-    // and a pick between two colours of some hue goes by lightness first (see the scan). Best's
-    // refinement walks blocks that know none of this, so it starts from the scan without them.
+    // and a pick between two colours goes by lightness first where that keeps the source's hue (see
+    // the scan). Best's refinement walks blocks that know none of this, so it starts from the scan
+    // without them.
     bool lightness_led = false;
 };
 

@@ -270,7 +270,13 @@ const FastLineCase FAST_LINES[] = {
     // to 11.4 L*). No error handed into a pixel of other colours: 10.3 at 128, grey across 6.5. The
     // wide pattern's column means taken out: 21.4. Not kept.
     {"skin across", "koala", true},
-    // 14.4 L* at column 176 (CIEDE2000 6.151) under the hires blue ramp's rules (see its case; with
+    // 10.0 L* at column 178 (CIEDE2000 6.015), since the pick by lightness also leads a hued and a
+    // hueless colour where it keeps the hue (see the hires blue ramp's case): the orange and light
+    // grey cells, led so, draw 59.4-61.4 L* at columns 170-175 (the source 59.8-60.6; 49.0-52.2
+    // before), and what is left lies in the white and orange cells after them, whose columns
+    // alternate (177/178: 54 then 28 white pixels of 200), and where the orange and dark grey cells
+    // give way to orange and grey ones (7.6 L* at column 56). Before it, 14.4 L* at column 176
+    // (CIEDE2000 6.151) under the hires blue ramp's rules (see its case; with
     // its pick by lightness for pairs of a hueless colour too, 8.4 L* at column 194 but CIEDE2000
     // 7.68, the ramp drawn in bands of grey). Before them 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange
     // and light grey cells before it, which in linear light cannot mix the skin's red and green at
@@ -364,7 +370,36 @@ const FastLineCase FAST_LINES[] = {
     // 0.30 % to 0.37 %); in smooth fields for square pixels too: best's mean 5.0101, wood hires
     // atkinson best 0.60 % to 0.61 %, skin across hires 18.9 L* (13.8).
     {"blue across", "koala", true},
-    // 5.1 L* at column 240 (its limit 3.79), by three rules of the scan Fast shows, for floyd's
+    // 3.4 L* at column 191, within its limit (3.79), since the pick by lightness also leads a pair
+    // of a hued and a hueless colour where it keeps the hue: where the source has a hue within 10°
+    // of the hued colour's and the mix the pair draws at the source's luminance lies, by CIEDE2000,
+    // at most a tenth farther from the source than the pair's mix nearest to it in Lab; found once
+    // for each row's run of pixels of the mask, at its middle. The light blue and light grey cells at
+    // columns 240-247 then draw 53.8-55.9 L* (the source 54.6-55.3; 55.6-61.2 before), their first
+    // column 12 light grey pixels of 200 (40). No photo-like figure moves, nor any best figure;
+    // this ramp's CIEDE2000 3.254 to 3.225 and its far-hue pixels 5.60 % to 5.59 %; skin across
+    // here 14.4 L* at column 176 to 10.0 at 178 and its CIEDE2000 6.151 to 6.015, its orange and
+    // light grey cells led by lightness (see its case).
+    // Trials, each for the pixel's own source unless said: led where that mix holds at least k
+    // times the source's chroma, k 0.3-1.2: 4.4-14.3 L* (k 1: 14.0 at column 179), skin across here
+    // 9.7-31.5 with CIEDE2000 6.45-6.72; where the hued colour lies nearer the source in L*: 4.4 at
+    // 280, skin 26.1 at 152 (6.488); L* weighed from 1 to 50 times as that chroma share rises over
+    // 0.5-1, 0.8-1.2, 1-1.5, 0.5-1.5 or 1-2: 3.6-9.5 (met only at 0.8-1.2), skin 10.9-27.2 (6.39-6.48).
+    // By the CIEDE2000 rule, pixel by pixel: at 0.9-1.05 times, 4.7-20.2 L*, where the rule changes
+    // inside a cell (at 0.95, 10.7 at column 185: column 184 takes 17 dark grey pixels, led by Lab
+    // nearness, and column 185, led by lightness, 133), and at 1.1 3.4 at column 191 but skin 31.9
+    // at 170; L* weighed from 1 to 50 times as that ratio falls from 1 to 0.8-0.95: 9.9-11.9, skin
+    // 27.6-29.1. Found for each run, at its first pixel: 3.4 at column 191,
+    // but skin 7.7 at 120 (6.230); at its middle without the hue rule, at 1.05-1.1: 3.4 at 191, skin
+    // 7.6 at 56 (6.015), but the wood's cup (a blue ramp across, its dark grey and light blue and its
+    // blue and grey cells led) draws hires floyd fast 5.862 to 5.868, its far-hue pixels 464 to 465
+    // (0.72 % to 0.73 %), the fast mean 5.2453; at 0.95-1.0, 4.1 at column 88 (the blue and light blue
+    // cells' lattice, by chance), the wood alike; with the hue within 60° or 15° (the cup's colours
+    // lie 13° from its source's hue), the wood still so. With the hue within 10°: at 1.0 times, 4.1 L*
+    // at column 88; at 1.03, 3.4 at 191 but skin 12.1 at 176 (6.161); 1.05-1.15 as 1.1. The run's
+    // middle with the chroma rule: k 1, 4.1 at 88; k 0.8, 3.4 at 191 but skin 14.7 at 176 (6.727);
+    // with the L* rule: 3.4 at 191, skin 7.9 at 197 but 6.593. Not kept.
+    // Before: 5.1 L* at column 240, by three rules of the scan Fast shows, for floyd's
     // square pixels in a smooth field (no channel moving by more than 2 to the next pixel, as
     // koala's): floyd's weights moved at random there as in a grey field; a cell's first pixel in
     // scan order, below a pixel of the same two colours, starting from its source plus the offset
@@ -434,7 +469,7 @@ const FastLineCase FAST_LINES[] = {
     // outside its two colours': 5.1 L* at column 247, 6.5 and 6.6 at 232 (at 5 times, columns
     // 192-199 take dark grey and light blue, and from column 232 light blue and light grey, 5 L*
     // light). Not kept.
-    {"blue across", "hires", false},
+    {"blue across", "hires", true},
     // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
     // colour where the pixels of its mask drawn at and above the row before, within a cell's height
     // and three columns either side, are all alike (its mask holds the background, which it never
@@ -601,6 +636,24 @@ void expect_no_line(const FastLineCase& c) {
 TEST(PictureQuality, FastRampsShowNoLines) {
     for (const FastLineCase& c : FAST_LINES)
         if (c.met) expect_no_line(c);
+}
+
+// Fast's pick by lightness keeps a hued ramp's hue where a grey shares its cells: led so for every
+// pair, the hires skin ramp was drawn in bands of grey (its CIEDE2000 6.11 to 7.68), and led where
+// the mix holds the source's chroma, 6.45-6.72. Each hires ramp across stays nearer its source
+// than drawn before the pick by lightness (skin 6.110, blue 3.457; now 6.015 and 3.225).
+TEST(PictureQuality, FastLightnessLedPickKeepsARampsHue) {
+    struct Case {
+        std::string_view ramp;
+        double before_de2000;
+    };
+    const Case cases[] = {{"skin across", 6.110}, {"blue across", 3.457}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ramp);
+        const RampCase& r = ramp_named(c.ramp);
+        const Figures f = figures_of(quality::ramp(r.from, r.to, r.vertical), "hires", "fast", "floyd", r.vertical);
+        EXPECT_LT(f.blurred_de2000, c.before_de2000);
+    }
 }
 
 // The first rows of a vertical grey ramp are drawn as their source, as the rows below them are: the

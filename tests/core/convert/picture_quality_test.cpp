@@ -469,6 +469,34 @@ const FastLineCase FAST_LINES[] = {
     // outside its two colours': 5.1 L* at column 247, 6.5 and 6.6 at 232 (at 5 times, columns
     // 192-199 take dark grey and light blue, and from column 232 light blue and light grey, 5 L*
     // light). Not kept.
+    // Taken before the pick by lightness beside a grey (at 5.1 L* at column 240), in the cell
+    // solver: one pair given to every cell of the ramp: two colours of some hue (blue, purple or cyan with
+    // light blue) draw each cell's mean within 0.1 L* wherever their L* span holds it (the pick by
+    // lightness); beside a grey they give up lightness for chroma: light blue and light grey draw
+    // 6.4, 5.3 and 3.9 L* light at columns 224, 232 and 240, grey and light blue 0.8-2.8 dark there,
+    // dark grey and light blue 1.2-4.0 dark at columns 192-223. Choosing the pairs again, in Fast's
+    // scan, for the cells of a smooth field of some hue whose pair is not two colours of some hue
+    // around the cell's mean L*: in rounds along the row of cells (as koala's borrowing), the pair
+    // of two such colours, from the cell's own and its neighbours', whose nearest mix lies nearest
+    // the mean (distance_to_mixes). Held to pairs no farther from the mean than the one replaced:
+    // columns 224-247 take cyan and light blue (2.1-3.9 dE from their mean, grey and light blue
+    // 5.1-5.5, light blue and light grey 5.4) and draw their source within 0.1 L*, columns 24-47
+    // blue and light blue for blue alone; no photo-like figure moves, this ramp's CIEDE2000 3.254
+    // to 3.150, its far-hue pixels 5.60 % to 5.95 %, but 3.9 L* at column 280, 3.86 at 72 and 3.85
+    // at 192: floyd's column swings in cells whose pair is unchanged (main has 3.95 at column 160 as
+    // well), and the grey and light blue cells at columns 192-223 still draw 52.1 (blue and light
+    // blue, the one pair of some hue there that draws their lightness, lies 15.0-16.8 dE from their
+    // mean against 4.8-5.5). Unbounded: blue and light blue at columns 160-223 too, every cell
+    // within 0.1 L* of its source, but 4.1 L* at column 287 (the same swings), and the wood's cup
+    // takes blue and light blue for blue and grey (32.3 dE from its mean, 7.0): wood hires floyd
+    // fast 5.862 to 5.879, the fast mean 5.2455. Kept to colours within 60° in hue of the mean as
+    // well: no cyan before column 248, 4.8 L* at column 240 (light blue and light grey there still),
+    // CIEDE2000 3.325, the wood as unbounded. Only where the pair's L* span misses the mean: 5.1 at
+    // 240 (the open cells are offered no colour of some hue but light blue; the light blue and light
+    // grey cells at 240-247, whose span holds their mean, stay shut); the span to hold the cell's
+    // whole L* range: 5.7 at column 223 (blue and cyan for the cells at 216-223). Best too, bounded:
+    // blue across hires floyd best 3.332 to 3.408, 8.2 L* at column 160 (8.8). Skin across hires
+    // stays as it was (bounded, unbounded and with the hue rule). Not kept.
     {"blue across", "hires", true},
     // 3.94 L* at row 169, within its limit (3.95), by three rules. The cell above counts as one
     // colour where the pixels of its mask drawn at and above the row before, within a cell's height

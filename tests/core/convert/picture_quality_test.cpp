@@ -275,7 +275,17 @@ const FastLineCase FAST_LINES[] = {
     // grey cells, led so, draw 59.4-61.4 L* at columns 170-175 (the source 59.8-60.6; 49.0-52.2
     // before), and what is left lies in the white and orange cells after them, whose columns
     // alternate (177/178: 54 then 28 white pixels of 200), and where the orange and dark grey cells
-    // give way to orange and grey ones (7.6 L* at column 56). Before it, 14.4 L* at column 176
+    // give way to orange and grey ones (7.6 L* at column 56). A cell of two colours trading them,
+    // under Fast's floyd alone, for the pair of its own and its row neighbours' colours whose mix lies
+    // 0.5 dE nearer its smooth field's mean (no colour far in hue, two hued colours only for two
+    // hued), with each column's picks between a hued and a hueless colour 8 L* or more apart held
+    // within three of the pair's steps of the source's luminance (not where the lighter hued colour's
+    // pick is led by lightness): 3.2 L* at column 138 (CIEDE2000 6.077), no photo-like figure moving
+    // but the wood's hires floyd fast (5.862 to 5.860), blue across here 3.7 L* at column 249; but a
+    // skin ramp down (no case) 31.7 to 30.9 L* at row 107 with its CIEDE2000 6.089 to 6.677. The
+    // trade by 1 dE: blue across 3.9; by 2-5 dE, skin's CIEDE2000 6.33-7.62; for every diffusion and
+    // best as well, skin across hires atkinson fast 7.6 to 15.4 L* and blue across floyd best 8.8 to
+    // 11.9; the hold alone 2.3 L* but CIEDE2000 7.62. Not kept. Before it, 14.4 L* at column 176
     // (CIEDE2000 6.151) under the hires blue ramp's rules (see its case; with
     // its pick by lightness for pairs of a hueless colour too, 8.4 L* at column 194 but CIEDE2000
     // 7.68, the ramp drawn in bands of grey). Before them 13.8 L* at column 176 (12.9 before the scan started above the picture): the orange

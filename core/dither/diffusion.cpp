@@ -13,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -353,9 +352,7 @@ bool hueless(const Lab& c, float most) { return c.a * c.a + c.b * c.b < most * m
 bool lightness_keeps_hue(const DiffusionPalette& palette, std::uint8_t hued, std::uint8_t grey, const Lab& source) {
     const Lab& h = palette.lab[hued];
     if (hueless(source, 6)) return false;
-    float apart = std::abs(std::atan2(source.b, source.a) - std::atan2(h.b, h.a));
-    if (apart > std::numbers::pi_v<float>) apart = 2 * std::numbers::pi_v<float> - apart;
-    if (apart > std::numbers::pi_v<float> / 18) return false;
+    if (hue_distance(source, h) > 10.0f) return false;
     const auto mix = [&](float share) {
         WorkColor c{};
         for (std::size_t k = 0; k < 3; ++k) c[k] = share * palette.work[hued][k] + (1 - share) * palette.work[grey][k];
@@ -620,13 +617,11 @@ struct ErrorScan {
         return true;
     }
 
-    // Whether pixel (x, y) of the two-colour mask `m` picks by lightness first: where both its colours
-    // have a hue; where one has, as lightness_keeps_hue finds for the source at the middle of the
-    // row's run of pixels of that mask. Found once for the run, as a cell whose pixels pick by two
+    // Whether pixel (x, y) of the two-colour mask `m` (colours `low` and `high`) picks by lightness
+    // first: where both its colours have a hue; where one has, as lightness_keeps_hue finds for the
+    // source at the middle of the row's run of pixels of that mask. Found once for the run, as a cell whose pixels pick by two
     // rules draws a line where they meet (a blue ramp's column 10.7 L* darker than the one before).
-    bool leads_by_lightness(std::size_t x, std::size_t y, ColorMask m) {
-        const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
-        const auto high = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m & (m - 1))));
+    bool leads_by_lightness(std::size_t x, std::size_t y, ColorMask m, std::uint8_t low, std::uint8_t high) {
         const LabPalette& lab = in.palette.lab;
         const bool low_hued = !hueless(lab[low], 10), high_hued = !hueless(lab[high], 10);
         if (low_hued == high_hued) return low_hued;
@@ -758,9 +753,9 @@ void ErrorScan::scan(std::size_t first_row, std::size_t end_row) {
             // beside light blue): a ramp's columns then step. Where that keeps the hue (see
             // leads_by_lightness) the clamped colour takes the colour nearest in L* weighed 50 times,
             // and hands on what it leaves.
-            if (led && rest != 0 && pick.offset == 0 && leads_by_lightness(x, y, m)) {
-                const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
-                const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
+            const auto low = static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(m)));
+            const auto high = static_cast<std::uint8_t>(std::countr_zero(rest));
+            if (led && rest != 0 && pick.offset == 0 && leads_by_lightness(x, y, m, low, high)) {
                 const WorkColor& own = in.palette.work[choice.index];
                 const WorkColor& e = choice.strict_error;
                 const WorkColor clamped{e[0] + own[0], e[1] + own[1], e[2] + own[2]};

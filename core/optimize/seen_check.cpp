@@ -22,16 +22,21 @@ float hue_degrees(const Lab& c) {
 
 float chroma(const Lab& c) { return std::sqrt(c.a * c.a + c.b * c.b); }
 
-bool hue_apart(float h1, float h2) {
-    float d = std::abs(h1 - h2);
-    if (d > 180.0f) d = 360.0f - d;
-    return d > 60.0f;
+// Two hues' distance in degrees, from 0 to 180.
+float hue_gap(float h1, float h2) {
+    const float d = std::abs(h1 - h2);
+    return d > 180.0f ? 360.0f - d : d;
 }
+
+bool hue_apart(float h1, float h2) { return hue_gap(h1, h2) > 60.0f; }
+
 
 // One output pixel: the blur the standard measure looks through.
 constexpr float SIGMA = 1.0f;
 
 }  // namespace
+
+float hue_distance(const Lab& a, const Lab& b) { return hue_gap(hue_degrees(a), hue_degrees(b)); }
 
 bool far_in_hue(const Lab& source, const Lab& colour) {
     if (chroma(source) < 6.0f || chroma(colour) < 10.0f) return false;

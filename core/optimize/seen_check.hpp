@@ -23,6 +23,9 @@
 
 namespace kelvorin::core {
 
+// How far apart two colours' hues lie, in degrees from 0 to 180.
+float hue_distance(const Lab& a, const Lab& b);
+
 // A colour (C* at least 10) whose hue lies more than 60° from that of its source (C* at least 6).
 bool far_in_hue(const Lab& source, const Lab& colour);
 

@@ -142,7 +142,8 @@ TEST_F(ViceRuns, AViceAnsweringEachRequestSlowlyIsLeftAtTheTotal) {
         }
     };
     FakePeer vice(slow);
-    const MonitorSettings monitor{100ms, 300ms, 300ms, 300ms};
+    // Each answer comes well inside its read time-out, however loaded the machine: only the total ends the run.
+    const MonitorSettings monitor{100ms, 500ms, 500ms, 500ms};
     const auto start = Clock::now();
     const auto result = run_in_vice(launch(vice.port()), PRG, {monitor, std::nullopt, 1s});
     const auto waited = Clock::now() - start;

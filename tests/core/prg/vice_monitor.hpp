@@ -48,14 +48,16 @@ public:
         return x64sc.string();
     }
 
-    // Starts the emulator on `prg` (put into memory and RUN) and connects to its monitor.
+    // Starts the emulator on `prg` (put into memory and RUN) and connects to its monitor. The machine
+    // waits in the monitor from its reset on until the first run: in warp it would otherwise be past
+    // the program's first checkpoint before a test slowed by a loaded machine had connected.
     ViceMonitor(const std::string& x64sc, const std::string& prg, bool ntsc, const std::string& home) {
         const int port = free_port();
         const std::filesystem::path data = std::filesystem::path(x64sc).parent_path().parent_path() / "data";
         std::vector<std::string> args{x64sc,        "-default",         "-directory", data.string(), "-sounddev",
                                       "dummy",      "-drive8type",      "0",          "-autostartprgmode", "1",
                                       "-binarymonitor", "-binarymonitoraddress", "ip4://127.0.0.1:" + std::to_string(port),
-                                      "-warp"};
+                                      "-warp", "-initbreak", "reset"};
         if (ntsc) args.insert(args.end(), {"-model", "ntsc"});
         args.insert(args.end(), {"-autostart", prg});
         std::vector<char*> argv;

@@ -38,14 +38,17 @@ struct Marked {
     std::uint16_t probe = 0;  // the first instruction after the wait
 };
 
-// Sprites (`mask`, Y-expanded by `expand`) at Y = 100, the display on; waits for line 90, then 256
-// times `body`, dex, bne.
+// Sprites (`mask`, Y-expanded by `expand`) at Y = 100, the display on; waits for line 89 and then
+// for line 90, then 256 times `body`, dex, bne. The first wait puts the second on a whole line of its
+// own, which it leaves early in line 90 as a start the model can make does: a program started within
+// line 90 would otherwise leave a single wait late in the line.
 Marked marked_stores(std::uint8_t mask, std::uint8_t expand, std::initializer_list<std::uint8_t> body) {
     Code code;
     code({0x78, 0xA9, 0x7F, 0x8D, 0x0D, 0xDC});
     code({0xA9, mask, 0x8D, 0x15, 0xD0, 0xA9, expand, 0x8D, 0x17, 0xD0, 0xA9, 100});
     for (std::uint8_t i = 0; i < 8; ++i) code({0x8D, static_cast<std::uint8_t>(1 + 2 * i), 0xD0});
     code({0xA9, 0x1B, 0x8D, 0x11, 0xD0});
+    code({0xAD, 0x12, 0xD0, 0xC9, 89, 0xD0, 0xF9});
     code({0xAD, 0x12, 0xD0, 0xC9, 90, 0xD0, 0xF9});
     const std::uint16_t probe = code.here();
     code({0xEA, 0xA2, 0x00});

@@ -39,9 +39,9 @@ struct Marked {
 };
 
 // Sprites (`mask`, Y-expanded by `expand`) at Y = 100, the display on; waits for line 89 and then
-// for line 90, then 256 times `body`, dex, bne. The first wait puts the second on a whole line of its
-// own, which it leaves early in line 90 as a start the model can make does: a program started within
-// line 90 would otherwise leave a single wait late in the line.
+// for line 90, then 256 times `body`, dex, bne. The wait for line 90 so always starts before that
+// line does and is left early in it, as from every start the model tries; a single wait, reached
+// within line 90 by a program VICE started late, was left late in the line.
 Marked marked_stores(std::uint8_t mask, std::uint8_t expand, std::initializer_list<std::uint8_t> body) {
     Code code;
     code({0x78, 0xA9, 0x7F, 0x8D, 0x0D, 0xDC});

@@ -619,8 +619,9 @@ struct ErrorScan {
 
     // Whether pixel (x, y) of the two-colour mask `m` (colours `low` and `high`) picks by lightness
     // first: where both its colours have a hue; where one has, as lightness_keeps_hue finds for the
-    // source at the middle of the row's run of pixels of that mask. Found once for the run, as a cell whose pixels pick by two
-    // rules draws a line where they meet (a blue ramp's column 10.7 L* darker than the one before).
+    // source at the middle of the row's run of pixels of that mask. Found once for the run, as a cell
+    // whose pixels pick by two rules draws a line where they meet (a blue ramp's column 10.7 L*
+    // darker than the one before).
     bool leads_by_lightness(std::size_t x, std::size_t y, ColorMask m, std::uint8_t low, std::uint8_t high) {
         const LabPalette& lab = in.palette.lab;
         const bool low_hued = !hueless(lab[low], 10), high_hued = !hueless(lab[high], 10);

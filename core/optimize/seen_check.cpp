@@ -30,7 +30,6 @@ float hue_gap(float h1, float h2) {
 
 bool hue_apart(float h1, float h2) { return hue_gap(h1, h2) > 60.0f; }
 
-
 // One output pixel: the blur the standard measure looks through.
 constexpr float SIGMA = 1.0f;
 
